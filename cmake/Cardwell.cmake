@@ -1,0 +1,58 @@
+# Shared build helpers: every target gets the same warnings, output folders and include root.
+
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/cardwell)
+set(CARDWELL_PLUGIN_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/cardwell/plugins)
+set(CARDWELL_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/cardwell)
+set(CARDWELL_INSTALL_PLUGINDIR ${CARDWELL_INSTALL_LIBDIR}/plugins)
+set(CMAKE_INSTALL_RPATH "$ORIGIN/../${CARDWELL_INSTALL_LIBDIR};$ORIGIN;$ORIGIN/..")
+
+function(cardwell_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(CARDWELL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# cardwell_add_library(<name> [SHARED|STATIC] SOURCES ... [LIBS ...])
+# Libraries are shared by default: the program and its plug-ins must see one copy of every
+# shared instance (notification centre, defaults, registry).
+function(cardwell_add_library name)
+  cmake_parse_arguments(ARG "STATIC" "" "SOURCES;LIBS" ${ARGN})
+  set(kind SHARED)
+  if(ARG_STATIC)
+    set(kind STATIC)
+  endif()
+  add_library(${name} ${kind} ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  cardwell_warnings(${name})
+  if(kind STREQUAL "SHARED")
+    install(TARGETS ${name} LIBRARY DESTINATION ${CARDWELL_INSTALL_LIBDIR})
+  endif()
+endfunction()
+
+# cardwell_add_plugin(<name> SOURCES ... [LIBS ...]): a module the program loads from its plug-ins folder.
+function(cardwell_add_plugin name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CARDWELL_PLUGIN_OUTPUT_DIRECTORY})
+  cardwell_warnings(${name})
+  install(TARGETS ${name} LIBRARY DESTINATION ${CARDWELL_INSTALL_PLUGINDIR})
+endfunction()
+
+# cardwell_add_test(<name> SOURCES ... [LIBS ...]): one QtTest executable under CTest.
+function(cardwell_add_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE CardwellTestSupport Qt6::Test ${ARG_LIBS})
+  cardwell_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds Cardwell with every test and runs them all. Warnings are errors here.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/setup.sh"
+build="$root/build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCARDWELL_WERROR=ON >/dev/null
+cmake --build "$build"
+# The tests get a private session bus of their own; nothing reaches the user's session.
+cd "$build"
+exec dbus-run-session -- ctest --output-on-failure --timeout 600 -j "$(nproc)"

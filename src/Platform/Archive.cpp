@@ -1,0 +1,98 @@
+#include "Platform/Archive.h"
+
+#include "Platform/AtomicFile.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+
+namespace {
+
+constexpr char Signature[] = {'C', 'W', 'A', 'R', '\0', '\1'};
+constexpr qsizetype SignatureSize = sizeof(Signature);
+constexpr qsizetype ChecksumSize = 32;
+
+QByteArray checksum(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+QByteArray Archive::encode(const QByteArray &kind, quint32 version, const QByteArray &payload)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(StreamVersion);
+    out.writeRawData(Signature, SignatureSize);
+    out << quint16(kind.size());
+    out.writeRawData(kind.constData(), int(kind.size()));
+    out << version << quint64(payload.size());
+    out.writeRawData(payload.constData(), int(payload.size()));
+    bytes.append(checksum(bytes));
+    return bytes;
+}
+
+Expected<Archive::Payload> Archive::decode(const QByteArray &bytes, const QByteArray &kind, quint32 maxVersion)
+{
+    using Result = Expected<Payload>;
+    if (bytes.size() < SignatureSize + 2 + 4 + 8 + ChecksumSize || !bytes.startsWith(QByteArrayView(Signature, SignatureSize)))
+        return Result::failure(QStringLiteral("not a Cardwell archive"));
+    QDataStream in(bytes);
+    in.setVersion(StreamVersion);
+    in.skipRawData(int(SignatureSize));
+    quint16 kindSize = 0;
+    in >> kindSize;
+    if (bytes.size() < SignatureSize + 2 + kindSize + 4 + 8 + ChecksumSize)
+        return Result::failure(QStringLiteral("archive is truncated"));
+    QByteArray storedKind(kindSize, '\0');
+    in.readRawData(storedKind.data(), kindSize);
+    if (storedKind != kind)
+        return Result::failure(QStringLiteral("archive holds \"%1\", not \"%2\"")
+                                   .arg(QString::fromUtf8(storedKind), QString::fromUtf8(kind)));
+    quint32 version = 0;
+    quint64 size = 0;
+    in >> version >> size;
+    const qsizetype headerSize = SignatureSize + 2 + kindSize + 4 + 8;
+    if (size != quint64(bytes.size() - headerSize - ChecksumSize))
+        return Result::failure(QStringLiteral("archive is truncated or has trailing bytes"));
+    if (checksum(QByteArrayView(bytes).first(bytes.size() - ChecksumSize)) != bytes.right(ChecksumSize))
+        return Result::failure(QStringLiteral("archive is damaged (checksum mismatch)"));
+    if (version == 0 || version > maxVersion)
+        return Result::failure(QStringLiteral("archive format version %1 is not supported (at most %2)")
+                                   .arg(version)
+                                   .arg(maxVersion));
+    return Payload{version, bytes.mid(headerSize, qsizetype(size))};
+}
+
+Status Archive::write(const QString &path, const QByteArray &kind, quint32 version, const Writer &writer)
+{
+    QByteArray payload;
+    {
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out.setVersion(StreamVersion);
+        writer(out);
+        if (out.status() != QDataStream::Ok)
+            return Status::failure(QStringLiteral("cannot encode archive %1").arg(path));
+    }
+    return AtomicFile::write(path, encode(kind, version, payload));
+}
+
+Status Archive::read(const QString &path, const QByteArray &kind, quint32 maxVersion, const Reader &reader,
+                     qint64 maxSize)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Status::failure(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    if (file.size() > maxSize)
+        return Status::failure(QStringLiteral("%1 is too large (%2 bytes)").arg(path).arg(file.size()));
+    const Expected<Payload> payload = decode(file.readAll(), kind, maxVersion);
+    if (!payload)
+        return Status::failure(QStringLiteral("%1: %2").arg(path, payload.error()));
+    QDataStream in(payload.value().data);
+    in.setVersion(StreamVersion);
+    const bool accepted = reader(in, payload.value().version);
+    if (!accepted || in.status() != QDataStream::Ok || !in.atEnd())
+        return Status::failure(QStringLiteral("%1: archive content is damaged").arg(path));
+    return Status::success();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Platform/Expected.h"
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QString>
+
+#include <functional>
+
+// Archives of objects: a QDataStream payload behind a signature, the kind of archive, a format
+// version and a SHA-256 checksum, written atomically. Reading never changes the file; anything
+// truncated, foreign, damaged or newer than the reader knows is an error.
+class Archive
+{
+public:
+    static constexpr qint64 DefaultMaxSize = 512LL * 1024 * 1024;
+    static constexpr QDataStream::Version StreamVersion = QDataStream::Qt_6_4;
+
+    struct Payload
+    {
+        quint32 version = 0;
+        QByteArray data;
+    };
+
+    static QByteArray encode(const QByteArray &kind, quint32 version, const QByteArray &payload);
+    static Expected<Payload> decode(const QByteArray &bytes, const QByteArray &kind, quint32 maxVersion);
+
+    // The writer streams the content; the reader streams it back and answers false when it
+    // meets something it cannot accept. A reader that leaves bytes unread or runs past the end
+    // makes the archive damaged.
+    using Writer = std::function<void(QDataStream &out)>;
+    using Reader = std::function<bool(QDataStream &in, quint32 version)>;
+
+    static Status write(const QString &path, const QByteArray &kind, quint32 version, const Writer &writer);
+    static Status read(const QString &path, const QByteArray &kind, quint32 maxVersion, const Reader &reader,
+                       qint64 maxSize = DefaultMaxSize);
+};

@@ -1,0 +1,170 @@
+#include "Platform/ClassRegistry.h"
+
+#include <QDir>
+#include <QHash>
+#include <QLibrary>
+#include <QMetaMethod>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <array>
+
+namespace {
+
+struct ClassEntry
+{
+    const QMetaObject *metaObject = nullptr;
+    ClassRegistry::SharedInstance sharedInstance;
+};
+
+struct Registry
+{
+    QMutex mutex;
+    QHash<QString, ClassEntry> classes;
+};
+
+// Function-local so that libraries registering during their static initialisation find it ready.
+Registry &registry()
+{
+    static Registry r;
+    return r;
+}
+
+constexpr int MaxArguments = 10;
+
+bool convertArgument(const QVariant &given, QMetaType wanted, QVariant &out)
+{
+    if (wanted.id() == QMetaType::QVariant) {
+        out = given;
+        return true;
+    }
+    out = given;
+    if (out.metaType() == wanted)
+        return true;
+    if (!given.isValid()) {
+        out = QVariant(wanted); // nil becomes the empty value of the type
+        return true;
+    }
+    return out.convert(wanted);
+}
+
+} // namespace
+
+void ClassRegistry::registerClass(const QString &name, const QMetaObject *metaObject, SharedInstance sharedInstance)
+{
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    r.classes.insert(name, ClassEntry{metaObject, std::move(sharedInstance)});
+}
+
+void ClassRegistry::unregisterClass(const QString &name)
+{
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    r.classes.remove(name);
+}
+
+bool ClassRegistry::hasClass(const QString &name)
+{
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    return r.classes.contains(name);
+}
+
+const QMetaObject *ClassRegistry::metaObjectForClass(const QString &name)
+{
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    const auto it = r.classes.constFind(name);
+    return it == r.classes.cend() ? nullptr : it->metaObject;
+}
+
+QObject *ClassRegistry::sharedInstance(const QString &name)
+{
+    SharedInstance make;
+    {
+        Registry &r = registry();
+        QMutexLocker lock(&r.mutex);
+        const auto it = r.classes.constFind(name);
+        if (it == r.classes.cend())
+            return nullptr;
+        make = it->sharedInstance;
+    }
+    // Made outside the lock: creating an instance may look up other classes.
+    return make ? make() : nullptr;
+}
+
+QVariant ClassRegistry::invoke(QObject *target, const char *method, const QVariantList &args)
+{
+    if (!target || !method || args.size() > MaxArguments)
+        return {};
+    const QMetaObject *mo = target->metaObject();
+    // Newest declarations first, so that a subclass's operation wins.
+    for (int i = mo->methodCount() - 1; i >= 0; --i) {
+        const QMetaMethod m = mo->method(i);
+        if (m.methodType() == QMetaMethod::Signal || m.name() != method || m.parameterCount() != args.size())
+            continue;
+        std::array<QVariant, MaxArguments> converted;
+        bool fits = true;
+        for (int j = 0; j < args.size() && fits; ++j)
+            fits = convertArgument(args.at(j), m.parameterMetaType(j), converted[j]);
+        if (!fits)
+            continue;
+        std::array<QGenericArgument, MaxArguments> generic;
+        for (int j = 0; j < args.size(); ++j) {
+            const bool asVariant = m.parameterMetaType(j).id() == QMetaType::QVariant;
+            generic[j] = QGenericArgument(asVariant ? "QVariant" : converted[j].typeName(),
+                                          asVariant ? static_cast<const void *>(&converted[j]) : converted[j].constData());
+        }
+        QVariant result;
+        QGenericReturnArgument returned;
+        const QMetaType returnType = m.returnMetaType();
+        if (returnType.id() == QMetaType::QVariant) {
+            returned = QGenericReturnArgument("QVariant", &result);
+        } else if (returnType.isValid() && returnType.id() != QMetaType::Void) {
+            result = QVariant(returnType);
+            returned = QGenericReturnArgument(returnType.name(), result.data());
+        }
+        if (!m.invoke(target, Qt::DirectConnection, returned, generic[0], generic[1], generic[2], generic[3],
+                      generic[4], generic[5], generic[6], generic[7], generic[8], generic[9]))
+            return {};
+        return result;
+    }
+    return {};
+}
+
+QVariant ClassRegistry::invoke(const QString &className, const char *method, const QVariantList &args)
+{
+    return invoke(sharedInstance(className), method, args);
+}
+
+bool ClassRegistry::respondsTo(const QObject *target, const char *method)
+{
+    if (!target || !method)
+        return false;
+    const QMetaObject *mo = target->metaObject();
+    for (int i = 0; i < mo->methodCount(); ++i) {
+        const QMetaMethod m = mo->method(i);
+        if (m.methodType() != QMetaMethod::Signal && m.name() == method)
+            return true;
+    }
+    return false;
+}
+
+QList<ClassRegistry::LoadFailure> ClassRegistry::loadPlugins(const QString &folder)
+{
+    QList<LoadFailure> failures;
+    const QDir dir(folder);
+    const QStringList entries =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &entry : entries) {
+        if (entry == QLatin1String(".DS_Store"))
+            continue;
+        const QString path = QStringLiteral("%1/%2").arg(folder, entry);
+        QLibrary library(path);
+        if (!library.load())
+            failures.append(LoadFailure{path, library.errorString()});
+        // A loaded library stays loaded: its classes must remain reachable.
+    }
+    return failures;
+}

@@ -1,0 +1,29 @@
+#include "Platform/Clock.h"
+
+#include <QMutexLocker>
+
+Clock *Clock::sharedInstance()
+{
+    static Clock *clock = new Clock; // never destroyed while running
+    return clock;
+}
+
+QDateTime Clock::currentTime() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_source ? m_source() : QDateTime::currentDateTime();
+}
+
+void Clock::setSource(std::function<QDateTime()> source)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_source = std::move(source);
+    }
+    announceJump();
+}
+
+void Clock::announceJump()
+{
+    emit jumped();
+}

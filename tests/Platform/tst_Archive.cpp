@@ -1,0 +1,142 @@
+#include "Platform/Archive.h"
+#include "Platform/PropertyList.h"
+#include "TestMain.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+const QByteArray Kind = "TestStore";
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+Status writeSample(const QString &path, quint32 version = 1)
+{
+    return Archive::write(path, Kind, version, [](QDataStream &out) {
+        out << QStringLiteral("tasks") << qint32(3) << QVariantMap{{QStringLiteral("k"), 1.5}};
+    });
+}
+
+bool readSample(QDataStream &in, quint32)
+{
+    QString name;
+    qint32 count = 0;
+    QVariantMap map;
+    in >> name >> count >> map;
+    return name == QLatin1String("tasks") && count == 3;
+}
+
+} // namespace
+
+class TestArchive : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void roundTrip()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("store.data"));
+        QVERIFY(writeSample(path, 2).ok());
+        quint32 seenVersion = 0;
+        QVariantMap map;
+        const Status status = Archive::read(path, Kind, 2, [&](QDataStream &in, quint32 version) {
+            seenVersion = version;
+            QString name;
+            qint32 count;
+            in >> name >> count >> map;
+            return true;
+        });
+        QVERIFY2(status.ok(), qPrintable(status.error()));
+        QCOMPARE(seenVersion, 2u);
+        QCOMPARE(map.value(QStringLiteral("k")).toDouble(), 1.5);
+    }
+
+    void damagedInputIsAnErrorAndTheFileStays_data()
+    {
+        QTest::addColumn<int>("damage");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty file") << 0 << QStringLiteral("not a Cardwell archive");
+        QTest::newRow("truncated header") << 1 << QStringLiteral("not a Cardwell archive");
+        QTest::newRow("truncated payload") << 2 << QStringLiteral("truncated");
+        QTest::newRow("flipped byte") << 3 << QStringLiteral("checksum");
+        QTest::newRow("foreign kind") << 4 << QStringLiteral("not \"TestStore\"");
+        QTest::newRow("newer version") << 5 << QStringLiteral("not supported");
+        QTest::newRow("property list") << 6 << QStringLiteral("not a Cardwell archive");
+        QTest::newRow("trailing bytes") << 7 << QStringLiteral("trailing");
+    }
+
+    void damagedInputIsAnErrorAndTheFileStays()
+    {
+        QFETCH(int, damage);
+        QFETCH(QString, expected);
+        const QString path = m_dir.filePath(QStringLiteral("damaged.data"));
+        QVERIFY(writeSample(path).ok());
+        QByteArray bytes = readAll(path);
+        switch (damage) {
+        case 0: bytes.clear(); break;
+        case 1: bytes.truncate(5); break;
+        case 2: bytes.chop(40); break;
+        case 3: bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x20); break;
+        case 4: bytes = Archive::encode("OtherStore", 1, QByteArray("x")); break;
+        case 5: bytes = Archive::encode(Kind, 9, QByteArray("x")); break;
+        case 6: bytes = PropertyList::toData(QVariantMap{{QStringLiteral("a"), 1}}).value(); break;
+        case 7: bytes.append("junk"); break;
+        }
+        writeAll(path, bytes);
+        bool readerCalled = false;
+        const Status status = Archive::read(path, Kind, 1, [&](QDataStream &in, quint32 v) {
+            readerCalled = true;
+            return readSample(in, v);
+        });
+        QVERIFY(!status.ok());
+        QVERIFY2(status.error().contains(expected), qPrintable(status.error()));
+        QVERIFY(!readerCalled);
+        QCOMPARE(readAll(path), bytes);
+    }
+
+    void readerThatMisreadsIsAnError()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("misread.data"));
+        QVERIFY(writeSample(path).ok());
+        // Leaves bytes unread.
+        QVERIFY(!Archive::read(path, Kind, 1, [](QDataStream &in, quint32) {
+            QString name;
+            in >> name;
+            return true;
+        }).ok());
+        // Reads past the end.
+        QVERIFY(!Archive::read(path, Kind, 1, [](QDataStream &in, quint32) {
+            QString name;
+            qint32 count;
+            QVariantMap map, more;
+            in >> name >> count >> map >> more;
+            return true;
+        }).ok());
+        // Refuses what it read.
+        QVERIFY(!Archive::read(path, Kind, 1, [](QDataStream &in, quint32 v) { readSample(in, v); return false; }).ok());
+        QVERIFY(Archive::read(path, Kind, 1, readSample).ok());
+    }
+
+    void missingFileIsAnError()
+    {
+        QVERIFY(!Archive::read(m_dir.filePath(QStringLiteral("none.data")), Kind, 1, readSample).ok());
+    }
+};
+
+CW_TEST_MAIN(TestArchive)
+#include "tst_Archive.moc"

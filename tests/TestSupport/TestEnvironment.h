@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+// Set up before the application object of every test process: a temporary HOME (removed at
+// exit) with the XDG folders inside it, the offscreen platform, the C locale for the C library
+// and a fixed time zone, so that no test reads or writes the user's own files.
+class TestEnvironment
+{
+public:
+    static constexpr const char *DefaultTimeZone = "Europe/Paris";
+
+    TestEnvironment();
+    ~TestEnvironment();
+    TestEnvironment(const TestEnvironment &) = delete;
+    TestEnvironment &operator=(const TestEnvironment &) = delete;
+
+    QString home() const { return m_home.path(); }
+
+    // Switches the process's time zone (an IANA name) for tests that need another one.
+    static void setTimeZone(const QByteArray &zone);
+
+private:
+    QTemporaryDir m_home;
+};
