@@ -39,7 +39,7 @@ bool CheckBoxCell::editorEvent(QEvent *event, QAbstractItemModel *model, const Q
         break;
     }
     case QEvent::MouseButtonDblClick:
-        return true; // its second release toggles again; no editor opens
+        return true; // no editor opens; the double click toggles once
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key != Qt::Key_Space && key != Qt::Key_Select)
