@@ -41,7 +41,10 @@ void QTKImageTextCell::paint(QPainter *painter, const QStyleOptionViewItem &opti
     }
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 
-    QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(2, 0, -2, 0);
+    // The style places the text after the image; it runs to the cell's right edge.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    QRect textRect = opt.rect.adjusted(0, 0, -margin, 0);
+    textRect.setLeft(style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).left());
     const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
     const QColor textColor = opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
 

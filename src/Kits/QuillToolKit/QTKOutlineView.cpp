@@ -26,9 +26,14 @@ void QTKOutlineView::setTreeDelegate(QTKOutlineViewTreeDelegate *delegate)
 {
     m_delegate = delegate;
     m_expandedItems.clear();
+    m_selectedItem = nullptr;
     delegate->attach(this);
     setModel(delegate);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        // Kept by address: the selection model finds its rows again through the delegate,
+        // which may already describe another tree before it asks for a reload.
+        const QModelIndexList rows = selectionModel()->selectedRows();
+        m_selectedItem = rows.isEmpty() ? nullptr : QTKOutlineViewTreeDelegate::itemForIndex(rows.first());
         if (!m_reloading && m_delegate)
             m_delegate->outlineViewSelectionDidChange();
     });
@@ -37,8 +42,7 @@ void QTKOutlineView::setTreeDelegate(QTKOutlineViewTreeDelegate *delegate)
 void QTKOutlineView::setRowHeight(int height)
 {
     m_rowHeight = height;
-    if (m_delegate)
-        m_delegate->reloadAll();
+    reloadData();
 }
 
 void QTKOutlineView::registerForDraggedTypes(const QStringList &types)
@@ -53,14 +57,14 @@ void QTKOutlineView::reloadData()
 {
     if (!m_delegate)
         return;
-    void *selected = selectedItem();
+    void *selected = m_selectedItem;
     m_reloading = true;
     m_delegate->reloadAll();
+    m_selectedItem = nullptr;
     restoreExpansion(QModelIndex());
     const QModelIndex index = m_delegate->indexForItem(selected);
-    if (index.isValid() && rowForItem(selected) >= 0) {
+    if (index.isValid() && rowForItem(selected) >= 0)
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
     m_reloading = false;
 }
 
@@ -109,14 +113,6 @@ int QTKOutlineView::rowForItem(void *item) const
 int QTKOutlineView::selectedRow() const
 {
     return rowForItem(selectedItem());
-}
-
-void *QTKOutlineView::selectedItem() const
-{
-    if (!selectionModel())
-        return nullptr;
-    const QModelIndexList rows = selectionModel()->selectedRows();
-    return rows.isEmpty() ? nullptr : QTKOutlineViewTreeDelegate::itemForIndex(rows.first());
 }
 
 void QTKOutlineView::selectRow(int row)

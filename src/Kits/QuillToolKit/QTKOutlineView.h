@@ -40,7 +40,7 @@ public:
     void *itemAtRow(int row) const;  // nullptr out of range
     int rowForItem(void *item) const; // -1 when the item is not shown
     int selectedRow() const;          // -1 when none
-    void *selectedItem() const;
+    void *selectedItem() const { return m_selectedItem; }
     // Selects that row alone; a row out of range changes nothing.
     void selectRow(int row);
 
@@ -57,6 +57,7 @@ private:
     QString m_columnIdentifier;
     QStringList m_draggedTypes;
     QSet<void *> m_expandedItems;
+    void *m_selectedItem = nullptr;
     int m_rowHeight = 0;
     bool m_reloading = false;
 };
