@@ -1,7 +1,10 @@
+#include "Kits/QuillToolKit/QTKBigStringStatusWindow.h"
 #include "Kits/QuillToolKit/QTKBorderView.h"
 #include "Kits/QuillToolKit/QTKNavigationBar.h"
 #include "TestMain.h"
 
+#include <QPointer>
+#include <QScreen>
 #include <QToolButton>
 
 namespace {
@@ -35,7 +38,7 @@ struct Selector
 
 } // namespace
 
-class TestQTKNavigationBar : public QObject
+class TestQTKViews : public QObject
 {
     Q_OBJECT
 
@@ -155,7 +158,25 @@ private slots:
         QCOMPARE((image.pixel(0, 10) == line), (margins.left() == 1));
         QCOMPARE((image.pixel(39, 10) == line), (margins.right() == 1));
     }
+
+    void bigStringIsCentredAndGoesAtAKeyOrAClick()
+    {
+        QPointer<QTKBigStringStatusWindow> window = new QTKBigStringStatusWindow(QStringLiteral("+33 1 23 45 67 89"));
+        window->showCentered();
+        QVERIFY(window->isVisible());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(qAbs(window->geometry().center().x() - screen.center().x()) <= 1);
+        QVERIFY(window->width() <= screen.width() * 9 / 10);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(window.isNull());
+
+        QPointer<QTKBigStringStatusWindow> longer = new QTKBigStringStatusWindow(QString(500, u'W'));
+        longer->showCentered();
+        QVERIFY(longer->width() <= screen.width() * 9 / 10);
+        QTest::mouseClick(longer, Qt::LeftButton);
+        QTRY_VERIFY(longer.isNull());
+    }
 };
 
-CW_TEST_MAIN(TestQTKNavigationBar)
-#include "tst_QTKNavigationBar.moc"
+CW_TEST_MAIN(TestQTKViews)
+#include "tst_QTKViews.moc"
