@@ -64,7 +64,8 @@ public:
     bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
                       const QModelIndex &parent) override;
 
-    // The index of `item` wherever it stands in the tree (the search never reads the item).
+    // The index of `item` wherever it stands in the tree. The item is only compared, never
+    // read, so it may be one that no longer exists.
     QModelIndex indexForItem(void *item) const;
     static void *itemForIndex(const QModelIndex &index) { return index.isValid() ? index.internalPointer() : nullptr; }
 
