@@ -273,10 +273,23 @@ Expected<QVariant> PropertyList::fromData(const QByteArray &data)
         return Expected<QVariant>::failure(QStringLiteral("not a property list"));
     CLocaleScope cLocale;
     plist_t root = nullptr;
-    if (binary)
-        plist_from_bin(data.constData(), uint32_t(data.size()), &root);
-    else
+    if (binary) {
+        // libplist's binary reader can make dictionary keys holding a NUL, on which its key
+        // accessor aborts the process: pass the tree through its XML form, which cannot.
+        plist_t binaryRoot = nullptr;
+        plist_from_bin(data.constData(), uint32_t(data.size()), &binaryRoot);
+        if (binaryRoot) {
+            PlistPtr owner(binaryRoot);
+            char *xml = nullptr;
+            uint32_t length = 0;
+            plist_to_xml(binaryRoot, &xml, &length);
+            if (xml)
+                plist_from_xml(xml, length, &root);
+            plist_to_xml_free(xml);
+        }
+    } else {
         plist_from_xml(data.constData(), uint32_t(data.size()), &root);
+    }
     if (!root)
         return Expected<QVariant>::failure(QStringLiteral("malformed property list"));
     PlistPtr owner(root);
