@@ -104,7 +104,7 @@ private slots:
         QVERIFY(record.setValueForProperty(1, kQCMKDirectionProperty).ok());
         QCOMPARE(record.valueForProperty(kQCMKDirectionProperty).metaType().id(), int(QMetaType::LongLong));
 
-        QVERIFY(record.writeToFile(path("dated")).ok() == false); // a bare record has no extension
+        QVERIFY(!record.writeToFile(path("dated")).ok()); // a bare record has no extension
         QVERIFY(record.setValueForProperty("cw7fax", kQCMKFileExtensionProperty).ok());
         QVERIFY(record.writeToFile(path("dated")).ok());
         QFile file(path("dated.cw7fax"));
