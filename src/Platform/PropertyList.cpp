@@ -52,8 +52,9 @@ private:
     locale_t m_previous;
 };
 
-// The property-list name of what a value holds, for errors.
-QString typeName(const QVariant &v)
+} // namespace
+
+QString PropertyList::typeName(const QVariant &v)
 {
     switch (v.metaType().id()) {
     case QMetaType::Bool:
@@ -76,6 +77,8 @@ QString typeName(const QVariant &v)
         return QString::fromLatin1(v.isValid() ? v.typeName() : "nothing");
     }
 }
+
+namespace {
 
 bool toVariant(plist_t node, int depth, QVariant &out, QString &error)
 {
@@ -243,7 +246,7 @@ plist_t fromVariant(const QVariant &v, int depth, QString &error)
         return dict.release();
     }
     default:
-        error = QStringLiteral("a value of type %1 cannot be written to a property list").arg(typeName(v));
+        error = QStringLiteral("a value of type %1 cannot be written to a property list").arg(PropertyList::typeName(v));
         return nullptr;
     }
 }
@@ -345,7 +348,7 @@ Expected<QVariantMap> PropertyList::readDictionary(const QString &path, qint64 m
         return Expected<QVariantMap>::failure(value.error());
     if (value.value().metaType().id() != QMetaType::QVariantMap)
         return Expected<QVariantMap>::failure(
-            QStringLiteral("%1 holds %2 where a dictionary was expected").arg(path, typeName(value.value())));
+            QStringLiteral("%1 holds %2 where a dictionary was expected").arg(path, PropertyList::typeName(value.value())));
     return value.value().toMap();
 }
 
@@ -356,7 +359,7 @@ Expected<QVariantList> PropertyList::readArray(const QString &path, qint64 maxSi
         return Expected<QVariantList>::failure(value.error());
     if (value.value().metaType().id() != QMetaType::QVariantList)
         return Expected<QVariantList>::failure(
-            QStringLiteral("%1 holds %2 where an array was expected").arg(path, typeName(value.value())));
+            QStringLiteral("%1 holds %2 where an array was expected").arg(path, PropertyList::typeName(value.value())));
     return value.value().toList();
 }
 
