@@ -35,7 +35,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
-export CARDWELL_TEST_KEYRING=1
+export CARDWELL_TEST_SESSION=1
 status=0
 "$@" || status=$?
 exit "$status"

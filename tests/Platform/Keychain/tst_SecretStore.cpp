@@ -30,8 +30,8 @@ private:
 private slots:
     void initTestCase()
     {
-        if (qgetenv("CARDWELL_TEST_KEYRING") != "1")
-            QSKIP("needs the private keyring that scripts/test.sh starts");
+        if (qgetenv("CARDWELL_TEST_SESSION") != "1")
+            QSKIP("needs the private session bus and keyring that scripts/test.sh starts");
     }
 
     void cleanupTestCase()
