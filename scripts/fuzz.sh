@@ -11,4 +11,5 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 cmake --build "$build" --target "$target"
 corpus="$build/corpus-$target"
 mkdir -p "$corpus"
-exec "$build/bin/$target" -max_total_time="$seconds" "$corpus" ${FUZZ_SEEDS:-}
+seeds="$root/fuzz/seeds/$target"
+exec "$build/bin/$target" -max_total_time="$seconds" "$corpus" $([ -d "$seeds" ] && echo "$seeds")

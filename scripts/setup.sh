@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools
   libical-dev libplist-dev libsqlite3-dev libcurl4-openssl-dev libsecret-1-dev
   libbenchmark-dev
-  dbus gnome-keyring python3 python3-aiosmtpd
+  dbus dbus-bin gnome-keyring python3 python3-aiosmtpd openssl
   xdg-utils shared-mime-info desktop-file-utils
   fonts-dejavu-core tzdata
 )

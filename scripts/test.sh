@@ -6,6 +6,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCARDWELL_WERROR=ON >/dev/null
 cmake --build "$build"
-# The tests get a private session bus of their own; nothing reaches the user's session.
+# The tests get a private session bus of their own, where nothing starts on demand, and a
+# throw-away unlocked keyring on it; nothing reaches the user's session.
 cd "$build"
-exec dbus-run-session -- ctest --output-on-failure --timeout 600 -j "$(nproc)"
+exec dbus-run-session --config-file="$root/tests/session-bus.conf" -- \
+  "$root/scripts/test-session.sh" ctest --output-on-failure --timeout 600 -j "$(nproc)"

@@ -6,6 +6,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 
 constexpr char Signature[] = {'C', 'W', 'A', 'R', '\0', '\1'};
@@ -63,6 +65,28 @@ Expected<Archive::Payload> Archive::decode(const QByteArray &bytes, const QByteA
                                    .arg(version)
                                    .arg(maxVersion));
     return Payload{version, bytes.mid(headerSize, qsizetype(size))};
+}
+
+bool Archive::canEncode(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::UnknownType:
+        return true; // written as nil
+    case QMetaType::QVariantList: {
+        const QVariantList list = value.toList();
+        return std::all_of(list.cbegin(), list.cend(), canEncode);
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        return std::all_of(map.cbegin(), map.cend(), canEncode);
+    }
+    case QMetaType::QVariantHash: {
+        const QVariantHash hash = value.toHash();
+        return std::all_of(hash.cbegin(), hash.cend(), canEncode);
+    }
+    default:
+        return value.metaType().hasRegisteredDataStreamOperators();
+    }
 }
 
 Status Archive::write(const QString &path, const QByteArray &kind, quint32 version, const Writer &writer)

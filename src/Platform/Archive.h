@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDataStream>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 
@@ -31,6 +32,11 @@ public:
     // makes the archive damaged.
     using Writer = std::function<void(QDataStream &out)>;
     using Reader = std::function<bool(QDataStream &in, quint32 version)>;
+
+    // Whether a QVariant can go into an archive, lists and dictionaries searched through. Check
+    // values of unknown type first: QDataStream writes a type it cannot stream without any
+    // error, leaving an archive that cannot be read back.
+    static bool canEncode(const QVariant &value);
 
     static Status write(const QString &path, const QByteArray &kind, quint32 version, const Writer &writer);
     static Status read(const QString &path, const QByteArray &kind, quint32 maxVersion, const Reader &reader,

@@ -52,8 +52,9 @@ private:
     locale_t m_previous;
 };
 
-// The property-list name of what a value holds, for errors.
-QString typeName(const QVariant &v)
+} // namespace
+
+QString PropertyList::typeName(const QVariant &v)
 {
     switch (v.metaType().id()) {
     case QMetaType::Bool:
@@ -76,6 +77,8 @@ QString typeName(const QVariant &v)
         return QString::fromLatin1(v.isValid() ? v.typeName() : "nothing");
     }
 }
+
+namespace {
 
 bool toVariant(plist_t node, int depth, QVariant &out, QString &error)
 {
@@ -243,7 +246,7 @@ plist_t fromVariant(const QVariant &v, int depth, QString &error)
         return dict.release();
     }
     default:
-        error = QStringLiteral("a value of type %1 cannot be written to a property list").arg(typeName(v));
+        error = QStringLiteral("a value of type %1 cannot be written to a property list").arg(PropertyList::typeName(v));
         return nullptr;
     }
 }
@@ -273,10 +276,23 @@ Expected<QVariant> PropertyList::fromData(const QByteArray &data)
         return Expected<QVariant>::failure(QStringLiteral("not a property list"));
     CLocaleScope cLocale;
     plist_t root = nullptr;
-    if (binary)
-        plist_from_bin(data.constData(), uint32_t(data.size()), &root);
-    else
+    if (binary) {
+        // libplist's binary reader can make dictionary keys holding a NUL, on which its key
+        // accessor aborts the process: pass the tree through its XML form, which cannot.
+        plist_t binaryRoot = nullptr;
+        plist_from_bin(data.constData(), uint32_t(data.size()), &binaryRoot);
+        if (binaryRoot) {
+            PlistPtr owner(binaryRoot);
+            char *xml = nullptr;
+            uint32_t length = 0;
+            plist_to_xml(binaryRoot, &xml, &length);
+            if (xml)
+                plist_from_xml(xml, length, &root);
+            plist_to_xml_free(xml);
+        }
+    } else {
         plist_from_xml(data.constData(), uint32_t(data.size()), &root);
+    }
     if (!root)
         return Expected<QVariant>::failure(QStringLiteral("malformed property list"));
     PlistPtr owner(root);
@@ -332,7 +348,7 @@ Expected<QVariantMap> PropertyList::readDictionary(const QString &path, qint64 m
         return Expected<QVariantMap>::failure(value.error());
     if (value.value().metaType().id() != QMetaType::QVariantMap)
         return Expected<QVariantMap>::failure(
-            QStringLiteral("%1 holds %2 where a dictionary was expected").arg(path, typeName(value.value())));
+            QStringLiteral("%1 holds %2 where a dictionary was expected").arg(path, PropertyList::typeName(value.value())));
     return value.value().toMap();
 }
 
@@ -343,7 +359,7 @@ Expected<QVariantList> PropertyList::readArray(const QString &path, qint64 maxSi
         return Expected<QVariantList>::failure(value.error());
     if (value.value().metaType().id() != QMetaType::QVariantList)
         return Expected<QVariantList>::failure(
-            QStringLiteral("%1 holds %2 where an array was expected").arg(path, typeName(value.value())));
+            QStringLiteral("%1 holds %2 where an array was expected").arg(path, PropertyList::typeName(value.value())));
     return value.value().toList();
 }
 

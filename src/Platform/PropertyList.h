@@ -24,6 +24,9 @@ public:
     // becomes qint64 …); an error when part of it cannot be stored in a property list.
     static Expected<QVariant> normalized(const QVariant &value);
 
+    // What a value holds in property-list words ("a string", "an integer" …), for errors.
+    static QString typeName(const QVariant &value);
+
     static Expected<QVariant> readFile(const QString &path, qint64 maxSize = DefaultMaxSize);
     static Expected<QVariantMap> readDictionary(const QString &path, qint64 maxSize = DefaultMaxSize);
     static Expected<QVariantList> readArray(const QString &path, qint64 maxSize = DefaultMaxSize);

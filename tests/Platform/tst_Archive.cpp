@@ -48,6 +48,15 @@ private:
     QTemporaryDir m_dir;
 
 private slots:
+    void canEncodeLooksIntoListsAndDictionaries()
+    {
+        QVERIFY(Archive::canEncode(QVariantMap{{"a", 1}, {"b", QVariantList{QDateTime::currentDateTime(), "x", QVariant()}}}));
+        QVERIFY(Archive::canEncode(QVariant()));
+        const QVariant object = QVariant::fromValue<QObject *>(this);
+        QVERIFY(!Archive::canEncode(object));
+        QVERIFY(!Archive::canEncode(QVariantMap{{"a", QVariantList{1, QVariantHash{{"c", object}}}}}));
+    }
+
     void roundTrip()
     {
         const QString path = m_dir.filePath(QStringLiteral("store.data"));

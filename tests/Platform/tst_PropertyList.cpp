@@ -90,6 +90,16 @@ private slots:
         QVERIFY(!value.error().isEmpty());
     }
 
+    void binaryKeyHoldingNulDoesNotAbort()
+    {
+        // A damaged binary list whose dictionary keys hold NUL bytes.
+        QFile f(QFINDTESTDATA("data/binary-key-with-nul.bplist"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const Expected<QVariant> value = PropertyList::fromData(f.readAll());
+        QVERIFY(value.ok());
+        QCOMPARE(value.value().metaType().id(), int(QMetaType::QVariantMap));
+    }
+
     void typedReadersRefuseTheWrongRoot()
     {
         QVERIFY(PropertyList::writeFile(path(QStringLiteral("array.plist")), QVariantList{1, 2}).ok());

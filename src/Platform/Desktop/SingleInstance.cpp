@@ -1,0 +1,220 @@
+#include "Platform/Desktop/SingleInstance.h"
+
+#include "Platform/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QTimer>
+#include <QtEndian>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// A request is a 4-byte big-endian length and that many bytes: "reopen", or "open" followed by
+// each absolute path, every field ended by a NUL. The running instance answers one byte.
+namespace {
+
+constexpr quint32 MaxRequestBytes = 1024 * 1024;
+constexpr int AnswerTimeoutMs = 5000;
+constexpr int ConnectTimeoutMs = 1000;
+constexpr char Accepted = 'K';
+
+// The user id at the other end of a connected local socket, or -1.
+qint64 peerUid(const QLocalSocket *socket)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return -1;
+    return qint64(credentials.uid);
+}
+
+bool sameUser(const QLocalSocket *socket)
+{
+    return peerUid(socket) == qint64(::geteuid());
+}
+
+QByteArray encodeRequest(const QStringList &documents)
+{
+    QByteArray payload = documents.isEmpty() ? QByteArray("reopen") : QByteArray("open");
+    payload += '\0';
+    for (const QString &path : documents)
+        payload += QFile::encodeName(path) + '\0';
+    QByteArray request(4, '\0');
+    qToBigEndian(quint32(payload.size()), request.data());
+    return request + payload;
+}
+
+} // namespace
+
+QString SingleInstance::defaultSocketPath()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat st;
+    if (!runtime.isEmpty() && ::stat(runtime.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
+        return QFile::decodeName(runtime) + QStringLiteral("/com.cobaltwren.Cardwell.instance");
+    return QDir::tempPath() + QStringLiteral("/com.cobaltwren.Cardwell-%1.instance").arg(::geteuid());
+}
+
+QStringList SingleInstance::documentArguments(const QStringList &arguments, QStringList *errors)
+{
+    QStringList documents;
+    for (const QString &argument : arguments) {
+        const QFileInfo info(argument);
+        if (argument.isEmpty() || !info.exists()) {
+            const QString reason = QStringLiteral("The document “%1” does not exist.").arg(argument);
+            Log::line("SingleInstance: no such document: %@", argument);
+            if (errors)
+                errors->append(reason);
+            continue;
+        }
+        documents.append(info.absoluteFilePath());
+    }
+    return documents;
+}
+
+SingleInstance::SingleInstance(QString socketPath, QObject *parent)
+    : QObject(parent), m_socketPath(std::move(socketPath))
+{
+}
+
+SingleInstance::~SingleInstance() = default;
+
+Expected<SingleInstance::Role> SingleInstance::start(const QStringList &documents)
+{
+    // The lock keeps two launches from both deciding they are the first.
+    QLockFile lock(m_socketPath + QStringLiteral(".lock"));
+    if (!lock.tryLock(AnswerTimeoutMs)) {
+        Log::line("SingleInstance: cannot lock %@", m_socketPath);
+        return Expected<Role>::failure(QStringLiteral("Cardwell could not find out whether it is already running."));
+    }
+    QString error;
+    switch (handOver(documents, error)) {
+    case HandOver::Done:
+        return Role::HandedOver;
+    case HandOver::Failed:
+        Log::line("SingleInstance: %@", error);
+        return Expected<Role>::failure(error);
+    case HandOver::NoInstance:
+        break;
+    }
+    if (!listen(error)) {
+        Log::line("SingleInstance: %@", error);
+        return Expected<Role>::failure(error);
+    }
+    return Role::Running;
+}
+
+SingleInstance::HandOver SingleInstance::handOver(const QStringList &documents, QString &error)
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_socketPath);
+    if (!socket.waitForConnected(ConnectTimeoutMs))
+        return HandOver::NoInstance;
+    if (!sameUser(&socket)) {
+        error = QStringLiteral("The socket %1 belongs to another user.").arg(m_socketPath);
+        return HandOver::Failed;
+    }
+    const QByteArray request = encodeRequest(documents);
+    if (quint32(request.size()) - 4 > MaxRequestBytes) {
+        error = QStringLiteral("Too many documents to hand to the running Cardwell.");
+        return HandOver::Failed;
+    }
+    socket.write(request);
+    socket.flush();
+    while (socket.bytesAvailable() < 1) {
+        if (!socket.waitForReadyRead(AnswerTimeoutMs)) {
+            error = QStringLiteral("The running Cardwell did not answer.");
+            return HandOver::Failed;
+        }
+    }
+    char answer = 0;
+    socket.getChar(&answer);
+    if (answer != Accepted) {
+        error = QStringLiteral("The running Cardwell refused the documents.");
+        return HandOver::Failed;
+    }
+    return HandOver::Done;
+}
+
+bool SingleInstance::listen(QString &error)
+{
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // A socket left by a program that crashed: nothing answered on it, so it can go.
+    if (!m_server->listen(m_socketPath)
+        && !(m_server->serverError() == QAbstractSocket::AddressInUseError && QLocalServer::removeServer(m_socketPath)
+             && m_server->listen(m_socketPath))) {
+        error = QStringLiteral("Cannot listen on %1: %2").arg(m_socketPath, m_server->errorString());
+        delete m_server;
+        m_server = nullptr;
+        return false;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    return true;
+}
+
+void SingleInstance::accept()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_pending.remove(socket); });
+        if (!sameUser(socket)) {
+            Log::line("SingleInstance: refused a connection from user %@", peerUid(socket));
+            socket->abort();
+            continue;
+        }
+        m_pending.insert(socket, {});
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { receive(socket); });
+        // A launch that never finishes its request is not waited for.
+        QTimer::singleShot(AnswerTimeoutMs, socket, [socket] { socket->abort(); });
+        receive(socket);
+    }
+}
+
+void SingleInstance::receive(QLocalSocket *socket)
+{
+    QByteArray &buffer = m_pending[socket];
+    buffer += socket->readAll();
+    if (buffer.size() < 4)
+        return;
+    const quint32 length = qFromBigEndian<quint32>(buffer.constData());
+    if (length > MaxRequestBytes || buffer.size() > qsizetype(length) + 4) {
+        Log::line("SingleInstance: refused a request of %@ bytes", qint64(length));
+        socket->abort();
+        return;
+    }
+    if (buffer.size() < qsizetype(length) + 4)
+        return;
+    QList<QByteArray> fields = buffer.mid(4).split('\0');
+    buffer.clear();
+    const bool wellFormed = !fields.isEmpty() && fields.takeLast().isEmpty();
+    const QByteArray command = wellFormed && !fields.isEmpty() ? fields.takeFirst() : QByteArray();
+    QStringList paths;
+    for (const QByteArray &field : std::as_const(fields)) {
+        const QString path = QFile::decodeName(field);
+        if (!QDir::isAbsolutePath(path))
+            break;
+        paths.append(path);
+    }
+    if (paths.size() != fields.size() || (command == "reopen" && !paths.isEmpty())
+        || (command == "open" && paths.isEmpty()) || (command != "open" && command != "reopen")) {
+        Log::line("SingleInstance: refused a malformed request");
+        socket->abort();
+        return;
+    }
+    socket->putChar(Accepted);
+    socket->flush();
+    socket->disconnectFromServer();
+    if (command == "reopen") {
+        emit reopenRequested();
+        return;
+    }
+    for (const QString &path : std::as_const(paths))
+        emit openDocumentRequested(path);
+}

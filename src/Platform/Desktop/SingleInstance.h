@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Platform/Expected.h"
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+
+class QLocalServer;
+class QLocalSocket;
+
+// One running program per user. start() either makes this process the running instance, which
+// then listens on a per-user local socket, or hands the documents of this launch (or a plain
+// reopen when there are none) to the instance already running, after which the caller exits.
+// Both ends check that the other belongs to the same user. Call it first thing at start, before
+// anything touches the program's files or its temporary folder.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Role { Running, HandedOver };
+
+    // $XDG_RUNTIME_DIR/com.cobaltwren.Cardwell.instance, or a per-user name in the temporary
+    // folder when there is no runtime folder.
+    static QString defaultSocketPath();
+    // The launch arguments as absolute document paths; a missing one is logged and left out, and
+    // its reason appended to `errors`.
+    static QStringList documentArguments(const QStringList &arguments, QStringList *errors = nullptr);
+
+    explicit SingleInstance(QString socketPath = defaultSocketPath(), QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    Expected<Role> start(const QStringList &documents);
+
+signals:
+    // In the running instance, once per document of a later launch, in their order.
+    void openDocumentRequested(const QString &path);
+    // In the running instance, when a later launch named no document.
+    void reopenRequested();
+
+private:
+    enum class HandOver { Done, NoInstance, Failed };
+    HandOver handOver(const QStringList &documents, QString &error);
+    bool listen(QString &error);
+    void accept();
+    void receive(QLocalSocket *socket);
+
+    QString m_socketPath;
+    QLocalServer *m_server = nullptr;
+    QHash<QLocalSocket *, QByteArray> m_pending;
+};

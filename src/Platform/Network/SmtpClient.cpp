@@ -1,0 +1,206 @@
+#include "Platform/Network/SmtpClient.h"
+
+#include "Platform/Clock.h"
+#include "Platform/Log.h"
+#include "Platform/Network/CurlSession.h"
+#include "Platform/Network/MailHeaders.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QMimeDatabase>
+#include <QUrl>
+#include <QUuid>
+
+namespace {
+
+constexpr int SubmissionPort = 587;
+constexpr int ImplicitTlsPort = 465;
+
+bool isLoopback(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// Text with every line break as CRLF, as mail wants it.
+QByteArray mailLines(const QString &text)
+{
+    QString lines = text;
+    lines.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    return lines.toUtf8().replace("\n", "\r\n");
+}
+
+// Owns the libcurl lists and MIME tree of one message.
+class Envelope
+{
+public:
+    explicit Envelope(CURL *curl) : m_mime(curl_mime_init(curl)) {}
+    ~Envelope()
+    {
+        curl_mime_free(m_mime);
+        curl_slist_free_all(m_headers);
+        curl_slist_free_all(m_recipients);
+    }
+    Envelope(const Envelope &) = delete;
+    Envelope &operator=(const Envelope &) = delete;
+
+    void addHeader(const QByteArray &name, const QByteArray &value)
+    {
+        m_headers = curl_slist_append(m_headers, (name + ": " + value).constData());
+    }
+    void addRecipients(const QList<MailAddress> &addresses)
+    {
+        for (const MailAddress &address : addresses)
+            m_recipients = curl_slist_append(m_recipients, ('<' + address.address.toLatin1() + '>').constData());
+    }
+    void addBody(const MailMessage &message, CURL *curl)
+    {
+        const bool both = !message.textBody.isEmpty() && !message.htmlBody.isEmpty();
+        curl_mime *target = both ? curl_mime_init(curl) : m_mime;
+        if (!message.textBody.isEmpty() || message.htmlBody.isEmpty())
+            addText(target, message.textBody, "text/plain; charset=UTF-8");
+        if (!message.htmlBody.isEmpty())
+            addText(target, message.htmlBody, "text/html; charset=UTF-8");
+        if (both) {
+            curl_mimepart *alternative = curl_mime_addpart(m_mime);
+            curl_mime_subparts(alternative, target);
+            curl_mime_type(alternative, "multipart/alternative");
+        }
+    }
+    void addAttachment(const QString &path)
+    {
+        static const QMimeDatabase types;
+        curl_mimepart *part = curl_mime_addpart(m_mime);
+        curl_mime_filedata(part, QFile::encodeName(path).constData());
+        curl_mime_filename(part, nullptr);
+        curl_mime_type(part, types.mimeTypeForFile(path).name().toLatin1().constData());
+        curl_mime_encoder(part, "base64");
+        curl_slist *disposition = curl_slist_append(
+            nullptr, MailHeaders::attachmentDisposition(QFileInfo(path).fileName()).constData());
+        curl_mime_headers(part, disposition, 1);
+    }
+
+    curl_mime *mime() const { return m_mime; }
+    curl_slist *headers() const { return m_headers; }
+    curl_slist *recipients() const { return m_recipients; }
+
+private:
+    static void addText(curl_mime *mime, const QString &text, const char *type)
+    {
+        const QByteArray bytes = mailLines(text);
+        curl_mimepart *part = curl_mime_addpart(mime);
+        curl_mime_data(part, bytes.constData(), size_t(bytes.size()));
+        curl_mime_type(part, type);
+        curl_mime_encoder(part, "quoted-printable");
+    }
+
+    curl_mime *m_mime = nullptr;
+    curl_slist *m_headers = nullptr;
+    curl_slist *m_recipients = nullptr;
+};
+
+Status fail(const SmtpServer &server, const QString &reason)
+{
+    Log::line("SmtpClient: sending through %@ failed: %@", server.server, reason);
+    return Status::failure(reason);
+}
+
+QByteArray messageId(const MailAddress &sender)
+{
+    const QString domain = sender.address.mid(sender.address.lastIndexOf(u'@') + 1);
+    return '<' + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + '@' + domain.toLatin1() + '>';
+}
+
+} // namespace
+
+Expected<SmtpClient::Endpoint> SmtpClient::endpoint(const QString &server)
+{
+    const QString typed = server.trimmed();
+    const QUrl url(typed.contains(QLatin1String("://")) ? typed : QStringLiteral("smtp://") + typed,
+                   QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (typed.isEmpty() || !url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()
+        || !(url.path().isEmpty() || url.path() == u"/") || url.hasQuery() || url.hasFragment()
+        || (scheme != u"smtp" && scheme != u"smtps")) {
+        return Expected<Endpoint>::failure(QStringLiteral("“%1” is not an SMTP server name.").arg(server));
+    }
+    Endpoint endpoint;
+    endpoint.host = url.host();
+    const int port = url.port(scheme == u"smtps" ? ImplicitTlsPort : SubmissionPort);
+    endpoint.implicitTls = scheme == u"smtps" || port == ImplicitTlsPort;
+    endpoint.tlsRequired = !isLoopback(endpoint.host);
+    QUrl target;
+    target.setScheme(endpoint.implicitTls ? QStringLiteral("smtps") : QStringLiteral("smtp"));
+    target.setHost(endpoint.host);
+    target.setPort(port);
+    endpoint.url = target.toString(QUrl::FullyEncoded);
+    return endpoint;
+}
+
+Status SmtpClient::send(const SmtpServer &server, const MailMessage &message)
+{
+    const Expected<Endpoint> where = endpoint(server.server);
+    if (!where)
+        return fail(server, where.error());
+    if (message.sender.address.isEmpty())
+        return fail(server, QStringLiteral("The e-mail has no sender address."));
+    if (!message.hasRecipients())
+        return fail(server, QStringLiteral("The e-mail has no recipient."));
+    if (const Status checked = message.check(); !checked)
+        return fail(server, checked.error());
+
+    CurlSession session("smtp,smtps");
+    if (!session.isValid())
+        return fail(server, QStringLiteral("The network library could not be started."));
+    CURL *curl = session.handle();
+    Envelope envelope(curl);
+
+    envelope.addHeader("Date", Clock::now().toString(Qt::RFC2822Date).toLatin1());
+    envelope.addHeader("From", MailHeaders::mailbox(message.sender));
+    envelope.addHeader("To", message.to.isEmpty() ? QByteArray("undisclosed-recipients:;")
+                                                  : MailHeaders::mailboxList(message.to));
+    if (!message.cc.isEmpty())
+        envelope.addHeader("Cc", MailHeaders::mailboxList(message.cc));
+    envelope.addHeader("Subject", MailHeaders::encodeText(message.subject));
+    envelope.addHeader("Message-ID", messageId(message.sender));
+    envelope.addRecipients(message.to);
+    envelope.addRecipients(message.cc);
+    envelope.addRecipients(message.bcc);
+    envelope.addBody(message, curl);
+    for (const QString &path : message.attachments)
+        envelope.addAttachment(path);
+
+    const QByteArray url = where.value().url.toLatin1();
+    const QByteArray from = '<' + message.sender.address.toLatin1() + '>';
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(where.value().tlsRequired ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, envelope.recipients());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, envelope.headers());
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, envelope.mime());
+    const QByteArray login = server.login.toUtf8();
+    const QByteArray password = server.password.toUtf8();
+    if (!server.login.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, login.constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    }
+    session.setTimeouts(server.connectTimeoutMs, server.timeoutMs);
+
+    const CURLcode code = session.perform();
+    const QString host = where.value().host;
+    switch (code) {
+    case CURLE_OK:
+        return Status::success();
+    case CURLE_LOGIN_DENIED:
+        return fail(server, QStringLiteral("The server “%1” refused the login “%2”.").arg(host, server.login));
+    case CURLE_USE_SSL_FAILED:
+        return fail(server, QStringLiteral("The server “%1” offers no secure connection (STARTTLS).").arg(host));
+    case CURLE_READ_ERROR:
+        return fail(server, QStringLiteral("An attachment could not be read while sending."));
+    default:
+        return fail(server, session.describe(code, host));
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+// Secondary threads and the hand-over of work to the main thread.
+class Threads
+{
+public:
+    static bool isMainThread();
+
+    // Runs `work` on the main thread and returns once it is done; on the main thread itself (or
+    // before the application object exists) it runs at once. The main thread must not be waiting
+    // for the calling thread meanwhile.
+    static void performOnMainThreadAndWait(std::function<void()> work);
+    // Queues `work` for the main thread's event loop and returns at once (runs it at once before
+    // the application object exists).
+    static void performOnMainThread(std::function<void()> work);
+
+    // Runs `body` on a new thread of its own that nobody joins. Objects the body hands to
+    // deleteLater() are destroyed when it ends, and the thread object cleans itself up.
+    static void detachNewThread(std::function<void()> body);
+};

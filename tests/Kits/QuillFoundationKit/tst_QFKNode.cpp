@@ -1,0 +1,220 @@
+#include "Kits/QuillFoundationKit/QFKArchiver.h"
+#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "Kits/QuillFoundationKit/QFKUnarchiver.h"
+#include "Platform/Archive.h"
+#include "TestMain.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+// A subclass with a field of its own, archived after the node's state, as tasks are.
+class TaskNode : public QFKNode
+{
+public:
+    QString note;
+
+    void encodeWithCoder(QFKArchiver &coder) const override
+    {
+        QFKNode::encodeWithCoder(coder);
+        coder.stream() << note;
+    }
+
+    bool initWithCoder(QFKUnarchiver &coder) override
+    {
+        if (!QFKNode::initWithCoder(coder))
+            return false;
+        coder.stream() >> note;
+        return true;
+    }
+};
+
+class UnregisteredNode : public QFKNode
+{
+};
+
+const QByteArray Kind = "QFKNodeTest";
+
+std::shared_ptr<TaskNode> task(const QString &note)
+{
+    auto node = std::make_shared<TaskNode>();
+    node->note = note;
+    return node;
+}
+
+} // namespace
+
+QFK_REGISTER_NODE_CLASS(TaskNode);
+
+class TestQFKNode : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString path() const { return m_dir.filePath(QStringLiteral("nodes.data")); }
+
+    Status writeNodes(const QList<const QFKNode *> &nodes)
+    {
+        return Archive::write(path(), Kind, 1, [&](QDataStream &out) {
+            QFKArchiver archiver(out);
+            out << quint32(nodes.size());
+            for (const QFKNode *node : nodes)
+                archiver.encodeNode(node);
+        });
+    }
+
+    Status readNodes(QList<std::shared_ptr<QFKNode>> &nodes)
+    {
+        return Archive::read(path(), Kind, 1, [&](QDataStream &in, quint32) {
+            QFKUnarchiver unarchiver(in);
+            quint32 count = 0;
+            in >> count;
+            for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i)
+                nodes.append(unarchiver.decodeNode());
+            return true;
+        });
+    }
+
+private slots:
+    void treeOperations()
+    {
+        auto root = std::make_shared<QFKNode>(QVariantMap{{"Name", "Tasks"}});
+        auto first = std::make_shared<QFKNode>(QVariantMap{{"Name", "first"}});
+        auto second = std::make_shared<QFKNode>();
+        QVERIFY(root->appendChild(first));
+        QVERIFY(root->appendChild(second));
+        QCOMPARE(root->numberOfChildren(), 2);
+        QCOMPARE(root->childAtIndex(0), first);
+        QCOMPARE(root->childAtIndex(1), second);
+        QVERIFY(!root->childAtIndex(2));
+        QVERIFY(!root->childAtIndex(-1));
+        QCOMPARE(first->nodeParent(), root.get());
+        QVERIFY(!root->nodeParent());
+
+        root->childAtIndex(0)->nodeData().insert(QStringLiteral("Number"), 3); // changed in place
+        QCOMPARE(first->nodeData().value(QStringLiteral("Number")).toInt(), 3);
+        QCOMPARE(first->nodeData().value(QStringLiteral("Name")).toString(), QStringLiteral("first"));
+    }
+
+    void childMovesAndLoopsAreRefused()
+    {
+        auto a = std::make_shared<QFKNode>();
+        auto b = std::make_shared<QFKNode>();
+        auto c = std::make_shared<QFKNode>();
+        QVERIFY(a->appendChild(b));
+        QVERIFY(b->appendChild(c));
+        QVERIFY(!c->appendChild(a)); // its own ancestor
+        QVERIFY(!c->appendChild(c));
+        QVERIFY(!a->appendChild(nullptr));
+        QCOMPARE(c->numberOfChildren(), 0);
+
+        QVERIFY(a->appendChild(c)); // leaves b for a
+        QCOMPARE(c->nodeParent(), a.get());
+        QCOMPARE(b->numberOfChildren(), 0);
+        QCOMPARE(a->numberOfChildren(), 2);
+    }
+
+    void childOutlivesItsParent()
+    {
+        auto child = std::make_shared<QFKNode>();
+        {
+            auto parent = std::make_shared<QFKNode>();
+            parent->appendChild(child);
+        }
+        QVERIFY(!child->nodeParent());
+    }
+
+    void archiveKeepsClassesStateAndSharing()
+    {
+        // A store-like archive: the list holds the child before its parent, and the parent once more.
+        auto child = task(QStringLiteral("call back"));
+        auto parent = task(QStringLiteral("project"));
+        parent->nodeData().insert(QStringLiteral("Name"), QStringLiteral("Parent"));
+        parent->appendChild(child);
+        auto plain = std::make_shared<QFKNode>(QVariantMap{
+            {"Date", QDateTime(QDate(2006, 4, 5), QTime(14, 30), Qt::LocalTime)},
+            {"Nested", QVariantMap{{"List", QVariantList{1, "two"}}}}});
+        QVERIFY(writeNodes({child.get(), parent.get(), plain.get(), parent.get(), nullptr}).ok());
+
+        QList<std::shared_ptr<QFKNode>> read;
+        const Status status = readNodes(read);
+        QVERIFY2(status.ok(), qPrintable(status.error()));
+        QCOMPARE(read.size(), 5);
+        auto readChild = std::dynamic_pointer_cast<TaskNode>(read[0]);
+        auto readParent = std::dynamic_pointer_cast<TaskNode>(read[1]);
+        QVERIFY(readChild && readParent);
+        QCOMPARE(readChild->note, QStringLiteral("call back"));
+        QCOMPARE(readParent->note, QStringLiteral("project"));
+        QCOMPARE(readParent->nodeData(), parent->nodeData());
+        QCOMPARE(readParent->childAtIndex(0), read[0]); // the very same object
+        QCOMPARE(readChild->nodeParent(), readParent.get());
+        QVERIFY(!std::dynamic_pointer_cast<TaskNode>(read[2]));
+        QCOMPARE(read[2]->nodeData(), plain->nodeData());
+        QCOMPARE(read[3], read[1]);
+        QVERIFY(!read[4]);
+    }
+
+    void damagedArchiveIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        const QVariantMap empty;
+        auto payload = [](const std::function<void(QDataStream &)> &write) {
+            QByteArray bytes;
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out.setVersion(Archive::StreamVersion);
+            out << quint32(1);
+            write(out);
+            return bytes;
+        };
+        QTest::newRow("unknown class") << payload([&](QDataStream &out) { out << quint8(1) << QStringLiteral("NoSuchNode") << empty << quint32(0); });
+        QTest::newRow("unregistered name") << payload([&](QDataStream &out) { out << quint8(1) << QString() << empty << quint32(0); });
+        QTest::newRow("reference to no node") << payload([](QDataStream &out) { out << quint8(2) << quint32(0); });
+        QTest::newRow("unknown tag") << payload([](QDataStream &out) { out << quint8(9); });
+        QTest::newRow("node is its own child") << payload([&](QDataStream &out) {
+            out << quint8(1) << QStringLiteral("QFKNode") << empty << quint32(1) << quint8(2) << quint32(0);
+        });
+        QTest::newRow("nil child") << payload([&](QDataStream &out) {
+            out << quint8(1) << QStringLiteral("QFKNode") << empty << quint32(1) << quint8(0);
+        });
+        QTest::newRow("child of two parents") << payload([&](QDataStream &out) {
+            out << quint8(1) << QStringLiteral("QFKNode") << empty << quint32(2)                  // node 0, two children:
+                << quint8(1) << QStringLiteral("QFKNode") << empty << quint32(0)                  //   node 1
+                << quint8(1) << QStringLiteral("QFKNode") << empty << quint32(1) << quint8(2) << quint32(1); //   node 2, whose child is node 1 again
+        });
+        QTest::newRow("more children than written") << payload([&](QDataStream &out) {
+            out << quint8(1) << QStringLiteral("QFKNode") << empty << quint32(1000000);
+        });
+    }
+
+    void damagedArchiveIsRefused()
+    {
+        QFETCH(QByteArray, payload);
+        QVERIFY(Archive::write(path(), Kind, 1, [&](QDataStream &out) { out.writeRawData(payload.constData(), int(payload.size())); }).ok());
+        QList<std::shared_ptr<QFKNode>> read;
+        QVERIFY(!readNodes(read).ok());
+    }
+
+    void whatCannotBeArchivedFailsTheWrite()
+    {
+        UnregisteredNode unregistered;
+        QVERIFY(!writeNodes({&unregistered}).ok());
+
+        QFKNode withController(QVariantMap{{"Controller", QVariant::fromValue<QObject *>(this)}});
+        QVERIFY(!writeNodes({&withController}).ok());
+
+        QList<std::shared_ptr<QFKNode>> chain{std::make_shared<QFKNode>()};
+        for (int i = 0; i < QFKArchiver::MaxDepth; ++i) {
+            chain.append(std::make_shared<QFKNode>());
+            chain[i]->appendChild(chain.last());
+        }
+        QVERIFY(!writeNodes({chain.first().get()}).ok());
+        QVERIFY(writeNodes({chain[1].get()}).ok()); // one level less fits
+        QList<std::shared_ptr<QFKNode>> read;
+        QVERIFY(readNodes(read).ok());
+    }
+};
+
+CW_TEST_MAIN(TestQFKNode)
+#include "tst_QFKNode.moc"

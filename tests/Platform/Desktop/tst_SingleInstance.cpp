@@ -1,0 +1,199 @@
+#include "Platform/Desktop/SingleInstance.h"
+
+#include "LogCapture.h"
+#include "TestMain.h"
+
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+struct Launch
+{
+    int exitCode = -1;
+    QString output;
+};
+
+QByteArray request(const QByteArray &payload)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(quint32(payload.size()), bytes.data());
+    return bytes + payload;
+}
+
+} // namespace
+
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_work;
+
+    QString socketPath() const { return m_work.filePath(QStringLiteral("instance")); }
+
+    // Runs a second launch while this process keeps serving its event loop.
+    Launch launch(const QStringList &documents, const QString &workingDirectory = QString())
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        if (!workingDirectory.isEmpty())
+            process.setWorkingDirectory(workingDirectory);
+        QSignalSpy finished(&process, &QProcess::finished);
+        process.start(QStringLiteral(SINGLEINSTANCE_LAUNCH), QStringList{socketPath()} + documents);
+        if (!finished.wait(20000))
+            return {};
+        return {process.exitCode(), QString::fromUtf8(process.readAll())};
+    }
+
+    void touch(const QString &name)
+    {
+        QFile file(m_work.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        touch(QStringLiteral("Paul.vcf"));
+        touch(QStringLiteral("Tâches.ics"));
+    }
+
+    void cleanup()
+    {
+        QFile::remove(socketPath());
+    }
+
+    void defaultSocketIsPerUser()
+    {
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_work.path()));
+        QCOMPARE(SingleInstance::defaultSocketPath(), m_work.filePath(QStringLiteral("com.cobaltwren.Cardwell.instance")));
+        qunsetenv("XDG_RUNTIME_DIR");
+        QCOMPARE(SingleInstance::defaultSocketPath(),
+                 QDir::tempPath() + QStringLiteral("/com.cobaltwren.Cardwell-%1.instance").arg(::geteuid()));
+        qputenv("XDG_RUNTIME_DIR", saved);
+    }
+
+    void documentArguments()
+    {
+        LogCapture log;
+        QStringList errors;
+        const QDir here = QDir::current();
+        QDir::setCurrent(m_work.path());
+        const QStringList documents = SingleInstance::documentArguments(
+            {QStringLiteral("Paul.vcf"), QStringLiteral("missing.vcf"), m_work.filePath(QStringLiteral("Tâches.ics"))},
+            &errors);
+        QDir::setCurrent(here.path());
+        QCOMPARE(documents, QStringList({m_work.filePath(QStringLiteral("Paul.vcf")),
+                                         m_work.filePath(QStringLiteral("Tâches.ics"))}));
+        QCOMPARE(errors, QStringList{QStringLiteral("The document “missing.vcf” does not exist.")});
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("SingleInstance: no such document: missing.vcf")});
+    }
+
+    void handsDocumentsToTheRunningInstance()
+    {
+        SingleInstance running(socketPath());
+        QCOMPARE(running.start({}).value(), SingleInstance::Role::Running);
+        QSignalSpy opened(&running, &SingleInstance::openDocumentRequested);
+        QSignalSpy reopened(&running, &SingleInstance::reopenRequested);
+
+        const Launch second = launch({QStringLiteral("Tâches.ics"), QStringLiteral("missing.vcf"),
+                                      m_work.filePath(QStringLiteral("Paul.vcf"))},
+                                     m_work.path());
+        QCOMPARE(second.exitCode, 0);
+        QVERIFY2(second.output.contains(QLatin1String("handed over")), qPrintable(second.output));
+        QVERIFY2(second.output.contains(QLatin1String("SingleInstance: no such document: missing.vcf")),
+                 qPrintable(second.output));
+        QTRY_COMPARE(opened.size(), 2);
+        QCOMPARE(opened.at(0).at(0).toString(), m_work.filePath(QStringLiteral("Tâches.ics")));
+        QCOMPARE(opened.at(1).at(0).toString(), m_work.filePath(QStringLiteral("Paul.vcf")));
+        QCOMPARE(reopened.size(), 0);
+
+        // A launch without documents, or with only missing ones, asks for a plain reopen.
+        QCOMPARE(launch({}).exitCode, 0);
+        QCOMPARE(launch({QStringLiteral("/nonexistent/x.vcf")}).exitCode, 0);
+        QTRY_COMPARE(reopened.size(), 2);
+        QCOMPARE(opened.size(), 2);
+    }
+
+    void firstLaunchRuns()
+    {
+        const Launch first = launch({m_work.filePath(QStringLiteral("Paul.vcf"))});
+        QCOMPARE(first.exitCode, 3);
+        // It has gone again: its socket went with it, and the next launch runs too.
+        QCOMPARE(launch({}).exitCode, 3);
+    }
+
+    // A socket left by a program that crashed does not keep the next one from running.
+    void replacesAStaleSocket()
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(socketPath());
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        ::close(fd);
+        QVERIFY(QFile::exists(socketPath()));
+
+        SingleInstance running(socketPath());
+        QCOMPARE(running.start({}).value(), SingleInstance::Role::Running);
+        QSignalSpy reopened(&running, &SingleInstance::reopenRequested);
+        QCOMPARE(launch({}).exitCode, 0);
+        QTRY_COMPARE(reopened.size(), 1);
+    }
+
+    void refusesMalformedRequests_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("too long") << request(QByteArray(1024 * 1024 + 1, 'x'));
+        QTest::newRow("huge length") << QByteArray("\xff\xff\xff\xff", 4);
+        QTest::newRow("unknown command") << request(QByteArray("quit\0", 5));
+        QTest::newRow("relative path") << request(QByteArray("open\0Paul.vcf\0", 14));
+        QTest::newRow("unterminated") << request(QByteArray("open\0/tmp/a", 11));
+        QTest::newRow("open without paths") << request(QByteArray("open\0", 5));
+        QTest::newRow("reopen with paths") << request(QByteArray("reopen\0/tmp/a\0", 14));
+        QTest::newRow("more than announced") << request(QByteArray("reopen\0", 7)) + "extra";
+    }
+
+    void refusesMalformedRequests()
+    {
+        QFETCH(QByteArray, bytes);
+        SingleInstance running(socketPath());
+        QCOMPARE(running.start({}).value(), SingleInstance::Role::Running);
+        QSignalSpy opened(&running, &SingleInstance::openDocumentRequested);
+        QSignalSpy reopened(&running, &SingleInstance::reopenRequested);
+        LogCapture log;
+        QLocalSocket client;
+        client.connectToServer(socketPath());
+        QVERIFY(client.waitForConnected(2000));
+        client.write(bytes);
+        QTRY_COMPARE(client.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(client.readAll(), QByteArray());
+        QVERIFY(log.contains(QStringLiteral("SingleInstance: refused")));
+        QCOMPARE(opened.size() + reopened.size(), 0);
+    }
+
+    void dropsSilentClients()
+    {
+        SingleInstance running(socketPath());
+        QCOMPARE(running.start({}).value(), SingleInstance::Role::Running);
+        QLocalSocket client;
+        client.connectToServer(socketPath());
+        QVERIFY(client.waitForConnected(2000));
+        client.write(QByteArray("\0\0", 2));
+        QTRY_COMPARE_WITH_TIMEOUT(client.state(), QLocalSocket::UnconnectedState, 10000);
+    }
+};
+
+CW_TEST_MAIN(TestSingleInstance)
+#include "tst_SingleInstance.moc"
