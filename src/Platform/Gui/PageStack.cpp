@@ -2,39 +2,45 @@
 
 #include "Platform/Log.h"
 
+#include <QTabBar>
+
 PageStack::PageStack(QWidget *parent)
-    : QStackedWidget(parent)
+    : QTabWidget(parent)
 {
-    setFrameShape(QFrame::NoFrame);
+    setDocumentMode(true); // no frame
+    tabBar()->hide();
 }
 
 bool PageStack::addPageWithIdentifier(const QString &identifier, QWidget *view)
 {
-    if (m_identifiers.contains(identifier)) {
+    if (indexOfIdentifier(identifier) >= 0) {
         Log::line(QStringLiteral("PageStack: a page \"%@\" exists already"), identifier);
         return false;
     }
-    addWidget(view ? view : new QWidget);
-    m_identifiers.append(identifier);
+    const int index = addTab(view ? view : new QWidget, identifier);
+    tabBar()->setTabData(index, identifier);
     return true;
 }
 
-bool PageStack::hasItemWithIdentifier(const QString &identifier) const
+int PageStack::indexOfIdentifier(const QString &identifier) const
 {
-    return m_identifiers.contains(identifier);
+    for (int index = 0; index < count(); ++index) {
+        if (tabBar()->tabData(index).toString() == identifier)
+            return index;
+    }
+    return -1;
 }
 
 bool PageStack::selectPageWithIdentifier(const QString &identifier)
 {
-    const qsizetype index = m_identifiers.indexOf(identifier);
+    const int index = indexOfIdentifier(identifier);
     if (index < 0)
         return false;
-    setCurrentIndex(int(index));
+    setCurrentIndex(index);
     return true;
 }
 
 QString PageStack::selectedIdentifier() const
 {
-    const int index = currentIndex();
-    return index >= 0 && index < m_identifiers.size() ? m_identifiers.at(index) : QString();
+    return currentIndex() >= 0 ? tabBar()->tabData(currentIndex()).toString() : QString();
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QStackedWidget>
-#include <QStringList>
+#include <QTabWidget>
 
-// Pages without tabs or border, one of them on show, each known by an identifier.
-class PageStack : public QStackedWidget
+// A tab view without tabs or border: pages, one of them on show, each known by an identifier.
+// Like every tab view here, a page's identifier is the data of its (hidden) tab, so
+// QFK::hasItemWithIdentifier answers for it too.
+class PageStack : public QTabWidget
 {
     Q_OBJECT
 
@@ -14,11 +15,8 @@ public:
     // Adds a page showing `view` (an empty page when there is none). An identifier already
     // used keeps its first page: answers false and adds nothing.
     bool addPageWithIdentifier(const QString &identifier, QWidget *view);
-    bool hasItemWithIdentifier(const QString &identifier) const;
+    int indexOfIdentifier(const QString &identifier) const; // -1 when no page has it
     // False, and the page on show stays, when no page has that identifier.
     bool selectPageWithIdentifier(const QString &identifier);
     QString selectedIdentifier() const; // empty when there is no page
-
-private:
-    QStringList m_identifiers; // in page order
 };

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTableView>
 
 namespace {
@@ -36,8 +37,10 @@ private slots:
         auto *contacts = new QLabel(QStringLiteral("contacts"));
         QVERIFY(stack.addPageWithIdentifier(QStringLiteral("QABAddressBookController"), contacts));
         QVERIFY(stack.addPageWithIdentifier(QStringLiteral("QABPDController"), nullptr)); // an empty page
-        QVERIFY(stack.hasItemWithIdentifier(QStringLiteral("QABPDController")));
-        QVERIFY(!stack.hasItemWithIdentifier(QStringLiteral("QABTrashController")));
+        QCOMPARE(stack.indexOfIdentifier(QStringLiteral("QABPDController")), 1);
+        QCOMPARE(stack.indexOfIdentifier(QStringLiteral("QABTrashController")), -1);
+        QCOMPARE(stack.tabBar()->tabData(1).toString(), QStringLiteral("QABPDController")); // as every tab view
+        QVERIFY(!stack.tabBar()->isVisible());
         QCOMPARE(stack.selectedIdentifier(), QStringLiteral("QABAddressBookController"));
 
         QVERIFY(stack.selectPageWithIdentifier(QStringLiteral("QABPDController")));
