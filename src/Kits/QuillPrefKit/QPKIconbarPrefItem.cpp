@@ -1,0 +1,6 @@
+#include "Kits/QuillPrefKit/QPKIconbarPrefItem.h"
+
+QPKIconbarPrefItem::QPKIconbarPrefItem(const QString &identifier)
+    : m_identifier(identifier)
+{
+}

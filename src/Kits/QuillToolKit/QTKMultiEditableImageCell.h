@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// The rating cell: five stars, as many filled as the item's value (a number or a text, 0 to
+// 5). A click on the n-th star hands the text "n" to the model (setData, Qt::EditRole), which
+// decides what it means; the press still selects the row.
+class QTKMultiEditableImageCell : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    static constexpr int StarCount = 5;
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The star (1 to 5) under `position` in a cell drawn in `cellRect`; 0 outside the stars.
+    static int starAtPosition(const QRect &cellRect, const QPoint &position);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QSplitter>
+
+class QTKSplitViewDelegate;
+
+// Panes with dividers the user drags, within limits its delegate sets. Dividers move by
+// dragging only (a click does nothing). A locked split view ignores the pointer on its
+// dividers, as while its window is being resized.
+class QTKSplitView : public QSplitter
+{
+    Q_OBJECT
+
+public:
+    explicit QTKSplitView(QWidget *parent = nullptr);
+
+    // Vertical: the panes side by side, the dividers upright. Not vertical: one above the other.
+    void setVertical(bool vertical);
+    bool isVertical() const;
+
+    void setDelegate(QTKSplitViewDelegate *delegate) { m_delegate = delegate; } // not owned
+    QTKSplitViewDelegate *delegate() const { return m_delegate; }
+
+    // Which pane keeps its size when the split view grows or shrinks: the one at the edge the
+    // code names (0 top, 1 bottom, 2 right, 3 left; top and left are the first pane, bottom and
+    // right the second). Any other code shares the change between the panes.
+    void setDirection(int direction);
+    int direction() const { return m_direction; }
+
+    // A thin divider.
+    void setSmallMetalSplitter(bool small);
+
+    void lockSplitter();
+    void unlockSplitter();
+    bool isSplitterLocked() const { return m_locked; }
+
+    // Sizes the first two panes; -1 for one of them gives it the rest. Applied once the split
+    // view has its size when it has none yet.
+    void adjustTwoSubviewsWithFirstAndSecond(double first, double second);
+
+    // The size of a pane along the split (width of a vertical split view), counting a size
+    // given above that is not applied yet.
+    double sizeOfSubviewAt(int index) const;
+
+    // Moves a divider as the user's drag to `proposedPosition` would: through the delegate's
+    // limits, within the two panes it separates.
+    void dragDividerTo(int dividerIndex, double proposedPosition);
+
+protected:
+    QSplitterHandle *createHandle() override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void applyDirection();
+    void applyPendingSizes();
+    int paneStart(int index) const;
+
+    QTKSplitViewDelegate *m_delegate = nullptr;
+    int m_direction = -1;
+    bool m_locked = false;
+    double m_pendingFirst = -2; // -2: nothing pending
+    double m_pendingSecond = -1;
+};

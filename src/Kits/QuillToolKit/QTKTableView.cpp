@@ -1,0 +1,231 @@
+#include "Kits/QuillToolKit/QTKTableView.h"
+
+#include "Kits/QuillToolKit/QTKImage.h"
+#include "Platform/UserDefaults.h"
+
+#include <QHeaderView>
+#include <QMenu>
+#include <QSet>
+
+QTKTableView::QTKTableView(QWidget *parent)
+    : QTableView(parent)
+{
+    setSortingEnabled(false);
+    verticalHeader()->hide();
+    QHeaderView *header = horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this, &QTKTableView::showColumnsMenu);
+    connect(header, &QHeaderView::sectionClicked, this,
+            [this](int column) { emit didClickTableColumn(identifierOfColumn(column)); });
+    connect(header, &QHeaderView::sectionResized, this,
+            [this](int column, int, int newSize) { keepWidthInLimits(column, newSize); });
+}
+
+int QTKTableView::columnWithIdentifier(const QString &identifier) const
+{
+    if (!model() || identifier.isEmpty())
+        return -1;
+    for (int column = 0; column < model()->columnCount(); ++column) {
+        if (identifierOfColumn(column) == identifier)
+            return column;
+    }
+    return -1;
+}
+
+QString QTKTableView::identifierOfColumn(int column) const
+{
+    return model() ? model()->headerData(column, Qt::Horizontal, ColumnIdentifierRole).toString() : QString();
+}
+
+QStringList QTKTableView::shownColumnIdentifiers() const
+{
+    QStringList identifiers;
+    const QHeaderView *header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!header->isSectionHidden(column))
+            identifiers.append(identifierOfColumn(column));
+    }
+    return identifiers;
+}
+
+void QTKTableView::hideTableColumn(const QString &identifier)
+{
+    const int column = columnWithIdentifier(identifier);
+    if (column >= 0)
+        setColumnHidden(column, true);
+}
+
+void QTKTableView::showTableColumn(const QString &identifier)
+{
+    const int column = columnWithIdentifier(identifier);
+    if (column >= 0)
+        setColumnHidden(column, false);
+}
+
+void QTKTableView::setColumnWidthLimits(const QString &identifier, int minWidth, int maxWidth)
+{
+    m_limits.insert(identifier, {minWidth, std::max(minWidth, maxWidth)});
+    const int column = columnWithIdentifier(identifier);
+    if (column < 0)
+        return;
+    horizontalHeader()->setSectionResizeMode(column, minWidth >= maxWidth ? QHeaderView::Fixed : QHeaderView::Interactive);
+    keepWidthInLimits(column, columnWidth(column));
+}
+
+void QTKTableView::activateColumnsManagement(bool on)
+{
+    m_columnsManagement = on;
+    m_menuTitles.clear();
+    if (!on || !model())
+        return;
+    for (int column = 0; column < model()->columnCount(); ++column)
+        m_menuTitles.insert(identifierOfColumn(column), model()->headerData(column, Qt::Horizontal).toString());
+}
+
+void QTKTableView::setHighlightedTableColumn(const QString &identifier)
+{
+    m_highlighted = identifier;
+    updateSortIndicator();
+}
+
+void QTKTableView::setIndicatorImageInTableColumn(const QString &imageName, const QString &identifier)
+{
+    if (imageName.isEmpty())
+        m_indicators.remove(identifier);
+    else
+        m_indicators.insert(identifier, imageName);
+    updateSortIndicator();
+}
+
+QString QTKTableView::indicatorImageInTableColumn(const QString &identifier) const
+{
+    return m_indicators.value(identifier);
+}
+
+void QTKTableView::saveColumnLayout(const LayoutKeys &keys) const
+{
+    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    QVariantList identifiers;
+    QVariantList widths;
+    const QHeaderView *header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (header->isSectionHidden(column))
+            continue;
+        identifiers.append(identifierOfColumn(column));
+        widths.append(double(header->sectionSize(column)));
+    }
+    if (!keys.columns.isEmpty())
+        defaults->setObjectForKey(identifiers, keys.columns);
+    if (!keys.sizes.isEmpty())
+        defaults->setObjectForKey(widths, keys.sizes);
+    if (!keys.highlightedColumn.isEmpty())
+        defaults->setObjectForKey(m_highlighted.isEmpty() ? QVariant() : QVariant(m_highlighted), keys.highlightedColumn);
+    if (!keys.order.isEmpty()) {
+        const QString indicator = indicatorImageInTableColumn(m_highlighted);
+        defaults->setObjectForKey(indicator.isEmpty() ? QVariant() : QVariant(indicator), keys.order);
+    }
+}
+
+void QTKTableView::restoreColumnLayout(const LayoutKeys &keys)
+{
+    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    QStringList saved;
+    if (!keys.columns.isEmpty()) {
+        for (const QVariant &entry : defaults->arrayForKey(keys.columns)) {
+            const QString identifier = entry.toString();
+            if (entry.typeId() == QMetaType::QString && columnWithIdentifier(identifier) >= 0 && !saved.contains(identifier))
+                saved.append(identifier);
+        }
+    }
+    // A list naming none of the columns would leave an empty table: it is not used.
+    if (!saved.isEmpty() && model()) {
+        const QVariantList widths = keys.sizes.isEmpty() ? QVariantList() : defaults->arrayForKey(keys.sizes);
+        const QVariantList entries = defaults->arrayForKey(keys.columns);
+        QHeaderView *header = horizontalHeader();
+        for (int column = 0; column < model()->columnCount(); ++column)
+            setColumnHidden(column, !saved.contains(identifierOfColumn(column)));
+        int place = 0;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const QString identifier = entries.at(i).toString();
+            const int column = columnWithIdentifier(identifier);
+            if (!saved.contains(identifier) || column < 0 || header->visualIndex(column) < place)
+                continue; // unknown, or a repeat of a column already placed
+            header->moveSection(header->visualIndex(column), place++);
+            const int width = i < widths.size() ? int(UserDefaults::doubleValue(widths.at(i))) : 0;
+            if (width > 0)
+                header->resizeSection(column, width);
+        }
+    }
+    if (!keys.highlightedColumn.isEmpty()) {
+        const QString highlighted = defaults->stringForKey(keys.highlightedColumn);
+        if (columnWithIdentifier(highlighted) >= 0) {
+            m_highlighted = highlighted;
+            if (!keys.order.isEmpty())
+                setIndicatorImageInTableColumn(defaults->stringForKey(keys.order), highlighted);
+            updateSortIndicator();
+        }
+    }
+}
+
+void QTKTableView::showColumnsMenu(const QPoint &position)
+{
+    if (!m_columnsManagement || !model())
+        return;
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QHeaderView *header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        const QString identifier = identifierOfColumn(column);
+        const QString title = m_menuTitles.value(identifier, model()->headerData(column, Qt::Horizontal).toString());
+        QAction *action = menu->addAction(title.isEmpty() ? identifier : title);
+        action->setCheckable(true);
+        action->setChecked(!header->isSectionHidden(column));
+        connect(action, &QAction::toggled, this,
+                [this, identifier](bool shown) { setColumnShownFromMenu(identifier, shown); });
+    }
+    menu->popup(header->viewport()->mapToGlobal(position));
+}
+
+void QTKTableView::setColumnShownFromMenu(const QString &identifier, bool shown)
+{
+    if (shown) {
+        showTableColumn(identifier);
+        return;
+    }
+    // The last shown column stays, and so does any the caller keeps.
+    if (shownColumnIdentifiers().size() <= 1 || (m_columnShouldHide && !m_columnShouldHide(identifier)))
+        return;
+    hideTableColumn(identifier);
+}
+
+void QTKTableView::keepWidthInLimits(int column, int newSize)
+{
+    const auto limits = m_limits.constFind(identifierOfColumn(column));
+    if (limits == m_limits.constEnd())
+        return;
+    const int width = std::clamp(newSize, limits->minWidth, limits->maxWidth);
+    if (width != newSize)
+        horizontalHeader()->resizeSection(column, width); // comes back here within the limits
+}
+
+void QTKTableView::updateSortIndicator()
+{
+    QHeaderView *header = horizontalHeader();
+    const int column = columnWithIdentifier(m_highlighted);
+    const QString indicator = indicatorImageInTableColumn(m_highlighted);
+    const bool up = indicator == QTKImage::arrowUpImage();
+    if (column < 0 || (!up && indicator != QTKImage::arrowDownImage())) {
+        header->setSortIndicatorShown(false);
+        return;
+    }
+    // Qt's header draws an ascending order with a down arrow, and a descending one with an
+    // up arrow.
+    header->setSortIndicator(column, up ? Qt::DescendingOrder : Qt::AscendingOrder);
+    header->setSortIndicatorShown(true);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QHash>
+#include <QTableView>
+
+#include <functional>
+
+// A table whose columns are known by identifiers, which the model answers in its horizontal
+// header data under ColumnIdentifierRole. The user moves and resizes columns; with column
+// management on, a menu on the header hides and shows them (asking first whether a column may
+// go). The layout (shown columns in order, their widths, the highlighted column and the name
+// of its sort indicator) is saved to and restored from the user defaults under keys the
+// caller gives. Sorting is the caller's: the header only reports clicks and shows indicators.
+class QTKTableView : public QTableView
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ColumnIdentifierRole = Qt::UserRole + 0x7c0;
+
+    // Empty keys are neither read nor written.
+    struct LayoutKeys
+    {
+        QString columns;           // identifiers of the shown columns, in display order
+        QString sizes;             // their widths, as numbers, same order
+        QString highlightedColumn; // identifier of the highlighted column
+        QString order;             // name of that column's sort indicator image
+    };
+
+    using ColumnShouldHide = std::function<bool(const QString &identifier)>;
+
+    explicit QTKTableView(QWidget *parent = nullptr);
+
+    int columnWithIdentifier(const QString &identifier) const; // the model's column, -1 when none
+    QString identifierOfColumn(int column) const;
+    QStringList shownColumnIdentifiers() const; // in display order
+
+    void hideTableColumn(const QString &identifier);
+    void showTableColumn(const QString &identifier);
+    // Widths the user cannot leave; equal limits fix the width.
+    void setColumnWidthLimits(const QString &identifier, int minWidth, int maxWidth);
+
+    // The header menu that hides and shows columns. Each column is listed under the title its
+    // header has at the moment this is switched on.
+    void activateColumnsManagement(bool on);
+    void setColumnShouldHide(ColumnShouldHide shouldHide) { m_columnShouldHide = std::move(shouldHide); }
+
+    QString highlightedTableColumn() const { return m_highlighted; }
+    void setHighlightedTableColumn(const QString &identifier);
+    // An empty name removes the indicator. The header draws QTKImage's arrows.
+    void setIndicatorImageInTableColumn(const QString &imageName, const QString &identifier);
+    QString indicatorImageInTableColumn(const QString &identifier) const;
+
+    void saveColumnLayout(const LayoutKeys &keys) const;
+    // Leaves the built-in layout where the keys hold nothing usable; identifiers the table does
+    // not have are passed over.
+    void restoreColumnLayout(const LayoutKeys &keys);
+
+signals:
+    void didClickTableColumn(const QString &identifier);
+
+private:
+    void showColumnsMenu(const QPoint &position);
+    void setColumnShownFromMenu(const QString &identifier, bool shown);
+    void keepWidthInLimits(int column, int newSize);
+    void updateSortIndicator();
+
+    struct Limits
+    {
+        int minWidth;
+        int maxWidth;
+    };
+    QHash<QString, Limits> m_limits;
+    QHash<QString, QString> m_indicators;
+    QHash<QString, QString> m_menuTitles;
+    ColumnShouldHide m_columnShouldHide;
+    QString m_highlighted;
+    bool m_columnsManagement = false;
+};

@@ -1,0 +1,51 @@
+#include "Platform/Gui/Alert.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHash>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+QMessageBox *Alert::begin(QWidget *window, EndHandler handler) const
+{
+    auto *box = new QMessageBox(window ? window->window() : nullptr);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(title.isEmpty() ? QApplication::applicationDisplayName() : title);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(title);
+    box->setInformativeText(message);
+    // QMessageBox gives its second label automatic format detection of its own.
+    if (auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
+    const QIcon icon = QApplication::windowIcon();
+    if (icon.isNull())
+        box->setIcon(QMessageBox::Warning);
+    else
+        box->setIconPixmap(icon.pixmap(64, 64));
+
+    QHash<QAbstractButton *, int> codes;
+    const QString defaultTitle = defaultButton.isEmpty() ? QApplication::translate("Alert", "OK") : defaultButton;
+    QPushButton *defaultPush = box->addButton(defaultTitle, QMessageBox::AcceptRole);
+    box->setDefaultButton(defaultPush);
+    codes.insert(defaultPush, DefaultReturn);
+    QAbstractButton *escape = defaultPush;
+    if (!otherButton.isEmpty()) {
+        escape = box->addButton(otherButton, QMessageBox::ActionRole);
+        codes.insert(escape, OtherReturn);
+    }
+    if (!alternateButton.isEmpty()) {
+        escape = box->addButton(alternateButton, QMessageBox::RejectRole);
+        codes.insert(escape, AlternateReturn);
+    }
+    box->setEscapeButton(escape);
+    const int escapeCode = codes.value(escape);
+
+    QObject::connect(box, &QDialog::finished, box, [box, codes, escapeCode, handler] {
+        if (handler)
+            handler(codes.value(box->clickedButton(), escapeCode));
+    });
+    box->setWindowModality(window ? Qt::WindowModal : Qt::NonModal);
+    box->show();
+    return box;
+}
