@@ -3,9 +3,9 @@
 #include "Kits/QuillFoundationKit/QFKUnarchiver.h"
 #include "Platform/Archive.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
-#include "QuillVCalKit/Classes/QVKCalendarReminderManager.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKContactDirectory.h"
+#include "Scheduled.h"
 #include "TestMain.h"
 
 #include <QTemporaryDir>
@@ -85,17 +85,6 @@ QVKCalendarTodoPtr fullTask()
     task->addReminder(reminderAt(at(4, 5, 9)));
     task->addReminder(reminderAt(at(4, 4, 9)));
     return task;
-}
-
-bool armed(const QVKCalendarReminderPtr &reminder)
-{
-    return QVKCalendarReminderManager::sharedInstance()->timerForReminderUID(reminder->reminderUID()) != nullptr;
-}
-
-void disarm(const QVKCalendarTodo &task)
-{
-    for (const QVKCalendarReminderPtr &reminder : task.reminders())
-        QVKCalendarReminderManager::sharedInstance()->removeReminder(reminder);
 }
 
 const QByteArray Kind = "QVKCalendarTodoTest";

@@ -1,8 +1,8 @@
 #include "FakeClock.h"
 #include "LogCapture.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
-#include "QuillVCalKit/Classes/QVKCalendarReminderManager.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
+#include "Scheduled.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -57,17 +57,6 @@ QStringList describe(const QList<QVKCalendarReminderPtr> &reminders)
     for (const QVKCalendarReminderPtr &reminder : reminders)
         described.append(describe(*reminder));
     return described;
-}
-
-bool armed(const QVKCalendarReminderPtr &reminder)
-{
-    return QVKCalendarReminderManager::sharedInstance()->timerForReminderUID(reminder->reminderUID()) != nullptr;
-}
-
-void disarm(const QVKCalendarTodo &task)
-{
-    for (const QVKCalendarReminderPtr &reminder : task.reminders())
-        QVKCalendarReminderManager::sharedInstance()->removeReminder(reminder);
 }
 
 // The text's content lines, unfolded.
