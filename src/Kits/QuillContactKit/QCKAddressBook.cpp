@@ -70,7 +70,7 @@ void QCKAddressBook::load(const AddressBookContents &contents)
         Expected<QCKRecordPtr> record = codec.record(row);
         if (!record) {
             // Left untouched in the file: only changed records are ever written.
-            Log::line(QStringLiteral("QCKAddressBook: %1; it is left out"), record.error());
+            Log::line(QStringLiteral("QCKAddressBook: %@; it is left out"), record.error());
             continue;
         }
         record.value()->m_book = this; // not shared yet
@@ -261,7 +261,7 @@ Status QCKAddressBook::save()
         }
         m_meChanged = m_meChanged || me.has_value();
         lock.unlock();
-        Log::line(QStringLiteral("QCKAddressBook: %1"), written.error());
+        Log::line(QStringLiteral("QCKAddressBook: %@"), written.error());
     }
     return written;
 }
@@ -287,7 +287,7 @@ void QCKAddressBook::checkForOutsideChanges()
         QMutexLocker saveLock(&m_saveMutex);
         const Expected<AddressBookChanges> changes = m_database->takeOutsideChanges();
         if (!changes) {
-            Log::line(QStringLiteral("QCKAddressBook: %1"), changes.error());
+            Log::line(QStringLiteral("QCKAddressBook: %@"), changes.error());
             return;
         }
         if (changes.value().isEmpty())
@@ -310,7 +310,7 @@ QStringList QCKAddressBook::merge(const AddressBookChanges &changes, QList<QCKRe
     for (const AddressBookRow &row : changes.changed) {
         Expected<QCKRecordPtr> decoded = codec.record(row);
         if (!decoded) {
-            Log::line(QStringLiteral("QCKAddressBook: %1; it is left out"), decoded.error());
+            Log::line(QStringLiteral("QCKAddressBook: %@; it is left out"), decoded.error());
             continue;
         }
         const QCKRecordPtr &fresh = decoded.value();
@@ -353,12 +353,12 @@ bool QCKAddressBook::backupDatabaseToPath(const QString &path)
     if (!save())
         return false;
     if (!QDir().mkpath(path)) {
-        Log::line(QStringLiteral("QCKAddressBook: cannot create the backup folder %1"), path);
+        Log::line(QStringLiteral("QCKAddressBook: cannot create the backup folder %@"), path);
         return false;
     }
     const Status written = m_database->backupToFile(path + u'/' + AddressBookDatabase::FileName);
     if (!written)
-        Log::line(QStringLiteral("QCKAddressBook: %1"), written.error());
+        Log::line(QStringLiteral("QCKAddressBook: %@"), written.error());
     return written.ok();
 }
 
@@ -374,12 +374,12 @@ bool QCKAddressBook::revertToBackupFromPath(const QString &path)
         QMutexLocker saveLock(&m_saveMutex);
         const Status reverted = m_database->revertToBackupFile(path + u'/' + AddressBookDatabase::FileName);
         if (!reverted) {
-            Log::line(QStringLiteral("QCKAddressBook: cannot revert: %1"), reverted.error());
+            Log::line(QStringLiteral("QCKAddressBook: cannot revert: %@"), reverted.error());
             return false;
         }
         const Expected<AddressBookContents> contents = m_database->readAll();
         if (!contents) {
-            Log::line(QStringLiteral("QCKAddressBook: cannot read the reverted address book: %1"), contents.error());
+            Log::line(QStringLiteral("QCKAddressBook: cannot read the reverted address book: %@"), contents.error());
             return false;
         }
         previous = takeAllRecords();

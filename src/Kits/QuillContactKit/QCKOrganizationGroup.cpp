@@ -50,7 +50,7 @@ bool QCKOrganizationGroup::orgContactFromDictionary(const QVariantMap &dictionar
     for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
         const std::optional<QVariant> value = QCKRecordCodec::valueFromPlain(it.value());
         if (!value || !m_card->setValueForProperty(*value, it.key())) {
-            Log::line(QStringLiteral("QCKOrganizationGroup: the card value \"%1\" cannot be read and is left out"), it.key());
+            Log::line(QStringLiteral("QCKOrganizationGroup: the card value \"%@\" cannot be read and is left out"), it.key());
             complete = false;
         }
     }

@@ -395,7 +395,7 @@ Expected<AddressBookContents> AddressBookDatabase::open(const QString &path)
     }
     if (outcome != OpenOutcome::Opened) {
         closeLocked();
-        Log::line(QStringLiteral("AddressBookDatabase: cannot open %1: %2"), path, error);
+        Log::line(QStringLiteral("AddressBookDatabase: cannot open %@: %@"), path, error);
         return Expected<AddressBookContents>::failure(
             QStringLiteral("The address book \"%1\" cannot be opened: %2.").arg(path, error));
     }
@@ -452,7 +452,7 @@ AddressBookDatabase::OpenOutcome AddressBookDatabase::openLocked(const QString &
     if (rc != SQLITE_OK)
         return fail(errorText(m_db, rc), isDamage(rc));
     if (mode != QLatin1String("wal"))
-        Log::line(QStringLiteral("AddressBookDatabase: %1 keeps the journal mode \"%2\""), path, mode);
+        Log::line(QStringLiteral("AddressBookDatabase: %@ keeps the journal mode \"%@\""), path, mode);
     execute(m_db, "PRAGMA synchronous = FULL");
     SqliteStatement prune(m_db, "DELETE FROM removed_records WHERE removed_at < ?1");
     prune.bindInteger(1, nowMs() - TombstoneLifetimeMs);
@@ -466,7 +466,7 @@ Status AddressBookDatabase::moveAsideLocked(const QString &reason)
     closeLocked();
     const QString aside = m_path + QStringLiteral(".unreadable-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmss"));
     if (std::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(aside).constData()) != 0) {
-        Log::line(QStringLiteral("AddressBookDatabase: %1 is unusable (%2) and cannot be moved aside"), m_path, reason);
+        Log::line(QStringLiteral("AddressBookDatabase: %@ is unusable (%@) and cannot be moved aside"), m_path, reason);
         return Status::failure(QStringLiteral("The address book \"%1\" is unusable (%2) and cannot be moved aside.").arg(m_path, reason));
     }
     // The journal files belong to the old file: they go with it.
@@ -475,7 +475,7 @@ Status AddressBookDatabase::moveAsideLocked(const QString &reason)
         if (QFileInfo::exists(from))
             std::rename(QFile::encodeName(from).constData(), QFile::encodeName(aside + QLatin1String(suffix)).constData());
     }
-    Log::line(QStringLiteral("AddressBookDatabase: %1 is unusable (%2); moved aside to %3"), m_path, reason, aside);
+    Log::line(QStringLiteral("AddressBookDatabase: %@ is unusable (%@); moved aside to %@"), m_path, reason, aside);
     m_openProblem = QStringLiteral("The address book could not be read (%1). It was moved aside to \"%2\" and a new, empty address book was started.")
                         .arg(reason, aside);
     return Status::success();
@@ -507,7 +507,7 @@ Expected<AddressBookContents> AddressBookDatabase::readAllLocked(bool *damaged)
     SqliteStatement &all = m_statements->all;
     while ((rc = all.step()) == SQLITE_ROW) {
         if (!validKind(all.columnInteger(1))) {
-            Log::line(QStringLiteral("AddressBookDatabase: record %1 has the unknown kind %2 and was skipped"), all.columnText(0),
+            Log::line(QStringLiteral("AddressBookDatabase: record %@ has the unknown kind %d and was skipped"), all.columnText(0),
                       all.columnInteger(1));
             continue;
         }
