@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSemaphore>
 #include <QThread>
 
 #include <algorithm>
@@ -17,6 +18,8 @@ namespace {
 
 const QString PersonSuffix = QStringLiteral(":ABPerson");
 const QString GroupSuffix = QStringLiteral(":ABGroup");
+constexpr qsizetype ParallelSearchThreshold = 20000;
+constexpr int SearchThreads = 4; // besides the caller's
 
 } // namespace
 
@@ -40,6 +43,7 @@ QString QCKAddressBook::defaultDatabasePath()
 QCKAddressBook::QCKAddressBook(const QString &databasePath, QObject *parent)
     : QObject(parent), m_database(new AddressBookDatabase(this))
 {
+    m_searchPool.setMaxThreadCount(SearchThreads);
     const Expected<AddressBookContents> contents = m_database->open(databasePath);
     if (!contents) {
         m_openProblem = contents.error();
@@ -268,13 +272,32 @@ Status QCKAddressBook::save()
 
 QList<QCKPersonPtr> QCKAddressBook::recordsMatchingSearchElement(const QCKSearchElementPtr &element) const
 {
-    QList<QCKPersonPtr> matches;
     if (!element)
-        return matches;
-    for (const QCKPersonPtr &person : people()) {
-        if (element->matchesRecord(*person))
-            matches.append(person);
+        return {};
+    QMutexLocker lock(&m_mutex);
+    // A walk through a large book waits on memory rather than on the processor: slices of it
+    // go to other threads meanwhile. The lock keeps the list as it is until all are done.
+    const qsizetype count = m_people.size();
+    const int slices = count < ParallelSearchThreshold ? 1 : qBound(1, QThread::idealThreadCount(), m_searchPool.maxThreadCount() + 1);
+    QList<QList<QCKPersonPtr>> found(slices);
+    const auto search = [&](int slice) {
+        for (qsizetype i = count * slice / slices, end = count * (slice + 1) / slices; i < end; ++i) {
+            if (element->matchesRecord(*m_people.at(i)))
+                found[slice].append(m_people.at(i));
+        }
+    };
+    QSemaphore done;
+    for (int slice = 1; slice < slices; ++slice) {
+        m_searchPool.start([&, slice] {
+            search(slice);
+            done.release();
+        });
     }
+    search(0);
+    done.acquire(slices - 1);
+    QList<QCKPersonPtr> matches = std::move(found[0]);
+    for (int slice = 1; slice < slices; ++slice)
+        matches.append(found.at(slice));
     return matches;
 }
 

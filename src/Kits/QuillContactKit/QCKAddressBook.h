@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 
 class AddressBookDatabase;
 struct AddressBookChanges;
@@ -103,4 +104,5 @@ private:
     quint64 m_nextOrder = 0;
 
     QMutex m_saveMutex; // one save, merge or revert at a time
+    mutable QThreadPool m_searchPool; // only ever used by one search at a time
 };

@@ -9,7 +9,9 @@ QCKGroup::QCKGroup(Kind kind, QString uniqueId) : QCKRecord(kind, std::move(uniq
 
 QCKGroupPtr QCKGroup::create()
 {
-    return QCKGroupPtr(new QCKGroup(Kind::Group, newUniqueId(Kind::Group)));
+    QCKGroupPtr group = makeRecord<QCKGroup>(Kind::Group, newUniqueId(Kind::Group));
+    group->m_modified = currentTime();
+    return group;
 }
 
 QList<QCKPersonPtr> QCKGroup::members() const

@@ -52,4 +52,6 @@ private:
     QSharedDataPointer<Data> d;
 };
 
+// Relocatable, so that a QVariant holds it in place rather than on the heap.
+Q_DECLARE_TYPEINFO(QCKMultiValue, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(QCKMultiValue)

@@ -33,7 +33,9 @@ QCKPerson::QCKPerson(QString uniqueId) : QCKRecord(Kind::Person, std::move(uniqu
 
 QCKPersonPtr QCKPerson::create()
 {
-    return QCKPersonPtr(new QCKPerson(newUniqueId(Kind::Person)));
+    QCKPersonPtr person = makeRecord<QCKPerson>(newUniqueId(Kind::Person));
+    person->m_modified = currentTime();
+    return person;
 }
 
 QCKPersonPtr QCKPerson::createWithQCKPerson(const QCKPerson &other)

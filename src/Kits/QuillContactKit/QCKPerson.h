@@ -26,8 +26,10 @@ public:
     // searches; kept until the person changes.
     QString flatStringRepresentation() const;
 
-private:
+protected:
     explicit QCKPerson(QString uniqueId);
+
+private:
     void propertiesChangedLocked() override;
     friend class QCKRecordCodec;
 

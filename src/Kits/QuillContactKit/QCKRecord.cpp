@@ -17,9 +17,12 @@ const QString GroupSuffix = QStringLiteral(":ABGroup");
 
 } // namespace
 
-QCKRecord::QCKRecord(Kind kind, QString uniqueId)
-    : m_modified(Clock::now().toMSecsSinceEpoch()), m_kind(kind), m_uniqueId(std::move(uniqueId))
+// Records read from the file take their date from it: only new ones ask the clock.
+QCKRecord::QCKRecord(Kind kind, QString uniqueId) : m_kind(kind), m_uniqueId(std::move(uniqueId)) {}
+
+qint64 QCKRecord::currentTime()
 {
+    return Clock::now().toMSecsSinceEpoch();
 }
 
 QCKRecord::~QCKRecord() = default;
@@ -104,7 +107,7 @@ QCKAddressBook *QCKRecord::addressBook() const
 
 void QCKRecord::touchLocked()
 {
-    m_modified = Clock::now().toMSecsSinceEpoch();
+    m_modified = currentTime();
     propertiesChangedLocked();
 }
 

@@ -66,6 +66,17 @@ protected:
 
     QCKRecord(Kind kind, QString uniqueId);
     static QString newUniqueId(Kind kind);
+    static qint64 currentTime(); // ms since the epoch, by the program's clock
+    // One allocation for the record and its count (a search walks through many records).
+    template <typename T, typename... Args>
+    static std::shared_ptr<T> makeRecord(Args &&...args)
+    {
+        struct Made : T
+        {
+            explicit Made(Args &&...a) : T(std::forward<Args>(a)...) {}
+        };
+        return std::make_shared<Made>(std::forward<Args>(args)...);
+    }
 
     // A change is stamped while m_mutex is held, then told to the store once it is released.
     void touchLocked();

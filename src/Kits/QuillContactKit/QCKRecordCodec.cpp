@@ -416,13 +416,13 @@ Expected<QCKRecordPtr> QCKRecordCodec::record(const AddressBookRow &row)
     QCKRecordPtr record;
     switch (row.kind) {
     case AddressBookRow::Person:
-        record.reset(new QCKPerson(row.uniqueId));
+        record = QCKRecord::makeRecord<QCKPerson>(row.uniqueId);
         break;
     case AddressBookRow::Group:
-        record.reset(new QCKGroup(QCKRecord::Kind::Group, row.uniqueId));
+        record = QCKRecord::makeRecord<QCKGroup>(QCKRecord::Kind::Group, row.uniqueId);
         break;
     case AddressBookRow::SmartGroup:
-        record.reset(new QCKSmartGroup(row.uniqueId));
+        record = QCKRecord::makeRecord<QCKSmartGroup>(row.uniqueId);
         break;
     }
     if (row.uniqueId.isEmpty() || !record)

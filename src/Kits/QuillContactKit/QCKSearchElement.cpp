@@ -16,9 +16,16 @@ bool isText(const QVariant &value)
     return value.metaType().id() == QMetaType::QString;
 }
 
+// The value held by a variant of a known type, without a copy.
+template <typename T>
+const T &held(const QVariant &value)
+{
+    return *static_cast<const T *>(value.constData());
+}
+
 bool hasNoValue(const QVariant &value)
 {
-    return !value.isValid() || (isText(value) && value.toString().isEmpty());
+    return !value.isValid() || (isText(value) && held<QString>(value).isEmpty());
 }
 
 // Calls `visit` with every value of `value` that the element compares (entries with the label,
@@ -28,7 +35,7 @@ bool visitCandidates(const QVariant &value, const QString &label, const QString 
 {
     const auto visitOne = [&](const QVariant &candidate) {
         if (candidate.metaType().id() == QMetaType::QVariantMap) {
-            const QVariantMap map = candidate.toMap();
+            const QVariantMap &map = held<QVariantMap>(candidate);
             if (!key.isEmpty()) {
                 const auto it = map.constFind(key);
                 return it != map.cend() && !hasNoValue(*it) && visit(*it);
@@ -42,7 +49,7 @@ bool visitCandidates(const QVariant &value, const QString &label, const QString 
         return key.isEmpty() && !hasNoValue(candidate) && visit(candidate);
     };
     if (value.metaType() == QMetaType::fromType<QCKMultiValue>()) {
-        const QCKMultiValue multi = value.value<QCKMultiValue>();
+        const QCKMultiValue &multi = held<QCKMultiValue>(value);
         for (int i = 0; i < multi.count(); ++i) {
             if ((label.isEmpty() || multi.labelAtIndex(i) == label) && visitOne(multi.valueAtIndex(i)))
                 return true;
@@ -98,13 +105,12 @@ bool compareText(const QString &candidate, const QString &wanted, C comparison)
     }
 }
 
-bool compareValues(const QVariant &candidate, const QVariant &wanted, C comparison)
+bool compareValues(const QVariant &candidate, const QVariant &wanted, QCKPropertyType want, C comparison)
 {
     using T = QCKPropertyType;
     const T have = QCKProperties::typeOfValue(candidate);
-    const T want = QCKProperties::typeOfValue(wanted);
     if (have == T::String && want == T::String)
-        return compareText(candidate.toString(), wanted.toString(), comparison);
+        return compareText(held<QString>(candidate), held<QString>(wanted), comparison);
     if (have == T::Integer && want == T::Integer)
         return orderedResult(order(candidate.toLongLong(), wanted.toLongLong()), comparison);
     if ((have == T::Integer || have == T::Real) && (want == T::Integer || want == T::Real))
@@ -129,6 +135,7 @@ QCKSearchElementPtr QCKSearchElement::forProperty(const QString &property, const
     element->m_label = label;
     element->m_key = key;
     element->m_value = value.isValid() ? QCKProperties::normalized(value, QCKPropertyType::Unknown).value_or(value) : QVariant();
+    element->m_valueType = QCKProperties::typeOfValue(element->m_value);
     element->m_comparison = comparison;
     return element;
 }
@@ -155,8 +162,15 @@ bool QCKSearchElement::matchesRecord(const QCKRecord &record) const
 
 bool QCKSearchElement::matchesLocked(const QCKRecord &record) const
 {
-    if (!m_isConjunction)
-        return !m_property.isEmpty() && matchesValue(record.valueLocked(m_property));
+    if (!m_isConjunction) {
+        if (m_property.isEmpty())
+            return false;
+        if (m_property == kABUIDProperty)
+            return matchesValue(QVariant(record.uniqueId()));
+        static const QVariant absent;
+        const QVariant *value = record.findLocked(m_property);
+        return matchesValue(value ? *value : absent);
+    }
     const bool all = m_conjunction == QCKSearchConjunction::And;
     for (const QCKSearchElementPtr &child : m_children) {
         if (child->matchesLocked(record) != all)
@@ -176,7 +190,7 @@ bool QCKSearchElement::matchesValue(const QVariant &value) const
     bool present = false;
     const bool found = visitCandidates(value, m_label, m_key, [&](const QVariant &candidate) {
         present = true;
-        return compareValues(candidate, m_value, m_comparison);
+        return compareValues(candidate, m_value, m_valueType, m_comparison);
     });
     return found || (!present && m_comparison == C::NotEqual);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kits/QuillContactKit/QCKProperties.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -78,6 +80,7 @@ private:
     QString m_label;
     QString m_key;
     QVariant m_value;
+    QCKPropertyType m_valueType = QCKPropertyType::Unknown;
     QCKSearchComparison m_comparison = QCKSearchComparison::Equal;
     QCKSearchConjunction m_conjunction = QCKSearchConjunction::And;
     QList<QCKSearchElementPtr> m_children;

@@ -6,7 +6,9 @@ QCKSmartGroup::QCKSmartGroup(QString uniqueId) : QCKGroup(Kind::SmartGroup, std:
 
 QCKSmartGroupPtr QCKSmartGroup::create()
 {
-    return QCKSmartGroupPtr(new QCKSmartGroup(newUniqueId(Kind::SmartGroup)));
+    QCKSmartGroupPtr group = makeRecord<QCKSmartGroup>(newUniqueId(Kind::SmartGroup));
+    group->m_modified = currentTime();
+    return group;
 }
 
 QCKSearchElementPtr QCKSmartGroup::searchElement() const

@@ -16,8 +16,10 @@ public:
 
     QList<QCKPersonPtr> members() const override;
 
-private:
+protected:
     explicit QCKSmartGroup(QString uniqueId);
+
+private:
     friend class QCKRecordCodec;
 
     void takeContentsFrom(QCKRecord &other) override;

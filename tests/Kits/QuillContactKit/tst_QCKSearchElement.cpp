@@ -166,6 +166,24 @@ private slots:
         QCOMPARE(duplicates(QVariant(), QVariant()), QStringList{QStringLiteral("Nobody")});
     }
 
+    // Large books are searched in slices on several threads: same persons, same order.
+    void largeBookKeepsStoreOrder()
+    {
+        QCKAddressBook book(m_dir.filePath(QStringLiteral("large.sqlite")));
+        for (int i = 0; i < 30000; ++i)
+            QVERIFY(book.addRecord(personNamed(QString::number(i % 7), QStringLiteral("Name %1").arg(i))));
+        const QCKSearchElementPtr search = QCKSearchElement::searchElementForConjunction(
+            QCKSearchConjunction::And,
+            {element(kABFirstNameProperty, QStringLiteral("3"), C::Equal), element(kABLastNameProperty, QStringLiteral("9"), C::ContainsSubString)});
+        QList<QCKPersonPtr> expected;
+        for (const QCKPersonPtr &person : book.people()) {
+            if (search->matchesRecord(*person))
+                expected.append(person);
+        }
+        QVERIFY(expected.size() > 100);
+        QCOMPARE(book.recordsMatchingSearchElement(search), expected);
+    }
+
     void groupsNeverMatch()
     {
         const QCKSearchElementPtr smith = element(kABLastNameProperty, QStringLiteral("Smith"), C::Equal);
