@@ -9,10 +9,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSemaphore>
 #include <QThread>
 
 #include <algorithm>
+#include <latch>
 
 namespace {
 
@@ -286,15 +286,15 @@ QList<QCKPersonPtr> QCKAddressBook::recordsMatchingSearchElement(const QCKSearch
                 found[slice].append(m_people.at(i));
         }
     };
-    QSemaphore done;
+    std::latch done(slices);
     for (int slice = 1; slice < slices; ++slice) {
         m_searchPool.start([&, slice] {
             search(slice);
-            done.release();
+            done.count_down();
         });
     }
     search(0);
-    done.acquire(slices - 1);
+    done.arrive_and_wait();
     QList<QCKPersonPtr> matches = std::move(found[0]);
     for (int slice = 1; slice < slices; ++slice)
         matches.append(found.at(slice));

@@ -145,6 +145,14 @@ qint64 nowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+bool sameFile(const QString &a, const QString &b)
+{
+    const QFileInfo first(a), second(b);
+    if (first.exists() && second.exists())
+        return first.canonicalFilePath() == second.canonicalFilePath();
+    return QDir::cleanPath(first.absoluteFilePath()) == QDir::cleanPath(second.absoluteFilePath());
+}
+
 void closeConnection(sqlite3 *db)
 {
     if (db)
@@ -692,6 +700,8 @@ Status AddressBookDatabase::backupToFile(const QString &file)
     QMutexLocker lock(&m_mutex);
     if (!m_db)
         return Status::failure(QStringLiteral("the address book is not open"));
+    if (sameFile(file, m_path))
+        return Status::failure(QStringLiteral("the backup %1 would replace the address book itself").arg(file));
     const QString partial = file + QStringLiteral(".partial");
     QFile::remove(partial);
     Expected<sqlite3 *> connection = openConnection(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -745,6 +755,8 @@ Status AddressBookDatabase::revertToBackupFile(const QString &file)
         return Status::failure(QStringLiteral("the address book is not open"));
     if (!QFileInfo(file).isFile())
         return Status::failure(QStringLiteral("there is no backup at %1").arg(file));
+    if (sameFile(file, m_path))
+        return Status::failure(QStringLiteral("%1 is the address book itself, not a backup").arg(file));
 
     // Work on a copy: the backup itself is never changed.
     const QString copy = m_path + QStringLiteral(".revert");

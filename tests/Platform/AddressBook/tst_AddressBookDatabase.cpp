@@ -356,6 +356,8 @@ private slots:
         }
         QVERIFY(mine.write({person(QStringLiteral("new"), QStringLiteral("After"), QString())}, {}, {}));
         const AddressBookContents before = mine.readAll().value();
+        QVERIFY(!mine.backupToFile(path()));
+        QVERIFY(!mine.revertToBackupFile(path()));
 
         QVERIFY(!AddressBookDatabase::checkBackupFile(backup));
         const Status reverted = mine.revertToBackupFile(backup);
