@@ -508,7 +508,8 @@ Expected<AddressBookContents> AddressBookDatabase::readAllLocked(bool *damaged)
             *damaged = isDamage(rc);
         return Expected<AddressBookContents>::failure(error);
     };
-    int rc = m_statements->begin.run();
+    qint64 counter = 0;
+    int rc = beginReadLocked(&counter);
     if (rc != SQLITE_DONE)
         return failure(rc);
     AddressBookContents contents;
@@ -526,10 +527,6 @@ Expected<AddressBookContents> AddressBookDatabase::readAllLocked(bool *damaged)
     all.reset();
     if (rc != SQLITE_DONE)
         return failure(rc);
-    bool ok = false;
-    const qint64 counter = changeCounterLocked(&ok);
-    if (!ok)
-        return failure(sqlite3_errcode(m_db));
     SqliteStatement &me = m_statements->me;
     rc = me.step();
     contents.me = rc == SQLITE_ROW ? me.columnText(0) : QString();
@@ -544,6 +541,17 @@ Expected<AddressBookContents> AddressBookDatabase::readAllLocked(bool *damaged)
     m_seenMe = contents.me;
     m_dataVersion = dataVersionLocked();
     return contents;
+}
+
+// Opens a read transaction and reads the change counter in it: SQLITE_DONE when both went well.
+int AddressBookDatabase::beginReadLocked(qint64 *counter)
+{
+    const int rc = m_statements->begin.run();
+    if (rc != SQLITE_DONE)
+        return rc;
+    bool ok = false;
+    *counter = changeCounterLocked(&ok);
+    return ok ? SQLITE_DONE : (sqlite3_errcode(m_db) == SQLITE_OK ? SQLITE_ERROR : sqlite3_errcode(m_db));
 }
 
 qint64 AddressBookDatabase::changeCounterLocked(bool *ok)
@@ -647,13 +655,10 @@ Expected<AddressBookChanges> AddressBookDatabase::takeOutsideChanges()
         }
         return false;
     };
-    int rc = s.begin.run();
+    qint64 counter = 0;
+    int rc = beginReadLocked(&counter);
     if (rc != SQLITE_DONE)
         return failure(rc);
-    bool ok = false;
-    const qint64 counter = changeCounterLocked(&ok);
-    if (!ok)
-        return failure(sqlite3_errcode(m_db));
 
     AddressBookChanges changes;
     s.changed.bindInteger(1, m_seenChange);

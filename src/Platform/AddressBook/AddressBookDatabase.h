@@ -111,6 +111,7 @@ private:
     Status moveAsideLocked(const QString &reason);
     void closeLocked();
     Expected<AddressBookContents> readAllLocked(bool *damaged = nullptr);
+    int beginReadLocked(qint64 *counter);
     qint64 changeCounterLocked(bool *ok);
     qint64 dataVersionLocked();
     void startWatching();

@@ -2,6 +2,7 @@
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKOrganizationGroup.h"
 #include "LogCapture.h"
+#include "TestFiles.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "TestMain.h"
@@ -83,13 +84,6 @@ QMap<QString, qint64> changeMarks(const QString &path)
     sqlite3_finalize(statement);
     sqlite3_close_v2(db);
     return marks;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 } // namespace
@@ -367,14 +361,11 @@ private slots:
         const QString backup = m_dir.filePath(kind + QStringLiteral(".cw7backup/ab.abbu"));
         QVERIFY(book.backupDatabaseToPath(backup));
         const QString file = backup + QStringLiteral("/AddressBook.sqlite");
-        QFile original(file);
-        QVERIFY(original.open(QIODevice::ReadOnly));
-        const QByteArray bytes = original.readAll();
-        original.close();
+        const QByteArray bytes = TestFiles::read(file);
         if (kind == QLatin1String("missing"))
             QVERIFY(QDir(backup).removeRecursively());
         else
-            writeFile(file, kind == QLatin1String("garbage") ? QByteArray(4096, 'g') : bytes.left(bytes.size() / 2));
+            QVERIFY(TestFiles::write(file, kind == QLatin1String("garbage") ? QByteArray(4096, 'g') : bytes.left(bytes.size() / 2)));
         const QMap<QString, QString> current = snapshot(book);
 
         LogCapture log;
@@ -430,7 +421,7 @@ private slots:
 
     void unreadableDatabaseOffersAnEmptyBook()
     {
-        writeFile(path(), QByteArray("not a database at all").repeated(300));
+        QVERIFY(TestFiles::write(path(), QByteArray("not a database at all").repeated(300)));
         LogCapture log;
         QCKAddressBook book(path());
         QVERIFY(!book.openProblem().isEmpty());

@@ -1,5 +1,6 @@
 #include "Platform/AddressBook/AddressBookDatabase.h"
 #include "LogCapture.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -74,19 +75,6 @@ public:
 private:
     sqlite3 *m_db = nullptr;
 };
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 QStringList asideFiles(const QString &folder)
 {
@@ -189,7 +177,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, reason);
         if (kind == QLatin1String("garbage")) {
-            writeFile(path(), QByteArray(8192, 'x'));
+            QVERIFY(TestFiles::write(path(), QByteArray(8192, 'x')));
         } else if (kind == QLatin1String("foreign")) {
             RawConnection raw(path(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
             QCOMPARE(raw.execute("CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('keep me')"), SQLITE_OK);
@@ -206,13 +194,13 @@ private slots:
             QCOMPARE(raw.execute(kind == QLatin1String("newer") ? "PRAGMA user_version = 99" : "PRAGMA journal_mode = DELETE"), SQLITE_OK);
         }
         if (kind == QLatin1String("damaged")) {
-            QByteArray bytes = fileBytes(path());
+            QByteArray bytes = TestFiles::read(path());
             QVERIFY(bytes.size() > 5 * 4096);
             for (qsizetype i = 2 * 4096; i < 5 * 4096; ++i)
                 bytes[i] = char(0xA5);
-            writeFile(path(), bytes);
+            QVERIFY(TestFiles::write(path(), bytes));
         }
-        const QByteArray original = fileBytes(path());
+        const QByteArray original = TestFiles::read(path());
 
         LogCapture log;
         AddressBookDatabase db;
@@ -223,7 +211,7 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("moved aside")));
         const QStringList aside = asideFiles(m_dir.path());
         QCOMPARE(aside.size(), 1);
-        QCOMPARE(fileBytes(m_dir.filePath(aside.first())), original);
+        QCOMPARE(TestFiles::read(m_dir.filePath(aside.first())), original);
         // The new, empty book works.
         QVERIFY(db.write({person(QStringLiteral("N"), QStringLiteral("New"), QString())}, {}, {}));
     }
@@ -302,7 +290,7 @@ private slots:
         const QString backup = m_dir.filePath(QStringLiteral("backup.sqlite"));
         QVERIFY(mine.backupToFile(backup));
         QVERIFY(AddressBookDatabase::checkBackupFile(backup));
-        const QByteArray backupBytes = fileBytes(backup);
+        const QByteArray backupBytes = TestFiles::read(backup);
         QVERIFY(mine.write({person(QStringLiteral("A"), QStringLiteral("Changed"), QString()), person(QStringLiteral("C"), QStringLiteral("Cy"), QString())},
                            {QStringLiteral("B:ABPerson")}, QString()));
         QVERIFY(other.takeOutsideChanges());
@@ -313,7 +301,7 @@ private slots:
         QCOMPARE(ids(contents.value().rows), (QStringList{QStringLiteral("A:ABPerson"), QStringLiteral("B:ABPerson")}));
         QCOMPARE(contents.value().rows.first().firstName, QStringLiteral("Ann"));
         QCOMPARE(contents.value().me, QStringLiteral("A:ABPerson"));
-        QCOMPARE(fileBytes(backup), backupBytes);
+        QCOMPARE(TestFiles::read(backup), backupBytes);
         QVERIFY(mine.takeOutsideChanges().value().isEmpty());
         // Another instance learns of every record, and of the one the backup lacks.
         const Expected<AddressBookChanges> seen = other.takeOutsideChanges();
@@ -346,9 +334,9 @@ private slots:
         if (kind == QLatin1String("missing")) {
             QVERIFY(QFile::remove(backup));
         } else if (kind == QLatin1String("garbage")) {
-            writeFile(backup, QByteArray(4096, 'g'));
+            QVERIFY(TestFiles::write(backup, QByteArray(4096, 'g')));
         } else if (kind == QLatin1String("truncated")) {
-            writeFile(backup, fileBytes(backup).left(3 * 4096));
+            QVERIFY(TestFiles::write(backup, TestFiles::read(backup).left(3 * 4096)));
         } else {
             QVERIFY(QFile::remove(backup));
             RawConnection raw(backup, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
