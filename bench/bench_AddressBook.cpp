@@ -1,0 +1,167 @@
+// The address book at size: opening and loading, searching, and saving one changed person.
+#include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKMultiValue.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
+
+#include <QCoreApplication>
+#include <QMap>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+const char *const FirstNames[] = {"John", "Jane", "Marie", "Pierre", "Hélène", "Ahmed", "Yuki", "Olga", "Carlos", "Aoife", "Jonas", "Fatima"};
+const char *const LastNames[] = {"Smith", "Martin", "Dupont", "Nguyen", "García", "Müller", "Rossi", "Kowalski", "O'Brien", "Tanaka", "Silva", "Moreau"};
+const char *const Cities[] = {"Paris", "Lyon", "London", "Berlin", "Madrid", "Dublin", "Tokyo", "Lisbon"};
+
+QCKMultiValue texts(std::initializer_list<std::pair<QString, QString>> entries)
+{
+    QCKMultiValue multi;
+    for (const auto &[label, value] : entries)
+        multi.addValue(value, label);
+    return multi;
+}
+
+// A person with names, three phones, two e-mail addresses and one or two addresses.
+QCKPersonPtr generatedPerson(int i)
+{
+    const QCKPersonPtr person = QCKPerson::create();
+    const QString first = QString::fromUtf8(FirstNames[i % 12]);
+    const QString last = QString::fromUtf8(LastNames[(i / 12) % 12]) + (i % 7 ? QString() : QStringLiteral("-%1").arg(i % 1000));
+    person->setValueForProperty(first, kABFirstNameProperty);
+    person->setValueForProperty(last, kABLastNameProperty);
+    if (i % 5 == 0) {
+        person->setValueForProperty(QStringLiteral("Company %1").arg(i % 997), kABOrganizationProperty);
+        person->setValueForProperty(i % 10 == 0 ? 1 : 0, kABPersonFlags);
+    }
+    const QString number = QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0'));
+    person->setValueForProperty(QVariant::fromValue(texts({{kABPhoneWorkLabel, QStringLiteral("+33 1 ") + number},
+                                                           {kABPhoneMobileLabel, QStringLiteral("+33 6 ") + number},
+                                                           {kABPhoneHomeLabel, QStringLiteral("+33 4 ") + number}})),
+                                kABPhoneProperty);
+    const QString mail = first.toLower() + u'.' + QString::number(i);
+    person->setValueForProperty(QVariant::fromValue(texts({{kABWorkLabel, mail + QStringLiteral("@example.com")},
+                                                           {kABHomeLabel, mail + QStringLiteral("@example.org")}})),
+                                kABEmailProperty);
+    QCKMultiValue addresses;
+    for (int a = 0; a < 1 + i % 2; ++a)
+        addresses.addValue(QVariantMap{{kABAddressStreetKey, QStringLiteral("%1 rue de la Paix").arg(i % 200 + a)},
+                                       {kABAddressCityKey, QString::fromLatin1(Cities[(i / 3 + a) % 8])},
+                                       {kABAddressZIPKey, QStringLiteral("%1").arg(75000 + i % 1000)},
+                                       {kABAddressCountryKey, QStringLiteral("France")}},
+                           a ? kABHomeLabel : kABWorkLabel);
+    person->setValueForProperty(QVariant::fromValue(addresses), kABAddressProperty);
+    return person;
+}
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A database of `count` generated persons, made once per size.
+QString databaseWith(int count)
+{
+    static QMap<int, QString> made;
+    if (made.contains(count))
+        return made.value(count);
+    const QString path = folder().filePath(QStringLiteral("book-%1.sqlite").arg(count));
+    QCKAddressBook book(path);
+    for (int i = 0; i < count; ++i)
+        book.addRecord(generatedPerson(i));
+    if (!book.save())
+        qFatal("cannot write the benchmark database");
+    made.insert(count, path);
+    return path;
+}
+
+void openAndLoad(benchmark::State &state)
+{
+    const QString path = databaseWith(int(state.range(0)));
+    for (auto _ : state) {
+        auto book = std::make_unique<QCKAddressBook>(path);
+        benchmark::DoNotOptimize(book->people().size());
+        state.PauseTiming();
+        book.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Two words, each to be found, ignoring case, in a name: the store's search elements.
+void searchTwoWordsWithElements(benchmark::State &state)
+{
+    QCKAddressBook book(databaseWith(int(state.range(0))));
+    const auto contains = [](const QString &property, const QString &word) {
+        return QCKPerson::searchElementForProperty(property, QString(), QString(), word, QCKSearchComparison::ContainsSubStringCaseInsensitive);
+    };
+    const QCKSearchElementPtr search = QCKSearchElement::searchElementForConjunction(
+        QCKSearchConjunction::And, {contains(kABFirstNameProperty, QStringLiteral("jo")), contains(kABLastNameProperty, QStringLiteral("smi"))});
+    qsizetype found = 0;
+    for (auto _ : state) {
+        found = book.recordsMatchingSearchElement(search).size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = double(found);
+}
+
+// Two words as the contacts mode searches them: case-insensitive expressions that must both be
+// found in the person's flat text (built on first use, kept afterwards).
+void searchTwoWordsInFlatText(benchmark::State &state)
+{
+    QCKAddressBook book(databaseWith(int(state.range(0))));
+    const QList<QCKPersonPtr> people = book.people();
+    for (const QCKPersonPtr &person : people)
+        benchmark::DoNotOptimize(person->flatStringRepresentation().size());
+    const QRegularExpression first(QStringLiteral("mari"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression second(QStringLiteral("paris"), QRegularExpression::CaseInsensitiveOption);
+    qsizetype found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (const QCKPersonPtr &person : people) {
+            const QString flat = person->flatStringRepresentation();
+            if (flat.contains(first) && flat.contains(second))
+                ++found;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = double(found);
+}
+
+void saveOneChangedPerson(benchmark::State &state)
+{
+    QCKAddressBook book(databaseWith(int(state.range(0))));
+    const QList<QCKPersonPtr> people = book.people();
+    int i = 0;
+    for (auto _ : state) {
+        const QCKPersonPtr &person = people.at((i * 7919) % people.size());
+        QCKMultiValue phones = person->valueForProperty(kABPhoneProperty).value<QCKMultiValue>();
+        phones.replaceValueAtIndex(0, QStringLiteral("+33 1 %1").arg(i++));
+        person->setValueForProperty(QVariant::fromValue(phones), kABPhoneProperty);
+        if (!book.save())
+            state.SkipWithError("save failed");
+    }
+}
+
+} // namespace
+
+BENCHMARK(openAndLoad)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(searchTwoWordsWithElements)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(searchTwoWordsInFlatText)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(saveOneChangedPerson)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

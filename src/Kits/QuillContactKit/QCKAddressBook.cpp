@@ -1,0 +1,417 @@
+#include "Kits/QuillContactKit/QCKAddressBook.h"
+
+#include "Kits/QuillContactKit/QCKProperties.h"
+#include "Kits/QuillContactKit/QCKRecordCodec.h"
+#include "Platform/AddressBook/AddressBookDatabase.h"
+#include "Platform/Log.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QThread>
+
+#include <algorithm>
+#include <latch>
+
+namespace {
+
+const QString PersonSuffix = QStringLiteral(":ABPerson");
+const QString GroupSuffix = QStringLiteral(":ABGroup");
+constexpr qsizetype ParallelSearchThreshold = 20000;
+constexpr int SearchThreads = 4; // besides the caller's
+
+} // namespace
+
+QCKAddressBook *QCKAddressBook::sharedAddressBook()
+{
+    static QCKAddressBook *const instance = [] {
+        auto *book = new QCKAddressBook(defaultDatabasePath());
+        // Outside changes are watched from the program's main thread, whoever asks first.
+        if (QCoreApplication *app = QCoreApplication::instance(); app && book->thread() != app->thread())
+            book->moveToThread(app->thread());
+        return book;
+    }();
+    return instance;
+}
+
+QString QCKAddressBook::defaultDatabasePath()
+{
+    return Paths::addressBookFolder() + u'/' + AddressBookDatabase::FileName;
+}
+
+QCKAddressBook::QCKAddressBook(const QString &databasePath, QObject *parent)
+    : QObject(parent), m_database(new AddressBookDatabase(this))
+{
+    m_searchPool.setMaxThreadCount(SearchThreads);
+    const Expected<AddressBookContents> contents = m_database->open(databasePath);
+    if (!contents) {
+        m_openProblem = contents.error();
+        return;
+    }
+    m_openProblem = m_database->openProblem();
+    load(contents.value());
+    connect(m_database, &AddressBookDatabase::changedOutside, this, &QCKAddressBook::checkForOutsideChanges);
+}
+
+QCKAddressBook::~QCKAddressBook()
+{
+    for (const QCKRecordPtr &record : takeAllRecords())
+        attach(record, nullptr);
+}
+
+QString QCKAddressBook::openProblem() const
+{
+    return m_openProblem;
+}
+
+void QCKAddressBook::load(const AddressBookContents &contents)
+{
+    QCKRecordCodec codec;
+    QMutexLocker lock(&m_mutex);
+    m_records.reserve(contents.rows.size());
+    for (const AddressBookRow &row : contents.rows) {
+        Expected<QCKRecordPtr> record = codec.record(row);
+        if (!record) {
+            // Left untouched in the file: only changed records are ever written.
+            Log::line(QStringLiteral("QCKAddressBook: %@; it is left out"), record.error());
+            continue;
+        }
+        record.value()->m_book = this; // not shared yet
+        insertLocked(record.value());
+    }
+    m_meId = contents.me;
+}
+
+QList<QCKRecordPtr> QCKAddressBook::takeAllRecords()
+{
+    QMutexLocker lock(&m_mutex);
+    QList<QCKRecordPtr> records = m_records.values();
+    m_records.clear();
+    m_people.clear();
+    m_groups.clear();
+    m_changed.clear();
+    m_removed.clear();
+    m_meId.clear();
+    m_meChanged = false;
+    return records;
+}
+
+void QCKAddressBook::attach(const QCKRecordPtr &record, QCKAddressBook *book)
+{
+    QMutexLocker lock(&record->m_mutex);
+    record->m_book = book;
+}
+
+void QCKAddressBook::insertLocked(const QCKRecordPtr &record)
+{
+    record->m_order = m_nextOrder++;
+    m_records.insert(record->uniqueId(), record);
+    if (record->isPerson())
+        m_people.append(std::static_pointer_cast<QCKPerson>(record));
+    else
+        m_groups.append(std::static_pointer_cast<QCKGroup>(record));
+}
+
+void QCKAddressBook::removeLocked(const QCKRecordPtr &record)
+{
+    m_records.remove(record->uniqueId());
+    if (record->isPerson())
+        m_people.removeOne(std::static_pointer_cast<QCKPerson>(record));
+    else
+        m_groups.removeOne(std::static_pointer_cast<QCKGroup>(record));
+}
+
+QList<QCKPersonPtr> QCKAddressBook::people() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_people;
+}
+
+QList<QCKGroupPtr> QCKAddressBook::groups() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_groups;
+}
+
+QCKPersonPtr QCKAddressBook::me() const
+{
+    QMutexLocker lock(&m_mutex);
+    const QCKRecordPtr record = m_records.value(m_meId);
+    return record && record->isPerson() ? std::static_pointer_cast<QCKPerson>(record) : nullptr;
+}
+
+bool QCKAddressBook::setMe(const QCKPersonPtr &person)
+{
+    QMutexLocker lock(&m_mutex);
+    if (person && m_records.value(person->uniqueId()) != person)
+        return false;
+    const QString id = person ? person->uniqueId() : QString();
+    if (id != m_meId) {
+        m_meId = id;
+        m_meChanged = true;
+    }
+    return true;
+}
+
+QCKRecordPtr QCKAddressBook::recordForUniqueId(const QString &uniqueId) const
+{
+    const bool bare = !uniqueId.endsWith(PersonSuffix) && !uniqueId.endsWith(GroupSuffix);
+    const QString key = bare ? uniqueId + PersonSuffix : uniqueId;
+    QMutexLocker lock(&m_mutex);
+    return m_records.value(key);
+}
+
+bool QCKAddressBook::addRecord(const QCKRecordPtr &record)
+{
+    if (!record)
+        return false;
+    {
+        QMutexLocker lock(&record->m_mutex);
+        if (record->m_book)
+            return false;
+        record->m_book = this;
+    }
+    {
+        QMutexLocker lock(&m_mutex);
+        const QString id = record->uniqueId();
+        if (!m_records.contains(id)) {
+            insertLocked(record);
+            m_changed.insert(id);
+            m_removed.remove(id);
+            return true;
+        }
+    }
+    attach(record, nullptr);
+    return false;
+}
+
+bool QCKAddressBook::removeRecord(const QCKRecordPtr &record)
+{
+    if (!record)
+        return false;
+    const QString id = record->uniqueId();
+    QList<QCKGroupPtr> groups;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_records.value(id) != record)
+            return false;
+        removeLocked(record);
+        m_changed.remove(id);
+        m_removed.insert(id);
+        if (m_meId == id) {
+            m_meId.clear();
+            m_meChanged = true;
+        }
+        groups = m_groups;
+    }
+    attach(record, nullptr);
+    for (const QCKGroupPtr &group : groups)
+        group->forgetRecord(id);
+    return true;
+}
+
+void QCKAddressBook::recordChanged(const QCKRecord &record)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_records.constFind(record.uniqueId());
+    if (it != m_records.cend() && it->get() == &record)
+        m_changed.insert(record.uniqueId());
+}
+
+Status QCKAddressBook::save()
+{
+    QMutexLocker saveLock(&m_saveMutex);
+    if (!m_database->isOpen())
+        return Status::failure(QStringLiteral("The address book is not open. %1").arg(m_openProblem));
+
+    QList<QCKRecordPtr> changed;
+    QStringList removed;
+    std::optional<QString> me;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const QString &id : std::as_const(m_changed)) {
+            if (QCKRecordPtr record = m_records.value(id))
+                changed.append(record);
+        }
+        removed = QStringList(m_removed.cbegin(), m_removed.cend());
+        if (m_meChanged)
+            me = m_meId;
+        m_changed.clear();
+        m_removed.clear();
+        m_meChanged = false;
+    }
+    if (changed.isEmpty() && removed.isEmpty() && !me)
+        return Status::success();
+    // New records get their rows in the order they were added, which is the store order.
+    std::sort(changed.begin(), changed.end(), [](const QCKRecordPtr &a, const QCKRecordPtr &b) { return a->m_order < b->m_order; });
+
+    QCKRecordCodec codec;
+    QList<AddressBookRow> rows;
+    rows.reserve(changed.size());
+    for (const QCKRecordPtr &record : std::as_const(changed))
+        rows.append(codec.row(*record));
+    const Status written = m_database->write(rows, removed, me);
+    if (!written) {
+        // Keep everything pending for the next save, unless it was undone meanwhile.
+        QMutexLocker lock(&m_mutex);
+        for (const QCKRecordPtr &record : std::as_const(changed)) {
+            if (m_records.value(record->uniqueId()) == record)
+                m_changed.insert(record->uniqueId());
+        }
+        for (const QString &id : std::as_const(removed)) {
+            if (!m_records.contains(id))
+                m_removed.insert(id);
+        }
+        m_meChanged = m_meChanged || me.has_value();
+        lock.unlock();
+        Log::line(QStringLiteral("QCKAddressBook: %@"), written.error());
+    }
+    return written;
+}
+
+QList<QCKPersonPtr> QCKAddressBook::recordsMatchingSearchElement(const QCKSearchElementPtr &element) const
+{
+    if (!element)
+        return {};
+    QMutexLocker lock(&m_mutex);
+    // A walk through a large book waits on memory rather than on the processor: slices of it
+    // go to other threads meanwhile. The lock keeps the list as it is until all are done.
+    const qsizetype count = m_people.size();
+    const int slices = count < ParallelSearchThreshold ? 1 : qBound(1, QThread::idealThreadCount(), m_searchPool.maxThreadCount() + 1);
+    QList<QList<QCKPersonPtr>> found(slices);
+    const auto search = [&](int slice) {
+        for (qsizetype i = count * slice / slices, end = count * (slice + 1) / slices; i < end; ++i) {
+            if (element->matchesRecord(*m_people.at(i)))
+                found[slice].append(m_people.at(i));
+        }
+    };
+    std::latch done(slices);
+    for (int slice = 1; slice < slices; ++slice) {
+        m_searchPool.start([&, slice] {
+            search(slice);
+            done.count_down();
+        });
+    }
+    search(0);
+    done.arrive_and_wait();
+    QList<QCKPersonPtr> matches = std::move(found[0]);
+    for (int slice = 1; slice < slices; ++slice)
+        matches.append(found.at(slice));
+    return matches;
+}
+
+void QCKAddressBook::checkForOutsideChanges()
+{
+    QList<QCKRecordPtr> detached;
+    QStringList announced;
+    bool meChanged = false;
+    {
+        QMutexLocker saveLock(&m_saveMutex);
+        const Expected<AddressBookChanges> changes = m_database->takeOutsideChanges();
+        if (!changes) {
+            Log::line(QStringLiteral("QCKAddressBook: %@"), changes.error());
+            return;
+        }
+        if (changes.value().isEmpty())
+            return;
+        announced = merge(changes.value(), &detached);
+        meChanged = changes.value().meChanged;
+    }
+    for (const QCKRecordPtr &record : std::as_const(detached))
+        attach(record, nullptr);
+    if (!announced.isEmpty() || meChanged)
+        NotificationCenter::defaultCenter()->postNotification(kQCKDatabaseChangedExternallyNotification, this,
+                                                              {{kABUpdatedRecords, announced}});
+}
+
+// Records with edits not yet saved here keep them: the next save writes them over.
+QStringList QCKAddressBook::merge(const AddressBookChanges &changes, QList<QCKRecordPtr> *detached)
+{
+    QCKRecordCodec codec;
+    QStringList announced;
+    for (const AddressBookRow &row : changes.changed) {
+        Expected<QCKRecordPtr> decoded = codec.record(row);
+        if (!decoded) {
+            Log::line(QStringLiteral("QCKAddressBook: %@; it is left out"), decoded.error());
+            continue;
+        }
+        const QCKRecordPtr &fresh = decoded.value();
+        QCKRecordPtr existing;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_changed.contains(row.uniqueId) || m_removed.contains(row.uniqueId))
+                continue;
+            existing = m_records.value(row.uniqueId);
+            if (!existing || existing->kind() != fresh->kind()) {
+                if (existing) {
+                    removeLocked(existing);
+                    detached->append(existing);
+                }
+                fresh->m_book = this; // not shared yet
+                insertLocked(fresh);
+                existing.reset();
+            }
+        }
+        if (existing)
+            existing->takeContentsFrom(*fresh);
+        announced.append(row.uniqueId);
+    }
+    QMutexLocker lock(&m_mutex);
+    for (const QString &id : changes.removed) {
+        const QCKRecordPtr existing = m_records.value(id);
+        if (!existing || m_changed.contains(id))
+            continue;
+        removeLocked(existing);
+        detached->append(existing);
+        announced.append(id);
+    }
+    if (changes.meChanged && !m_meChanged)
+        m_meId = changes.me;
+    return announced;
+}
+
+bool QCKAddressBook::backupDatabaseToPath(const QString &path)
+{
+    if (!save())
+        return false;
+    if (!QDir().mkpath(path)) {
+        Log::line(QStringLiteral("QCKAddressBook: cannot create the backup folder %@"), path);
+        return false;
+    }
+    const Status written = m_database->backupToFile(path + u'/' + AddressBookDatabase::FileName);
+    if (!written)
+        Log::line(QStringLiteral("QCKAddressBook: %@"), written.error());
+    return written.ok();
+}
+
+Status QCKAddressBook::checkBackupAtPath(const QString &path)
+{
+    return AddressBookDatabase::checkBackupFile(path + u'/' + AddressBookDatabase::FileName);
+}
+
+bool QCKAddressBook::revertToBackupFromPath(const QString &path)
+{
+    QList<QCKRecordPtr> previous;
+    {
+        QMutexLocker saveLock(&m_saveMutex);
+        const Status reverted = m_database->revertToBackupFile(path + u'/' + AddressBookDatabase::FileName);
+        if (!reverted) {
+            Log::line(QStringLiteral("QCKAddressBook: cannot revert: %@"), reverted.error());
+            return false;
+        }
+        const Expected<AddressBookContents> contents = m_database->readAll();
+        if (!contents) {
+            Log::line(QStringLiteral("QCKAddressBook: cannot read the reverted address book: %@"), contents.error());
+            return false;
+        }
+        previous = takeAllRecords();
+        load(contents.value());
+    }
+    for (const QCKRecordPtr &record : std::as_const(previous))
+        attach(record, nullptr);
+    // The caller starts listening once it has our answer.
+    QMetaObject::invokeMethod(
+        this, [this] { NotificationCenter::defaultCenter()->postNotification(kABSuicideReloadNotification, this); }, Qt::QueuedConnection);
+    return true;
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "Kits/QuillContactKit/QCKGroup.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillContactKit/QCKRecord.h"
+#include "Kits/QuillContactKit/QCKSearchElement.h"
+#include "Kits/QuillContactKit/QCKSmartGroup.h"
+#include "Platform/Expected.h"
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QThreadPool>
+
+class AddressBookDatabase;
+struct AddressBookChanges;
+struct AddressBookContents;
+
+// The address book: every person and group, kept in memory and stored in the SQLite database
+// ~/Library/Application Support/AddressBook/AddressBook.sqlite. Reads are safe from any thread;
+// edits are made on one thread (the main one) while save() may run on another. Changes other
+// processes make to the file are merged in (records with unsaved edits here keep those edits)
+// and announced with kQCKDatabaseChangedExternallyNotification, user info kABUpdatedRecords.
+class QCKAddressBook : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The one store of the program, on the default database; made on first use, never destroyed.
+    static QCKAddressBook *sharedAddressBook();
+    static QString defaultDatabasePath();
+
+    // A store on another database file (a second instance, tests, benchmarks).
+    explicit QCKAddressBook(const QString &databasePath, QObject *parent = nullptr);
+    ~QCKAddressBook() override;
+
+    // What went wrong when the database was opened (a damaged file moved aside, a file that
+    // cannot be opened at all), empty when nothing did. When the file cannot be opened the book
+    // is empty and save() fails.
+    QString openProblem() const;
+
+    QList<QCKPersonPtr> people() const; // in store order
+    QList<QCKGroupPtr> groups() const;  // smart groups included, in store order
+
+    QCKPersonPtr me() const;
+    bool setMe(const QCKPersonPtr &person); // a person of this store, or null to clear
+
+    // The person or group with that unique id, null when none. An id without a record suffix is
+    // taken as a person's: ":ABPerson" is added.
+    QCKRecordPtr recordForUniqueId(const QString &uniqueId) const;
+
+    // Refused (false) for a record that is in a store already or whose id is taken.
+    bool addRecord(const QCKRecordPtr &record);
+    // The record leaves the store and every group; false when it was not in this store.
+    bool removeRecord(const QCKRecordPtr &record);
+
+    // Writes what changed since the last save, in one transaction. Saves are serialised and may
+    // run on any thread; a failed save keeps the changes for the next one.
+    Status save();
+
+    // The persons matching the element, in store order.
+    QList<QCKPersonPtr> recordsMatchingSearchElement(const QCKSearchElementPtr &element) const;
+
+    // Saves, then writes the whole database into the folder `path` (made when missing).
+    bool backupDatabaseToPath(const QString &path);
+    // Puts the database written by backupDatabaseToPath into `path` in place of the current one,
+    // after checking it, and reloads every record (unsaved edits are dropped; records held from
+    // before are left standing alone). Then, on the store's thread at the next turn of its event
+    // loop, posts kABSuicideReloadNotification once. On failure nothing changes and the answer is
+    // false.
+    bool revertToBackupFromPath(const QString &path);
+    // Whether revertToBackupFromPath would accept the backup in `path`.
+    static Status checkBackupAtPath(const QString &path);
+
+public slots:
+    // Merges and announces what other processes changed; runs when the file changes.
+    void checkForOutsideChanges();
+
+private:
+    friend class QCKRecord;
+
+    void load(const AddressBookContents &contents);
+    QList<QCKRecordPtr> takeAllRecords();
+    void insertLocked(const QCKRecordPtr &record);
+    void removeLocked(const QCKRecordPtr &record);
+    void recordChanged(const QCKRecord &record);
+    QStringList merge(const AddressBookChanges &changes, QList<QCKRecordPtr> *detached);
+    static void attach(const QCKRecordPtr &record, QCKAddressBook *book);
+
+    AddressBookDatabase *m_database; // a child, so that it moves with the store between threads
+    QString m_openProblem;
+
+    mutable QMutex m_mutex; // what follows
+    QHash<QString, QCKRecordPtr> m_records;
+    QList<QCKPersonPtr> m_people;
+    QList<QCKGroupPtr> m_groups;
+    QString m_meId;
+    QSet<QString> m_changed;
+    QSet<QString> m_removed;
+    bool m_meChanged = false;
+    quint64 m_nextOrder = 0;
+
+    QMutex m_saveMutex; // one save, merge or revert at a time
+    mutable QThreadPool m_searchPool; // only ever used by one search at a time
+};

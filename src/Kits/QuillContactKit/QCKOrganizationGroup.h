@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Kits/QuillContactKit/QCKGroup.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
+
+#include <QByteArray>
+#include <QVariantMap>
+
+#include <memory>
+
+class QCKOrganizationGroup;
+using QCKOrganizationGroupPtr = std::shared_ptr<QCKOrganizationGroup>;
+
+// An enterprise group: an address-book group that stands for a company, with the company's card
+// (a person that is not in the store), a logo and a role label per member. The address book keeps
+// the group, its members and their roles (in the group's kABRelatedNamesProperty: one entry per
+// member with a role, the role as label and the member's unique id as value); the card and the
+// logo are kept by the caller, in its own file, through orgContactAsDictionary and imageData.
+class QCKOrganizationGroup
+{
+public:
+    QCKOrganizationGroup(); // no group, an empty card, no logo
+
+    QCKGroupPtr groupRef() const { return m_group; }
+    void setGroupRef(const QCKGroupPtr &group) { m_group = group; }
+    QString uniqueId() const; // the group's, empty without one
+
+    QCKPersonPtr orgContact() const { return m_card; }
+
+    QByteArray imageData() const { return m_image; } // null when there is no logo
+    void setImageData(const QByteArray &data) { m_image = data; }
+
+    // Empty when the member has no role.
+    QString roleLabelForMember(const QCKPersonPtr &member) const;
+    // An empty label removes the role. False without a group or a member.
+    bool setRoleLabelForMember(const QString &label, const QCKPersonPtr &member);
+
+    // The card as property names and values of property-list types (QCKRecordCodec::plainValue).
+    QVariantMap orgContactAsDictionary() const;
+    // Replaces the card with a new one holding the dictionary's values; a value that cannot be
+    // stored is left out with a log line, and the answer is then false.
+    bool orgContactFromDictionary(const QVariantMap &dictionary);
+
+private:
+    QCKGroupPtr m_group;
+    QCKPersonPtr m_card;
+    QByteArray m_image;
+};
+
+Q_DECLARE_METATYPE(QCKOrganizationGroupPtr)

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QMetaType>
+#include <QMutex>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class QCKAddressBook;
+class QCKRecord;
+class QCKPerson;
+class QCKGroup;
+class QCKSmartGroup;
+using QCKRecordPtr = std::shared_ptr<QCKRecord>;
+using QCKPersonPtr = std::shared_ptr<QCKPerson>;
+using QCKGroupPtr = std::shared_ptr<QCKGroup>;
+using QCKSmartGroupPtr = std::shared_ptr<QCKSmartGroup>;
+
+// A person or a group of the address book: a unique id and typed properties. Records are shared
+// (std::shared_ptr) and compared by identity. A record made with a create() operation stands
+// alone until QCKAddressBook::addRecord takes it in; from then on every change is remembered
+// and written by the store's next save. Safe to read from any thread while one thread edits.
+class QCKRecord : public std::enable_shared_from_this<QCKRecord>
+{
+public:
+    enum class Kind { Person, Group, SmartGroup };
+
+    virtual ~QCKRecord();
+    QCKRecord(const QCKRecord &) = delete;
+    QCKRecord &operator=(const QCKRecord &) = delete;
+
+    Kind kind() const { return m_kind; }
+    bool isPerson() const { return m_kind == Kind::Person; }
+    bool isGroup() const { return m_kind != Kind::Person; }
+
+    // "<uuid>:ABPerson" for persons, "<uuid>:ABGroup" for groups and smart groups.
+    QString uniqueId() const { return m_uniqueId; }
+
+    // The value, invalid when absent. kABUIDProperty answers the unique id.
+    QVariant valueForProperty(const QString &property) const;
+    QVariant objectForKey(const QString &key) const { return valueForProperty(key); }
+    // Refused (false) when the value does not fit the property's type or the property is
+    // read-only; the value is stored normalised (QCKProperties::normalized).
+    bool setValueForProperty(const QVariant &value, const QString &property);
+    bool removeValueForProperty(const QString &property); // false when it was absent
+
+    // The time of the last change of the record's properties or members.
+    QDateTime modificationDate() const;
+
+    // The groups that hold this record as a member (persons) or as a subgroup (groups), in the
+    // store's order; none while the record is not in a store.
+    QList<QCKGroupPtr> parentGroups() const;
+
+    // The store holding the record, null when it stands alone.
+    QCKAddressBook *addressBook() const;
+
+protected:
+    struct Property
+    {
+        QString name;
+        QVariant value;
+    };
+
+    QCKRecord(Kind kind, QString uniqueId);
+    static QString newUniqueId(Kind kind);
+    static qint64 currentTime(); // ms since the epoch, by the program's clock
+    // One allocation for the record and its count (a search walks through many records).
+    template <typename T, typename... Args>
+    static std::shared_ptr<T> makeRecord(Args &&...args)
+    {
+        struct Made : T
+        {
+            explicit Made(Args &&...a) : T(std::forward<Args>(a)...) {}
+        };
+        return std::make_shared<Made>(std::forward<Args>(args)...);
+    }
+
+    // A change is stamped while m_mutex is held, then told to the store once it is released.
+    void touchLocked();
+    void didChange(QCKAddressBook *book) const;
+    // The record's own change, made while m_mutex is held (persons drop their search text).
+    virtual void propertiesChangedLocked() {}
+
+    // Takes another record's contents (a newer version of this one read from the file).
+    virtual void takeContentsFrom(QCKRecord &other);
+
+    const QVariant *findLocked(const QString &property) const;
+    QVariant valueLocked(const QString &property) const;
+
+    mutable QMutex m_mutex;
+    QList<Property> m_properties; // sorted by name
+    qint64 m_modified = 0;        // ms since the epoch
+    QCKAddressBook *m_book = nullptr;
+
+private:
+    friend class QCKAddressBook;
+    friend class QCKRecordCodec;
+    friend class QCKSearchElement;
+
+    const Kind m_kind;
+    const QString m_uniqueId;
+    quint64 m_order = 0; // place in the store's order
+};
+
+Q_DECLARE_METATYPE(QCKRecordPtr)

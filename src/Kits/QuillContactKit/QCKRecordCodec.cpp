@@ -1,0 +1,522 @@
+#include "Kits/QuillContactKit/QCKRecordCodec.h"
+
+#include "Kits/QuillContactKit/QCKGroup.h"
+#include "Kits/QuillContactKit/QCKMultiValue.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
+#include "Kits/QuillContactKit/QCKSearchElement.h"
+#include "Kits/QuillContactKit/QCKSmartGroup.h"
+
+#include <QDateTime>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+// Layout of the blobs (all integers are LEB128 varints, signed ones zigzag-coded, texts UTF-8
+// with their length first):
+//   properties: format byte 1, count, then per property its name and a value;
+//   value: a tag byte, then 1 text, 2 integer, 3 real (8 bytes little-endian), 4 date (ms since
+//     the epoch, UTC), 5 data (length, bytes), 6 dictionary (count, key and value each),
+//     7 multi-value (primary identifier, count, identifier, label and value each);
+//   group relations: format byte 1, member ids, subgroup ids (each a count and texts);
+//   smart group relations: format byte 1, an element: tag 1 property (property, label, key,
+//     value or tag 0, comparison) or tag 2 conjunction (conjunction, count, elements).
+// The names, the flags and the organisation of persons are in columns of their own.
+
+namespace {
+
+constexpr char FormatVersion = 1;
+constexpr int MaxElementDepth = 32;
+
+enum Tag : quint8 { None = 0, Text = 1, Integer = 2, Real = 3, Date = 4, Data = 5, Dictionary = 6, Multi = 7 };
+enum ElementTag : quint8 { PropertyElement = 1, ConjunctionElement = 2 };
+
+const QString MultiEntriesKey = QStringLiteral("QCKMultiValueEntries");
+const QString MultiPrimaryKey = QStringLiteral("QCKMultiValuePrimary");
+const QString EntryIdentifierKey = QStringLiteral("identifier");
+const QString EntryLabelKey = QStringLiteral("label");
+const QString EntryValueKey = QStringLiteral("value");
+
+class Writer
+{
+public:
+    void byte(quint8 value) { m_out.append(char(value)); }
+    void varint(quint64 value)
+    {
+        while (value >= 0x80) {
+            m_out.append(char(value | 0x80));
+            value >>= 7;
+        }
+        m_out.append(char(value));
+    }
+    void integer(qint64 value) { varint((quint64(value) << 1) ^ quint64(value >> 63)); }
+    void bytes(const QByteArray &data)
+    {
+        varint(quint64(data.size()));
+        m_out.append(data);
+    }
+    void text(const QString &value) { bytes(value.toUtf8()); }
+    void real(double value)
+    {
+        quint64 bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        char buffer[8];
+        qToLittleEndian(bits, buffer);
+        m_out.append(buffer, 8);
+    }
+    void texts(const QStringList &values)
+    {
+        varint(quint64(values.size()));
+        for (const QString &value : values)
+            text(value);
+    }
+
+    void value(const QVariant &value)
+    {
+        switch (value.metaType().id()) {
+        case QMetaType::QString:
+            byte(Text);
+            text(value.toString());
+            return;
+        case QMetaType::LongLong:
+            byte(Integer);
+            integer(value.toLongLong());
+            return;
+        case QMetaType::Double:
+            byte(Real);
+            real(value.toDouble());
+            return;
+        case QMetaType::QDateTime:
+            byte(Date);
+            integer(value.toDateTime().toMSecsSinceEpoch());
+            return;
+        case QMetaType::QByteArray:
+            byte(Data);
+            bytes(value.toByteArray());
+            return;
+        case QMetaType::QVariantMap: {
+            const QVariantMap map = value.toMap();
+            byte(Dictionary);
+            varint(quint64(map.size()));
+            for (auto it = map.cbegin(); it != map.cend(); ++it) {
+                text(it.key());
+                this->value(it.value());
+            }
+            return;
+        }
+        default:
+            break;
+        }
+        if (value.metaType() == QMetaType::fromType<QCKMultiValue>()) {
+            const QCKMultiValue multi = value.value<QCKMultiValue>();
+            byte(Multi);
+            text(multi.primaryIdentifier());
+            varint(quint64(multi.count()));
+            for (int i = 0; i < multi.count(); ++i) {
+                text(multi.identifierAtIndex(i));
+                text(multi.labelAtIndex(i));
+                this->value(multi.valueAtIndex(i));
+            }
+            return;
+        }
+        byte(None); // values are normalised when set: nothing else reaches here
+    }
+
+    void element(const QCKSearchElement &element)
+    {
+        if (element.isConjunction()) {
+            byte(ConjunctionElement);
+            varint(quint64(element.conjunction()));
+            const QList<QCKSearchElementPtr> children = element.children();
+            varint(quint64(children.size()));
+            for (const QCKSearchElementPtr &child : children)
+                this->element(*child);
+            return;
+        }
+        byte(PropertyElement);
+        text(element.property());
+        text(element.label());
+        text(element.key());
+        if (element.value().isValid())
+            value(element.value());
+        else
+            byte(None);
+        varint(quint64(element.comparison()));
+    }
+
+    QByteArray take() { return std::move(m_out); }
+
+private:
+    QByteArray m_out;
+};
+
+class Reader
+{
+public:
+    explicit Reader(const QByteArray &data) : m_p(data.constData()), m_end(data.constData() + data.size()) {}
+
+    bool ok() const { return m_ok; }
+    bool atEnd() const { return m_p == m_end; }
+    bool fail()
+    {
+        m_ok = false;
+        m_p = m_end;
+        return false;
+    }
+
+    quint8 byte()
+    {
+        if (m_p >= m_end)
+            return fail(), 0;
+        return quint8(*m_p++);
+    }
+    quint64 varint()
+    {
+        quint64 value = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            const quint8 b = byte();
+            value |= quint64(b & 0x7f) << shift;
+            if (!(b & 0x80))
+                return value;
+        }
+        return fail(), 0;
+    }
+    qint64 integer()
+    {
+        const quint64 raw = varint();
+        return qint64(raw >> 1) ^ -qint64(raw & 1);
+    }
+    // A count of items that each take at least one byte.
+    qsizetype count()
+    {
+        const quint64 n = varint();
+        if (n > quint64(m_end - m_p))
+            return fail(), 0;
+        return qsizetype(n);
+    }
+    QByteArrayView bytes()
+    {
+        const qsizetype n = count();
+        const QByteArrayView view(m_p, n);
+        m_p += n;
+        return view;
+    }
+    QString text()
+    {
+        const QByteArrayView view = bytes();
+        return QString::fromUtf8(view.data(), view.size());
+    }
+    double real()
+    {
+        if (m_end - m_p < 8)
+            return fail(), 0.0;
+        const quint64 bits = qFromLittleEndian<quint64>(m_p);
+        m_p += 8;
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    QStringList texts()
+    {
+        QStringList values;
+        const qsizetype n = count();
+        values.reserve(n);
+        for (qsizetype i = 0; i < n && m_ok; ++i)
+            values.append(text());
+        return values;
+    }
+
+private:
+    const char *m_p;
+    const char *m_end;
+    bool m_ok = true;
+};
+
+// Properties kept in columns of their own.
+struct Column
+{
+    const QString *property;
+    QString AddressBookRow::*field;
+};
+
+const Column TextColumns[] = {
+    {&kABFirstNameProperty, &AddressBookRow::firstName},
+    {&kABMiddleNameProperty, &AddressBookRow::middleName},
+    {&kABLastNameProperty, &AddressBookRow::lastName},
+    {&kABOrganizationProperty, &AddressBookRow::organization},
+};
+
+bool isColumn(const QString &name)
+{
+    if (name == kABPersonFlags)
+        return true;
+    for (const Column &column : TextColumns) {
+        if (*column.property == name)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Reads values; names, labels and keys are shared through the codec.
+class QCKRecordCodec::ValueReader
+{
+public:
+    ValueReader(Reader &in, QCKRecordCodec &codec) : m_in(in), m_codec(codec) {}
+
+    QVariant value(bool insideList = false, bool insideDictionary = false)
+    {
+        return valueOfTag(m_in.byte(), insideList, insideDictionary);
+    }
+
+    QCKSearchElementPtr element(int depth)
+    {
+        if (depth > MaxElementDepth)
+            return m_in.fail(), nullptr;
+        const quint8 tag = m_in.byte();
+        if (tag == ConjunctionElement) {
+            const quint64 conjunction = m_in.varint();
+            const qsizetype n = m_in.count();
+            QList<QCKSearchElementPtr> children;
+            for (qsizetype i = 0; i < n && m_in.ok(); ++i)
+                children.append(element(depth + 1));
+            if (conjunction > quint64(QCKSearchConjunction::Or) || !m_in.ok())
+                return m_in.fail(), nullptr;
+            return QCKSearchElement::searchElementForConjunction(QCKSearchConjunction(conjunction), children);
+        }
+        if (tag != PropertyElement)
+            return m_in.fail(), nullptr;
+        const QString property = m_in.text();
+        const QString label = m_in.text();
+        const QString key = m_in.text();
+        const quint8 valueTag = m_in.byte();
+        const QVariant wanted = valueTag == None ? QVariant() : valueOfTag(valueTag, false, false);
+        const quint64 comparison = m_in.varint();
+        if (comparison > quint64(QCKSearchComparison::PrefixMatchCaseInsensitive) || !m_in.ok())
+            return m_in.fail(), nullptr;
+        return QCKPerson::searchElementForProperty(property, label, key, wanted, QCKSearchComparison(comparison));
+    }
+
+private:
+    QVariant valueOfTag(quint8 tag, bool insideList, bool insideDictionary)
+    {
+        switch (tag) {
+        case Text:
+            return m_in.text();
+        case Integer:
+            return m_in.integer();
+        case Real:
+            return m_in.real();
+        case Date:
+            return QDateTime::fromMSecsSinceEpoch(m_in.integer(), Qt::UTC);
+        case Data:
+            return m_in.bytes().toByteArray();
+        case Dictionary: {
+            if (insideDictionary)
+                break;
+            QVariantMap map;
+            const qsizetype n = m_in.count();
+            for (qsizetype i = 0; i < n && m_in.ok(); ++i) {
+                const QString key = m_codec.intern(m_in.bytes());
+                map.insert(key, value(insideList, true));
+            }
+            return map;
+        }
+        case Multi: {
+            if (insideList || insideDictionary)
+                break;
+            QCKMultiValue multi;
+            const QString primary = m_in.text();
+            const qsizetype n = m_in.count();
+            for (qsizetype i = 0; i < n && m_in.ok(); ++i) {
+                const QString identifier = m_in.text();
+                const QString label = m_codec.intern(m_in.bytes());
+                appendStoredEntry(multi, identifier, label, value(true, false));
+            }
+            multi.setPrimaryIdentifier(primary);
+            return QVariant::fromValue(multi);
+        }
+        default:
+            break;
+        }
+        m_in.fail();
+        return QVariant();
+    }
+
+    Reader &m_in;
+    QCKRecordCodec &m_codec;
+};
+
+QString QCKRecordCodec::intern(QByteArrayView utf8)
+{
+    const QByteArray key = QByteArray::fromRawData(utf8.data(), utf8.size());
+    const auto it = m_names.constFind(key);
+    if (it != m_names.cend())
+        return *it;
+    const QString name = QString::fromUtf8(utf8.data(), utf8.size());
+    m_names.insert(QByteArray(utf8.data(), utf8.size()), name);
+    return name;
+}
+
+AddressBookRow QCKRecordCodec::row(const QCKRecord &record) const
+{
+    AddressBookRow row;
+    row.uniqueId = record.uniqueId();
+    row.kind = record.kind() == QCKRecord::Kind::Person  ? AddressBookRow::Person
+               : record.kind() == QCKRecord::Kind::Group ? AddressBookRow::Group
+                                                          : AddressBookRow::SmartGroup;
+    QMutexLocker lock(&record.m_mutex);
+    row.modified = record.m_modified;
+    Writer properties;
+    properties.byte(FormatVersion);
+    qsizetype stored = 0;
+    for (const QCKRecord::Property &property : record.m_properties)
+        stored += isColumn(property.name) ? 0 : 1;
+    properties.varint(quint64(stored));
+    for (const QCKRecord::Property &property : record.m_properties) {
+        if (isColumn(property.name))
+            continue;
+        properties.text(property.name);
+        properties.value(property.value);
+    }
+    row.properties = properties.take();
+    for (const Column &column : TextColumns) {
+        if (const QVariant *value = record.findLocked(*column.property))
+            row.*column.field = value->toString();
+    }
+    if (const QVariant *flags = record.findLocked(kABPersonFlags))
+        row.personFlags = flags->toLongLong();
+
+    Writer relations;
+    relations.byte(FormatVersion);
+    if (record.kind() == QCKRecord::Kind::Group) {
+        const auto &group = static_cast<const QCKGroup &>(record);
+        relations.texts(group.m_memberIds);
+        relations.texts(group.m_subgroupIds);
+        row.relations = relations.take();
+    } else if (record.kind() == QCKRecord::Kind::SmartGroup) {
+        const auto &group = static_cast<const QCKSmartGroup &>(record);
+        if (group.m_searchElement) {
+            relations.element(*group.m_searchElement);
+            row.relations = relations.take();
+        }
+    }
+    return row;
+}
+
+Expected<QCKRecordPtr> QCKRecordCodec::record(const AddressBookRow &row)
+{
+    const auto damaged = [&row](const char *part) {
+        return Expected<QCKRecordPtr>::failure(QStringLiteral("the %1 of record %2 cannot be read").arg(QLatin1String(part), row.uniqueId));
+    };
+    QCKRecordPtr record;
+    switch (row.kind) {
+    case AddressBookRow::Person:
+        record = QCKRecord::makeRecord<QCKPerson>(row.uniqueId);
+        break;
+    case AddressBookRow::Group:
+        record = QCKRecord::makeRecord<QCKGroup>(QCKRecord::Kind::Group, row.uniqueId);
+        break;
+    case AddressBookRow::SmartGroup:
+        record = QCKRecord::makeRecord<QCKSmartGroup>(row.uniqueId);
+        break;
+    }
+    if (row.uniqueId.isEmpty() || !record)
+        return damaged("identity");
+    record->m_modified = row.modified;
+
+    Reader in(row.properties);
+    ValueReader values(in, *this);
+    if (in.byte() != FormatVersion)
+        return damaged("properties");
+    const qsizetype n = in.count();
+    QList<QCKRecord::Property> &properties = record->m_properties;
+    properties.reserve(n + 5);
+    for (qsizetype i = 0; i < n && in.ok(); ++i) {
+        const QString name = intern(in.bytes());
+        const QVariant value = values.value();
+        if (in.ok() && !isColumn(name) && value.isValid())
+            properties.append(QCKRecord::Property{name, value});
+    }
+    if (!in.ok() || !in.atEnd())
+        return damaged("properties");
+    for (const Column &column : TextColumns) {
+        if (!(row.*column.field).isNull())
+            properties.append(QCKRecord::Property{*column.property, row.*column.field});
+    }
+    if (row.personFlags)
+        properties.append(QCKRecord::Property{kABPersonFlags, *row.personFlags});
+    std::sort(properties.begin(), properties.end(), [](const QCKRecord::Property &a, const QCKRecord::Property &b) { return a.name < b.name; });
+    const auto duplicate = std::adjacent_find(properties.cbegin(), properties.cend(),
+                                              [](const QCKRecord::Property &a, const QCKRecord::Property &b) { return a.name == b.name; });
+    if (duplicate != properties.cend())
+        return damaged("properties");
+
+    if (row.kind == AddressBookRow::Person || row.relations.isEmpty())
+        return record;
+    Reader relations(row.relations);
+    ValueReader elements(relations, *this);
+    if (relations.byte() != FormatVersion)
+        return damaged("members");
+    if (row.kind == AddressBookRow::Group) {
+        auto &group = static_cast<QCKGroup &>(*record);
+        group.m_memberIds = relations.texts();
+        group.m_subgroupIds = relations.texts();
+    } else {
+        static_cast<QCKSmartGroup &>(*record).m_searchElement = elements.element(0);
+    }
+    if (!relations.ok() || !relations.atEnd())
+        return damaged("members");
+    return record;
+}
+
+void QCKRecordCodec::appendStoredEntry(QCKMultiValue &multi, const QString &identifier, const QString &label, const QVariant &value)
+{
+    multi.appendEntry(identifier, label, value);
+}
+
+QVariant QCKRecordCodec::plainValue(const QVariant &value)
+{
+    if (value.metaType() != QMetaType::fromType<QCKMultiValue>())
+        return value;
+    const QCKMultiValue multi = value.value<QCKMultiValue>();
+    QVariantList entries;
+    for (int i = 0; i < multi.count(); ++i)
+        entries.append(QVariantMap{{EntryIdentifierKey, multi.identifierAtIndex(i)},
+                                   {EntryLabelKey, multi.labelAtIndex(i)},
+                                   {EntryValueKey, multi.valueAtIndex(i)}});
+    return QVariantMap{{MultiEntriesKey, entries}, {MultiPrimaryKey, multi.primaryIdentifier()}};
+}
+
+QVariantMap QCKRecordCodec::plainProperties(const QCKRecord &record)
+{
+    QMutexLocker lock(&record.m_mutex);
+    QVariantMap plain;
+    for (const QCKRecord::Property &property : record.m_properties)
+        plain.insert(property.name, plainValue(property.value));
+    return plain;
+}
+
+std::optional<QVariant> QCKRecordCodec::valueFromPlain(const QVariant &plain)
+{
+    const QVariantMap map = plain.toMap();
+    if (plain.metaType().id() != QMetaType::QVariantMap || !map.contains(MultiEntriesKey))
+        return QCKProperties::normalized(plain, QCKPropertyType::Unknown);
+    if (map.value(MultiEntriesKey).metaType().id() != QMetaType::QVariantList)
+        return std::nullopt;
+    QCKMultiValue multi;
+    const QVariantList entries = map.value(MultiEntriesKey).toList();
+    for (const QVariant &entry : entries) {
+        const QVariantMap fields = entry.toMap();
+        const QString identifier = fields.value(EntryIdentifierKey).toString();
+        if (identifier.isEmpty() || multi.indexForIdentifier(identifier) >= 0)
+            return std::nullopt;
+        appendStoredEntry(multi, identifier, fields.value(EntryLabelKey).toString(), fields.value(EntryValueKey));
+    }
+    multi.setPrimaryIdentifier(map.value(MultiPrimaryKey).toString());
+    return QCKProperties::normalized(QVariant::fromValue(multi), QCKPropertyType::Unknown);
+}

@@ -1,0 +1,894 @@
+#include "Platform/AddressBook/AddressBookDatabase.h"
+
+#include "Platform/Log.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QSet>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+const QString AddressBookDatabase::FileName = QStringLiteral("AddressBook.sqlite");
+
+namespace {
+
+constexpr int BusyTimeoutMs = 5000;
+constexpr qint64 TombstoneLifetimeMs = qint64(30) * 24 * 3600 * 1000;
+constexpr int OutsideCheckDelayMs = 100;
+
+// Each step brings the schema from the version before it to its own. Later versions add steps;
+// every version keeps the `person_names` view with its six columns (outside readers use it).
+struct Migration
+{
+    int version;
+    const char *sql;
+};
+
+const Migration Migrations[] = {
+    {1, R"sql(
+CREATE TABLE meta (key TEXT PRIMARY KEY NOT NULL, value);
+CREATE TABLE change_counter (value INTEGER NOT NULL);
+INSERT INTO change_counter (value) VALUES (0);
+CREATE TABLE records (
+    id INTEGER PRIMARY KEY,
+    unique_id TEXT NOT NULL UNIQUE,
+    kind INTEGER NOT NULL,
+    modified INTEGER NOT NULL,
+    first_name TEXT,
+    middle_name TEXT,
+    last_name TEXT,
+    organization TEXT,
+    person_flags INTEGER,
+    properties BLOB NOT NULL,
+    relations BLOB,
+    change_seq INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX records_change_seq ON records (change_seq);
+CREATE TABLE removed_records (unique_id TEXT NOT NULL, change_seq INTEGER NOT NULL, removed_at INTEGER NOT NULL);
+CREATE INDEX removed_records_change_seq ON removed_records (change_seq);
+CREATE TRIGGER records_inserted AFTER INSERT ON records BEGIN
+    UPDATE change_counter SET value = value + 1;
+    UPDATE records SET change_seq = (SELECT value FROM change_counter) WHERE id = NEW.id;
+END;
+CREATE TRIGGER records_updated AFTER UPDATE OF unique_id, kind, modified, first_name, middle_name, last_name,
+    organization, person_flags, properties, relations ON records BEGIN
+    UPDATE change_counter SET value = value + 1;
+    UPDATE records SET change_seq = (SELECT value FROM change_counter) WHERE id = NEW.id;
+END;
+CREATE TRIGGER records_deleted AFTER DELETE ON records BEGIN
+    UPDATE change_counter SET value = value + 1;
+    INSERT INTO removed_records (unique_id, change_seq, removed_at)
+        VALUES (OLD.unique_id, (SELECT value FROM change_counter),
+                CAST((julianday('now') - 2440587.5) * 86400000 AS INTEGER));
+END;
+CREATE VIEW person_names AS
+    SELECT unique_id, first_name, middle_name, last_name, organization, person_flags
+    FROM records WHERE kind = 0;
+)sql"},
+};
+
+const char *const RequiredObjects[] = {"meta", "change_counter", "records", "removed_records", "person_names"};
+
+bool isDamage(int rc)
+{
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_FORMAT;
+}
+
+QString errorText(sqlite3 *db, int rc)
+{
+    if (db && sqlite3_errcode(db) == rc)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    return QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+// Runs constant SQL (schema and pragmas), one statement after another.
+int execute(sqlite3 *db, const char *sql)
+{
+    const char *tail = sql;
+    while (tail && *tail) {
+        sqlite3_stmt *statement = nullptr;
+        int rc = sqlite3_prepare_v2(db, tail, -1, &statement, &tail);
+        if (rc != SQLITE_OK)
+            return rc;
+        if (!statement)
+            continue; // only white space was left
+        do
+            rc = sqlite3_step(statement);
+        while (rc == SQLITE_ROW);
+        sqlite3_finalize(statement);
+        if (rc != SQLITE_DONE)
+            return rc;
+    }
+    return SQLITE_OK;
+}
+
+// The first column of the first row of a constant query.
+std::optional<qint64> queryInteger(sqlite3 *db, const char *sql, int *rc)
+{
+    SqliteStatement statement(db, sql);
+    if (!statement.isValid()) {
+        *rc = statement.prepareResult();
+        return std::nullopt;
+    }
+    *rc = statement.step();
+    if (*rc != SQLITE_ROW)
+        return std::nullopt;
+    *rc = SQLITE_OK;
+    return statement.columnInteger(0);
+}
+
+QString queryText(sqlite3 *db, const char *sql, int *rc)
+{
+    SqliteStatement statement(db, sql);
+    if (!statement.isValid()) {
+        *rc = statement.prepareResult();
+        return QString();
+    }
+    *rc = statement.step();
+    if (*rc != SQLITE_ROW)
+        return QString();
+    *rc = SQLITE_OK;
+    return statement.columnText(0);
+}
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    const QFileInfo first(a), second(b);
+    if (first.exists() && second.exists())
+        return first.canonicalFilePath() == second.canonicalFilePath();
+    return QDir::cleanPath(first.absoluteFilePath()) == QDir::cleanPath(second.absoluteFilePath());
+}
+
+void closeConnection(sqlite3 *db)
+{
+    if (db)
+        sqlite3_close_v2(db);
+}
+
+// Brings `db` to the current schema inside one write transaction. Another process may have done
+// it meanwhile, so the version is read again once the lock is held.
+Status migrate(sqlite3 *db)
+{
+    int rc = execute(db, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK)
+        return Status::failure(QStringLiteral("cannot lock the database: %1").arg(errorText(db, rc)));
+    const auto fail = [db](const QString &what, int code) {
+        const QString text = what + QStringLiteral(": ") + errorText(db, code);
+        execute(db, "ROLLBACK");
+        return Status::failure(text);
+    };
+    const std::optional<qint64> version = queryInteger(db, "PRAGMA user_version", &rc);
+    if (!version)
+        return fail(QStringLiteral("cannot read the schema version"), rc);
+    for (const Migration &migration : Migrations) {
+        if (migration.version <= *version)
+            continue;
+        rc = execute(db, migration.sql);
+        if (rc != SQLITE_OK)
+            return fail(QStringLiteral("cannot bring the schema to version %1").arg(migration.version), rc);
+    }
+    const QByteArray stamp = QByteArrayLiteral("PRAGMA application_id = ") + QByteArray::number(AddressBookDatabase::ApplicationId)
+                             + QByteArrayLiteral("; PRAGMA user_version = ") + QByteArray::number(AddressBookDatabase::SchemaVersion);
+    rc = execute(db, stamp.constData());
+    if (rc == SQLITE_OK)
+        rc = execute(db, "COMMIT");
+    if (rc != SQLITE_OK)
+        return fail(QStringLiteral("cannot record the schema version"), rc);
+    return Status::success();
+}
+
+// Is this a database of ours that we can use? Sets *damaged when the answer is no because of
+// the file itself rather than because it could not be read at this moment.
+Status checkSchema(sqlite3 *db, bool *damaged, bool *needsMigration)
+{
+    *damaged = false;
+    *needsMigration = false;
+    int rc = SQLITE_OK;
+    const std::optional<qint64> applicationId = queryInteger(db, "PRAGMA application_id", &rc);
+    const std::optional<qint64> version = applicationId ? queryInteger(db, "PRAGMA user_version", &rc) : std::nullopt;
+    const std::optional<qint64> objects = version ? queryInteger(db, "SELECT count(*) FROM sqlite_master", &rc) : std::nullopt;
+    if (!objects) {
+        *damaged = isDamage(rc);
+        return Status::failure(errorText(db, rc));
+    }
+    if (*applicationId == 0 && *version == 0 && *objects == 0) {
+        *needsMigration = true; // a new, empty file
+        return Status::success();
+    }
+    // From here on a refusal is about what the file holds.
+    *damaged = true;
+    if (*applicationId != AddressBookDatabase::ApplicationId)
+        return Status::failure(QStringLiteral("it is not a Cardwell address book"));
+    if (*version > AddressBookDatabase::SchemaVersion)
+        return Status::failure(QStringLiteral("it was written by a newer version (schema %1, this version reads up to %2)")
+                                   .arg(*version)
+                                   .arg(AddressBookDatabase::SchemaVersion));
+    if (*version < 1)
+        return Status::failure(QStringLiteral("its schema version %1 is unknown").arg(*version));
+    *needsMigration = *version < AddressBookDatabase::SchemaVersion;
+    if (*needsMigration) {
+        *damaged = false;
+        return Status::success();
+    }
+    for (const char *name : RequiredObjects) {
+        SqliteStatement statement(db, "SELECT 1 FROM sqlite_master WHERE name = ?1");
+        statement.bindText(1, QString::fromLatin1(name));
+        rc = statement.step();
+        if (rc != SQLITE_ROW)
+            return Status::failure(rc == SQLITE_DONE ? QStringLiteral("its schema lacks \"%1\"").arg(QString::fromLatin1(name))
+                                                     : errorText(db, rc));
+    }
+    *damaged = false;
+    return Status::success();
+}
+
+Status checkIntegrity(sqlite3 *db)
+{
+    SqliteStatement statement(db, "PRAGMA integrity_check");
+    if (!statement.isValid())
+        return Status::failure(errorText(db, statement.prepareResult()));
+    const int rc = statement.step();
+    if (rc != SQLITE_ROW)
+        return Status::failure(errorText(db, rc));
+    const QString verdict = statement.columnText(0);
+    if (verdict != QLatin1String("ok"))
+        return Status::failure(QStringLiteral("it is damaged (%1)").arg(verdict));
+    return Status::success();
+}
+
+// A backup must be whole and ours, and not newer than us.
+Status checkBackupConnection(sqlite3 *db)
+{
+    const Status integrity = checkIntegrity(db);
+    if (!integrity)
+        return integrity;
+    bool damaged = false;
+    bool needsMigration = false;
+    const Status schema = checkSchema(db, &damaged, &needsMigration);
+    if (!schema)
+        return schema;
+    int rc = SQLITE_OK;
+    if (queryInteger(db, "PRAGMA application_id", &rc).value_or(0) != AddressBookDatabase::ApplicationId)
+        return Status::failure(QStringLiteral("it is not a Cardwell address book"));
+    return Status::success();
+}
+
+Expected<sqlite3 *> openConnection(const QString &path, int flags)
+{
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString error = errorText(db, rc);
+        closeConnection(db);
+        return Expected<sqlite3 *>::failure(error);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    return db;
+}
+
+void readRow(const SqliteStatement &statement, AddressBookRow *row)
+{
+    row->uniqueId = statement.columnText(0);
+    row->kind = AddressBookRow::Kind(statement.columnInteger(1));
+    row->modified = statement.columnInteger(2);
+    row->firstName = statement.columnText(3);
+    row->middleName = statement.columnText(4);
+    row->lastName = statement.columnText(5);
+    row->organization = statement.columnText(6);
+    row->personFlags = statement.columnIsNull(7) ? std::nullopt : std::optional<qint64>(statement.columnInteger(7));
+    row->properties = statement.columnBlob(8);
+    row->relations = statement.columnBlob(9);
+}
+
+bool validKind(qint64 kind)
+{
+    return kind >= AddressBookRow::Person && kind <= AddressBookRow::SmartGroup;
+}
+
+} // namespace
+
+struct AddressBookDatabase::Statements
+{
+    explicit Statements(sqlite3 *db)
+        : upsert(db, "INSERT INTO records (unique_id, kind, modified, first_name, middle_name, last_name, organization, "
+                     "person_flags, properties, relations) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) "
+                     "ON CONFLICT (unique_id) DO UPDATE SET kind = excluded.kind, modified = excluded.modified, "
+                     "first_name = excluded.first_name, middle_name = excluded.middle_name, last_name = excluded.last_name, "
+                     "organization = excluded.organization, person_flags = excluded.person_flags, "
+                     "properties = excluded.properties, relations = excluded.relations"),
+          remove(db, "DELETE FROM records WHERE unique_id = ?1"),
+          setMe(db, "INSERT INTO meta (key, value) VALUES ('me', ?1) ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+          clearMe(db, "DELETE FROM meta WHERE key = 'me'"),
+          me(db, "SELECT value FROM meta WHERE key = 'me'"),
+          counter(db, "SELECT value FROM change_counter"),
+          dataVersion(db, "PRAGMA data_version"),
+          all(db, "SELECT unique_id, kind, modified, first_name, middle_name, last_name, organization, person_flags, "
+                  "properties, relations, change_seq FROM records ORDER BY id"),
+          changed(db, "SELECT unique_id, kind, modified, first_name, middle_name, last_name, organization, person_flags, "
+                      "properties, relations, change_seq FROM records WHERE change_seq > ?1 ORDER BY id"),
+          removed(db, "SELECT r.unique_id, r.change_seq FROM removed_records r WHERE r.change_seq > ?1 "
+                      "AND NOT EXISTS (SELECT 1 FROM records WHERE unique_id = r.unique_id)"),
+          begin(db, "BEGIN"),
+          beginWrite(db, "BEGIN IMMEDIATE"),
+          commit(db, "COMMIT"),
+          rollback(db, "ROLLBACK")
+    {
+    }
+
+    bool valid() const
+    {
+        for (const SqliteStatement *s : {&upsert, &remove, &setMe, &clearMe, &me, &counter, &dataVersion, &all, &changed,
+                                         &removed, &begin, &beginWrite, &commit, &rollback}) {
+            if (!s->isValid())
+                return false;
+        }
+        return true;
+    }
+
+    SqliteStatement upsert, remove, setMe, clearMe, me, counter, dataVersion, all, changed, removed;
+    SqliteStatement begin, beginWrite, commit, rollback;
+};
+
+AddressBookDatabase::AddressBookDatabase(QObject *parent) : QObject(parent) {}
+
+AddressBookDatabase::~AddressBookDatabase()
+{
+    close();
+}
+
+QString AddressBookDatabase::path() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_path;
+}
+
+QString AddressBookDatabase::openProblem() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_openProblem;
+}
+
+bool AddressBookDatabase::isOpen() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_db != nullptr;
+}
+
+void AddressBookDatabase::close()
+{
+    QMutexLocker lock(&m_mutex);
+    closeLocked();
+}
+
+void AddressBookDatabase::closeLocked()
+{
+    m_statements.reset();
+    closeConnection(m_db);
+    m_db = nullptr;
+}
+
+Expected<AddressBookContents> AddressBookDatabase::open(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    closeLocked();
+    m_path = path;
+    m_openProblem.clear();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return Expected<AddressBookContents>::failure(
+            QStringLiteral("The address book folder \"%1\" cannot be created.").arg(QFileInfo(path).absolutePath()));
+
+    AddressBookContents contents;
+    QString error;
+    OpenOutcome outcome = openLocked(path, &contents, &error);
+    if (outcome == OpenOutcome::Unusable) {
+        const Status moved = moveAsideLocked(error);
+        if (!moved)
+            return Expected<AddressBookContents>::failure(moved.error());
+        outcome = openLocked(path, &contents, &error);
+    }
+    if (outcome != OpenOutcome::Opened) {
+        closeLocked();
+        Log::line(QStringLiteral("AddressBookDatabase: cannot open %@: %@"), path, error);
+        return Expected<AddressBookContents>::failure(
+            QStringLiteral("The address book \"%1\" cannot be opened: %2.").arg(path, error));
+    }
+    lock.unlock();
+    if (QThread::currentThread() == thread())
+        startWatching();
+    else
+        QMetaObject::invokeMethod(this, &AddressBookDatabase::startWatching, Qt::QueuedConnection);
+    return contents;
+}
+
+AddressBookDatabase::OpenOutcome AddressBookDatabase::openLocked(const QString &path, AddressBookContents *contents, QString *error)
+{
+    Expected<sqlite3 *> connection = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!connection) {
+        *error = connection.error();
+        return OpenOutcome::Failed;
+    }
+    m_db = connection.value();
+    const auto fail = [&](const QString &text, bool damaged) {
+        *error = text;
+        closeLocked();
+        return damaged ? OpenOutcome::Unusable : OpenOutcome::Failed;
+    };
+
+    bool damaged = false;
+    bool needsMigration = false;
+    const Status schema = checkSchema(m_db, &damaged, &needsMigration);
+    if (!schema)
+        return fail(schema.error(), damaged);
+    // Nothing is written to a file before we know we can read it whole.
+    if (needsMigration) {
+        int rc = SQLITE_OK;
+        const bool fresh = queryInteger(m_db, "SELECT count(*) FROM sqlite_master", &rc).value_or(-1) == 0;
+        if (!fresh) {
+            const Status whole = checkIntegrity(m_db);
+            if (!whole)
+                return fail(whole.error(), true);
+        }
+        const Status migrated = migrate(m_db);
+        if (!migrated)
+            return fail(migrated.error(), false);
+    }
+    m_statements = std::make_unique<Statements>(m_db);
+    if (!m_statements->valid())
+        return fail(QStringLiteral("its schema does not match this version"), true);
+    bool readDamage = false;
+    Expected<AddressBookContents> read = readAllLocked(&readDamage);
+    if (!read)
+        return fail(read.error(), readDamage);
+
+    int rc = SQLITE_OK;
+    const QString mode = queryText(m_db, "PRAGMA journal_mode = WAL", &rc);
+    if (rc != SQLITE_OK)
+        return fail(errorText(m_db, rc), isDamage(rc));
+    if (mode != QLatin1String("wal"))
+        Log::line(QStringLiteral("AddressBookDatabase: %@ keeps the journal mode \"%@\""), path, mode);
+    execute(m_db, "PRAGMA synchronous = FULL");
+    SqliteStatement prune(m_db, "DELETE FROM removed_records WHERE removed_at < ?1");
+    prune.bindInteger(1, nowMs() - TombstoneLifetimeMs);
+    prune.run();
+    *contents = std::move(read).value();
+    return OpenOutcome::Opened;
+}
+
+Status AddressBookDatabase::moveAsideLocked(const QString &reason)
+{
+    closeLocked();
+    const QString aside = m_path + QStringLiteral(".unreadable-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmss"));
+    if (std::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(aside).constData()) != 0) {
+        Log::line(QStringLiteral("AddressBookDatabase: %@ is unusable (%@) and cannot be moved aside"), m_path, reason);
+        return Status::failure(QStringLiteral("The address book \"%1\" is unusable (%2) and cannot be moved aside.").arg(m_path, reason));
+    }
+    // The journal files belong to the old file: they go with it.
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        const QString from = m_path + QLatin1String(suffix);
+        if (QFileInfo::exists(from))
+            std::rename(QFile::encodeName(from).constData(), QFile::encodeName(aside + QLatin1String(suffix)).constData());
+    }
+    Log::line(QStringLiteral("AddressBookDatabase: %@ is unusable (%@); moved aside to %@"), m_path, reason, aside);
+    m_openProblem = QStringLiteral("The address book could not be read (%1). It was moved aside to \"%2\" and a new, empty address book was started.")
+                        .arg(reason, aside);
+    return Status::success();
+}
+
+Expected<AddressBookContents> AddressBookDatabase::readAll()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_db)
+        return Expected<AddressBookContents>::failure(QStringLiteral("the address book is not open"));
+    return readAllLocked();
+}
+
+// Reads everything in one read transaction and takes it as seen.
+Expected<AddressBookContents> AddressBookDatabase::readAllLocked(bool *damaged)
+{
+    const auto failure = [this, damaged](int rc) {
+        const QString error = errorText(m_db, rc);
+        m_statements->all.reset();
+        m_statements->rollback.run();
+        if (damaged)
+            *damaged = isDamage(rc);
+        return Expected<AddressBookContents>::failure(error);
+    };
+    qint64 counter = 0;
+    int rc = beginReadLocked(&counter);
+    if (rc != SQLITE_DONE)
+        return failure(rc);
+    AddressBookContents contents;
+    SqliteStatement &all = m_statements->all;
+    while ((rc = all.step()) == SQLITE_ROW) {
+        if (!validKind(all.columnInteger(1))) {
+            Log::line(QStringLiteral("AddressBookDatabase: record %@ has the unknown kind %d and was skipped"), all.columnText(0),
+                      all.columnInteger(1));
+            continue;
+        }
+        AddressBookRow row;
+        readRow(all, &row);
+        contents.rows.append(std::move(row));
+    }
+    all.reset();
+    if (rc != SQLITE_DONE)
+        return failure(rc);
+    SqliteStatement &me = m_statements->me;
+    rc = me.step();
+    contents.me = rc == SQLITE_ROW ? me.columnText(0) : QString();
+    me.reset();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return failure(rc);
+    rc = m_statements->commit.run();
+    if (rc != SQLITE_DONE)
+        return failure(rc);
+    m_seenChange = counter;
+    m_ownChanges.clear();
+    m_seenMe = contents.me;
+    m_dataVersion = dataVersionLocked();
+    return contents;
+}
+
+// Opens a read transaction and reads the change counter in it: SQLITE_DONE when both went well.
+int AddressBookDatabase::beginReadLocked(qint64 *counter)
+{
+    const int rc = m_statements->begin.run();
+    if (rc != SQLITE_DONE)
+        return rc;
+    bool ok = false;
+    *counter = changeCounterLocked(&ok);
+    return ok ? SQLITE_DONE : (sqlite3_errcode(m_db) == SQLITE_OK ? SQLITE_ERROR : sqlite3_errcode(m_db));
+}
+
+qint64 AddressBookDatabase::changeCounterLocked(bool *ok)
+{
+    SqliteStatement &counter = m_statements->counter;
+    *ok = counter.step() == SQLITE_ROW;
+    const qint64 value = *ok ? counter.columnInteger(0) : 0;
+    counter.reset();
+    return value;
+}
+
+qint64 AddressBookDatabase::dataVersionLocked()
+{
+    SqliteStatement &version = m_statements->dataVersion;
+    const qint64 value = version.step() == SQLITE_ROW ? version.columnInteger(0) : -1;
+    version.reset();
+    return value;
+}
+
+Status AddressBookDatabase::write(const QList<AddressBookRow> &rows, const QStringList &removed, const std::optional<QString> &me)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_db)
+        return Status::failure(QStringLiteral("the address book is not open"));
+    Statements &s = *m_statements;
+    int rc = s.beginWrite.run();
+    if (rc != SQLITE_DONE)
+        return Status::failure(QStringLiteral("cannot lock the address book: %1").arg(errorText(m_db, rc)));
+    const auto failure = [&](int code) {
+        const QString text = errorText(m_db, code);
+        s.rollback.run();
+        return Status::failure(QStringLiteral("cannot write the address book: %1").arg(text));
+    };
+    bool ok = false;
+    const qint64 before = changeCounterLocked(&ok);
+    if (!ok)
+        return failure(sqlite3_errcode(m_db));
+    for (const QString &uniqueId : removed) {
+        s.remove.bindText(1, uniqueId);
+        if ((rc = s.remove.run()) != SQLITE_DONE)
+            return failure(rc);
+    }
+    for (const AddressBookRow &row : rows) {
+        s.upsert.bindText(1, row.uniqueId);
+        s.upsert.bindInteger(2, row.kind);
+        s.upsert.bindInteger(3, row.modified);
+        s.upsert.bindText(4, row.firstName);
+        s.upsert.bindText(5, row.middleName);
+        s.upsert.bindText(6, row.lastName);
+        s.upsert.bindText(7, row.organization);
+        s.upsert.bindOptionalInteger(8, row.personFlags);
+        s.upsert.bindBlob(9, row.properties.isNull() ? QByteArray("") : row.properties);
+        s.upsert.bindBlob(10, row.relations);
+        if ((rc = s.upsert.run()) != SQLITE_DONE)
+            return failure(rc);
+    }
+    if (me) {
+        SqliteStatement &statement = me->isEmpty() ? s.clearMe : s.setMe;
+        if (!me->isEmpty())
+            statement.bindText(1, *me);
+        if ((rc = statement.run()) != SQLITE_DONE)
+            return failure(rc);
+    }
+    const qint64 after = changeCounterLocked(&ok);
+    if (!ok)
+        return failure(sqlite3_errcode(m_db));
+    if ((rc = s.commit.run()) != SQLITE_DONE)
+        return failure(rc);
+
+    if (after > before) {
+        if (before == m_seenChange && m_ownChanges.isEmpty())
+            m_seenChange = after;
+        else
+            m_ownChanges.append({before, after});
+    }
+    if (me)
+        m_seenMe = *me;
+    return Status::success();
+}
+
+Expected<AddressBookChanges> AddressBookDatabase::takeOutsideChanges()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_db)
+        return Expected<AddressBookChanges>::failure(QStringLiteral("the address book is not open"));
+    const qint64 version = dataVersionLocked();
+    if (version == m_dataVersion)
+        return AddressBookChanges();
+
+    Statements &s = *m_statements;
+    const auto failure = [&](int rc) {
+        s.changed.reset();
+        s.removed.reset();
+        s.rollback.run();
+        return Expected<AddressBookChanges>::failure(QStringLiteral("cannot read outside changes: %1").arg(errorText(m_db, rc)));
+    };
+    const auto ours = [this](qint64 change) {
+        for (const auto &[first, last] : m_ownChanges) {
+            if (change > first && change <= last)
+                return true;
+        }
+        return false;
+    };
+    qint64 counter = 0;
+    int rc = beginReadLocked(&counter);
+    if (rc != SQLITE_DONE)
+        return failure(rc);
+
+    AddressBookChanges changes;
+    s.changed.bindInteger(1, m_seenChange);
+    while ((rc = s.changed.step()) == SQLITE_ROW) {
+        if (ours(s.changed.columnInteger(10)) || !validKind(s.changed.columnInteger(1)))
+            continue;
+        AddressBookRow row;
+        readRow(s.changed, &row);
+        changes.changed.append(std::move(row));
+    }
+    s.changed.reset();
+    if (rc != SQLITE_DONE)
+        return failure(rc);
+    s.removed.bindInteger(1, m_seenChange);
+    QSet<QString> removed;
+    while ((rc = s.removed.step()) == SQLITE_ROW) {
+        if (!ours(s.removed.columnInteger(1)))
+            removed.insert(s.removed.columnText(0));
+    }
+    s.removed.reset();
+    if (rc != SQLITE_DONE)
+        return failure(rc);
+    rc = s.me.step();
+    const QString me = rc == SQLITE_ROW ? s.me.columnText(0) : QString();
+    s.me.reset();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return failure(rc);
+    if ((rc = s.commit.run()) != SQLITE_DONE)
+        return failure(rc);
+
+    changes.removed = QStringList(removed.cbegin(), removed.cend());
+    changes.removed.sort();
+    changes.meChanged = me != m_seenMe;
+    changes.me = me;
+    m_seenMe = me;
+    m_seenChange = counter;
+    m_ownChanges.clear();
+    m_dataVersion = version;
+    return changes;
+}
+
+Status AddressBookDatabase::backupToFile(const QString &file)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_db)
+        return Status::failure(QStringLiteral("the address book is not open"));
+    if (sameFile(file, m_path))
+        return Status::failure(QStringLiteral("the backup %1 would replace the address book itself").arg(file));
+    const QString partial = file + QStringLiteral(".partial");
+    QFile::remove(partial);
+    Expected<sqlite3 *> connection = openConnection(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!connection)
+        return Status::failure(QStringLiteral("cannot create %1: %2").arg(partial, connection.error()));
+    sqlite3 *destination = connection.value();
+    int rc = SQLITE_OK;
+    if (sqlite3_backup *backup = sqlite3_backup_init(destination, "main", m_db, "main")) {
+        rc = sqlite3_backup_step(backup, -1);
+        const int finished = sqlite3_backup_finish(backup);
+        if (rc == SQLITE_DONE)
+            rc = finished;
+    } else {
+        rc = sqlite3_errcode(destination);
+    }
+    // The copy stands alone: no WAL file must be needed to read it.
+    if (rc == SQLITE_OK)
+        rc = execute(destination, "PRAGMA journal_mode = DELETE");
+    const QString error = errorText(destination, rc);
+    closeConnection(destination);
+    if (rc != SQLITE_OK) {
+        QFile::remove(partial);
+        return Status::failure(QStringLiteral("cannot write the backup %1: %2").arg(file, error));
+    }
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(file).constData()) != 0) {
+        QFile::remove(partial);
+        return Status::failure(QStringLiteral("cannot put the backup in place at %1").arg(file));
+    }
+    return Status::success();
+}
+
+Status AddressBookDatabase::checkBackupFile(const QString &file)
+{
+    if (!QFileInfo(file).isFile())
+        return Status::failure(QStringLiteral("there is no backup at %1").arg(file));
+    // Read it as it is, without journal files and without changing it.
+    const QByteArray uri = QUrl::fromLocalFile(file).toEncoded() + QByteArrayLiteral("?immutable=1");
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    Status status = rc == SQLITE_OK ? checkBackupConnection(db) : Status::failure(errorText(db, rc));
+    closeConnection(db);
+    if (!status)
+        return Status::failure(QStringLiteral("the backup %1 cannot be used: %2").arg(file, status.error()));
+    return Status::success();
+}
+
+Status AddressBookDatabase::revertToBackupFile(const QString &file)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_db)
+        return Status::failure(QStringLiteral("the address book is not open"));
+    if (!QFileInfo(file).isFile())
+        return Status::failure(QStringLiteral("there is no backup at %1").arg(file));
+    if (sameFile(file, m_path))
+        return Status::failure(QStringLiteral("%1 is the address book itself, not a backup").arg(file));
+
+    // Work on a copy: the backup itself is never changed.
+    const QString copy = m_path + QStringLiteral(".revert");
+    const auto removeCopy = [&copy] {
+        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(copy + QLatin1String(suffix));
+    };
+    removeCopy();
+    if (!QFile::copy(file, copy))
+        return Status::failure(QStringLiteral("cannot copy the backup %1").arg(file));
+    Expected<sqlite3 *> connection = openConnection(copy, SQLITE_OPEN_READWRITE);
+    if (!connection) {
+        removeCopy();
+        return Status::failure(QStringLiteral("the backup %1 cannot be opened: %2").arg(file, connection.error()));
+    }
+    sqlite3 *source = connection.value();
+    const auto fail = [&](const QString &why) {
+        closeConnection(source);
+        removeCopy();
+        return Status::failure(QStringLiteral("the backup %1 cannot be used: %2").arg(file, why));
+    };
+    int rc = execute(source, "PRAGMA journal_mode = DELETE");
+    if (rc != SQLITE_OK)
+        return fail(errorText(source, rc));
+    const Status usable = checkBackupConnection(source);
+    if (!usable)
+        return fail(usable.error());
+    const Status migrated = migrate(source);
+    if (!migrated)
+        return fail(migrated.error());
+    const qint64 pageSize = queryInteger(m_db, "PRAGMA page_size", &rc).value_or(0);
+    if (queryInteger(source, "PRAGMA page_size", &rc).value_or(0) != pageSize) {
+        const QByteArray resize = QByteArrayLiteral("PRAGMA page_size = ") + QByteArray::number(pageSize) + QByteArrayLiteral("; VACUUM");
+        if ((rc = execute(source, resize.constData())) != SQLITE_OK)
+            return fail(errorText(source, rc));
+    }
+
+    // Other instances must see every record as changed and every record missing from the backup
+    // as removed: the copy's marks start above everything they may have seen.
+    bool ok = false;
+    const qint64 mark = changeCounterLocked(&ok) + 1;
+    if (!ok)
+        return fail(errorText(m_db, sqlite3_errcode(m_db)));
+    if ((rc = execute(source, "BEGIN IMMEDIATE")) != SQLITE_OK)
+        return fail(errorText(source, rc));
+    {
+        SqliteStatement counter(source, "UPDATE change_counter SET value = ?1");
+        SqliteStatement stamp(source, "UPDATE records SET change_seq = ?1");
+        SqliteStatement tombstone(source, "INSERT INTO removed_records (unique_id, change_seq, removed_at) SELECT ?1, ?2, ?3 "
+                                          "WHERE NOT EXISTS (SELECT 1 FROM records WHERE unique_id = ?1)");
+        SqliteStatement current(m_db, "SELECT unique_id FROM records");
+        counter.bindInteger(1, mark);
+        stamp.bindInteger(1, mark);
+        rc = counter.run();
+        if (rc == SQLITE_DONE)
+            rc = stamp.run();
+        while (rc == SQLITE_DONE && (rc = current.step()) == SQLITE_ROW) {
+            tombstone.bindText(1, current.columnText(0));
+            tombstone.bindInteger(2, mark);
+            tombstone.bindInteger(3, nowMs());
+            rc = tombstone.run();
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        const QString error = errorText(source, rc);
+        execute(source, "ROLLBACK");
+        return fail(error);
+    }
+    if ((rc = execute(source, "COMMIT")) != SQLITE_OK)
+        return fail(errorText(source, rc));
+
+    // One transaction on our file: on any failure it rolls back and nothing has changed.
+    sqlite3_backup *backup = sqlite3_backup_init(m_db, "main", source, "main");
+    if (!backup)
+        return fail(errorText(m_db, sqlite3_errcode(m_db)));
+    rc = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        return fail(errorText(m_db, rc == SQLITE_OK ? finished : rc));
+    closeConnection(source);
+    removeCopy();
+    execute(m_db, "PRAGMA journal_mode = WAL");
+
+    m_seenChange = mark;
+    m_ownChanges.clear();
+    m_dataVersion = dataVersionLocked();
+    m_seenMe = queryText(m_db, "SELECT value FROM meta WHERE key = 'me'", &rc);
+    return Status::success();
+}
+
+void AddressBookDatabase::startWatching()
+{
+    const QString path = this->path();
+    if (path.isEmpty())
+        return;
+    if (!m_watcher) {
+        m_watcher = new QFileSystemWatcher(this);
+        m_checkTimer = new QTimer(this);
+        m_checkTimer->setSingleShot(true);
+        m_checkTimer->setInterval(OutsideCheckDelayMs);
+        connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &AddressBookDatabase::fileChanged);
+        connect(m_checkTimer, &QTimer::timeout, this, &AddressBookDatabase::checkOutside);
+    }
+    const QStringList watched = m_watcher->files();
+    if (!watched.isEmpty())
+        m_watcher->removePaths(watched);
+    fileChanged();
+}
+
+// Commits of any connection touch the WAL file (or the database file itself); the data version
+// then tells whether they were someone else's.
+void AddressBookDatabase::fileChanged()
+{
+    const QString path = this->path();
+    const QStringList watched = m_watcher->files();
+    for (const QString &file : {path, path + QStringLiteral("-wal")}) {
+        if (!watched.contains(file) && QFileInfo::exists(file))
+            m_watcher->addPath(file);
+    }
+    m_checkTimer->start();
+}
+
+void AddressBookDatabase::checkOutside()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_db || dataVersionLocked() == m_dataVersion)
+        return;
+    lock.unlock();
+    emit changedOutside();
+}

@@ -1,0 +1,472 @@
+#include "ContactFixtures.h"
+#include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKOrganizationGroup.h"
+#include "LogCapture.h"
+#include "TestFiles.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
+#include "TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimeZone>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+QStringList uniqueIds(const QList<QCKPersonPtr> &persons)
+{
+    QStringList ids;
+    for (const QCKPersonPtr &person : persons)
+        ids.append(person->uniqueId());
+    return ids;
+}
+
+QCKPersonPtr person(QCKAddressBook &book, const QString &id)
+{
+    return std::dynamic_pointer_cast<QCKPerson>(book.recordForUniqueId(id));
+}
+
+QCKGroupPtr group(QCKAddressBook &book, const QString &id)
+{
+    return std::dynamic_pointer_cast<QCKGroup>(book.recordForUniqueId(id));
+}
+
+// Every person's properties, by unique id, as a comparable text.
+QMap<QString, QString> snapshot(QCKAddressBook &book)
+{
+    QMap<QString, QString> out;
+    for (const QCKPersonPtr &p : book.people()) {
+        QStringList parts;
+        for (const QString &property : {kABFirstNameProperty, kABLastNameProperty, kABNoteProperty})
+            parts.append(p->valueForProperty(property).toString());
+        const QCKMultiValue emails = p->valueForProperty(kABEmailProperty).value<QCKMultiValue>();
+        for (int i = 0; i < emails.count(); ++i)
+            parts.append(emails.identifierAtIndex(i) + u'=' + emails.valueAtIndex(i).toString());
+        out.insert(p->uniqueId(), parts.join(u'|'));
+    }
+    for (const QCKGroupPtr &g : book.groups())
+        out.insert(g->uniqueId(), g->valueForProperty(kABGroupNameProperty).toString() + u'|' + uniqueIds(g->members()).join(u','));
+    out.insert(QStringLiteral("me"), book.me() ? book.me()->uniqueId() : QString());
+    return out;
+}
+
+// Counts the notifications of one name from one store while it lives.
+class Listener : public QObject
+{
+public:
+    Listener(const QString &name, QObject *store)
+    {
+        NotificationCenter::defaultCenter()->addObserver(this, name, store, [this](const Notification &n) {
+            ++count;
+            ids = n.userInfo.value(kABUpdatedRecords).toStringList();
+        });
+    }
+    int count = 0;
+    QStringList ids;
+};
+
+QMap<QString, qint64> changeMarks(const QString &path)
+{
+    QMap<QString, qint64> marks;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT unique_id, change_seq FROM records", -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        marks.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))), sqlite3_column_int64(statement, 1));
+    sqlite3_finalize(statement);
+    sqlite3_close_v2(db);
+    return marks;
+}
+
+} // namespace
+
+// The store as stored: reopening, other processes, backups and threads.
+class TestQCKAddressBook : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString path() const { return m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + QStringLiteral(".sqlite")); }
+
+    // A small book: two persons, a group holding both, a subgroup, a smart group.
+    void fill(QCKAddressBook &book)
+    {
+        const QCKPersonPtr ann = personNamed(QStringLiteral("Ann"), QStringLiteral("Lee"));
+        ann->setValueForProperty(multiValue({{kABWorkLabel, QStringLiteral("ann@acme.com")}}), kABEmailProperty);
+        const QCKPersonPtr bob = personNamed(QStringLiteral("Bob"), QStringLiteral("Smith"));
+        const QCKGroupPtr friends = QCKGroup::create();
+        friends->setValueForProperty(QStringLiteral("Friends"), kABGroupNameProperty);
+        const QCKSmartGroupPtr smiths = QCKSmartGroup::create();
+        smiths->setValueForProperty(QStringLiteral("Smiths"), kABGroupNameProperty);
+        smiths->setSearchElement(QCKPerson::searchElementForProperty(kABLastNameProperty, QString(), QString(), QStringLiteral("Smith"),
+                                                                     QCKSearchComparison::Equal));
+        for (const QCKRecordPtr &record : {QCKRecordPtr(ann), QCKRecordPtr(bob), QCKRecordPtr(friends), QCKRecordPtr(smiths)})
+            QVERIFY(book.addRecord(record));
+        QVERIFY(friends->addMember(bob));
+        QVERIFY(friends->addMember(ann));
+        QVERIFY(book.setMe(ann));
+        QVERIFY(book.save());
+    }
+
+private slots:
+    void sharedStoreLivesInTheAddressBookFolder()
+    {
+        QCKAddressBook *shared = QCKAddressBook::sharedAddressBook();
+        QCOMPARE(QCKAddressBook::sharedAddressBook(), shared);
+        QCOMPARE(QCKAddressBook::defaultDatabasePath(), Paths::addressBookFolder() + QStringLiteral("/AddressBook.sqlite"));
+        QVERIFY(QFileInfo::exists(QDir::homePath() + QStringLiteral("/Library/Application Support/AddressBook/AddressBook.sqlite")));
+        QVERIFY(shared->openProblem().isEmpty());
+    }
+
+    void recordsRoundTripThroughReopen()
+    {
+        const QDateTime birthday(QDate(1970, 5, 12), QTime(12, 0), QTimeZone::utc());
+        QString annId, bobId, friendsId, colleaguesId, teamId, smartId, homeId;
+        QCKMultiValue emails;
+        QCKMultiValue addresses;
+        {
+            QCKAddressBook book(path());
+            const QCKPersonPtr ann = personNamed(QStringLiteral("Hélène"), QStringLiteral("O'Brien\"; DROP TABLE records; --"));
+            ann->setValueForProperty(QStringLiteral("Marie"), kABMiddleNameProperty);
+            ann->setValueForProperty(QStringLiteral("Acme"), kABOrganizationProperty);
+            ann->setValueForProperty(1, kABPersonFlags);
+            ann->setValueForProperty(birthday, kABBirthdayProperty);
+            ann->setValueForProperty(QStringLiteral("line one\nline two"), kABNoteProperty);
+            ann->setValueForProperty(QByteArray("\0\1\2image", 8), QStringLiteral("Image"));
+            ann->setValueForProperty(2.5, QStringLiteral("Rating"));
+            emails.addValue(QStringLiteral("ann@acme.com"), kABWorkLabel);
+            homeId = emails.addValue(QStringLiteral("ann@home.org"), kABHomeLabel);
+            emails.setPrimaryIdentifier(homeId);
+            ann->setValueForProperty(QVariant::fromValue(emails), kABEmailProperty);
+            addresses.addValue(QVariantMap{{kABAddressStreetKey, QStringLiteral("1 rue X")}, {kABAddressCityKey, QStringLiteral("Paris")},
+                                           {kABAddressZIPKey, QStringLiteral("75001")}},
+                               kABWorkLabel);
+            ann->setValueForProperty(QVariant::fromValue(addresses), kABAddressProperty);
+            ann->setValueForProperty(multiValue({{kABAnniversaryLabel, birthday.addYears(30)}}), kABOtherDatesProperty);
+            ann->setValueForProperty(QString(), kABJobTitleProperty); // empty, yet present
+            const QCKPersonPtr bob = personNamed(QStringLiteral("Bob"), QString());
+            const QCKGroupPtr friends = QCKGroup::create();
+            friends->setValueForProperty(QStringLiteral("Friends"), kABGroupNameProperty);
+            const QCKGroupPtr colleagues = QCKGroup::create();
+            const QCKGroupPtr team = QCKGroup::create();
+            const QCKSmartGroupPtr smart = QCKSmartGroup::create();
+            smart->setSearchElement(QCKSearchElement::searchElementForConjunction(
+                QCKSearchConjunction::Or,
+                {QCKPerson::searchElementForProperty(kABEmailProperty, kABWorkLabel, QString(), QStringLiteral("ACME"),
+                                                     QCKSearchComparison::ContainsSubStringCaseInsensitive),
+                 QCKPerson::searchElementForProperty(kABAddressProperty, QString(), kABAddressCityKey, QStringLiteral("Lyon"),
+                                                     QCKSearchComparison::Equal),
+                 QCKPerson::searchElementForProperty(kABBirthdayProperty, QString(), QString(), birthday, QCKSearchComparison::LessThan),
+                 QCKPerson::searchElementForProperty(kABLastNameProperty, QString(), QString(), QVariant(), QCKSearchComparison::Equal)}));
+            for (const QCKRecordPtr &record : {QCKRecordPtr(ann), QCKRecordPtr(bob), QCKRecordPtr(friends), QCKRecordPtr(colleagues),
+                                               QCKRecordPtr(team), QCKRecordPtr(smart)})
+                QVERIFY(book.addRecord(record));
+            QVERIFY(friends->addMember(bob));
+            QVERIFY(friends->addMember(ann));
+            QVERIFY(friends->addSubgroup(team));
+            QVERIFY(colleagues->addSubgroup(team));
+            QVERIFY(book.setMe(ann));
+            QVERIFY(book.save());
+            annId = ann->uniqueId();
+            bobId = bob->uniqueId();
+            friendsId = friends->uniqueId();
+            colleaguesId = colleagues->uniqueId();
+            teamId = team->uniqueId();
+            smartId = smart->uniqueId();
+            QCOMPARE(smart->members(), (QList<QCKPersonPtr>{ann, bob}));
+        }
+        QCKAddressBook book(path());
+        QVERIFY(book.openProblem().isEmpty());
+        QCOMPARE(uniqueIds(book.people()), (QStringList{annId, bobId}));
+        const QCKPersonPtr ann = person(book, annId);
+        QCOMPARE(ann->valueForProperty(kABFirstNameProperty).toString(), QStringLiteral("Hélène"));
+        QCOMPARE(ann->valueForProperty(kABLastNameProperty).toString(), QStringLiteral("O'Brien\"; DROP TABLE records; --"));
+        QCOMPARE(ann->valueForProperty(kABMiddleNameProperty).toString(), QStringLiteral("Marie"));
+        QCOMPARE(ann->valueForProperty(kABOrganizationProperty).toString(), QStringLiteral("Acme"));
+        QCOMPARE(ann->valueForProperty(kABPersonFlags), QVariant(qint64(1)));
+        QCOMPARE(ann->valueForProperty(kABBirthdayProperty), QVariant(birthday));
+        QCOMPARE(ann->valueForProperty(kABNoteProperty).toString(), QStringLiteral("line one\nline two"));
+        QCOMPARE(ann->valueForProperty(QStringLiteral("Image")), QVariant(QByteArray("\0\1\2image", 8)));
+        QCOMPARE(ann->valueForProperty(QStringLiteral("Rating")), QVariant(2.5));
+        QCOMPARE(ann->valueForProperty(kABJobTitleProperty), QVariant(QStringLiteral("")));
+        const QCKMultiValue storedEmails = ann->valueForProperty(kABEmailProperty).value<QCKMultiValue>();
+        QCOMPARE(storedEmails, emails);
+        QCOMPARE(storedEmails.primaryIdentifier(), homeId);
+        QCOMPARE(storedEmails.primaryValue().toString(), QStringLiteral("ann@home.org"));
+        QCOMPARE(ann->valueForProperty(kABAddressProperty).value<QCKMultiValue>(), addresses);
+        QCOMPARE(ann->valueForProperty(kABOtherDatesProperty).value<QCKMultiValue>().valueAtIndex(0), QVariant(birthday.addYears(30)));
+        QVERIFY(!person(book, bobId)->valueForProperty(kABLastNameProperty).isValid());
+
+        QCOMPARE(book.me(), ann);
+        const QCKGroupPtr friends = group(book, friendsId);
+        QCOMPARE(friends->valueForProperty(kABGroupNameProperty).toString(), QStringLiteral("Friends"));
+        QCOMPARE(uniqueIds(friends->members()), (QStringList{bobId, annId}));
+        const QCKGroupPtr team = group(book, teamId);
+        QCOMPARE(friends->subgroups(), QList<QCKGroupPtr>{team});
+        QCOMPARE(team->parentGroups(), (QList<QCKGroupPtr>{friends, group(book, colleaguesId)}));
+        const auto smart = std::dynamic_pointer_cast<QCKSmartGroup>(book.recordForUniqueId(smartId));
+        QVERIFY(smart);
+        QCOMPARE(uniqueIds(smart->members()), (QStringList{annId, bobId}));
+        QCOMPARE(smart->searchElement()->children().size(), 4);
+        QCOMPARE(smart->searchElement()->children().at(0)->comparison(), QCKSearchComparison::ContainsSubStringCaseInsensitive);
+        QCOMPARE(smart->searchElement()->children().at(0)->label(), kABWorkLabel);
+        QCOMPARE(smart->searchElement()->children().at(1)->key(), kABAddressCityKey);
+        QCOMPARE(smart->searchElement()->children().at(2)->value(), QVariant(birthday));
+        QVERIFY(!smart->searchElement()->children().at(3)->value().isValid());
+    }
+
+    void removalsAndMeSurviveReopen()
+    {
+        QString bobId, friendsId;
+        {
+            QCKAddressBook book(path());
+            fill(book);
+            const QCKPersonPtr ann = book.me();
+            bobId = uniqueIds(book.people()).at(1);
+            friendsId = book.groups().first()->uniqueId();
+            QVERIFY(book.removeRecord(ann));
+            QVERIFY(book.save());
+        }
+        QCKAddressBook book(path());
+        QCOMPARE(uniqueIds(book.people()), QStringList{bobId});
+        QVERIFY(!book.me());
+        QCOMPARE(uniqueIds(group(book, friendsId)->members()), QStringList{bobId});
+    }
+
+    void saveWritesOnlyWhatChanged()
+    {
+        QCKAddressBook book(path());
+        fill(book);
+        const QMap<QString, qint64> before = changeMarks(path());
+        QVERIFY(book.save()); // nothing to do
+        QCOMPARE(changeMarks(path()), before);
+        const QCKPersonPtr bob = book.people().at(1);
+        bob->setValueForProperty(QStringLiteral("Robert"), kABFirstNameProperty);
+        QVERIFY(book.save());
+        const QMap<QString, qint64> after = changeMarks(path());
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QCOMPARE(after.value(it.key()) != it.value(), it.key() == bob->uniqueId());
+    }
+
+    void outsideChangesAreMergedAndAnnounced()
+    {
+        QCKAddressBook mine(path());
+        fill(mine);
+        QCKAddressBook other(path());
+        Listener mineHears(kQCKDatabaseChangedExternallyNotification, &mine);
+        Listener otherHears(kQCKDatabaseChangedExternallyNotification, &other);
+        const QCKPersonPtr ann = mine.me();
+        const QCKPersonPtr bob = mine.people().at(1);
+
+        // Another instance edits one person, adds one and removes one.
+        person(other, ann->uniqueId())->setValueForProperty(QStringLiteral("Annie"), kABFirstNameProperty);
+        const QCKPersonPtr cy = personNamed(QStringLiteral("Cy"), QString());
+        QVERIFY(other.addRecord(cy));
+        QVERIFY(other.removeRecord(person(other, bob->uniqueId())));
+        QVERIFY(other.save());
+
+        QTRY_COMPARE(mineHears.count, 1);
+        QStringList expected{ann->uniqueId(), bob->uniqueId(), cy->uniqueId(), mine.groups().first()->uniqueId()};
+        QStringList heard = mineHears.ids;
+        expected.sort();
+        heard.sort();
+        QCOMPARE(heard, expected);
+        QCOMPARE(mine.me(), ann); // the same object, brought up to date
+        QCOMPARE(ann->valueForProperty(kABFirstNameProperty).toString(), QStringLiteral("Annie"));
+        QVERIFY(!mine.recordForUniqueId(bob->uniqueId()));
+        QVERIFY(!bob->addressBook());
+        QCOMPARE(uniqueIds(mine.people()), (QStringList{ann->uniqueId(), cy->uniqueId()}));
+        QCOMPARE(uniqueIds(std::static_pointer_cast<QCKGroup>(mine.groups().first())->members()), QStringList{ann->uniqueId()});
+        QCOMPARE(otherHears.count, 0);
+
+        // Our own saves are not outside changes for us; an unsaved edit here outlives theirs.
+        ann->setValueForProperty(QStringLiteral("Mine"), kABNoteProperty);
+        QVERIFY(mine.save());
+        QTRY_COMPARE(otherHears.count, 1);
+        QCOMPARE(otherHears.ids, QStringList{ann->uniqueId()});
+        ann->setValueForProperty(QStringLiteral("Unsaved"), kABNoteProperty);
+        person(other, ann->uniqueId())->setValueForProperty(QStringLiteral("Theirs"), kABNoteProperty);
+        person(other, cy->uniqueId())->setValueForProperty(QStringLiteral("Cyrus"), kABFirstNameProperty);
+        QVERIFY(other.save());
+        QTRY_COMPARE(mineHears.count, 2);
+        QCOMPARE(mineHears.ids, QStringList{cy->uniqueId()});
+        QCOMPARE(ann->valueForProperty(kABNoteProperty).toString(), QStringLiteral("Unsaved"));
+        QTest::qWait(300);
+        QCOMPARE(mineHears.count, 2);
+        QCOMPARE(otherHears.count, 1);
+        QVERIFY(mine.save());
+        QTRY_COMPARE(person(other, ann->uniqueId())->valueForProperty(kABNoteProperty).toString(), QStringLiteral("Unsaved"));
+    }
+
+    void backupThenRevertRestoresEveryRecord()
+    {
+        QCKAddressBook book(path());
+        fill(book);
+        const QMap<QString, QString> saved = snapshot(book);
+        const QString backup = m_dir.filePath(QStringLiteral("package.cw7backup/ab.abbu"));
+        QVERIFY(QCKAddressBook::checkBackupAtPath(backup).ok() == false);
+        QVERIFY(book.backupDatabaseToPath(backup));
+        QVERIFY(QFileInfo(backup + QStringLiteral("/AddressBook.sqlite")).isFile());
+        QVERIFY(QCKAddressBook::checkBackupAtPath(backup));
+
+        // What a restore does first: empty the book.
+        const QList<QCKPersonPtr> before = book.people();
+        for (const QCKPersonPtr &p : before)
+            QVERIFY(book.removeRecord(p));
+        for (const QCKGroupPtr &g : book.groups())
+            QVERIFY(book.removeRecord(g));
+        QVERIFY(book.addRecord(personNamed(QStringLiteral("Stray"), QString())));
+        QVERIFY(book.save());
+        QCOMPARE(book.people().size(), 1);
+
+        Listener reload(kABSuicideReloadNotification, &book);
+        QVERIFY(book.revertToBackupFromPath(backup));
+        QCOMPARE(reload.count, 0); // posted once the caller has its answer
+        QTRY_COMPARE(reload.count, 1);
+        QCOMPARE(snapshot(book), saved);
+        QVERIFY(!before.first()->addressBook());
+        QTest::qWait(200);
+        QCOMPARE(reload.count, 1);
+        book.people().first()->setValueForProperty(QStringLiteral("After"), kABNoteProperty);
+        QVERIFY(book.save());
+        QCKAddressBook reopened(path());
+        QCOMPARE(reopened.people().first()->valueForProperty(kABNoteProperty).toString(), QStringLiteral("After"));
+    }
+
+    void unusableBackupLeavesTheBookAsItWas_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("no backup") << "missing";
+        QTest::newRow("garbage") << "garbage";
+        QTest::newRow("truncated") << "truncated";
+    }
+
+    void unusableBackupLeavesTheBookAsItWas()
+    {
+        QFETCH(QString, kind);
+        QCKAddressBook book(path());
+        fill(book);
+        for (int i = 0; i < 200; ++i)
+            QVERIFY(book.addRecord(personNamed(QStringLiteral("Filler %1").arg(i), QString(80, u'z'))));
+        QVERIFY(book.save());
+        const QString backup = m_dir.filePath(kind + QStringLiteral(".cw7backup/ab.abbu"));
+        QVERIFY(book.backupDatabaseToPath(backup));
+        const QString file = backup + QStringLiteral("/AddressBook.sqlite");
+        const QByteArray bytes = TestFiles::read(file);
+        if (kind == QLatin1String("missing"))
+            QVERIFY(QDir(backup).removeRecursively());
+        else
+            QVERIFY(TestFiles::write(file, kind == QLatin1String("garbage") ? QByteArray(4096, 'g') : bytes.left(bytes.size() / 2)));
+        const QMap<QString, QString> current = snapshot(book);
+
+        LogCapture log;
+        Listener reload(kABSuicideReloadNotification, &book);
+        QVERIFY(!QCKAddressBook::checkBackupAtPath(backup));
+        QVERIFY(!book.revertToBackupFromPath(backup));
+        QVERIFY(log.contains(QStringLiteral("QCKAddressBook: cannot revert")));
+        QCOMPARE(snapshot(book), current);
+        QCKAddressBook reopened(path());
+        QCOMPARE(snapshot(reopened), current);
+        QTest::qWait(100);
+        QCOMPARE(reload.count, 0);
+    }
+
+    void saveOnAWorkerWhileTheMainThreadEdits()
+    {
+        QCKAddressBook book(path());
+        fill(book);
+        const QCKGroupPtr friends = book.groups().first();
+        std::atomic_bool done = false;
+        std::atomic_bool failed = false;
+        std::atomic_int saves = 0;
+        QThread *saver = QThread::create([&] {
+            while (!done) {
+                failed = failed || !book.save();
+                ++saves;
+            }
+        });
+        saver->start();
+        QList<QCKPersonPtr> added;
+        for (int i = 0; i < 300; ++i) {
+            const QCKPersonPtr p = personNamed(QStringLiteral("P%1").arg(i), QString());
+            QVERIFY(book.addRecord(p));
+            added.append(p);
+            p->setValueForProperty(QStringLiteral("note %1").arg(i), kABNoteProperty);
+            QVERIFY(friends->addMember(p));
+            if (i % 3 == 0)
+                QVERIFY(book.removeRecord(added.at(i / 3)));
+            if (i % 50 == 0)
+                QThread::msleep(5);
+        }
+        done = true;
+        saver->wait();
+        delete saver;
+        QVERIFY(saves > 0);
+        QVERIFY(!failed);
+        QVERIFY(book.save());
+        const QMap<QString, QString> expected = snapshot(book);
+        QCKAddressBook reopened(path());
+        QCOMPARE(snapshot(reopened), expected);
+        QCOMPARE(reopened.people().size(), 2 + 300 - 100);
+    }
+
+    void unreadableDatabaseOffersAnEmptyBook()
+    {
+        QVERIFY(TestFiles::write(path(), QByteArray("not a database at all").repeated(300)));
+        LogCapture log;
+        QCKAddressBook book(path());
+        QVERIFY(!book.openProblem().isEmpty());
+        QVERIFY(book.people().isEmpty());
+        const QStringList aside = QDir(m_dir.path()).entryList({QFileInfo(path()).fileName() + QStringLiteral(".unreadable-*")});
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(book.addRecord(personNamed(QStringLiteral("New"), QString())));
+        QVERIFY(book.save());
+        QCKAddressBook reopened(path());
+        QCOMPARE(reopened.people().size(), 1);
+        QVERIFY(reopened.openProblem().isEmpty());
+    }
+
+    void bookThatCannotBeOpenedRefusesToSave()
+    {
+        QVERIFY(QDir().mkpath(path()));
+        LogCapture log;
+        QCKAddressBook book(path());
+        QVERIFY(!book.openProblem().isEmpty());
+        QVERIFY(book.addRecord(personNamed(QStringLiteral("Kept"), QString())));
+        const Status saved = book.save();
+        QVERIFY(!saved);
+        QVERIFY(saved.error().contains(path()));
+        QVERIFY(QFileInfo(path()).isDir());
+    }
+
+    void enterpriseRolesLiveInTheGroup()
+    {
+        QString annId, groupId;
+        {
+            QCKAddressBook book(path());
+            fill(book);
+            QCKOrganizationGroup company;
+            company.setGroupRef(book.groups().first());
+            QVERIFY(company.setRoleLabelForMember(kQCKSalesRoleLabel, book.me()));
+            QVERIFY(book.save());
+            annId = book.me()->uniqueId();
+            groupId = book.groups().first()->uniqueId();
+        }
+        QCKAddressBook book(path());
+        QCKOrganizationGroup company;
+        company.setGroupRef(group(book, groupId));
+        QCOMPARE(company.roleLabelForMember(person(book, annId)), kQCKSalesRoleLabel);
+    }
+};
+
+CW_TEST_MAIN(TestQCKAddressBook)
+#include "tst_QCKAddressBook.moc"
