@@ -63,6 +63,11 @@ private slots:
         QCOMPARE(m_cache, Paths::temporaryFolder() + QStringLiteral("/QVKCalendarTodo"));
     }
 
+    void cleanupTestCase()
+    {
+        QDir().rmdir(Paths::temporaryFolder()); // the process's private folder, empty by now
+    }
+
     void cleanup()
     {
         QVKTodoPageCache::cleanHtmlCache();
