@@ -11,6 +11,8 @@ const QStringList PublicClasses = {
     QStringLiteral("QVKCalendarTodo"),      QStringLiteral("QVKCalendarReminder"),
     QStringLiteral("QVKCalendarReminderManager"), QStringLiteral("QVKCalendarReminderProtocol"),
     QStringLiteral("QVKReminderTimer"),     QStringLiteral("QVKContactDirectory"),
+    QStringLiteral("QVKTodoPageCache"),     QStringLiteral("QVKTodoDisplayPage"),
+    QStringLiteral("QVKTodoPrintPages"),    QStringLiteral("QVKExportExtensions"),
 };
 
 const QStringList Keys = {
@@ -82,7 +84,12 @@ private slots:
                                  "QVKCalendarReminderManager::sharedInstance()",
                                  "QVKCalendarReminderManager::computerIsGoingToSleepNotification()",
                                  "QVKCalendarReminderManager::computerIsGoingToWakeUpNotification()",
-                                 "typeinfo for QVKCalendarReminderProtocol"})
+                                 "typeinfo for QVKCalendarReminderProtocol",
+                                 "QVKTodoPageCache::createHtmlCache()",
+                                 "QVKTodoPageCache::todoReadOnlyURL(QVKCalendarTodo const&)",
+                                 "QVKTodoDisplayPage::createHtmlDisplayString(QVKCalendarTodo const&)",
+                                 "QVKTodoPrintPages::createHtmlPrintWithTasksAndPropertiesWithIndexFont(QList<std::shared_ptr<QVKCalendarTodo> > const&, QSet<QString> const&, int)",
+                                 "QVKExportExtensions::csvExportTasksWithTemplateWithSeparatorToFile(QList<std::shared_ptr<QVKCalendarTodo> > const&, QList<QString> const&, QString const&, QString const&)"})
             QVERIFY2(names.contains(QString::fromLatin1(name)), name);
     }
 

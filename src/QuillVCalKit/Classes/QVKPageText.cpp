@@ -1,0 +1,119 @@
+#include "QuillVCalKit/Classes/QVKPageText.h"
+
+#include "Kits/QuillFoundationKit/QFKCalendarDate.h"
+#include "Platform/CalendarDateFormat.h"
+#include "Platform/Clock.h"
+#include "Platform/Strings.h"
+#include "Platform/UserDefaults.h"
+#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodo.h"
+
+#include <QFile>
+#include <QUrl>
+
+namespace QVK {
+
+const QString Utf8Meta = QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />");
+
+namespace {
+
+// Used when the settings hold no short date format: one no reader can take the wrong way round.
+const QString FallbackShortDateFormat = QStringLiteral("%Y-%m-%d");
+
+} // namespace
+
+QString escapedHtml(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&': escaped += QLatin1String("&amp;"); break;
+        case '<': escaped += QLatin1String("&lt;"); break;
+        case '>': escaped += QLatin1String("&gt;"); break;
+        case '"': escaped += QLatin1String("&quot;"); break;
+        case '\'': escaped += QLatin1String("&#39;"); break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+QString noteHtml(const QString &note)
+{
+    QString html = escapedHtml(note);
+    html.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+    html.replace(u'\n', QLatin1String("<br>"));
+    return html;
+}
+
+std::optional<QString> safeLinkAddress(const QString &address)
+{
+    const QUrl url(address.trimmed());
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || !(scheme == QLatin1String("http") || scheme == QLatin1String("https")
+                            || scheme == QLatin1String("ftp") || scheme == QLatin1String("mailto")))
+        return std::nullopt;
+    return escapedHtml(url.toString(QUrl::FullyEncoded));
+}
+
+QString contactLinkAddress(const QString &scheme, const QString &contactId)
+{
+    return escapedHtml(scheme + u':' + QString::fromLatin1(QUrl::toPercentEncoding(contactId, ":@")));
+}
+
+QString fileSource(const QString &path)
+{
+    return path.isEmpty() ? QString() : escapedHtml(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+}
+
+QString shortDate(const QDateTime &date, bool localizedNames)
+{
+    QString format = UserDefaults::standardUserDefaults()->stringForKey(QStringLiteral("NSShortDateFormatString"));
+    if (format.isEmpty())
+        format = FallbackShortDateFormat;
+    const QDateTime local = date.toLocalTime();
+    return localizedNames ? QFK::descriptionWithLocalizedCalendarFormat(local, format)
+                          : CalendarDateFormat::format(local, format);
+}
+
+QString shortTime(const QDateTime &date)
+{
+    const QString userFormat =
+        UserDefaults::standardUserDefaults()->stringForKey(QStringLiteral("NSShortTimeDateFormatString"));
+    const QDateTime local = date.toLocalTime();
+    if (userFormat.contains(QLatin1String("%p")))
+        return QFK::descriptionWithLocalizedCalendarFormat(local, QStringLiteral("%1I:%M %p"));
+    return CalendarDateFormat::format(local, QStringLiteral("%H:%M"));
+}
+
+QString qvkString(const QString &key)
+{
+    return Strings::localized("QVKStrings", key);
+}
+
+bool isCompleted(const QVKCalendarTodo &task)
+{
+    return task.objectForKey(kQVKStatusProperty).toString() == QLatin1String("COMPLETED");
+}
+
+bool isOverdue(const QVKCalendarTodo &task)
+{
+    const QDateTime due = task.objectForKey(kQVKDueProperty).toDateTime();
+    return due.isValid() && !isCompleted(task) && due <= Clock::now();
+}
+
+bool writeTextFile(const QString &path, const QString &text)
+{
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    const bool written = file.write(bytes) == bytes.size();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+} // namespace QVK
