@@ -91,9 +91,10 @@ std::optional<QList<QByteArray>> typesForLabel(EntryKind kind, const QString &la
 
 QString labelFromABLabel(const QString &value)
 {
-    if (value.size() > 8 && value.startsWith(QLatin1String("_$!<")) && value.endsWith(QLatin1String(">!$_")))
-        return value.mid(4, value.size() - 8);
-    return value;
+    QString label = value;
+    while (label.size() > 8 && label.startsWith(QLatin1String("_$!<")) && label.endsWith(QLatin1String(">!$_")))
+        label = label.mid(4, label.size() - 8);
+    return label;
 }
 
 QString abLabelForLabel(const QString &label)

@@ -214,7 +214,12 @@ Param parameter(QByteArrayView token)
         static const QList<QByteArray> encodings = {"QUOTED-PRINTABLE", "BASE64", "B", "8BIT", "7BIT"};
         if (encodings.contains(value))
             return Param{"ENCODING", {value}};
-        return Param{"TYPE", {value}};
+        Param types{"TYPE", {}};
+        for (const QByteArray &type : value.split(',')) {
+            if (!type.trimmed().isEmpty())
+                types.values.append(type.trimmed());
+        }
+        return types;
     }
     Param param{token.first(equals).trimmed().toByteArray().toUpper(), {}};
     for (QByteArrayView part : splitOutsideQuotes(token.sliced(equals + 1), ',')) {
@@ -502,7 +507,7 @@ QString CardReader::text(const ContentLine &line)
     QString text = decodedText(*raw, charset, &problem);
     if (!problem.isEmpty())
         error(line, problem);
-    if (encoding == Encoding::QuotedPrintable && text.contains(u'\r')) {
+    if (text.contains(u'\r')) {
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         text.replace(u'\r', u'\n');
     }
@@ -638,7 +643,7 @@ bool CardReader::map(const ContentLine &line)
     if (name == "EMAIL" || name == "TEL") {
         QString value = plainText(line);
         const bool phone = name == "TEL";
-        if (phone && value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+        if (phone && line.param("VALUE").toLower() == "uri" && value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
             value = value.mid(4);
         if (!value.isEmpty())
             (phone ? m_phones : m_emails).add(value, label(line, phone ? EntryKind::Phone : EntryKind::Email), line.preference());
@@ -663,8 +668,9 @@ bool CardReader::mapName(const ContentLine &line)
 {
     if (m_haveName)
         return false;
-    m_haveName = true;
     const QStringList parts = components(text(line), u';', m_v21);
+    // An empty name ("N:;;;;", which 3.0 asks every card to have) leaves the place to another.
+    m_haveName = !parts.join(QString()).trimmed().isEmpty();
     const QString *properties[] = {&kABLastNameProperty, &kABFirstNameProperty, &kABMiddleNameProperty, &kABTitleProperty,
                                    &kABSuffixProperty};
     for (qsizetype i = 0; i < 5 && i < parts.size(); ++i)
@@ -676,8 +682,10 @@ bool CardReader::mapOrganization(const ContentLine &line)
 {
     if (m_haveOrganization)
         return false;
-    m_haveOrganization = true;
     QStringList parts = components(text(line), u';', m_v21);
+    m_haveOrganization = !parts.join(QString()).trimmed().isEmpty();
+    if (!m_haveOrganization)
+        return true;
     for (QString &part : parts)
         part = part.trimmed();
     // Units past the fourth have no property of their own: they join the last one.
@@ -724,7 +732,7 @@ bool CardReader::mapUrl(const ContentLine &line)
         m_texts.insert(&kQCKHomepageWorkProperty, url);
         return true;
     }
-    if ((named.isEmpty() || named == HomePageLabel) && !types.contains("WORK") && m_texts.value(&kABHomePageProperty).isEmpty()) {
+    if ((named == HomePageLabel || (named.isEmpty() && !types.contains("WORK"))) && m_texts.value(&kABHomePageProperty).isEmpty()) {
         m_texts.insert(&kABHomePageProperty, url);
         return true;
     }
@@ -821,7 +829,7 @@ bool CardReader::mapRelatedName(const ContentLine &line)
             }
         }
         if (label.isEmpty() && !types.isEmpty())
-            label = QString::fromUtf8(types.first()).toLower();
+            label = labelFromABLabel(QString::fromUtf8(types.first()).toLower());
     } else {
         return false;
     }
@@ -887,7 +895,7 @@ std::optional<QString> CardReader::extraLine(const ContentLine &line)
                 value = u'"' + value + u'"';
             values.append(value);
         }
-        header += u';' + QString::fromLatin1(param.name) + u'=' + values.join(u',');
+        header += u';' + QString::fromUtf8(param.name) + u'=' + values.join(u',');
     }
     if (line.encoding() == Encoding::Base64) {
         const std::optional<QByteArray> data = decodedBase64(line.value);

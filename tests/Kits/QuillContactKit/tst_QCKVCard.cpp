@@ -188,6 +188,31 @@ private slots:
         }
     }
 
+    // Cards the fuzz target found that did not come back the same through the writer.
+    void oddCardsComeBackWhole_data()
+    {
+        QTest::addColumn<QByteArray>("card");
+        const auto row = [](const char *name, const QByteArray &lines) {
+            QTest::newRow(name) << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\n") + lines + "END:VCARD\r\n";
+        };
+        row("bare type list kept", "N:Lee\r\nLOGO;ENCODING=BASE64;J,PEG:/9j/\r\n");
+        row("8-bit parameter name kept", "N:Lee\r\nX-ODD;\xFF\x9CNAME=1:x\r\n");
+        row("tel: only stripped from addresses", "N:Lee\r\nTEL:tel:tel:123\r\nTEL;VALUE=uri:tel:456\r\n");
+        row("home page label beats a work type", "N:Lee\r\nURL;TYPE=WORK:http://w\r\nitem1.URL;TYPE=WORK:http://h\r\nitem1.X-ABLabel:_$!<HomePage>!$_\r\n");
+        row("empty name and organisation leave their place", "N:;;;;\r\nORG:;\r\nN:Lee;Ann\r\nORG:Initech\r\n");
+        row("line breaks inside base64 text", "N;ENCODING=BASE64:TGVlDQpBbm4NQm9i\r\nNOTE;ENCODING=B:YQ1i\r\n");
+        row("labels in the other form inside it", "N:Lee\r\nitem1.X-ABRELATEDNAMES:Bob\r\nitem1.X-ABLabel:_$!<_$!<x>!$_>!$_\r\n"
+                                                  "RELATED;TYPE=_$!<y>!$_:Carol\r\n");
+    }
+
+    void oddCardsComeBackWhole()
+    {
+        QFETCH(QByteArray, card);
+        const QList<QCKPersonPtr> people = QCKVCardReader::read(card).people;
+        QCOMPARE(people.size(), 1);
+        QCOMPARE(describe(*writtenAndRead(*people.first())), describe(*people.first()));
+    }
+
     void writerForm()
     {
         const QCKPersonPtr person = personNamed(QStringLiteral("Zoé"), QStringLiteral("Ébène, de;la\\Tour"));
