@@ -91,6 +91,7 @@ struct Card
     QList<ContentLine> lines;
     int index = 0; // from 1, in the order of the data
     int line = 0;  // of its BEGIN
+    bool v21 = false; // said so by a VERSION line read so far
 };
 
 bool isBlank(QByteArrayView line)
@@ -998,7 +999,7 @@ QCKVCardReadResult Reader::run()
         if (!card) {
             if (isMarker(raw, "BEGIN")) {
                 flushJunk();
-                card = Card{{}, ++cards, lineNumber};
+                card = Card{{}, ++cards, lineNumber, false};
             } else {
                 if (m_junkFirst == 0)
                     m_junkFirst = lineNumber;
@@ -1016,7 +1017,7 @@ QCKVCardReadResult Reader::run()
         if (isMarker(raw, "BEGIN")) {
             report(QStringLiteral("card %1, line %2: the card has no END:VCARD and ends where the next begins").arg(card->index).arg(card->line));
             finish(*card);
-            card = Card{{}, ++cards, lineNumber};
+            card = Card{{}, ++cards, lineNumber, false};
             ++i;
             continue;
         }
@@ -1046,8 +1047,11 @@ QCKVCardReadResult Reader::run()
             for (++i; i < count && startsWithBlank(m_lines[i]); ++i)
                 line.value += m_lines[i].sliced(1);
         }
-        // 2.1 writers may go on with base64 data on lines that do not start with a blank.
-        while (encoding == Encoding::Base64 && i < count && isBase64Line(m_lines[i]))
+        // 2.1 writers may go on with base64 data on lines that do not start with a blank (2.1
+        // cards say their version before their picture).
+        if (line.name == "VERSION")
+            card->v21 = line.value.trimmed().startsWith("2.");
+        while (encoding == Encoding::Base64 && card->v21 && i < count && isBase64Line(m_lines[i]))
             line.value += m_lines[i++];
         card->lines.append(std::move(line));
     }
