@@ -2,10 +2,7 @@
 // character set, 3.0 with itemN labels and a picture, 4.0 with PREF and data: pictures), and
 // writing 10,000 persons as vCard 3.0.
 #include "Kits/QuillContactKit/QCKVCardReader.h"
-
-#include <QCoreApplication>
-
-#include <benchmark/benchmark.h>
+#include "QtBenchmarkMain.h"
 
 namespace {
 
@@ -87,13 +84,4 @@ void writeCards(benchmark::State &state)
 BENCHMARK(readMixedCards)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeCards)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+CW_BENCHMARK_MAIN()

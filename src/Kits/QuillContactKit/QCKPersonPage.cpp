@@ -282,11 +282,7 @@ void QCKPersonPage::createCache()
 
 void QCKPersonPage::cleanCache()
 {
-    const QString folder = cacheFolder();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return;
-    if (Paths::emptyFolder(folder))
-        QDir().rmdir(folder);
+    Paths::removeFolder(cacheFolder());
 }
 
 QString QCKPersonPage::html(const QCKPerson &person, bool sharing, bool readOnly, const QStringList &properties)

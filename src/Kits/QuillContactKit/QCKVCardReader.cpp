@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <optional>
@@ -94,13 +95,15 @@ struct Card
     bool v21 = false; // said so by a VERSION line read so far
 };
 
+template <typename Predicate>
+bool every(QByteArrayView text, Predicate predicate)
+{
+    return std::all_of(text.begin(), text.end(), predicate);
+}
+
 bool isBlank(QByteArrayView line)
 {
-    for (char c : line) {
-        if (c != ' ' && c != '\t')
-            return false;
-    }
-    return true;
+    return every(line, [](char c) { return c == ' ' || c == '\t'; });
 }
 
 bool startsWithBlank(QByteArrayView line)
@@ -115,13 +118,7 @@ bool isNameCharacter(char c)
 
 bool isName(QByteArrayView text)
 {
-    if (text.isEmpty())
-        return false;
-    for (char c : text) {
-        if (!isNameCharacter(c))
-            return false;
-    }
-    return true;
+    return !text.isEmpty() && every(text, isNameCharacter);
 }
 
 bool isBase64Character(char c)
@@ -132,13 +129,7 @@ bool isBase64Character(char c)
 // A line that goes on an unindented base64 value of a 2.1 card.
 bool isBase64Line(QByteArrayView line)
 {
-    if (line.isEmpty())
-        return false;
-    for (char c : line) {
-        if (!isBase64Character(c))
-            return false;
-    }
-    return true;
+    return !line.isEmpty() && every(line, isBase64Character);
 }
 
 // "BEGIN:VCARD" or "END:VCARD", also with blanks around or a stray dot after it.
@@ -326,11 +317,7 @@ std::optional<QByteArray> decodedBase64(QByteArrayView text)
 
 bool isAscii(const QByteArray &bytes)
 {
-    for (char c : bytes) {
-        if (uchar(c) >= 0x80)
-            return false;
-    }
-    return true;
+    return every(bytes, [](char c) { return uchar(c) < 0x80; });
 }
 
 // The text of a value's bytes in its character set: UTF-8 unless it names another. Bytes
