@@ -91,9 +91,9 @@ std::optional<QList<QByteArray>> typesForLabel(EntryKind kind, const QString &la
 
 QString labelFromABLabel(const QString &value)
 {
-    QString label = value;
+    QString label = value.trimmed();
     while (label.size() > 8 && label.startsWith(QLatin1String("_$!<")) && label.endsWith(QLatin1String(">!$_")))
-        label = label.mid(4, label.size() - 8);
+        label = label.mid(4, label.size() - 8).trimmed();
     return label;
 }
 

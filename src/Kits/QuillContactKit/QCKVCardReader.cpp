@@ -632,7 +632,7 @@ bool CardReader::map(const ContentLine &line)
         QString value = plainText(line);
         const bool phone = name == "TEL";
         if (phone && line.param("VALUE").toLower() == "uri" && value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
-            value = value.mid(4);
+            value = value.mid(4).trimmed();
         if (!value.isEmpty())
             (phone ? m_phones : m_emails).add(value, label(line, phone ? EntryKind::Phone : EntryKind::Email), line.preference());
         return true;
@@ -677,8 +677,11 @@ bool CardReader::mapOrganization(const ContentLine &line)
     for (QString &part : parts)
         part = part.trimmed();
     // Units past the fourth have no property of their own: they join the last one.
-    while (parts.size() > 4)
-        parts[3] += QStringLiteral(", ") + parts.takeAt(4);
+    if (parts.size() > 4) {
+        QStringList last = parts.mid(3);
+        last.removeAll(QString());
+        parts = parts.mid(0, 3) << last.join(QLatin1String(", "));
+    }
     const QString *properties[] = {&kABOrganizationProperty, &kABDepartmentProperty, &kQCKUnitTwoProperty, &kQCKUnitThreeProperty};
     for (qsizetype i = 0; i < parts.size(); ++i)
         m_texts.insert(properties[i], parts[i]);
@@ -777,7 +780,7 @@ bool CardReader::mapInstant(const ContentLine &line)
         if (!property)
             return false;
         if (colon > 0 && !scheme.contains(u'@'))
-            value = value.mid(colon + 1);
+            value = value.mid(colon + 1).trimmed();
     }
     if (!value.isEmpty())
         m_instants[property].add(value, label(line, EntryKind::Instant), line.preference());
@@ -861,7 +864,7 @@ void CardReader::takeNameFromFullName()
             m_texts.insert(&kABFirstNameProperty, m_fullName);
         } else {
             m_texts.insert(&kABFirstNameProperty, m_fullName.left(blank).trimmed());
-            m_texts.insert(&kABLastNameProperty, m_fullName.mid(blank + 1));
+            m_texts.insert(&kABLastNameProperty, m_fullName.mid(blank + 1).trimmed());
         }
     } else if (!organization.isEmpty()) {
         m_company = true;
@@ -879,11 +882,11 @@ std::optional<QString> CardReader::extraLine(const ContentLine &line)
         QStringList values;
         for (const QByteArray &raw : param.values) {
             QString value = QString::fromUtf8(raw).remove(u'"');
-            if (value.contains(u':') || value.contains(u';') || value.contains(u','))
+            if (value.contains(u':') || value.contains(u';') || value.contains(u',') || value != value.trimmed())
                 value = u'"' + value + u'"';
             values.append(value);
         }
-        header += u';' + QString::fromUtf8(param.name) + u'=' + values.join(u',');
+        header += u';' + QString::fromUtf8(param.name).remove(u'"') + u'=' + values.join(u',');
     }
     if (line.encoding() == Encoding::Base64) {
         const std::optional<QByteArray> data = decodedBase64(line.value);

@@ -201,6 +201,10 @@ private slots:
         row("home page label beats a work type", "N:Lee\r\nURL;TYPE=WORK:http://w\r\nitem1.URL;TYPE=WORK:http://h\r\nitem1.X-ABLabel:_$!<HomePage>!$_\r\n");
         row("empty name and organisation leave their place", "N:;;;;\r\nORG:;\r\nN:Lee;Ann\r\nORG:Initech\r\n");
         row("line breaks inside base64 text", "N;ENCODING=BASE64:TGVlDQpBbm4NQm9i\r\nNOTE;ENCODING=B:YQ1i\r\n");
+        row("blanks inside what is trimmed", "FN:Ann \tLee\r\nTEL;VALUE=uri:tel: 12\r\nIMPP:xmpp: a@b\r\n"
+                                             "item1.X-ABRELATEDNAMES:Bob\r\nitem1.X-ABLabel:_$!< x >!$_\r\n"
+                                             "X-ODD;A\"B=1;C=\" c \":v\r\n");
+        row("empty units past the fourth", "N:Lee\r\nORG:Initech;;;Lab;;\r\nTITLE:Chemist\r\n");
         row("picture before a long name that folds", "N:Lee\r\nPHOTO;ENCODING=BASE64:AAAA\r\nX-" + QByteArray(80, '9') + "L:v\r\n");
         row("labels in the other form inside it", "N:Lee\r\nitem1.X-ABRELATEDNAMES:Bob\r\nitem1.X-ABLabel:_$!<_$!<x>!$_>!$_\r\n"
                                                   "RELATED;TYPE=_$!<y>!$_:Carol\r\n");
