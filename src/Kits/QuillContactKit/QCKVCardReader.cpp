@@ -518,24 +518,23 @@ QCKPersonPtr CardReader::person()
             m_groupCountries.insert(line.group.toLower(), plainText(line).toLower());
     }
 
-    std::vector<bool> kept(lines.size(), false);
+    // The lines kept for the writer, in their order; a group's label goes with the lines it names.
+    std::vector<std::optional<QString>> kept(lines.size());
     QSet<QByteArray> keptGroups;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!map(lines[i])) {
-            kept[i] = true;
-            if (!lines[i].group.isEmpty())
-                keptGroups.insert(lines[i].group.toLower());
-        }
+        if (map(lines[i]))
+            continue;
+        kept[i] = extraLine(lines[i]);
+        if (kept[i] && !lines[i].group.isEmpty())
+            keptGroups.insert(lines[i].group.toLower());
     }
     QCKMultiValue extras;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const ContentLine &line = lines[i];
-        // A label goes with the line it names.
-        const bool groupLine = (line.name == "X-ABLABEL" || line.name == "X-ABADR") && keptGroups.contains(line.group.toLower());
-        if (!kept[i] && !groupLine)
-            continue;
-        if (const std::optional<QString> extra = extraLine(line))
-            extras.addValue(*extra, QString::fromLatin1(line.name));
+        if (!kept[i] && (line.name == "X-ABLABEL" || line.name == "X-ABADR") && keptGroups.contains(line.group.toLower()))
+            kept[i] = extraLine(line);
+        if (kept[i])
+            extras.addValue(*kept[i], QString::fromLatin1(line.name));
     }
     takeNameFromFullName();
 
