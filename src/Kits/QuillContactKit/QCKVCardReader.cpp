@@ -1016,7 +1016,9 @@ QCKVCardReadResult Reader::run()
             logical += m_lines[i].sliced(1);
         ContentLine line;
         line.line = lineNumber;
-        if (!parseContentLine(logical, line)) {
+        // BEGIN and END in any other form (folded, with parameters, of another object) open or
+        // close nothing here, and must not come back as a card's edge once written.
+        if (!parseContentLine(logical, line) || line.name == "BEGIN" || line.name == "END") {
             report(QStringLiteral("card %1, line %2: the line is not a vCard property and is skipped").arg(card->index).arg(lineNumber));
             continue;
         }
