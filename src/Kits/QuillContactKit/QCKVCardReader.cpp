@@ -197,7 +197,8 @@ QByteArray unquoted(QByteArrayView text)
     return text.toByteArray();
 }
 
-Param parameter(QByteArrayView token)
+// Nothing for a parameter whose name is not a name.
+std::optional<Param> parameter(QByteArrayView token)
 {
     const qsizetype equals = token.indexOf('=');
     if (equals < 0) {
@@ -214,6 +215,8 @@ Param parameter(QByteArrayView token)
         return types;
     }
     Param param{token.first(equals).trimmed().toByteArray().toUpper(), {}};
+    if (!isName(param.name))
+        return std::nullopt;
     for (QByteArrayView part : splitOutsideQuotes(token.sliced(equals + 1), ',')) {
         const QByteArray value = unquoted(part);
         // TYPE="work,cell" is a list however it is quoted.
@@ -256,8 +259,8 @@ bool parseContentLine(const QByteArray &text, ContentLine &line)
     line.name = name.toByteArray().toUpper();
     for (qsizetype i = 1; i < tokens.size(); ++i) {
         const QByteArrayView token = tokens[i].trimmed();
-        if (!token.isEmpty())
-            line.params.append(parameter(token));
+        if (const std::optional<Param> param = token.isEmpty() ? std::nullopt : parameter(token))
+            line.params.append(*param);
     }
     line.value = text.mid(colon + 1);
     return true;
@@ -885,7 +888,7 @@ std::optional<QString> CardReader::extraLine(const ContentLine &line)
                 value = u'"' + value + u'"';
             values.append(value);
         }
-        header += u';' + QString::fromUtf8(param.name).remove(u'"') + u'=' + values.join(u',');
+        header += u';' + QString::fromLatin1(param.name) + u'=' + values.join(u',');
     }
     if (line.encoding() == Encoding::Base64) {
         const std::optional<QByteArray> data = decodedBase64(line.value);

@@ -196,14 +196,14 @@ private slots:
             QTest::newRow(name) << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\n") + lines + "END:VCARD\r\n";
         };
         row("bare type list kept", "N:Lee\r\nLOGO;ENCODING=BASE64;J,PEG:/9j/\r\n");
-        row("8-bit parameter name kept", "N:Lee\r\nX-ODD;\xFF\x9CNAME=1:x\r\n");
+        row("parameter that has no name left out", "N:Lee\r\nX-ODD;\xFF\x9CNAME=1;A\"B,C;D\"=1:x\r\n");
         row("tel: only stripped from addresses", "N:Lee\r\nTEL:tel:tel:123\r\nTEL;VALUE=uri:tel:456\r\n");
         row("home page label beats a work type", "N:Lee\r\nURL;TYPE=WORK:http://w\r\nitem1.URL;TYPE=WORK:http://h\r\nitem1.X-ABLabel:_$!<HomePage>!$_\r\n");
         row("empty name and organisation leave their place", "N:;;;;\r\nORG:;\r\nN:Lee;Ann\r\nORG:Initech\r\n");
         row("line breaks inside base64 text", "N;ENCODING=BASE64:TGVlDQpBbm4NQm9i\r\nNOTE;ENCODING=B:YQ1i\r\n");
         row("blanks inside what is trimmed", "FN:Ann \tLee\r\nTEL;VALUE=uri:tel: 12\r\nIMPP:xmpp: a@b\r\n"
                                              "item1.X-ABRELATEDNAMES:Bob\r\nitem1.X-ABLabel:_$!< x >!$_\r\n"
-                                             "X-ODD;A\"B=1;C=\" c \":v\r\n");
+                                             "X-ODD;C=\" c \":v\r\n");
         row("card edges in other forms", "N:Lee\r\nBEGI\r\n N:VCARD\r\nBEGIN;ENCODING=QUOTED-PRINTABLE:VCARD\r\nEND;X=1:VCARD\r\n");
         row("label of a line left out", "N:Lee\r\nPHOTO;ENCODING=BASE64:AAAA\r\nitem2.PHOTO;ENCODING=BASE64:*\r\nitem2.X-ABLabel:x\r\n");
         row("empty units past the fourth", "N:Lee\r\nORG:Initech;;;Lab;;\r\nTITLE:Chemist\r\n");
