@@ -333,7 +333,8 @@ QString decodedText(const QByteArray &bytes, const QByteArray &charset, QString 
         return QString::fromLatin1(bytes);
     const QByteArray name = charset.toUpper();
     if (name.isEmpty() || name == "UTF-8" || name == "UTF8") {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // A value is not the start of a file: a U+FEFF in it is text, not a mark to drop.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         const QString text = utf8(bytes);
         if (!utf8.hasError())
             return text;

@@ -204,6 +204,7 @@ private slots:
         row("blanks inside what is trimmed", "FN:Ann \tLee\r\nTEL;VALUE=uri:tel: 12\r\nIMPP:xmpp: a@b\r\n"
                                              "item1.X-ABRELATEDNAMES:Bob\r\nitem1.X-ABLabel:_$!< x >!$_\r\n"
                                              "X-ODD;C=\" c \":v\r\n");
+        row("value starting with U+FEFF", "N:Lee\r\nX-JABBER:\xEF\xBB\xBF\xC3\xA9\r\n");
         row("card edges in other forms", "N:Lee\r\nBEGI\r\n N:VCARD\r\nBEGIN;ENCODING=QUOTED-PRINTABLE:VCARD\r\nEND;X=1:VCARD\r\n");
         row("label of a line left out", "N:Lee\r\nPHOTO;ENCODING=BASE64:AAAA\r\nitem2.PHOTO;ENCODING=BASE64:*\r\nitem2.X-ABLabel:x\r\n");
         row("empty units past the fourth", "N:Lee\r\nORG:Initech;;;Lab;;\r\nTITLE:Chemist\r\n");
