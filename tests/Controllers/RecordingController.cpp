@@ -3,6 +3,7 @@
 #include "Platform/ClassRegistry.h"
 #include "QuillComKit/Classes/QCMKRecord.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QList>
@@ -69,7 +70,7 @@ QString RecordingController::names(const QStringList &paths)
 {
     QStringList names;
     for (const QString &path : paths)
-        names << QFileInfo(path).fileName();
+        names << QFileInfo(QDir::cleanPath(path)).fileName();
     return names.join(u',');
 }
 
