@@ -45,6 +45,16 @@ void RecordingController::unregisterAll()
     registered().clear();
 }
 
+QStringList RecordingController::calls()
+{
+    QStringList result;
+    for (const QString &entry : std::as_const(journal)) {
+        if (!entry.endsWith(QLatin1String("lockSplitViews")) && !entry.endsWith(QLatin1String("unlockSplitViews")))
+            result << entry;
+    }
+    return result;
+}
+
 void RecordingController::record(const char *operation, const QString &argument)
 {
     QString entry = name + u'.' + QLatin1String(operation);

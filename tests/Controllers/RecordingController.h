@@ -20,6 +20,8 @@ public:
     // `recordCreation`, every look-up of the shared instance is journalled as "Name.sharedInstance".
     static RecordingController *registerAs(const QString &name, bool recordCreation = false);
     static void unregisterAll();
+    // The journal without the split-view locks that every resize of the main window brings.
+    static QStringList calls();
 
     QString name;
     bool closeAllWindowsAnswer = true;

@@ -17,15 +17,9 @@
 
 namespace {
 
-// The journal without the split-view locks that every resize of the window brings.
 QStringList calls()
 {
-    QStringList result;
-    for (const QString &entry : std::as_const(RecordingController::journal)) {
-        if (!entry.endsWith(QLatin1String("lockSplitViews")) && !entry.endsWith(QLatin1String("unlockSplitViews")))
-            result << entry;
-    }
-    return result;
+    return RecordingController::calls();
 }
 
 class Thrower : public QObject
@@ -348,5 +342,5 @@ private slots:
     }
 };
 
-CW_SHELL_TEST_MAIN(TestQABController)
+CW_TEST_MAIN(TestQABController)
 #include "tst_QABController.moc"

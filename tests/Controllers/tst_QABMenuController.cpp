@@ -232,5 +232,5 @@ private slots:
     }
 };
 
-CW_SHELL_TEST_MAIN(TestQABMenuController)
+CW_TEST_MAIN(TestQABMenuController)
 #include "tst_QABMenuController.moc"

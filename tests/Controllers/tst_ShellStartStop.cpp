@@ -37,15 +37,9 @@ UserDefaults *defaults()
     return UserDefaults::standardUserDefaults();
 }
 
-// The journal without what showing or resizing the window brings along.
 QStringList calls()
 {
-    QStringList result;
-    for (const QString &entry : std::as_const(RecordingController::journal)) {
-        if (!entry.endsWith(QLatin1String("lockSplitViews")) && !entry.endsWith(QLatin1String("unlockSplitViews")))
-            result << entry;
-    }
-    return result;
+    return RecordingController::calls();
 }
 
 QStringList only(const QStringList &operations)
@@ -264,5 +258,5 @@ private slots:
     }
 };
 
-CW_SHELL_TEST_MAIN(TestShellStartStop)
+CW_TEST_MAIN(TestShellStartStop)
 #include "tst_ShellStartStop.moc"
