@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <libical/ical.h>
 
@@ -247,6 +248,7 @@ private slots:
         s.store.setMustCreateMetadata(true);
         Directory directory;
         QVKContactDirectory::setSharedDirectory(&directory);
+        const auto uninstall = qScopeGuard([] { QVKContactDirectory::setSharedDirectory(nullptr); });
 
         const QList<QVKCalendarTodoPtr> changed = s.store.removeContactFromTasks(QStringLiteral("c1"));
         QCOMPARE(summaries(changed), QStringList{"A"});
@@ -274,7 +276,6 @@ private slots:
         s.store.removeContactFromTasks(QStringLiteral("c1"));
         QCOMPARE(PropertyList::readDictionary(metadataFile(uidOf(s.c))).value().value(kQVKAttendeesProperty).toList(),
                  QVariantList{});
-        QVKContactDirectory::setSharedDirectory(nullptr);
     }
 
     void tree()

@@ -11,6 +11,7 @@ const QStringList PublicClasses = {
     QStringLiteral("QVKCalendarTodo"),      QStringLiteral("QVKCalendarReminder"),
     QStringLiteral("QVKCalendarReminderManager"), QStringLiteral("QVKCalendarReminderProtocol"),
     QStringLiteral("QVKReminderTimer"),     QStringLiteral("QVKContactDirectory"),
+    QStringLiteral("QVKCalendarTodoManager"),
 };
 
 const QStringList Keys = {
@@ -82,7 +83,11 @@ private slots:
                                  "QVKCalendarReminderManager::sharedInstance()",
                                  "QVKCalendarReminderManager::computerIsGoingToSleepNotification()",
                                  "QVKCalendarReminderManager::computerIsGoingToWakeUpNotification()",
-                                 "typeinfo for QVKCalendarReminderProtocol"})
+                                 "typeinfo for QVKCalendarReminderProtocol",
+                                 "QVKCalendarTodoManager::initWithArchiveFile(QString const&)",
+                                 "QVKCalendarTodoManager::todoFromICalFile(QString const&)",
+                                 "QVKCalendarTodoManager::findTodoWithContactsId(QList<QString> const&) const",
+                                 "QVKCalendarTodoManager::staticMetaObject"})
             QVERIFY2(names.contains(QString::fromLatin1(name)), name);
     }
 

@@ -269,11 +269,12 @@ Status parseTodos(const QByteArray &text, const QString &source, const std::func
     return Status::success();
 }
 
-// A task read from a file: one without UID gets a fresh one, and its reminders refer to it.
+// A task read from a file: one without UID (or with an empty one) gets a fresh one, and its
+// reminders refer to it.
 QVKCalendarTodoPtr readTodo(icalcomponent *vtodo, bool freshUID)
 {
     const QVKCalendarTodoPtr todo = QVKCalendarTodo::initWithVCalObject(vtodo);
-    if (!freshUID && todo->objectForKey(kQVKUIDProperty).isValid())
+    if (!freshUID && !todo->objectForKey(kQVKUIDProperty).toString().isEmpty())
         return todo;
     const QString uid = QFK::uniqueString();
     todo->setObjectForKey(uid, kQVKUIDProperty);
