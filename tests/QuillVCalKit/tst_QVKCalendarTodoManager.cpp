@@ -7,6 +7,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 #include "QuillVCalKit/Classes/QVKContactDirectory.h"
 #include "Scheduled.h"
+#include "TaskLists.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -33,19 +34,6 @@ QVKCalendarTodoPtr task(const QString &summary, const QVariantMap &properties = 
     for (auto it = properties.cbegin(); it != properties.cend(); ++it)
         todo->setObjectForKey(it.value(), it.key());
     return todo;
-}
-
-QString uidOf(const QVKCalendarTodoPtr &todo)
-{
-    return todo->objectForKey(kQVKUIDProperty).toString();
-}
-
-QStringList summaries(const QList<QVKCalendarTodoPtr> &todos)
-{
-    QStringList names;
-    for (const QVKCalendarTodoPtr &todo : todos)
-        names.append(todo->objectForKey(kQVKSummaryProperty).toString());
-    return names;
 }
 
 QString metadataFile(const QString &name)

@@ -1,3 +1,4 @@
+#include "CalendarFiles.h"
 #include "FakeClock.h"
 #include "Kits/QuillFoundationKit/QFKArchiver.h"
 #include "LogCapture.h"
@@ -5,10 +6,10 @@
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 #include "Scheduled.h"
+#include "TaskLists.h"
 #include "TestMain.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -24,34 +25,10 @@ QDateTime local(int year, int month, int day, int hour = 0, int minute = 0)
     return QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::LocalTime);
 }
 
-QString fixture(const QString &name)
-{
-    return QStringLiteral(QVK_TEST_DATA "/") + name;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QString uidOf(const QVKCalendarTodoPtr &todo)
-{
-    return todo->objectForKey(kQVKUIDProperty).toString();
-}
-
-QStringList summaries(const QList<QVKCalendarTodoPtr> &todos)
-{
-    QStringList names;
-    for (const QVKCalendarTodoPtr &todo : todos)
-        names.append(todo->objectForKey(kQVKSummaryProperty).toString());
-    return names;
 }
 
 // "mode|path|email|fire time|task" of each reminder.
@@ -586,21 +563,7 @@ private slots:
     void everyCalendarReads_data()
     {
         QTest::addColumn<QString>("file");
-        const auto addFolder = [](const QString &folder) {
-            QDirIterator files(folder, {QStringLiteral("*.ics"), QStringLiteral("*.vcs")}, QDir::Files,
-                               QDirIterator::Subdirectories);
-            QStringList paths;
-            while (files.hasNext())
-                paths.append(files.next());
-            paths.sort();
-            for (const QString &path : std::as_const(paths))
-                QTest::newRow(qPrintable(QDir(folder).relativeFilePath(path))) << path;
-        };
-        addFolder(QStringLiteral(QVK_TEST_DATA));
-        const QString corpus = qEnvironmentVariable("CARDWELL_CORPUS", QStringLiteral("/work/shared/corpus"))
-                               + QStringLiteral("/ical");
-        if (QFileInfo(corpus).isDir())
-            addFolder(corpus);
+        addCalendarFileRows(QStringLiteral(QVK_TEST_DATA));
     }
 
     void everyCalendarReads()
