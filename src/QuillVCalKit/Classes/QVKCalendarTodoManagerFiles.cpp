@@ -191,46 +191,55 @@ bool breaksARule(icalproperty *error)
     return type && icalparameter_get_xlicerrortype(type) == ICAL_XLICERRORTYPE_INVALIDITIP;
 }
 
-// The restriction errors libical put in a component and those below it; the first one's text.
-int countBrokenRules(icalcomponent *component, QString &first)
+// Takes out the restriction errors libical's check put in a component and those below it, and
+// answers how many there were; `first` receives the first one's text.
+int takeBrokenRules(icalcomponent *component, QString &first)
 {
-    int count = 0;
+    QList<icalproperty *> broken;
     for (icalproperty *error = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY); error;
          error = icalcomponent_get_next_property(component, ICAL_XLICERROR_PROPERTY)) {
-        if (!breaksARule(error))
-            continue;
-        if (first.isEmpty())
-            first = errorText(error);
-        ++count;
+        if (breaksARule(error))
+            broken.append(error);
     }
+    if (!broken.isEmpty() && first.isEmpty())
+        first = errorText(broken.first());
+    for (icalproperty *error : std::as_const(broken)) {
+        icalcomponent_remove_property(component, error);
+        icalproperty_free(error);
+    }
+    int count = int(broken.size());
     for (icalcomponent *child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
          child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
-        count += countBrokenRules(child, first);
+        count += takeBrokenRules(child, first);
     return count;
 }
 
 // The tasks of one top-level component: its VTODO children in order, or itself when it is a
-// VTODO. Lines of the calendar itself that libical could not read are logged (the task reader
-// logs those of the tasks). A calendar that breaks libical's restriction tables, as those this
-// store writes do, still gives its tasks; what it breaks is logged in one line. The check runs
-// after reading, so that its findings are not taken for unreadable lines of the tasks.
+// VTODO. A calendar that breaks libical's restriction tables, as those this store writes do,
+// still gives its tasks; what it breaks is logged in one line, and taken out of the components
+// first so that it is not reported as unreadable lines. Lines of the calendar itself that
+// libical could not read are logged here, those of the tasks by the task reader. Each VTODO is
+// freed once read, so that a large calendar is not held whole beside its tasks.
 void takeTodos(icalcomponent *component, const QString &source, const std::function<void(icalcomponent *)> &take)
 {
     if (icalcomponent_isa(component) == ICAL_VTODO_COMPONENT) {
         take(component);
         return;
     }
+    QString first;
+    int broken = 0;
+    if (icalcomponent_isa(component) == ICAL_VCALENDAR_COMPONENT && !icalcomponent_check_restrictions(component))
+        broken = takeBrokenRules(component, first);
     for (icalproperty *error = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY); error;
          error = icalcomponent_get_next_property(component, ICAL_XLICERROR_PROPERTY))
         Log::line(QStringLiteral("QVKCalendarTodoManager: %@: a line could not be read and is left out: %@"), source,
                   errorText(error));
-    for (icalcomponent *todo = icalcomponent_get_first_component(component, ICAL_VTODO_COMPONENT); todo;
-         todo = icalcomponent_get_next_component(component, ICAL_VTODO_COMPONENT))
+    while (icalcomponent *todo = icalcomponent_get_first_component(component, ICAL_VTODO_COMPONENT)) {
         take(todo);
-    if (icalcomponent_isa(component) != ICAL_VCALENDAR_COMPONENT || icalcomponent_check_restrictions(component))
-        return;
-    QString first;
-    if (const int broken = countBrokenRules(component, first))
+        icalcomponent_remove_component(component, todo);
+        icalcomponent_free(todo);
+    }
+    if (broken)
         Log::line(QStringLiteral("QVKCalendarTodoManager: %@ breaks %d of iCalendar's rules, its tasks are read all the "
                                  "same (first: %@)"),
                   source, broken, first);
