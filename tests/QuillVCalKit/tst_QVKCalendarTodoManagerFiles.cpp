@@ -520,6 +520,8 @@ private slots:
             << "BEGIN:VCALENDAR\r\n" + todo + "END:VCALENDAR\r\nBEGIN:VCALENDAR\r\n" + todo << 1
             << "ends inside a component, which is left out";
         QTest::newRow("a bare task") << todo << 1 << "";
+        QTest::newRow("an end before any begin") << "END:VCALENDAR\r\nEND:VTODO\r\nBEGIN:VCALENDAR\r\n" + todo + "END:VCALENDAR\r\n"
+                                                 << 1 << "";
         QTest::newRow("a broken line") << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nX\r\n" + todo + "END:VCALENDAR\r\n" << 1
                                        << "a line could not be read and is left out";
         QTest::newRow("no final line end") << "BEGIN:VCALENDAR\r\n" + todo + "END:VCALENDAR" << 1 << "";

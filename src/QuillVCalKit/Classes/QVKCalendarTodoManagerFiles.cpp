@@ -258,7 +258,9 @@ Status parseTodos(const QByteArray &text, const QString &source, const std::func
     bool inside = false;
     while (char *line = icalparser_get_line(parser, nextLine)) {
         const bool blank = *line == '\0';
-        icalcomponent *component = icalparser_add_line(parser, line); // takes the line
+        // The line stays ours, whatever libical's header says: its own loop frees it too.
+        icalcomponent *component = icalparser_add_line(parser, line);
+        icalmemory_free_buffer(line);
         if (component) {
             ++components;
             inside = false;
