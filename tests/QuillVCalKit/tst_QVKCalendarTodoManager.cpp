@@ -6,12 +6,14 @@
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 #include "QuillVCalKit/Classes/QVKContactDirectory.h"
+#include "QuillVCalKit/Classes/QVKTodoPageCache.h"
 #include "Scheduled.h"
 #include "TaskLists.h"
 #include "TestMain.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <libical/ical.h>
@@ -382,6 +384,23 @@ private slots:
         QVERIFY(!QFile::exists(Paths::metadataFolder() + QStringLiteral("/evil.cw7task")));
         store.removeTodo(todo);
         QVERIFY(metadataFiles().isEmpty());
+    }
+
+    void storeMakesTheTaskPages()
+    {
+        QDir(QVKTodoPageCache::cacheFolder()).removeRecursively();
+        QVKCalendarTodoManager store;
+        QVERIFY(QFileInfo(QVKTodoPageCache::cacheFolder()).isDir());
+        const QVKCalendarTodoPtr first = task(QStringLiteral("first"));
+        const QVKCalendarTodoPtr second = task(QStringLiteral("second"), {{kQVKUIDProperty, QStringLiteral("a/../b")}});
+        store.addTodo(first);
+        store.addTodo(second);
+        store.creationOfHtmlDisplay();
+        for (const QVKCalendarTodoPtr &todo : {first, second}) {
+            const QString page = QVKTodoPageCache::displayPagePath(*todo, QVKTodoDisplayPage::Ordinary);
+            QVERIFY2(QFileInfo(page).isFile(), qPrintable(page));
+            QCOMPARE(QFileInfo(page).absolutePath(), QVKTodoPageCache::cacheFolder());
+        }
     }
 
     void tasksWithoutUIDAreKeptButNotNamed()

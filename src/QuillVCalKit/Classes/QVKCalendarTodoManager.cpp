@@ -8,6 +8,8 @@
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarReminderManager.h"
 #include "QuillVCalKit/Classes/QVKFileNames.h"
+#include "QuillVCalKit/Classes/QVKTodoDisplayPage.h"
+#include "QuillVCalKit/Classes/QVKTodoPageCache.h"
 #include "QuillVCalKit/Classes/QVKValues.h"
 
 #include <QDir>
@@ -104,6 +106,7 @@ QString yearText(int year)
 QVKCalendarTodoManager::QVKCalendarTodoManager(QObject *parent) : QObject(parent)
 {
     setUpClass();
+    QVKTodoPageCache::createHtmlCache();
 }
 
 QVKCalendarTodoManager::~QVKCalendarTodoManager() = default;
@@ -328,6 +331,12 @@ QList<QVKCalendarTodoPtr> QVKCalendarTodoManager::findTodoWithDatePropertyAndVal
             found.append(todo);
     }
     return found;
+}
+
+void QVKCalendarTodoManager::creationOfHtmlDisplay() const
+{
+    for (const QVKCalendarTodoPtr &todo : m_todoArray)
+        QVKTodoDisplayPage::creationOfHtmlDisplay(*todo, QVKTodoDisplayPage::Ordinary);
 }
 
 void QVKCalendarTodoManager::buildTreeArray()

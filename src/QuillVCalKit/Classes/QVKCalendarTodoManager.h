@@ -103,6 +103,8 @@ public:
     void addContactToTodosWithTodos(const QString &contactId, const QList<QVKCalendarTodoPtr> &todos);
     // Hands every reminder of every task to the scheduler's removeReminder; tasks keep them.
     void removeRemindersFromTasks();
+    // Writes the display page of every task into the task page cache.
+    void creationOfHtmlDisplay() const;
 
     QVKCalendarTodoPtr findTodoWithId(const QString &uid) const; // null when none
     // The start index for "DTSTART", otherwise the due index, under a day or month key.
