@@ -1,11 +1,10 @@
-#include <QApplication>
-
-#include <cstdio>
+#include "Controllers/CrashHandler.h"
+#include "Controllers/QABApplication.h"
+#include "Controllers/QABApplicationMain.h"
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Cardwell"));
-    std::fputs("Cardwell: the main window is not built yet.\n", stdout);
-    return 0;
+    CrashHandler::install(CrashHandler::defaultCatcherPath());
+    QABApplication application(argc, argv);
+    return QABApplicationMain(application);
 }

@@ -86,6 +86,11 @@ QString Paths::processName()
     return name.isEmpty() ? QString::fromLocal8Bit(program_invocation_short_name) : name;
 }
 
+QString Paths::nominalTemporaryFolder()
+{
+    return QStringLiteral("/tmp/%1-%2").arg(userName(), processName());
+}
+
 namespace {
 
 QMutex &tempMutex()
@@ -195,7 +200,7 @@ void Paths::removeFolder(const QString &path)
 Expected<QString> Paths::prepareTemporaryFolder()
 {
     QMutexLocker lock(&tempMutex());
-    const QString nominal = QStringLiteral("/tmp/%1-%2").arg(userName(), processName());
+    const QString nominal = nominalTemporaryFolder();
     const QByteArray encoded = QFile::encodeName(nominal);
 
     QString refusal;

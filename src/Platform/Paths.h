@@ -23,6 +23,8 @@ public:
     static QString userName();
     static QString processName();
 
+    // "/tmp/<user>-<process>", where the private temporary folder is made when it can be.
+    static QString nominalTemporaryFolder();
     // The private temporary folder "/tmp/<user>-<process>": created with mode 0700, or emptied
     // when it is already ours. A symbolic link, a non-folder or a folder of another user there is
     // refused: a fresh private folder is used instead and one line logged.

@@ -1,6 +1,7 @@
 #include "FakeClock.h"
 #include "LogCapture.h"
 #include "Platform/Threads.h"
+#include "Platform/Power/SystemPower.h"
 #include "QuillVCalKit/Classes/QVKCalendarReminderManager.h"
 #include "QuillVCalKit/Classes/QVKCalendarReminderProtocol.h"
 #include "QuillVCalKit/Classes/QVKReminderTimer.h"
@@ -170,7 +171,7 @@ private slots:
         clock.advance(Minute);
         QTRY_COMPARE(m_delegate.started.size(), 1);
 
-        manager()->computerIsGoingToSleepNotification();
+        SystemPower::sharedInstance()->systemWillSleep();
         QVERIFY(!armed(duringSleep));
         QVERIFY(!armed(afterWake));
         QVERIFY(armed(alreadyFired)); // a fired timer is left as it is
@@ -178,7 +179,7 @@ private slots:
         settle();
         QCOMPARE(m_delegate.started.size(), 1); // nothing fires while asleep
 
-        manager()->computerIsGoingToWakeUpNotification();
+        SystemPower::sharedInstance()->systemDidWake();
         QVERIFY(!armed(duringSleep)); // came due during the sleep: dropped
         QVERIFY(armed(afterWake));
         clock.advance(3600 * 1000);

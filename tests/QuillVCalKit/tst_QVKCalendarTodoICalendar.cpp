@@ -1,3 +1,4 @@
+#include "CalendarFiles.h"
 #include "FakeClock.h"
 #include "LogCapture.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
@@ -6,7 +7,6 @@
 #include "TestMain.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -92,17 +92,6 @@ int countErrors(icalcomponent *component)
         errors += icalcomponent_count_properties(alarm, ICAL_XLICERROR_PROPERTY);
     }
     return errors;
-}
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(QVK_TEST_DATA "/") + name;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A task with every property the writer knows, and four reminders of the four kinds.
@@ -529,22 +518,7 @@ private slots:
     void everyCalendarReads_data()
     {
         QTest::addColumn<QString>("path");
-        const auto addFolder = [](const QString &folder) {
-            QDirIterator files(folder, {QStringLiteral("*.ics"), QStringLiteral("*.vcs")}, QDir::Files,
-                               QDirIterator::Subdirectories);
-            QStringList paths;
-            while (files.hasNext())
-                paths.append(files.next());
-            paths.sort();
-            for (const QString &path : std::as_const(paths))
-                QTest::newRow(qPrintable(QDir(folder).relativeFilePath(path))) << path;
-            return paths.size();
-        };
-        QVERIFY(addFolder(QStringLiteral(QVK_TEST_DATA)) > 0);
-        const QString corpus = qEnvironmentVariable("CARDWELL_CORPUS", QStringLiteral("/work/shared/corpus"))
-                               + QStringLiteral("/ical");
-        if (QFileInfo(corpus).isDir())
-            addFolder(corpus);
+        QVERIFY(addCalendarFileRows(QStringLiteral(QVK_TEST_DATA)) > 0);
     }
 
     void everyCalendarReads()

@@ -126,13 +126,13 @@ private slots:
     void pageNamesKeepToTheCache()
     {
         const QVKCalendarTodoPtr task = taskWith({}, QStringLiteral("a:b/../c"));
-        QCOMPARE(QVKTodoPageCache::displayPagePath(*task, QVKTodoDisplayPage::Ordinary), m_cache + QStringLiteral("/a-b-..-c.html"));
-        QCOMPARE(QVKTodoPageCache::displayPagePath(*task, QVKTodoDisplayPage::ReadOnly), m_cache + QStringLiteral("/a-b-..-c-RO.html"));
+        QCOMPARE(QVKTodoPageCache::displayPagePath(*task, QVKTodoDisplayPage::Ordinary), m_cache + QStringLiteral("/a-b%2F..%2Fc.html"));
+        QCOMPARE(QVKTodoPageCache::displayPagePath(*task, QVKTodoDisplayPage::ReadOnly), m_cache + QStringLiteral("/a-b%2F..%2Fc-RO.html"));
         QCOMPARE(QVKTodoPageCache::displayPagePath(*task, QVKTodoDisplayPage::Trashed),
-                 m_cache + QStringLiteral("/a-b-..-c-Trashed.html"));
-        QCOMPARE(QVKTodoPageCache::printPagePath(*task), m_cache + QStringLiteral("/a-b-..-c-Print.html"));
-        QCOMPARE(QVKTodoPageCache::todoURL(*task), QUrl::fromLocalFile(m_cache + QStringLiteral("/a-b-..-c.html")));
-        QVERIFY(QFileInfo::exists(m_cache + QStringLiteral("/a-b-..-c.html")));
+                 m_cache + QStringLiteral("/a-b%2F..%2Fc-Trashed.html"));
+        QCOMPARE(QVKTodoPageCache::printPagePath(*task), m_cache + QStringLiteral("/a-b%2F..%2Fc-Print.html"));
+        QCOMPARE(QVKTodoPageCache::todoURL(*task), QUrl::fromLocalFile(m_cache + QStringLiteral("/a-b%2F..%2Fc.html")));
+        QVERIFY(QFileInfo::exists(m_cache + QStringLiteral("/a-b%2F..%2Fc.html")));
     }
 
     void urlsWriteMissingPagesOnly()

@@ -13,6 +13,7 @@ const QStringList PublicClasses = {
     QStringLiteral("QVKReminderTimer"),     QStringLiteral("QVKContactDirectory"),
     QStringLiteral("QVKTodoPageCache"),     QStringLiteral("QVKTodoDisplayPage"),
     QStringLiteral("QVKTodoPrintPages"),    QStringLiteral("QVKExportExtensions"),
+    QStringLiteral("QVKCalendarTodoManager"),
 };
 
 const QStringList Keys = {
@@ -89,7 +90,11 @@ private slots:
                                  "QVKTodoPageCache::todoReadOnlyURL(QVKCalendarTodo const&)",
                                  "QVKTodoDisplayPage::createHtmlDisplayString(QVKCalendarTodo const&)",
                                  "QVKTodoPrintPages::createHtmlPrintWithTasksAndPropertiesWithIndexFont(QList<std::shared_ptr<QVKCalendarTodo> > const&, QSet<QString> const&, int)",
-                                 "QVKExportExtensions::csvExportTasksWithTemplateWithSeparatorToFile(QList<std::shared_ptr<QVKCalendarTodo> > const&, QList<QString> const&, QString const&, QString const&)"})
+                                 "QVKExportExtensions::csvExportTasksWithTemplateWithSeparatorToFile(QList<std::shared_ptr<QVKCalendarTodo> > const&, QList<QString> const&, QString const&, QString const&)",
+                                 "QVKCalendarTodoManager::initWithArchiveFile(QString const&)",
+                                 "QVKCalendarTodoManager::todoFromICalFile(QString const&)",
+                                 "QVKCalendarTodoManager::findTodoWithContactsId(QList<QString> const&) const",
+                                 "QVKCalendarTodoManager::staticMetaObject"})
             QVERIFY2(names.contains(QString::fromLatin1(name)), name);
     }
 

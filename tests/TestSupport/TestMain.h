@@ -4,8 +4,10 @@
 
 #include <QtTest>
 
-// Like QTEST_MAIN, with the test environment set up before the application object.
-#if defined(QT_WIDGETS_LIB)
+// Like QTEST_MAIN, with the test environment set up before the application object. A test that
+// needs another application class defines CW_TEST_APPLICATION before including this header.
+#if defined(CW_TEST_APPLICATION)
+#elif defined(QT_WIDGETS_LIB)
 #include <QApplication>
 #define CW_TEST_APPLICATION QApplication
 #elif defined(QT_GUI_LIB)

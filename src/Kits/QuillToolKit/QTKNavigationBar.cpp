@@ -81,10 +81,13 @@ void QTKNavigationBar::applyLook(QToolButton *button) const
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         break;
     case ImageLeft:
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        break;
     case ImageAbove:
-        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        // A button without a title (the main window's mode selector) keeps no room for one.
+        if (button->text().isEmpty())
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        else
+            button->setToolButtonStyle(m_imagePosition == ImageLeft ? Qt::ToolButtonTextBesideIcon
+                                                                    : Qt::ToolButtonTextUnderIcon);
         break;
     }
     button->setAutoRaise(!m_segmented);

@@ -2,6 +2,7 @@
 
 #include "Platform/Clock.h"
 #include "Platform/Log.h"
+#include "Platform/Power/SystemPower.h"
 #include "Platform/Threads.h"
 #include "QuillVCalKit/Classes/QVKCalendarReminderProtocol.h"
 #include "QuillVCalKit/Classes/QVKReminderTimer.h"
@@ -23,7 +24,12 @@ QVKCalendarReminderManager *QVKCalendarReminderManager::sharedInstance()
     return manager;
 }
 
-QVKCalendarReminderManager::QVKCalendarReminderManager() = default;
+QVKCalendarReminderManager::QVKCalendarReminderManager()
+{
+    SystemPower *power = SystemPower::sharedInstance();
+    connect(power, &SystemPower::willSleep, this, &QVKCalendarReminderManager::computerIsGoingToSleepNotification);
+    connect(power, &SystemPower::didWake, this, &QVKCalendarReminderManager::computerIsGoingToWakeUpNotification);
+}
 
 void QVKCalendarReminderManager::setDelegate(QObject *delegate)
 {

@@ -5,6 +5,7 @@
 #include "Platform/Strings.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
+#include "QuillVCalKit/Classes/QVKFileNames.h"
 #include "QuillVCalKit/Classes/QVKPageText.h"
 
 #include <QDir>
@@ -114,10 +115,8 @@ QUrl QVKTodoPageCache::manyTodoURL()
 QString QVKTodoPageCache::pagePath(const QVKCalendarTodo &task, const QString &suffix)
 {
     // The unique id comes from calendar files: it names a file of the cache and nothing else.
-    QString name = task.objectForKey(kQVKUIDProperty).toString();
+    QString name = QVK::fileNameForUID(task.objectForKey(kQVKUIDProperty).toString());
     name.replace(u':', u'-');
-    name.replace(u'/', u'-');
-    name.replace(QChar(0), u'-');
     return cacheFile(name + suffix + QStringLiteral(".html"));
 }
 

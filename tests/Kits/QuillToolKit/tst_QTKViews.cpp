@@ -132,6 +132,14 @@ private slots:
         }
     }
 
+    void untitledButtonKeepsNoRoomForATitle()
+    {
+        QTKNavigationBar bar;
+        bar.setImagePosition(QTKNavigationBar::ImageLeft);
+        bar.addButtonWithTitleWithImageWithTargetWithAction(QString(), QIcon(), &bar, {});
+        QCOMPARE(bar.buttonAtIndex(0)->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    }
+
     void borderModeDrawsTheEdgesItNames_data()
     {
         QTest::addColumn<int>("mode");

@@ -1,0 +1,149 @@
+// The task store's files with 10,000 tasks (two contacts and a reminder each): the calendar file
+// and the archive written and read, against libical alone parsing the same calendar text and
+// walking its components and properties.
+#include "Platform/Log.h"
+#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <libical/ical.h>
+
+namespace {
+
+constexpr int TaskCount = 10000;
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString icsPath()
+{
+    return folder().filePath(QStringLiteral("CardwellTodo.ics"));
+}
+
+QString archivePath()
+{
+    return folder().filePath(QStringLiteral("CardwellTodo.data"));
+}
+
+// Reminders fire in the past, so reading arms no timer and the figures are the files' own.
+QVKCalendarTodoManager::Ptr sampleStore()
+{
+    auto made = std::make_unique<QVKCalendarTodoManager>();
+    made->setArchivePath(archivePath());
+    const QDateTime base(QDate(2019, 1, 1), QTime(9, 0), Qt::LocalTime);
+    for (int i = 0; i < TaskCount; ++i) {
+        auto todo = std::make_shared<QVKCalendarTodo>();
+        todo->setObjectForKey(QStringLiteral("Call supplier %1 about the order").arg(i), kQVKSummaryProperty);
+        todo->setObjectForKey(QStringLiteral("Ask for the new price list, and the delivery date.\nNumber %1.").arg(i),
+                              kQVKDescriptionProperty);
+        todo->setObjectForKey(QStringLiteral("Office %1").arg(i % 40), kQVKLocationProperty);
+        todo->setObjectForKey(QString::number(1 + 2 * (i % 5)), kQVKPriorityProperty);
+        todo->setObjectForKey(QString::number(i % 101), kQVKPercentCompleteProperty);
+        todo->setObjectForKey(base.addSecs(qint64(i) * 3700), kQVKDTStartProperty);
+        todo->setObjectForKey(base.addSecs(qint64(i) * 3700 + 86400), kQVKDueProperty);
+        todo->setObjectForKey(base, kQVKDTStampProperty);
+        todo->setObjectForKey(QStringList{QStringLiteral("%1:ABPerson").arg(i % 500),
+                                          QStringLiteral("%1:ABPerson").arg((i * 7) % 500)},
+                              kQVKContactIdProperty);
+        todo->updateSequenceValue();
+        auto reminder = std::make_shared<QVKCalendarReminder>();
+        reminder->setRunTimeCalendarDate(base.addSecs(qint64(i) * 3700 - 900));
+        reminder->setPathToFileString(QStringLiteral("Basso"));
+        todo->addReminder(reminder);
+        made->addTodo(todo);
+    }
+    return made;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeCalendar(benchmark::State &state)
+{
+    const QVKCalendarTodoManager::Ptr store = sampleStore();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store->saveToIcsFile(icsPath()).ok());
+}
+
+void readCalendar(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto store = QVKCalendarTodoManager::initWithContentsOfFile(icsPath());
+        if (!store || store.value()->todoArray().size() != TaskCount)
+            state.SkipWithError("the calendar did not read back");
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(icsPath()).size());
+}
+
+// The floor: the same file read and parsed by libical, every component and property visited.
+void libicalParseAndWalk(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const QByteArray text = readAll(icsPath());
+        icalcomponent *calendar = icalparser_parse_string(text.constData());
+        int properties = 0;
+        for (icalcomponent *todo = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); todo;
+             todo = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
+            for (icalproperty *property = icalcomponent_get_first_property(todo, ICAL_ANY_PROPERTY); property;
+                 property = icalcomponent_get_next_property(todo, ICAL_ANY_PROPERTY))
+                properties += icalvalue_isa(icalproperty_get_value(property)) != ICAL_NO_VALUE;
+        }
+        benchmark::DoNotOptimize(properties);
+        icalcomponent_free(calendar);
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(icsPath()).size());
+}
+
+void writeArchive(benchmark::State &state)
+{
+    const QVKCalendarTodoManager::Ptr store = sampleStore();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store->saveToArchive().ok());
+}
+
+void readArchive(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto store = QVKCalendarTodoManager::initWithArchiveFile(archivePath());
+        if (!store || store.value()->todoArray().size() != TaskCount)
+            state.SkipWithError("the archive did not read back");
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(archivePath()).size());
+}
+
+} // namespace
+
+BENCHMARK(writeCalendar)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(readCalendar)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(libicalParseAndWalk)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(writeArchive)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(readArchive)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+int main(int argc, char **argv)
+{
+    // The store keeps search files under $HOME: keep them in the benchmark's own folder.
+    qputenv("HOME", folder().path().toUtf8());
+    QCoreApplication app(argc, argv);
+    Log::setSink([](const QString &) {});
+    {
+        // The files the readers read, written by a store that is gone before they run.
+        const QVKCalendarTodoManager::Ptr store = sampleStore();
+        if (!store->saveToIcsFile(icsPath()) || !store->saveToArchive())
+            return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

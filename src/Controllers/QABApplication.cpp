@@ -1,0 +1,171 @@
+#include "Controllers/QABApplication.h"
+
+#include "Controllers/QABApplicationDelegate.h"
+#include "Controllers/QABExceptionHandlerDelegate.h"
+#include "Kits/QuillFoundationKit/QFKImage.h"
+#include "Platform/ClassRegistry.h"
+#include "Platform/Gui/Alert.h"
+#include "Platform/Log.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Strings.h"
+
+#include <QFileInfo>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QWidget>
+#include <QWindow>
+
+#include <cstdlib>
+#include <cxxabi.h>
+#include <exception>
+#include <memory>
+#include <typeinfo>
+
+CW_REGISTER_SHARED_CLASS(QABApplication);
+
+// The application's images and resources ("the main bundle").
+static const bool cw_mainBundleRegistered =
+    (QFK::registerBundleForClass(QStringLiteral("QABApplication"), QStringLiteral(":/Cardwell")), true);
+
+const QString QABApplication::SomeModifierKeysPressedNotification = QStringLiteral("QABSomeModifierKeysPressed");
+const QString QABApplication::ModifierFlagsKey = QStringLiteral("modifierFlags");
+
+namespace {
+
+QImage &currentIconImage()
+{
+    static QImage image;
+    return image;
+}
+
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString demangled(const char *name)
+{
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> readable(abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
+    return QString::fromUtf8(status == 0 && readable ? readable.get() : name);
+}
+
+} // namespace
+
+QABApplication::QABApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    // Closing the main window only hides it; the program quits through terminate().
+    setQuitOnLastWindowClosed(false);
+    setDesktopFileName(QStringLiteral("com.cobaltwren.Cardwell"));
+    setApplicationIconImage(plainApplicationIconImage());
+}
+
+QABApplication::~QABApplication() = default;
+
+QABApplication *QABApplication::sharedInstance()
+{
+    return qobject_cast<QABApplication *>(QCoreApplication::instance());
+}
+
+void QABApplication::finishLaunching(const QStringList &documents)
+{
+    if (!m_delegate)
+        return;
+    m_delegate->applicationWillFinishLaunching();
+    for (const QString &path : documents)
+        openFile(path);
+    m_delegate->applicationDidFinishLaunching();
+}
+
+bool QABApplication::openFile(const QString &path)
+{
+    if (m_delegate && m_delegate->applicationOpenFile(path))
+        return true;
+    Log::line(QStringLiteral("QABApplication: cannot open %@: not a kind of document Cardwell opens"), path);
+    Alert alert;
+    alert.title = Strings::format(Strings::localized("CW7Strings", QStringLiteral("The document \"%@\" could not be opened.")),
+                                  QFileInfo(path).fileName());
+    alert.message = Strings::localized("CW7Strings", QStringLiteral("Cardwell cannot open files of this type."));
+    alert.begin(nullptr);
+    return false;
+}
+
+void QABApplication::reopen()
+{
+    bool hasVisibleWindows = false;
+    for (const QWidget *window : topLevelWidgets())
+        hasVisibleWindows = hasVisibleWindows || window->isVisible();
+    if (m_delegate)
+        m_delegate->applicationShouldHandleReopenHasVisibleWindows(hasVisibleWindows);
+}
+
+void QABApplication::terminate(QObject *)
+{
+    if (m_terminating)
+        return; // the quit is decided already; the hooks must not run twice
+    if (m_delegate && m_delegate->applicationShouldTerminate() == QABApplicationDelegate::TerminateCancel)
+        return;
+    m_terminating = true;
+    quit();
+}
+
+QImage QABApplication::plainApplicationIconImage()
+{
+    return QFK::imageNamedInBundleForClass(QStringLiteral("Cardwell.icns"), QStringLiteral("QABApplication"));
+}
+
+QImage QABApplication::applicationIconImage()
+{
+    return currentIconImage();
+}
+
+void QABApplication::setApplicationIconImage(const QImage &image)
+{
+    currentIconImage() = image;
+    setWindowIcon(QIcon(QPixmap::fromImage(image)));
+}
+
+bool QABApplication::notify(QObject *receiver, QEvent *event)
+{
+    // A key event reaches its window first and is then handed to the focus widget: announcing
+    // it for the window alone makes one notification per change, before any view sees it.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && receiver->isWindowType()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (isModifierKey(key->key()) && !key->isAutoRepeat()) {
+            NotificationCenter::defaultCenter()->postNotification(SomeModifierKeysPressedNotification, receiver,
+                                                                  {{ModifierFlagsKey, int(key->modifiers())}});
+        }
+    }
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (abi::__forced_unwind &) {
+        throw; // a thread being cancelled must unwind
+    } catch (const std::exception &exception) {
+        exceptionRaised(demangled(typeid(exception).name()), QString::fromLocal8Bit(exception.what()));
+    } catch (...) {
+        exceptionRaised(QStringLiteral("unknown exception"), QString());
+    }
+    return false;
+}
+
+void QABApplication::exceptionRaised(const QString &name, const QString &reason)
+{
+    if (!m_exceptionDelegate || m_exceptionDelegate->exceptionHandlerShouldLogException(name, reason))
+        Log::line(QStringLiteral("QABApplication: an exception escaped an event handler: %@, %@"), name, reason);
+    if (m_exceptionDelegate && m_exceptionDelegate->exceptionHandlerShouldHandleException(name, reason))
+        std::terminate();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QApplication>
+#include <QImage>
+#include <QStringList>
+
+class QABApplicationDelegate;
+class QABExceptionHandlerDelegate;
+
+// The application object. It drives the launch and the quit through its delegate, announces
+// every change of the modifier keys to the rest of the program, and catches exceptions that
+// escape an event handler (Qt cannot carry them through its event loop).
+class QABApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    // Posted before a modifier key (Shift, Control, Alt, Meta, Super, AltGr, Caps Lock) that went
+    // down or up reaches any window; the user info holds the keys down afterwards under
+    // ModifierFlagsKey (Qt::KeyboardModifiers as an int), the sender is the window.
+    static const QString SomeModifierKeysPressedNotification;
+    static const QString ModifierFlagsKey;
+
+    QABApplication(int &argc, char **argv);
+    ~QABApplication() override;
+
+    // The application object when it is a QABApplication, else nullptr.
+    static QABApplication *sharedInstance();
+
+    void setDelegate(QABApplicationDelegate *delegate) { m_delegate = delegate; }
+    QABApplicationDelegate *delegate() const { return m_delegate; }
+    void setExceptionHandlerDelegate(QABExceptionHandlerDelegate *delegate) { m_exceptionDelegate = delegate; }
+
+    // The launch: the delegate's applicationWillFinishLaunching, the documents of the launch
+    // handed over one by one, then applicationDidFinishLaunching.
+    void finishLaunching(const QStringList &documents);
+
+    // A document handed over by the desktop. One the delegate cannot open is logged and the
+    // user told, as the desktop would.
+    Q_INVOKABLE bool openFile(const QString &path);
+    // A later launch without documents (the single-instance hand-over).
+    Q_INVOKABLE void reopen();
+    // Asks the delegate whether to quit and quits when it answers now. Window managers that
+    // cancelled a quit for an edited window call it again once that window has closed.
+    Q_INVOKABLE void terminate(QObject *sender);
+
+    // The application's icon: the program's windows show it. The plain one is "Cardwell.icns"
+    // of the application's images; badges are drawn on copies of it.
+    static QImage plainApplicationIconImage();
+    static QImage applicationIconImage();
+    static void setApplicationIconImage(const QImage &image);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    void exceptionRaised(const QString &name, const QString &reason);
+
+    QABApplicationDelegate *m_delegate = nullptr;
+    QABExceptionHandlerDelegate *m_exceptionDelegate = nullptr;
+    bool m_terminating = false;
+};

@@ -1,0 +1,24 @@
+#include "Controllers/QABApplicationMain.h"
+
+#include "Controllers/QABApplication.h"
+#include "Controllers/QABMenuController.h"
+#include "Platform/Desktop/SingleInstance.h"
+#include "Platform/Log.h"
+
+int QABApplicationMain(QABApplication &application)
+{
+    const QStringList documents = SingleInstance::documentArguments(application.arguments().mid(1));
+    SingleInstance instance;
+    const Expected<SingleInstance::Role> role = instance.start(documents);
+    if (role && role.value() == SingleInstance::Role::HandedOver)
+        return 0;
+    if (!role)
+        Log::line(QStringLiteral("QABApplication: running without the single-instance hand-over: %@"), role.error());
+
+    QABMenuController::initializeClass();
+    QABMenuController delegate;
+    QObject::connect(&instance, &SingleInstance::openDocumentRequested, &application, &QABApplication::openFile);
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &application, &QABApplication::reopen);
+    application.finishLaunching(documents);
+    return application.exec();
+}

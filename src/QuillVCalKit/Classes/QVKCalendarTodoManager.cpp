@@ -1,0 +1,435 @@
+#include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+
+#include "Kits/QuillFoundationKit/QFKString.h"
+#include "Platform/Log.h"
+#include "Platform/Paths.h"
+#include "Platform/PropertyList.h"
+#include "Platform/UserDefaults.h"
+#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKCalendarReminderManager.h"
+#include "QuillVCalKit/Classes/QVKFileNames.h"
+#include "QuillVCalKit/Classes/QVKTodoDisplayPage.h"
+#include "QuillVCalKit/Classes/QVKTodoPageCache.h"
+#include "QuillVCalKit/Classes/QVKValues.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimeZone>
+
+#include <libical/ical.h>
+
+#include <mutex>
+
+namespace {
+
+const QString MetadataCountKey = QStringLiteral("2.5_MetadataFiles_TaskManager_Count");
+const QString MetadataExtension = QStringLiteral(".cw7task");
+
+// Class set-up: the folder of the search-metadata files, made once per process.
+void setUpClass()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QDir().mkpath(Paths::taskMetadataFolder()); });
+}
+
+QString metadataPath(const QVKCalendarTodo &todo)
+{
+    return Paths::taskMetadataFolder() + u'/' + QVK::fileNameForUID(todo.objectForKey(kQVKUIDProperty).toString())
+           + MetadataExtension;
+}
+
+// Writes the task's search metadata as an XML property list. A cache for the desktop search:
+// written in place, and a failure is logged, never the caller's concern.
+bool writeMetadata(const QVKCalendarTodo &todo)
+{
+    const Expected<QByteArray> data = PropertyList::toData(todo.metaDataRepresentation());
+    if (!data) {
+        Log::line(QStringLiteral("QVKCalendarTodoManager: the search metadata of task %@ cannot be serialised: %@"),
+                  todo.objectForKey(kQVKUIDProperty).toString(), data.error());
+        return false;
+    }
+    const QString path = metadataPath(todo);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data.value()) != data.value().size()) {
+        Log::line(QStringLiteral("Failed to write task metadata to %@"), QFileInfo(path).fileName());
+        return false;
+    }
+    return true;
+}
+
+bool hasUID(const QVKCalendarTodo &todo)
+{
+    return !todo.objectForKey(kQVKUIDProperty).toString().isEmpty();
+}
+
+// Appends the task to the list under `key` unless it is there already.
+void addToIndex(QHash<QString, QList<QVKCalendarTodoPtr>> &index, const QString &key, const QVKCalendarTodoPtr &todo)
+{
+    QList<QVKCalendarTodoPtr> &list = index[key];
+    if (!list.contains(todo))
+        list.append(todo);
+}
+
+// Takes the task out of every list of the index, dropping the lists it empties.
+void removeFromIndex(QHash<QString, QList<QVKCalendarTodoPtr>> &index, const QVKCalendarTodo *todo)
+{
+    for (auto it = index.begin(); it != index.end();) {
+        it->removeIf([todo](const QVKCalendarTodoPtr &listed) { return listed.get() == todo; });
+        it = it->isEmpty() ? index.erase(it) : std::next(it);
+    }
+}
+
+void addDateToIndex(QHash<QString, QList<QVKCalendarTodoPtr>> &index, const QVKCalendarTodoPtr &todo,
+                    const QString &key)
+{
+    const QDateTime date = todo->objectForKey(key).toDateTime();
+    if (!date.isValid())
+        return;
+    index[QVKCalendarTodoManager::dayKey(date)].append(todo);
+    index[QVKCalendarTodoManager::monthKey(date)].append(todo);
+}
+
+QStringList contactIds(const QVKCalendarTodo &todo)
+{
+    return todo.objectForKey(kQVKContactIdProperty).toStringList();
+}
+
+QString yearText(int year)
+{
+    const QString digits = QString::number(qAbs(year)).rightJustified(4, u'0');
+    return year < 0 ? u'-' + digits : digits;
+}
+
+} // namespace
+
+QVKCalendarTodoManager::QVKCalendarTodoManager(QObject *parent) : QObject(parent)
+{
+    setUpClass();
+    QVKTodoPageCache::createHtmlCache();
+}
+
+QVKCalendarTodoManager::~QVKCalendarTodoManager() = default;
+
+icaltimezone *QVKCalendarTodoManager::localtimezone()
+{
+    static icaltimezone *const zone = [] {
+        const QByteArray name = QTimeZone::systemTimeZoneId();
+        icaltimezone *found = icaltimezone_get_builtin_timezone(name.constData());
+        if (!found)
+            Log::line(QStringLiteral("QVKCalendarTodoManager: libical has no time zone named %@"), QString::fromUtf8(name));
+        return found;
+    }();
+    return zone;
+}
+
+QString QVKCalendarTodoManager::dayKey(const QDateTime &date)
+{
+    const QDate day = date.date();
+    return yearText(day.year()) + QString::number(day.month()).rightJustified(2, u'0')
+           + QString::number(day.day()).rightJustified(2, u'0');
+}
+
+QString QVKCalendarTodoManager::monthKey(const QDateTime &date)
+{
+    const QDate day = date.date();
+    return yearText(day.year()) + QString::number(day.month()).rightJustified(2, u'0');
+}
+
+void QVKCalendarTodoManager::indexContacts(const QVKCalendarTodoPtr &todo)
+{
+    for (const QString &contactId : contactIds(*todo))
+        addToIndex(m_todoContactDictionary, contactId, todo);
+}
+
+void QVKCalendarTodoManager::indexTodo(const QVKCalendarTodoPtr &todo)
+{
+    indexContacts(todo);
+    // A task without UID has no key in the UID index; the other indexes list it.
+    if (hasUID(*todo))
+        m_todoUIDDictionary.insert(todo->objectForKey(kQVKUIDProperty).toString(), todo);
+    addDateToIndex(m_todoStartDateDictionary, todo, kQVKDTStartProperty);
+    addDateToIndex(m_todoDueDateDictionary, todo, kQVKDueProperty);
+}
+
+void QVKCalendarTodoManager::unindexTodo(const QVKCalendarTodo *todo)
+{
+    removeFromIndex(m_todoContactDictionary, todo);
+    // Only under its own UID: a later task with the same UID may have taken the key.
+    const QString uid = todo->objectForKey(kQVKUIDProperty).toString();
+    const auto it = m_todoUIDDictionary.constFind(uid);
+    if (it != m_todoUIDDictionary.cend() && it->get() == todo)
+        m_todoUIDDictionary.erase(it);
+    removeFromIndex(m_todoStartDateDictionary, todo);
+    removeFromIndex(m_todoDueDateDictionary, todo);
+}
+
+void QVKCalendarTodoManager::appendTodo(const QVKCalendarTodoPtr &todo)
+{
+    m_todoArray.append(todo);
+    m_members.insert(todo.get());
+    indexTodo(todo);
+}
+
+void QVKCalendarTodoManager::addTodo(const QVKCalendarTodoPtr &todo)
+{
+    if (!todo || containsTodo(todo))
+        return;
+    appendTodo(todo);
+    writeMetadataFile(*todo);
+}
+
+void QVKCalendarTodoManager::removeTodo(const QVKCalendarTodoPtr &todo)
+{
+    if (!containsTodo(todo))
+        return;
+    unindexTodo(todo.get());
+    removeMetadataFile(*todo);
+    m_todoArray.removeOne(todo);
+    m_members.remove(todo.get());
+}
+
+void QVKCalendarTodoManager::reloadTodo(const QVKCalendarTodoPtr &todo)
+{
+    if (!containsTodo(todo))
+        return;
+    writeMetadataFile(*todo);
+    unindexTodo(todo.get());
+    indexTodo(todo);
+}
+
+void QVKCalendarTodoManager::replaceTodoWithTodo(const QVKCalendarTodoPtr &oldTodo, const QVKCalendarTodoPtr &newTodo)
+{
+    if (!newTodo || !containsTodo(oldTodo) || (newTodo != oldTodo && containsTodo(newTodo)))
+        return;
+    unindexTodo(oldTodo.get());
+    indexTodo(newTodo);
+    m_todoArray[m_todoArray.indexOf(oldTodo)] = newTodo;
+    m_members.remove(oldTodo.get());
+    m_members.insert(newTodo.get());
+}
+
+QList<QVKCalendarTodoPtr> QVKCalendarTodoManager::removeContactFromTasks(const QString &contactId)
+{
+    QList<QVKCalendarTodoPtr> changed;
+    m_todoContactDictionary.remove(contactId); // no task keeps it; the other entries stay in order
+    for (const QVKCalendarTodoPtr &todo : std::as_const(m_todoArray)) {
+        QStringList ids = contactIds(*todo);
+        if (!ids.removeAll(contactId))
+            continue;
+        todo->setObjectForKey(ids, kQVKContactIdProperty);
+        writeMetadataFile(*todo);
+        changed.append(todo);
+    }
+    return changed;
+}
+
+void QVKCalendarTodoManager::addContactToTodosWithTodos(const QString &contactId, const QList<QVKCalendarTodoPtr> &todos)
+{
+    if (contactId.isEmpty())
+        return;
+    for (const QVKCalendarTodoPtr &given : todos) {
+        const QVKCalendarTodoPtr todo = given ? findTodoWithId(given->objectForKey(kQVKUIDProperty).toString()) : nullptr;
+        if (!todo)
+            continue;
+        QStringList ids = contactIds(*todo);
+        if (ids.contains(contactId))
+            continue;
+        ids.append(contactId);
+        todo->setObjectForKey(ids, kQVKContactIdProperty);
+        addToIndex(m_todoContactDictionary, contactId, todo);
+        writeMetadataFile(*todo);
+    }
+}
+
+void QVKCalendarTodoManager::removeRemindersFromTasks()
+{
+    QVKCalendarReminderManager *scheduler = QVKCalendarReminderManager::sharedInstance();
+    for (const QVKCalendarTodoPtr &todo : std::as_const(m_todoArray)) {
+        for (const QVKCalendarReminderPtr &reminder : todo->reminders())
+            scheduler->removeReminder(reminder);
+    }
+}
+
+QVKCalendarTodoPtr QVKCalendarTodoManager::findTodoWithId(const QString &uid) const
+{
+    return m_todoUIDDictionary.value(uid);
+}
+
+QList<QVKCalendarTodoPtr> QVKCalendarTodoManager::findTodoWithDatePropertyAndValue(const QString &key,
+                                                                                   const QString &dayOrMonth) const
+{
+    const Index &index = key == kQVKDTStartProperty ? m_todoStartDateDictionary : m_todoDueDateDictionary;
+    return index.value(dayOrMonth);
+}
+
+QList<QVKCalendarTodoPtr> QVKCalendarTodoManager::findTodoBeforeDatePropertyAndValue(const QString &key,
+                                                                                     const QString &day) const
+{
+    QList<QVKCalendarTodoPtr> found;
+    const bool strictly = key == kQVKCompletedProperty;
+    if (!strictly && key != kQVKDTStartProperty && key != kQVKDueProperty)
+        return found;
+    // Day texts compare as numbers, as they always have.
+    const int limit = QVK::intValue(day);
+    for (const QVKCalendarTodoPtr &todo : m_todoArray) {
+        const QDateTime date = todo->objectForKey(key).toDateTime();
+        if (!date.isValid())
+            continue;
+        const int value = QVK::intValue(dayKey(date));
+        if (value < limit || (!strictly && value == limit))
+            found.append(todo);
+    }
+    return found;
+}
+
+QList<QVKCalendarTodoPtr> QVKCalendarTodoManager::findTodoWithContactsId(const QStringList &contactIds) const
+{
+    QList<QVKCalendarTodoPtr> found;
+    QSet<const QVKCalendarTodo *> seen;
+    for (const QString &contactId : contactIds) {
+        for (const QVKCalendarTodoPtr &todo : m_todoContactDictionary.value(contactId)) {
+            if (!seen.contains(todo.get())) {
+                seen.insert(todo.get());
+                found.append(todo);
+            }
+        }
+    }
+    return found;
+}
+
+QStringList QVKCalendarTodoManager::findTodoIdWithContactsId(const QStringList &contactIds) const
+{
+    QStringList uids;
+    for (const QVKCalendarTodoPtr &todo : findTodoWithContactsId(contactIds)) {
+        const QString uid = todo->objectForKey(kQVKUIDProperty).toString();
+        if (!uids.contains(uid))
+            uids.append(uid);
+    }
+    return uids;
+}
+
+QList<QVKCalendarTodoPtr> QVKCalendarTodoManager::findTodoWithPropertyAndValue(const QString &key,
+                                                                               const QString &value) const
+{
+    QList<QVKCalendarTodoPtr> found;
+    for (const QVKCalendarTodoPtr &todo : m_todoArray) {
+        const QVariant stored = todo->objectForKey(key);
+        if (stored.metaType().id() == QMetaType::QString && stored.toString() == value)
+            found.append(todo);
+    }
+    return found;
+}
+
+QList<QVKCalendarTodoPtr> QVKCalendarTodoManager::findTodoWithDatePropertyAndValueWithContactId(
+    const QString &key, const QString &day, const QString &contactId) const
+{
+    QList<QVKCalendarTodoPtr> found;
+    for (const QVKCalendarTodoPtr &todo : m_todoArray) {
+        const QDateTime date = todo->objectForKey(key).toDateTime();
+        if (date.isValid() && dayKey(date) == day && contactIds(*todo).contains(contactId))
+            found.append(todo);
+    }
+    return found;
+}
+
+void QVKCalendarTodoManager::creationOfHtmlDisplay() const
+{
+    for (const QVKCalendarTodoPtr &todo : m_todoArray)
+        QVKTodoDisplayPage::creationOfHtmlDisplay(*todo, QVKTodoDisplayPage::Ordinary);
+}
+
+void QVKCalendarTodoManager::buildTreeArray()
+{
+    m_treeArray.clear();
+    for (const QVKCalendarTodoPtr &todo : std::as_const(m_todoArray)) {
+        const QVariant parentUID = todo->objectForKey(kQVKRelatedToProperty);
+        const QVKCalendarTodoPtr parent = parentUID.isValid() ? findTodoWithId(parentUID.toString()) : nullptr;
+        // A task naming itself or its own descendant stays at the top rather than vanish.
+        if (!parent || !parent->appendChild(todo))
+            m_treeArray.append(todo);
+    }
+}
+
+QVKCalendarTodoManager::Ptr QVKCalendarTodoManager::lossyCopyOf(const QList<QVKCalendarTodoPtr> &todos) const
+{
+    auto copy = std::make_unique<QVKCalendarTodoManager>();
+    QHash<QString, QString> newUIDs;
+    for (const QVKCalendarTodoPtr &todo : todos) {
+        const QVKCalendarTodoPtr lossy = QVKCalendarTodo::initWithLossyTodo(*todo);
+        newUIDs.insert(todo->objectForKey(kQVKUIDProperty).toString(), lossy->objectForKey(kQVKUIDProperty).toString());
+        copy->addTodo(lossy);
+    }
+    // Parents that were not copied keep their old UID, which names no task of the copy.
+    for (const QVKCalendarTodoPtr &lossy : std::as_const(copy->m_todoArray)) {
+        const QVariant parentUID = lossy->objectForKey(kQVKRelatedToProperty);
+        const auto mapped = newUIDs.constFind(parentUID.toString());
+        if (parentUID.isValid() && mapped != newUIDs.cend())
+            lossy->setObjectForKey(*mapped, kQVKRelatedToProperty);
+    }
+    copy->buildTreeArray();
+    return copy;
+}
+
+QList<QVKCalendarTodoPtr> QVKCalendarTodoManager::tasksOnDays(const QString &key, const QList<QDateTime> &dates) const
+{
+    QList<QVKCalendarTodoPtr> todos;
+    for (const QDateTime &date : dates) {
+        if (date.isValid())
+            todos += findTodoWithDatePropertyAndValue(key, dayKey(date));
+    }
+    return todos;
+}
+
+QVKCalendarTodoManager::Ptr QVKCalendarTodoManager::lossyCopy() const
+{
+    return lossyCopyOf(m_todoArray);
+}
+
+QVKCalendarTodoManager::Ptr QVKCalendarTodoManager::lossyCopyWithDueDates(const QList<QDateTime> &dates) const
+{
+    return lossyCopyOf(tasksOnDays(kQVKDueProperty, dates));
+}
+
+QVKCalendarTodoManager::Ptr QVKCalendarTodoManager::lossyCopyWithStartDates(const QList<QDateTime> &dates) const
+{
+    return lossyCopyOf(tasksOnDays(kQVKDTStartProperty, dates));
+}
+
+void QVKCalendarTodoManager::writeMetadataFile(const QVKCalendarTodo &todo) const
+{
+    if (m_mustCreateMetadata && hasUID(todo))
+        writeMetadata(todo);
+}
+
+void QVKCalendarTodoManager::removeMetadataFile(const QVKCalendarTodo &todo) const
+{
+    if (m_mustCreateMetadata && hasUID(todo))
+        QFile::remove(metadataPath(todo));
+}
+
+unsigned QVKCalendarTodoManager::checkMetadataFiles() const
+{
+    const QVariant recorded = UserDefaults::standardUserDefaults()->objectForKey(MetadataCountKey);
+    if (!recorded.isValid())
+        return unsigned(m_todoArray.size());
+    const QDir folder(Paths::taskMetadataFolder());
+    QFile::remove(folder.filePath(QStringLiteral(".DS_Store")));
+    const qint64 present = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size();
+    const qint64 expected = UserDefaults::integerValue(recorded);
+    return present >= expected ? 0 : unsigned(expected - present);
+}
+
+bool QVKCalendarTodoManager::createLackingMetadataFiles() const
+{
+    QDir().mkpath(Paths::taskMetadataFolder());
+    qint64 count = 0;
+    for (const QVKCalendarTodoPtr &todo : m_todoArray) {
+        if (!hasUID(*todo))
+            continue;
+        if (QFileInfo::exists(metadataPath(*todo)) || writeMetadata(*todo))
+            ++count;
+    }
+    UserDefaults::standardUserDefaults()->setIntegerForKey(count, MetadataCountKey);
+    return true;
+}

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "Platform/Expected.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodo.h"
+#include "QuillVCalKit/Classes/QVKGlobal.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+typedef struct _icaltimezone icaltimezone;
+
+// The task store: every task of one source, in the order added or read, with indexes by UID,
+// by start and due day ("%Y%m%d") and month ("%Y%m"), and by linked contact id, kept in line as
+// tasks are added, changed (reloadTodo) and removed. When asked (setMustCreateMetadata) it
+// mirrors each task into a search-metadata file "<uid>.cw7task" of Paths::taskMetadataFolder().
+// The list and the indexes share the task objects. Main thread only.
+//
+// Files (QVKCalendarTodoManagerFiles.cpp): iCalendar and vCalendar text, read with libical, and
+// the archive "CardwellTodo" that keeps the list and the indexes as they are. A file that could
+// not be read is an error for the caller, and this process never writes a store over it (see
+// saveToArchive and save).
+//
+// Query answers are copies of the index lists (cheap, shared until changed); "nil" is an empty
+// list.
+class QVK_EXPORT QVKCalendarTodoManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    // An empty store: no paths, no metadata files.
+    explicit QVKCalendarTodoManager(QObject *parent = nullptr);
+    ~QVKCalendarTodoManager() override;
+
+    using Ptr = std::unique_ptr<QVKCalendarTodoManager>;
+
+    // Reads an iCalendar file, or a vCalendar 1.0 file (".vcs", converted in memory). Every
+    // VTODO becomes a task and is indexed, whether or not the calendar keeps libical's
+    // restriction tables (what it breaks is logged); a VTODO without UID gets a fresh one. The
+    // store's iCalendar path is `path`. Reminders of tasks not completed are armed. An error
+    // when the file cannot be read or holds no complete calendar component.
+    static Expected<Ptr> initWithContentsOfFile(const QString &path);
+    // The same from iCalendar text in memory; no path.
+    static Expected<Ptr> initWithVCalStringRepresentation(const QString &text);
+    // Reads an archive written by saveToArchive: the list and the indexes as they were, sharing
+    // the same tasks; a container the archive lacks is empty. A missing file is an empty store.
+    // The archive path is `path`. A damaged, foreign or newer archive is an error; the file is
+    // left as it is.
+    static Expected<Ptr> initWithArchiveFile(const QString &path);
+    // The tasks of an iCalendar or vCalendar file for an import, read as above, each with a
+    // fresh UID to which its reminders refer; no store keeps them.
+    static Expected<QList<QVKCalendarTodoPtr>> todoFromICalFile(const QString &path);
+
+    // Writes one VCALENDAR ("-//QuillTech //QuillVCalKit 2.0//EN") holding a VTODO per task, in
+    // order, without alarms; UTF-8, atomically.
+    static Status saveToIcsFile(const QString &path, const QList<QVKCalendarTodoPtr> &tasks);
+    Status saveToIcsFile(const QString &path) const { return saveToIcsFile(path, m_todoArray); }
+    // saveToIcsFile with the store's iCalendar path.
+    Status save() const;
+    // Writes nothing (logs that it is deprecated).
+    void threadedSave();
+    // Writes the archive to the store's archive path, replacing the file as a whole.
+    Status saveToArchive() const;
+
+    QString icsPath() const { return m_icsPath; }
+    void setIcsPath(const QString &path) { m_icsPath = path; }
+    QString archivePath() const { return m_archivePath; }
+    void setArchivePath(const QString &path) { m_archivePath = path; }
+    bool mustCreateMetadata() const { return m_mustCreateMetadata; }
+    void setMustCreateMetadata(bool create) { m_mustCreateMetadata = create; }
+
+    const QList<QVKCalendarTodoPtr> &todoArray() const { return m_todoArray; }
+    const QList<QVKCalendarTodoPtr> &treeArray() const { return m_treeArray; }
+    bool containsTodo(const QVKCalendarTodoPtr &todo) const { return todo && m_members.contains(todo.get()); }
+
+    // libical's zone named like the system's time zone (null when libical has none). Dates are
+    // written as floating times; nothing in the store uses it.
+    static icaltimezone *localtimezone();
+
+    // Appends and indexes a task not yet in the store, and writes its metadata file.
+    void addTodo(const QVKCalendarTodoPtr &todo);
+    // Takes a task of the store out of every index and the list, and deletes its metadata file.
+    // Its reminders are not touched.
+    void removeTodo(const QVKCalendarTodoPtr &todo);
+    // After a task of the store changed in place: rewrites its metadata file and indexes it
+    // again from its current properties.
+    void reloadTodo(const QVKCalendarTodoPtr &todo);
+    // Puts `newTodo` in the place of `oldTodo` (a task of the store), in the list and the
+    // indexes. Nothing when `oldTodo` is not in the store or `newTodo` is another task already in
+    // it. No metadata file is written or removed.
+    void replaceTodoWithTodo(const QVKCalendarTodoPtr &oldTodo, const QVKCalendarTodoPtr &newTodo);
+    // Removes the contact from every task linked to it (contact index and metadata files kept
+    // in line) and answers those tasks, in store order. The caller saves the store.
+    QList<QVKCalendarTodoPtr> removeContactFromTasks(const QString &contactId);
+    // Links the contact to the store's tasks that have the UIDs of `todos` (a task already
+    // linked to it is left as it is), keeping the contact index and metadata files in line.
+    void addContactToTodosWithTodos(const QString &contactId, const QList<QVKCalendarTodoPtr> &todos);
+    // Hands every reminder of every task to the scheduler's removeReminder; tasks keep them.
+    void removeRemindersFromTasks();
+    // Writes the display page of every task into the task page cache.
+    void creationOfHtmlDisplay() const;
+
+    QVKCalendarTodoPtr findTodoWithId(const QString &uid) const; // null when none
+    // The start index for "DTSTART", otherwise the due index, under a day or month key.
+    QList<QVKCalendarTodoPtr> findTodoWithDatePropertyAndValue(const QString &key, const QString &dayOrMonth) const;
+    // Tasks in store order whose date under `key`, as a day "%Y%m%d" read as a number, is before
+    // `day`: strictly for "COMPLETED", on it or before for "DTSTART" and "DUE"; nothing for any
+    // other key.
+    QList<QVKCalendarTodoPtr> findTodoBeforeDatePropertyAndValue(const QString &key, const QString &day) const;
+    // For each contact id in order, its tasks in index order, each task once.
+    QList<QVKCalendarTodoPtr> findTodoWithContactsId(const QStringList &contactIds) const;
+    QStringList findTodoIdWithContactsId(const QStringList &contactIds) const; // their UIDs, each once
+    // Tasks in store order whose value under `key` is the text `value`.
+    QList<QVKCalendarTodoPtr> findTodoWithPropertyAndValue(const QString &key, const QString &value) const;
+    // Tasks in store order with a date under `key` on `day` ("%Y%m%d") and linked to the contact.
+    QList<QVKCalendarTodoPtr> findTodoWithDatePropertyAndValueWithContactId(const QString &key, const QString &day,
+                                                                            const QString &contactId) const;
+
+    // Hangs each task under the task its RELATED-TO names, or in treeArray when there is none
+    // (or it would close a loop). treeArray is built afresh.
+    void buildTreeArray();
+    // New stores (no paths, no metadata) holding lossy copies of every task, of the tasks due on
+    // the given days, or of those starting on them (a day given twice copies its tasks twice).
+    // Copies get new UIDs; RELATED-TO follows a parent that was copied too (the last copy of
+    // it); the tree is built.
+    Ptr lossyCopy() const;
+    Ptr lossyCopyWithDueDates(const QList<QDateTime> &dates) const;
+    Ptr lossyCopyWithStartDates(const QList<QDateTime> &dates) const;
+
+    // Search-metadata files. The number of files missing against the count the last full pass
+    // recorded ("2.5_MetadataFiles_TaskManager_Count"; all tasks when none was recorded).
+    unsigned checkMetadataFiles() const;
+    // Writes the file of every task that has none and records how many tasks have one. True.
+    bool createLackingMetadataFiles() const;
+
+    // The day and month keys of a date, in the date's own time zone.
+    static QString dayKey(const QDateTime &date);
+    static QString monthKey(const QDateTime &date);
+
+private:
+    using Index = QHash<QString, QList<QVKCalendarTodoPtr>>;
+
+    void appendTodo(const QVKCalendarTodoPtr &todo); // list and indexes, no metadata
+    void indexTodo(const QVKCalendarTodoPtr &todo);
+    void unindexTodo(const QVKCalendarTodo *todo);
+    void indexContacts(const QVKCalendarTodoPtr &todo);
+    void writeMetadataFile(const QVKCalendarTodo &todo) const;
+    void removeMetadataFile(const QVKCalendarTodo &todo) const;
+    Ptr lossyCopyOf(const QList<QVKCalendarTodoPtr> &todos) const;
+    QList<QVKCalendarTodoPtr> tasksOnDays(const QString &key, const QList<QDateTime> &dates) const;
+    static Expected<Ptr> readCalendar(const QByteArray &text, const QString &source, const QString &icsPath);
+
+    QHash<QString, QVKCalendarTodoPtr> m_todoUIDDictionary;
+    Index m_todoStartDateDictionary;
+    Index m_todoDueDateDictionary;
+    QList<QVKCalendarTodoPtr> m_treeArray;
+    QList<QVKCalendarTodoPtr> m_todoArray;
+    Index m_todoContactDictionary;
+    QSet<const QVKCalendarTodo *> m_members; // the tasks of m_todoArray
+    QString m_icsPath;
+    QString m_archivePath;
+    bool m_mustCreateMetadata = false;
+};

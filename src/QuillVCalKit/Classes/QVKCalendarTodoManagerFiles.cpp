@@ -1,0 +1,543 @@
+// The files of the task store: iCalendar and vCalendar text read and written through libical,
+// and the store's archive.
+
+#include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+
+#include "Kits/QuillFoundationKit/QFKArchiver.h"
+#include "Kits/QuillFoundationKit/QFKString.h"
+#include "Kits/QuillFoundationKit/QFKUnarchiver.h"
+#include "Platform/Archive.h"
+#include "Platform/AtomicFile.h"
+#include "Platform/Clock.h"
+#include "Platform/Log.h"
+#include "Platform/Strings.h"
+#include "Platform/TextEncoding.h"
+#include "QuillVCalKit/Classes/QVKCalendarDate.h"
+#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+const QByteArray ArchiveKind = QByteArrayLiteral("CardwellTodo");
+constexpr quint32 ArchiveVersion = 1;
+constexpr qint64 MaxCalendarSize = 256LL * 1024 * 1024;
+
+const QString TodoArrayKey = QStringLiteral("todoArray");
+const QString UIDIndexKey = QStringLiteral("todoUIDDictionary");
+const QString StartIndexKey = QStringLiteral("todoStartDateDictionary");
+const QString DueIndexKey = QStringLiteral("todoDueDateDictionary");
+const QString ContactIndexKey = QStringLiteral("todoContactDictionary");
+
+using TodoList = QList<QVKCalendarTodoPtr>;
+using Index = QHash<QString, TodoList>;
+
+// ---- Files this process could not read ----------------------------------------------------
+
+// A store file that could not be read stays as it is for the user: no store of this process
+// writes over it until it has been read (or is gone).
+QSet<QString> &unreadFiles()
+{
+    static QSet<QString> files;
+    return files;
+}
+
+QString absolute(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+void noteRead(const QString &path, bool read)
+{
+    if (read)
+        unreadFiles().remove(absolute(path));
+    else
+        unreadFiles().insert(absolute(path));
+}
+
+Status refuseUnread(const QString &path)
+{
+    if (!unreadFiles().contains(absolute(path)) || !QFileInfo::exists(path))
+        return Status::success();
+    const Status refused =
+        Status::failure(QStringLiteral("%1 could not be read, so it is not written over").arg(path));
+    Log::line(QStringLiteral("QVKCalendarTodoManager: %@"), refused.error());
+    return refused;
+}
+
+// ---- Reading calendar text ----------------------------------------------------------------
+
+bool isVCalendarPath(const QString &path)
+{
+    return path.endsWith(QStringLiteral(".vcs"), Qt::CaseInsensitive);
+}
+
+// The value of a vCalendar alarm ("run time;snooze time;repeat count;file or address…") as a
+// VALARM that libical reads.
+QString alarmBlock(const QString &action, const QString &value, const QString &zone)
+{
+    const QStringList fields = value.split(u';');
+    QString block = QStringLiteral("BEGIN:VALARM\nACTION:") + action + u'\n';
+    const QString runTime = fields.value(0).trimmed();
+    // libical drops an absolute trigger with a zone unless VALUE says DATE-TIME.
+    if (!runTime.isEmpty())
+        block += QStringLiteral("TRIGGER;VALUE=DATE-TIME;TZID=") + zone + u':' + runTime + u'\n';
+    const QString content = fields.value(3).trimmed();
+    if (!content.isEmpty())
+        block += QStringLiteral("ATTACH;VALUE=URI:") + content + u'\n';
+    return block + QStringLiteral("END:VALARM");
+}
+
+// vCalendar 1.0 text rewritten as iCalendar: "TZ=" parameters become "TZID=", and the alarm
+// lines without parameters (AALARM, DALARM, MALARM, PALARM) become VALARMs. Values are left as
+// they are; an alarm line with parameters is left for libical to refuse.
+QString convertVCalendarText(const QString &text)
+{
+    static const QHash<QString, QString> actions = {
+        {QStringLiteral("AALARM"), QStringLiteral("AUDIO")},
+        {QStringLiteral("DALARM"), QStringLiteral("DISPLAY")},
+        {QStringLiteral("MALARM"), QStringLiteral("EMAIL")},
+        {QStringLiteral("PALARM"), QStringLiteral("PROCEDURE")},
+    };
+    static const QRegularExpression zoneParameter(QStringLiteral("TZ="), QRegularExpression::CaseInsensitiveOption);
+    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    QStringList lines = text.split(u'\n');
+    for (QString &line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        const qsizetype colon = line.indexOf(u':');
+        if (colon <= 0 || line.at(0).isSpace())
+            continue; // a folded continuation, or no property
+        QString head = line.left(colon);
+        const auto action = actions.constFind(head.toUpper());
+        if (action != actions.cend()) {
+            line = alarmBlock(*action, line.mid(colon + 1), zone);
+            continue;
+        }
+        if (head.contains(zoneParameter)) {
+            head.replace(zoneParameter, QStringLiteral("TZID="));
+            line = head + line.mid(colon);
+        }
+    }
+    return lines.join(u'\n');
+}
+
+// Calendar text for libical: iCalendar as stored (a byte-order mark taken off, UTF-16
+// re-encoded), vCalendar converted in memory, in UTF-8 unless it is not, then Windows-1252.
+Expected<QByteArray> calendarText(const QString &path)
+{
+    using Result = Expected<QByteArray>;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Result::failure(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    if (file.size() > MaxCalendarSize)
+        return Result::failure(QStringLiteral("%1 is too large (%2 bytes)").arg(path).arg(file.size()));
+    QByteArray bytes = file.readAll();
+    const std::optional<TextEncoding::Encoding> marked = TextEncoding::encodingFromByteOrderMark(bytes);
+    if (!isVCalendarPath(path) && (!marked || *marked == TextEncoding::UTF8))
+        return marked ? bytes.mid(3) : bytes;
+    Expected<QString> text = TextEncoding::decode(bytes, marked.value_or(TextEncoding::UTF8));
+    if (!text && !marked) {
+        text = TextEncoding::decode(bytes, TextEncoding::WindowsLatin1);
+        if (text)
+            Log::line(QStringLiteral("QVKCalendarTodoManager: %@ is not UTF-8 and is read as Windows-1252"), path);
+    }
+    if (!text)
+        return Result::failure(QStringLiteral("%1: %2").arg(path, text.error()));
+    if (!isVCalendarPath(path))
+        return text.value().toUtf8();
+    Log::line(QStringLiteral("*** vcs file must be converted before parsing ***"));
+    return convertVCalendarText(text.value()).toUtf8();
+}
+
+// libical's line reader over text in memory: the next line, its end kept, at most size - 1 bytes.
+struct LineSource
+{
+    const char *position;
+    const char *end;
+};
+
+char *nextLine(char *buffer, size_t size, void *data)
+{
+    auto *source = static_cast<LineSource *>(data);
+    if (source->position >= source->end || size < 2)
+        return nullptr;
+    const size_t available = std::min(size_t(source->end - source->position), size - 1);
+    const void *newline = std::memchr(source->position, '\n', available);
+    const size_t length = newline ? size_t(static_cast<const char *>(newline) - source->position) + 1 : available;
+    std::memcpy(buffer, source->position, length);
+    buffer[length] = '\0';
+    source->position += length;
+    return buffer;
+}
+
+QString errorText(icalproperty *error)
+{
+    return QString::fromUtf8(icalproperty_get_xlicerror(error));
+}
+
+bool breaksARule(icalproperty *error)
+{
+    icalparameter *type = icalproperty_get_first_parameter(error, ICAL_XLICERRORTYPE_PARAMETER);
+    return type && icalparameter_get_xlicerrortype(type) == ICAL_XLICERRORTYPE_INVALIDITIP;
+}
+
+// Takes out the restriction errors libical's check put in a component and those below it, and
+// answers how many there were; `first` receives the first one's text.
+int takeBrokenRules(icalcomponent *component, QString &first)
+{
+    QList<icalproperty *> broken;
+    for (icalproperty *error = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY); error;
+         error = icalcomponent_get_next_property(component, ICAL_XLICERROR_PROPERTY)) {
+        if (breaksARule(error))
+            broken.append(error);
+    }
+    if (!broken.isEmpty() && first.isEmpty())
+        first = errorText(broken.first());
+    for (icalproperty *error : std::as_const(broken)) {
+        icalcomponent_remove_property(component, error);
+        icalproperty_free(error);
+    }
+    int count = int(broken.size());
+    for (icalcomponent *child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
+         child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+        count += takeBrokenRules(child, first);
+    return count;
+}
+
+// The tasks of one top-level component: its VTODO children in order, or itself when it is a
+// VTODO. A calendar that breaks libical's restriction tables, as those this store writes do,
+// still gives its tasks; what it breaks is logged in one line, and taken out of the components
+// first so that it is not reported as unreadable lines. Lines of the calendar itself that
+// libical could not read are logged here, those of the tasks by the task reader. Each VTODO is
+// freed once read, so that a large calendar is not held whole beside its tasks.
+void takeTodos(icalcomponent *component, const QString &source, const std::function<void(icalcomponent *)> &take)
+{
+    if (icalcomponent_isa(component) == ICAL_VTODO_COMPONENT) {
+        take(component);
+        return;
+    }
+    QString first;
+    int broken = 0;
+    if (icalcomponent_isa(component) == ICAL_VCALENDAR_COMPONENT && !icalcomponent_check_restrictions(component))
+        broken = takeBrokenRules(component, first);
+    for (icalproperty *error = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY); error;
+         error = icalcomponent_get_next_property(component, ICAL_XLICERROR_PROPERTY))
+        Log::line(QStringLiteral("QVKCalendarTodoManager: %@: a line could not be read and is left out: %@"), source,
+                  errorText(error));
+    while (icalcomponent *todo = icalcomponent_get_first_component(component, ICAL_VTODO_COMPONENT)) {
+        take(todo);
+        icalcomponent_remove_component(component, todo);
+        icalcomponent_free(todo);
+    }
+    if (broken)
+        Log::line(QStringLiteral("QVKCalendarTodoManager: %@ breaks %d of iCalendar's rules, its tasks are read all the "
+                                 "same (first: %@)"),
+                  source, broken, first);
+}
+
+// Parses iCalendar text one top-level component at a time, handing each VTODO to `take`. An
+// error when the text holds no complete component.
+Status parseTodos(const QByteArray &text, const QString &source, const std::function<void(icalcomponent *)> &take)
+{
+    // Malformed lines become X-LIC-ERROR properties rather than stop the program.
+    icalerror_set_error_state(ICAL_PARSE_ERROR, ICAL_ERROR_NONFATAL);
+    LineSource lines{text.constData(), text.constData() + text.size()};
+    icalparser *parser = icalparser_new();
+    icalparser_set_gen_data(parser, &lines);
+    int components = 0;
+    bool inside = false;
+    while (char *line = icalparser_get_line(parser, nextLine)) {
+        const bool blank = *line == '\0';
+        // The line stays ours, whatever libical's header says: its own loop frees it too.
+        icalcomponent *component = icalparser_add_line(parser, line);
+        icalmemory_free_buffer(line);
+        if (component) {
+            ++components;
+            inside = false;
+            takeTodos(component, source, take);
+            icalcomponent_free(component);
+        } else if (!blank) {
+            const icalparser_state state = icalparser_get_state(parser);
+            inside = state == ICALPARSER_BEGIN_COMP || state == ICALPARSER_END_COMP || state == ICALPARSER_IN_PROGRESS;
+        }
+    }
+    icalparser_free(parser);
+    if (inside)
+        Log::line(QStringLiteral("QVKCalendarTodoManager: %@ ends inside a component, which is left out"), source);
+    if (!components)
+        return Status::failure(inside ? QStringLiteral("%1 ends before its first component is complete").arg(source)
+                                      : QStringLiteral("%1 holds no iCalendar component").arg(source));
+    return Status::success();
+}
+
+// A task read from a file: one without UID (or with an empty one) gets a fresh one, and its
+// reminders refer to it.
+QVKCalendarTodoPtr readTodo(icalcomponent *vtodo, bool freshUID)
+{
+    const QVKCalendarTodoPtr todo = QVKCalendarTodo::initWithVCalObject(vtodo);
+    if (!freshUID && !todo->objectForKey(kQVKUIDProperty).toString().isEmpty())
+        return todo;
+    const QString uid = QFK::uniqueString();
+    todo->setObjectForKey(uid, kQVKUIDProperty);
+    for (const QVKCalendarReminderPtr &reminder : todo->reminders())
+        reminder->setReferenceUID(uid);
+    return todo;
+}
+
+// ---- Writing calendar text ----------------------------------------------------------------
+
+icalproperty *textProperty(const char *form, const QString &value)
+{
+    icalproperty *property = icalproperty_new_from_string(form);
+    icalproperty_set_value(property, icalvalue_new_text(value.toUtf8().constData()));
+    return property;
+}
+
+icalcomponent *newCalendar()
+{
+    icalcomponent *calendar = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
+    icalcomponent_add_property(calendar, icalproperty_new_version("2.0"));
+    icalcomponent_add_property(calendar, icalproperty_new_prodid("-//QuillTech //QuillVCalKit 2.0//EN"));
+    icalcomponent_add_property(calendar, icalproperty_new_calscale("GREGORIAN"));
+    icalcomponent_add_property(calendar, icalproperty_new_from_string("X-WR-CALNAME;VALUE=TEXT:Cardwell"));
+    icalcomponent_add_property(
+        calendar, textProperty("X-WR-CALDESC;VALUE=TEXT:-",
+                               Strings::localized("QVKStrings", QStringLiteral("Cardwell Tasks synchronization with iCal."))));
+    icalcomponent_add_property(calendar, icalproperty_new_method(ICAL_METHOD_PUBLISH));
+    // Today at midnight, floating: libical prints a DATE here as zeros, or with a VALUE=DATE it
+    // then refuses to read back.
+    const QDateTime today(Clock::now().toLocalTime().date(), QTime(0, 0), Qt::LocalTime);
+    icalcomponent_add_property(calendar, icalproperty_new_lastmodified(QVK::convertToIcaltime(today)));
+    return calendar;
+}
+
+// ---- The archive --------------------------------------------------------------------------
+
+void encodeList(QFKArchiver &coder, const TodoList &todos)
+{
+    coder.stream() << quint32(todos.size());
+    for (const QVKCalendarTodoPtr &todo : todos)
+        coder.encodeNode(todo.get());
+}
+
+// Keys in order, so that the same store always gives the same archive.
+void encodeIndex(QFKArchiver &coder, const Index &index)
+{
+    QStringList keys = index.keys();
+    keys.sort();
+    coder.stream() << quint32(keys.size());
+    for (const QString &key : std::as_const(keys)) {
+        coder.stream() << key;
+        encodeList(coder, index.value(key));
+    }
+}
+
+QVKCalendarTodoPtr decodeTodo(QFKUnarchiver &coder)
+{
+    auto todo = std::dynamic_pointer_cast<QVKCalendarTodo>(coder.decodeNode());
+    if (!todo)
+        coder.stream().setStatus(QDataStream::ReadCorruptData); // nil, or a node of another class
+    return todo;
+}
+
+bool decodeList(QFKUnarchiver &coder, TodoList &todos)
+{
+    quint32 count = 0;
+    coder.stream() >> count;
+    for (quint32 i = 0; i < count && coder.stream().status() == QDataStream::Ok; ++i)
+        todos.append(decodeTodo(coder));
+    return coder.stream().status() == QDataStream::Ok;
+}
+
+bool decodeIndex(QFKUnarchiver &coder, Index &index)
+{
+    quint32 count = 0;
+    coder.stream() >> count;
+    for (quint32 i = 0; i < count && coder.stream().status() == QDataStream::Ok; ++i) {
+        QString key;
+        coder.stream() >> key;
+        TodoList todos;
+        if (!decodeList(coder, todos) || index.contains(key))
+            return false;
+        index.insert(key, todos);
+    }
+    return coder.stream().status() == QDataStream::Ok;
+}
+
+} // namespace
+
+Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::readCalendar(const QByteArray &text,
+                                                                           const QString &source,
+                                                                           const QString &icsPath)
+{
+    Ptr store = std::make_unique<QVKCalendarTodoManager>();
+    store->m_icsPath = icsPath;
+    QVKCalendarTodoManager *target = store.get();
+    const Status parsed =
+        parseTodos(text, source, [target](icalcomponent *vtodo) { target->appendTodo(readTodo(vtodo, false)); });
+    if (!parsed)
+        return Expected<Ptr>::failure(parsed.error());
+    return store;
+}
+
+Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::initWithContentsOfFile(const QString &path)
+{
+    Expected<QByteArray> text = calendarText(path);
+    Expected<Ptr> store =
+        text ? readCalendar(text.value(), path, path) : Expected<Ptr>::failure(text.error());
+    noteRead(path, store.ok());
+    if (!store)
+        Log::line(QStringLiteral("QVKCalendarTodoManager: tasks cannot be read: %@"), store.error());
+    return store;
+}
+
+Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::initWithVCalStringRepresentation(const QString &text)
+{
+    return readCalendar(text.toUtf8(), QStringLiteral("calendar text"), QString());
+}
+
+Expected<QList<QVKCalendarTodoPtr>> QVKCalendarTodoManager::todoFromICalFile(const QString &path)
+{
+    using Result = Expected<QList<QVKCalendarTodoPtr>>;
+    const Expected<QByteArray> text = calendarText(path);
+    QList<QVKCalendarTodoPtr> todos;
+    const Status parsed = text ? parseTodos(text.value(), path,
+                                            [&todos](icalcomponent *vtodo) { todos.append(readTodo(vtodo, true)); })
+                               : Status::failure(text.error());
+    if (!parsed) {
+        Log::line(QStringLiteral("QVKCalendarTodoManager: tasks cannot be read: %@"), parsed.error());
+        return Result::failure(parsed.error());
+    }
+    return todos;
+}
+
+Status QVKCalendarTodoManager::saveToIcsFile(const QString &path, const QList<QVKCalendarTodoPtr> &tasks)
+{
+    icalcomponent *calendar = newCalendar();
+    // Each task keeps its own component; the calendar holds clones and frees them.
+    for (const QVKCalendarTodoPtr &task : tasks) {
+        if (task)
+            icalcomponent_add_component(calendar, icalcomponent_new_clone(task->vcalObject()));
+    }
+    char *text = icalcomponent_as_ical_string_r(calendar);
+    const QByteArray bytes(text);
+    icalmemory_free_buffer(text);
+    icalcomponent_free(calendar);
+    const Status written = AtomicFile::write(path, bytes);
+    if (!written)
+        Log::line(QStringLiteral("QVKCalendarTodoManager: %@"), written.error());
+    return written;
+}
+
+Status QVKCalendarTodoManager::save() const
+{
+    if (m_icsPath.isEmpty())
+        return Status::failure(QStringLiteral("the task store has no calendar file"));
+    const Status allowed = refuseUnread(m_icsPath);
+    return allowed ? saveToIcsFile(m_icsPath) : allowed;
+}
+
+void QVKCalendarTodoManager::threadedSave()
+{
+    Log::line(QStringLiteral("threadedSave deprecated..."));
+}
+
+Status QVKCalendarTodoManager::saveToArchive() const
+{
+    if (m_archivePath.isEmpty())
+        return Status::failure(QStringLiteral("the task store has no archive file"));
+    const Status allowed = refuseUnread(m_archivePath);
+    if (!allowed)
+        return allowed;
+    // Named entries; each task is written once and referenced from the indexes.
+    const Status written = Archive::write(m_archivePath, ArchiveKind, ArchiveVersion, [this](QDataStream &out) {
+        QFKArchiver coder(out);
+        out << quint32(5) << TodoArrayKey;
+        encodeList(coder, m_todoArray);
+        out << UIDIndexKey;
+        QStringList uids = m_todoUIDDictionary.keys();
+        uids.sort();
+        out << quint32(uids.size());
+        for (const QString &uid : std::as_const(uids)) {
+            out << uid;
+            coder.encodeNode(m_todoUIDDictionary.value(uid).get());
+        }
+        out << StartIndexKey;
+        encodeIndex(coder, m_todoStartDateDictionary);
+        out << DueIndexKey;
+        encodeIndex(coder, m_todoDueDateDictionary);
+        out << ContactIndexKey;
+        encodeIndex(coder, m_todoContactDictionary);
+    });
+    if (!written)
+        Log::line(QStringLiteral("QVKCalendarTodoManager: the tasks archive cannot be written: %@"), written.error());
+    return written;
+}
+
+Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::initWithArchiveFile(const QString &path)
+{
+    Ptr store = std::make_unique<QVKCalendarTodoManager>();
+    store->m_archivePath = path;
+    if (!QFileInfo::exists(path)) {
+        noteRead(path, true);
+        return store;
+    }
+    QVKCalendarTodoManager *target = store.get();
+    const Status read = Archive::read(path, ArchiveKind, ArchiveVersion, [target](QDataStream &in, quint32) {
+        QFKUnarchiver coder(in);
+        quint32 entries = 0;
+        in >> entries;
+        QSet<QString> seen;
+        for (quint32 i = 0; i < entries && in.status() == QDataStream::Ok; ++i) {
+            QString key;
+            in >> key;
+            if (seen.contains(key))
+                return false;
+            seen.insert(key);
+            bool decoded = false;
+            if (key == TodoArrayKey) {
+                decoded = decodeList(coder, target->m_todoArray);
+            } else if (key == UIDIndexKey) {
+                quint32 count = 0;
+                in >> count;
+                for (quint32 j = 0; j < count && in.status() == QDataStream::Ok; ++j) {
+                    QString uid;
+                    in >> uid;
+                    target->m_todoUIDDictionary.insert(uid, decodeTodo(coder));
+                }
+                decoded = in.status() == QDataStream::Ok;
+            } else if (key == StartIndexKey) {
+                decoded = decodeIndex(coder, target->m_todoStartDateDictionary);
+            } else if (key == DueIndexKey) {
+                decoded = decodeIndex(coder, target->m_todoDueDateDictionary);
+            } else if (key == ContactIndexKey) {
+                decoded = decodeIndex(coder, target->m_todoContactDictionary);
+            }
+            if (!decoded)
+                return false; // damaged, or an entry this version does not know
+        }
+        // A task is held once in the list.
+        for (const QVKCalendarTodoPtr &todo : std::as_const(target->m_todoArray)) {
+            if (target->m_members.contains(todo.get()))
+                return false;
+            target->m_members.insert(todo.get());
+        }
+        return in.status() == QDataStream::Ok;
+    });
+    noteRead(path, read.ok());
+    if (!read) {
+        Log::line(QStringLiteral("QVKCalendarTodoManager: the tasks archive is left as it is: %@"), read.error());
+        return Expected<Ptr>::failure(read.error());
+    }
+    return store;
+}

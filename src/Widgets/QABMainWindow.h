@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QABMainWindowDelegate;
+class QAction;
+
+// The main window. It routes the standard Find command (Ctrl+F) to the search field of the main
+// window controller instead of opening a find panel, and asks its delegate before it closes or
+// takes a new size. Closing it only hides it: the program goes on.
+class QABMainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit QABMainWindow(QWidget *parent = nullptr);
+    ~QABMainWindow() override;
+
+    void setDelegate(QABMainWindowDelegate *delegate) { m_delegate = delegate; }
+    QABMainWindowDelegate *delegate() const { return m_delegate; }
+
+    // The standard Find command: sends findActivated with the sender to the shared QABController.
+    void performFindPanelAction(QObject *sender);
+    // The window's Find command (Ctrl+F). A menu that offers Find must show this very action,
+    // since a second action with the same shortcut in the window would make both ambiguous.
+    QAction *findAction() const { return m_findAction; }
+
+    // Shows the window in front of the others and gives it the keyboard.
+    void makeKeyAndOrderFront();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QABMainWindowDelegate *m_delegate = nullptr;
+    QAction *m_findAction;
+};

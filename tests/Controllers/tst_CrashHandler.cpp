@@ -1,0 +1,117 @@
+#include "Controllers/CrashHandler.h"
+#include "TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <csignal>
+
+namespace {
+
+const QString CrashedText = QStringLiteral("!!! Cardwell Just Crashed !!!");
+const QString UnableText = QStringLiteral(
+    "Cardwell has crashed but was unable to launch its Crash Catcher Application, please report this bug to Cobalt Wren !");
+
+QString number(int signal)
+{
+    return QString::number(signal);
+}
+
+QString crashLog()
+{
+    return QDir::homePath() + QStringLiteral("/Library/Logs/Cardwell/Crashes.log");
+}
+
+int recordedCrashes()
+{
+    QFile file(crashLog());
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return int(file.readAll().count('\n'));
+}
+
+} // namespace
+
+// The handler runs in a child process, which meets crashes of several kinds.
+class TestCrashHandler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void crashes_data()
+    {
+        QTest::addColumn<bool>("withCatcher");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QStringList>("expectedLines"); // "crashed" and "unable", in order
+        QTest::addColumn<int>("deathSignal");           // 0: the process ends normally
+        QTest::addColumn<int>("catcherLaunches");
+
+        QTest::newRow("fault: caught, catcher launched, ends by the fault")
+            << true << QStringList{QStringLiteral("fault")} << QStringList{QStringLiteral("crashed")} << SIGSEGV << 1;
+        QTest::newRow("abort without a catcher: both lines, ends by abort")
+            << false << QStringList{QStringLiteral("abort")}
+            << QStringList{QStringLiteral("crashed"), QStringLiteral("unable")} << SIGABRT << 0;
+        QTest::newRow("quit goes on, the second quit ends it unhandled")
+            << false << QStringList{number(SIGQUIT), number(SIGQUIT)}
+            << QStringList{QStringLiteral("crashed"), QStringLiteral("unable")} << SIGQUIT << 0;
+        QTest::newRow("another signal after the first runs the handler again")
+            << true << QStringList{number(SIGQUIT), QStringLiteral("fault")}
+            << QStringList{QStringLiteral("crashed"), QStringLiteral("crashed")} << SIGSEGV << 2;
+        QTest::newRow("a signal not in the list is not caught")
+            << true << QStringList{number(SIGUSR1)} << QStringList() << SIGUSR1 << 0;
+
+        QStringList all;
+        QStringList lines;
+        for (const int signal : CrashHandler::Signals) {
+            all << number(signal);
+            lines << QStringLiteral("crashed") << QStringLiteral("unable");
+        }
+        QTest::newRow("every listed signal is caught once") << false << all << lines << 0 << 0;
+    }
+
+    void crashes()
+    {
+        QFETCH(bool, withCatcher);
+        QFETCH(QStringList, events);
+        QFETCH(QStringList, expectedLines);
+        QFETCH(int, deathSignal);
+        QFETCH(int, catcherLaunches);
+        QFile::remove(crashLog());
+
+        QProcess child;
+        const QString catcher = withCatcher ? QStringLiteral(CRASH_CATCHER) : QStringLiteral("/nonexistent/crashcatcher");
+        child.start(QStringLiteral(CRASH_CHILD), QStringList{catcher} + events);
+        QVERIFY(child.waitForFinished(10000));
+
+        QStringList lines;
+        const QStringList output = QString::fromUtf8(child.readAllStandardError()).split(u'\n');
+        for (const QString &line : output) {
+            if (line.startsWith(QStringLiteral("crash_child[")) && line.endsWith(CrashedText))
+                lines << QStringLiteral("crashed");
+            else if (line.startsWith(QStringLiteral("crash_child[")) && line.endsWith(UnableText))
+                lines << QStringLiteral("unable");
+        }
+        QCOMPARE(lines, expectedLines);
+        if (deathSignal) {
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+            QCOMPARE(child.exitCode(), deathSignal);
+        } else {
+            QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child.exitCode(), 0);
+        }
+        // The catcher runs on its own after the crash; give it time to record.
+        QTRY_COMPARE_WITH_TIMEOUT(recordedCrashes(), catcherLaunches, 5000);
+    }
+
+    void defaultCatcherBesideTheProgram()
+    {
+        QVERIFY(CrashHandler::defaultCatcherPath().ends_with("/../libexec/cardwell/cardwell-crashcatcher"));
+        // In the build tree as once installed, the path names the catcher itself.
+        QCOMPARE(QFileInfo(QString::fromStdString(CrashHandler::defaultCatcherPath())).canonicalFilePath(),
+                 QFileInfo(QStringLiteral(CRASH_CATCHER)).canonicalFilePath());
+    }
+};
+
+CW_TEST_MAIN(TestCrashHandler)
+#include "tst_CrashHandler.moc"

@@ -1,0 +1,508 @@
+#include "FakeClock.h"
+#include "LogCapture.h"
+#include "Platform/Paths.h"
+#include "Platform/PropertyList.h"
+#include "Platform/UserDefaults.h"
+#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+#include "QuillVCalKit/Classes/QVKContactDirectory.h"
+#include "QuillVCalKit/Classes/QVKTodoPageCache.h"
+#include "Scheduled.h"
+#include "TaskLists.h"
+#include "TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <libical/ical.h>
+
+#include <functional>
+
+namespace {
+
+const QString CountKey = QStringLiteral("2.5_MetadataFiles_TaskManager_Count");
+
+QDateTime at(int year, int month, int day, int hour = 9)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, 0), Qt::LocalTime);
+}
+
+QVKCalendarTodoPtr task(const QString &summary, const QVariantMap &properties = {})
+{
+    auto todo = std::make_shared<QVKCalendarTodo>();
+    todo->setObjectForKey(summary, kQVKSummaryProperty);
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        todo->setObjectForKey(it.value(), it.key());
+    return todo;
+}
+
+QString metadataFile(const QString &name)
+{
+    return Paths::taskMetadataFolder() + u'/' + name + QStringLiteral(".cw7task");
+}
+
+QStringList metadataFiles()
+{
+    return QDir(Paths::taskMetadataFolder()).entryList(QDir::Files | QDir::Hidden);
+}
+
+void clearMetadata()
+{
+    QDir folder(Paths::taskMetadataFolder());
+    folder.removeRecursively();
+    QDir().mkpath(folder.path());
+    UserDefaults::standardUserDefaults()->removeObjectForKey(CountKey);
+}
+
+class Directory : public QVKContactDirectory
+{
+public:
+    std::optional<QString> displayName(const QString &uniqueId) const override
+    {
+        return uniqueId == QLatin1String("c1") ? std::optional<QString>(QStringLiteral("Ann Lee")) : std::nullopt;
+    }
+    std::optional<QString> nameWithOrganization(const QString &uniqueId) const override { return displayName(uniqueId); }
+};
+
+// A store of three tasks: A starts on 30 March and is due on 5 April, linked to c1 and c2; B
+// is due on 5 April at another hour, linked to c2; C has no date and no contact.
+struct Store
+{
+    QVKCalendarTodoManager store;
+    QVKCalendarTodoPtr a = task(QStringLiteral("A"), {{kQVKDTStartProperty, at(2006, 3, 30)},
+                                                     {kQVKDueProperty, at(2006, 4, 5)},
+                                                     {kQVKContactIdProperty, QStringList{"c1", "c2"}}});
+    QVKCalendarTodoPtr b = task(QStringLiteral("B"), {{kQVKDueProperty, at(2006, 4, 5, 18)},
+                                                     {kQVKContactIdProperty, QStringList{"c2"}}});
+    QVKCalendarTodoPtr c = task(QStringLiteral("C"));
+
+    Store()
+    {
+        store.addTodo(a);
+        store.addTodo(b);
+        store.addTodo(c);
+    }
+};
+
+using Change = std::function<void(Store &)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class TestQVKCalendarTodoManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { clearMetadata(); }
+
+    // What the indexes answer after adding, after a change made known with reloadTodo, and
+    // after removing.
+    void indexes_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("expected");
+
+        const Change none = [](Store &) {};
+        const Change moveDue = [](Store &s) {
+            s.a->setObjectForKey(at(2006, 5, 2), kQVKDueProperty);
+            s.store.reloadTodo(s.a);
+        };
+        const Change relink = [](Store &s) {
+            s.a->setObjectForKey(QStringList{"c3"}, kQVKContactIdProperty);
+            s.a->removeObjectForKey(kQVKDTStartProperty);
+            s.store.reloadTodo(s.a);
+        };
+        const Change remove = [](Store &s) { s.store.removeTodo(s.a); };
+
+        QTest::newRow("added: start day") << none << "DTSTART" << "20060330" << QStringList{"A"};
+        QTest::newRow("added: start month") << none << "DTSTART" << "200603" << QStringList{"A"};
+        QTest::newRow("added: due day, two hours") << none << "DUE" << "20060405" << QStringList{"A", "B"};
+        QTest::newRow("added: due month") << none << "DUE" << "200604" << QStringList{"A", "B"};
+        QTest::newRow("added: due index by start month") << none << "DUE" << "200603" << QStringList{};
+        QTest::newRow("added: other keys ask the due index") << none << "COMPLETED" << "20060405" << QStringList{"A", "B"};
+        QTest::newRow("added: contact") << none << "contacts" << "c2" << QStringList{"A", "B"};
+        QTest::newRow("added: uid") << none << "uid" << "A" << QStringList{"A"};
+        QTest::newRow("changed: old due day") << moveDue << "DUE" << "20060405" << QStringList{"B"};
+        QTest::newRow("changed: new due day") << moveDue << "DUE" << "20060502" << QStringList{"A"};
+        QTest::newRow("changed: new due month") << moveDue << "DUE" << "200605" << QStringList{"A"};
+        QTest::newRow("changed: start kept") << moveDue << "DTSTART" << "20060330" << QStringList{"A"};
+        QTest::newRow("changed: start gone") << relink << "DTSTART" << "200603" << QStringList{};
+        QTest::newRow("changed: contact gone") << relink << "contacts" << "c1" << QStringList{};
+        QTest::newRow("changed: contact added") << relink << "contacts" << "c3" << QStringList{"A"};
+        QTest::newRow("changed: uid") << relink << "uid" << "A" << QStringList{"A"};
+        QTest::newRow("removed: due day") << remove << "DUE" << "20060405" << QStringList{"B"};
+        QTest::newRow("removed: start month") << remove << "DTSTART" << "200603" << QStringList{};
+        QTest::newRow("removed: contact") << remove << "contacts" << "c1" << QStringList{};
+        QTest::newRow("removed: uid") << remove << "uid" << "A" << QStringList{};
+        QTest::newRow("removed: list") << remove << "list" << "" << QStringList{"B", "C"};
+    }
+
+    void indexes()
+    {
+        QFETCH(Change, change);
+        QFETCH(QString, query);
+        QFETCH(QString, value);
+        QFETCH(QStringList, expected);
+
+        Store s;
+        change(s);
+        QList<QVKCalendarTodoPtr> answer;
+        if (query == QLatin1String("contacts")) {
+            answer = s.store.findTodoWithContactsId({value});
+        } else if (query == QLatin1String("uid")) {
+            if (const QVKCalendarTodoPtr found = s.store.findTodoWithId(uidOf(s.a)))
+                answer.append(found);
+        } else if (query == QLatin1String("list")) {
+            answer = s.store.todoArray();
+        } else {
+            answer = s.store.findTodoWithDatePropertyAndValue(query, value);
+        }
+        QCOMPARE(summaries(answer), expected);
+    }
+
+    void addAndRemoveOnlyWhatBelongs()
+    {
+        Store s;
+        s.store.addTodo(s.a);
+        s.store.addTodo(nullptr);
+        QCOMPARE(summaries(s.store.todoArray()), (QStringList{"A", "B", "C"}));
+        s.store.removeTodo(task(QStringLiteral("stranger")));
+        s.store.removeTodo(nullptr);
+        s.store.reloadTodo(task(QStringLiteral("stranger")));
+        QCOMPARE(summaries(s.store.todoArray()), (QStringList{"A", "B", "C"}));
+        QVERIFY(s.store.containsTodo(s.b));
+
+        // Replacing puts the new task in the old one's place and indexes.
+        const QVKCalendarTodoPtr d = task(QStringLiteral("D"), {{kQVKDueProperty, at(2006, 4, 5, 7)}});
+        s.store.replaceTodoWithTodo(s.b, d);
+        QCOMPARE(summaries(s.store.todoArray()), (QStringList{"A", "D", "C"}));
+        QCOMPARE(summaries(s.store.findTodoWithDatePropertyAndValue(kQVKDueProperty, QStringLiteral("20060405"))),
+                 (QStringList{"A", "D"}));
+        QVERIFY(!s.store.findTodoWithId(uidOf(s.b)));
+        QVERIFY(s.store.findTodoWithContactsId({QStringLiteral("c2")}).size() == 1);
+        // An old task not in the store, or a new one already in it, changes nothing.
+        s.store.replaceTodoWithTodo(s.b, task(QStringLiteral("E")));
+        s.store.replaceTodoWithTodo(s.a, s.c);
+        QCOMPARE(summaries(s.store.todoArray()), (QStringList{"A", "D", "C"}));
+    }
+
+    void queries()
+    {
+        Store s;
+        s.a->setObjectForKey(at(2006, 4, 1, 23), kQVKCompletedProperty);
+        s.b->setObjectForKey(at(2006, 4, 2, 0), kQVKCompletedProperty);
+        s.c->setObjectForKey(at(2006, 3, 31), kQVKDueProperty);
+        s.store.reloadTodo(s.c);
+
+        QCOMPARE(summaries(s.store.findTodoWithContactsId({"c2", "c1", "nobody"})), (QStringList{"A", "B"}));
+        QVERIFY(s.store.findTodoWithContactsId({"nobody"}).isEmpty());
+        QCOMPARE(s.store.findTodoIdWithContactsId({"c1", "c2"}), (QStringList{uidOf(s.a), uidOf(s.b)}));
+
+        // Completed strictly before the day; started or due on it or before.
+        QCOMPARE(summaries(s.store.findTodoBeforeDatePropertyAndValue(kQVKCompletedProperty, "20060402")), QStringList{"A"});
+        QCOMPARE(summaries(s.store.findTodoBeforeDatePropertyAndValue(kQVKDueProperty, "20060331")), QStringList{"C"});
+        QCOMPARE(summaries(s.store.findTodoBeforeDatePropertyAndValue(kQVKDueProperty, "20060405")),
+                 (QStringList{"A", "B", "C"}));
+        QCOMPARE(summaries(s.store.findTodoBeforeDatePropertyAndValue(kQVKDTStartProperty, "20060329")), QStringList{});
+        QVERIFY(s.store.findTodoBeforeDatePropertyAndValue(kQVKSummaryProperty, "20060405").isEmpty());
+
+        QCOMPARE(summaries(s.store.findTodoWithPropertyAndValue(kQVKSummaryProperty, "B")), QStringList{"B"});
+        QVERIFY(s.store.findTodoWithPropertyAndValue(kQVKDueProperty, "20060405").isEmpty()); // dates are not texts
+        QCOMPARE(summaries(s.store.findTodoWithDatePropertyAndValueWithContactId(kQVKDueProperty, "20060405", "c2")),
+                 (QStringList{"A", "B"}));
+        QCOMPARE(summaries(s.store.findTodoWithDatePropertyAndValueWithContactId(kQVKDueProperty, "20060405", "c1")),
+                 QStringList{"A"});
+        QVERIFY(s.store.findTodoWithDatePropertyAndValueWithContactId(kQVKDueProperty, "20060331", "c1").isEmpty());
+    }
+
+    void keysFollowTheDatesOwnZone()
+    {
+        QVKCalendarTodoManager store;
+        // 23:30 in New York is already the next day in Paris: the key is New York's day.
+        const QDateTime due(QDate(2006, 4, 30), QTime(23, 30), QTimeZone("America/New_York"));
+        store.addTodo(task(QStringLiteral("late"), {{kQVKDueProperty, due}}));
+        QCOMPARE(summaries(store.findTodoWithDatePropertyAndValue(kQVKDueProperty, "20060430")), QStringList{"late"});
+        QCOMPARE(summaries(store.findTodoWithDatePropertyAndValue(kQVKDueProperty, "200604")), QStringList{"late"});
+        QCOMPARE(QVKCalendarTodoManager::dayKey(at(33, 1, 2)), QStringLiteral("00330102"));
+    }
+
+    void contactsOnTasks()
+    {
+        Store s;
+        s.store.setMustCreateMetadata(true);
+        Directory directory;
+        QVKContactDirectory::setSharedDirectory(&directory);
+        const auto uninstall = qScopeGuard([] { QVKContactDirectory::setSharedDirectory(nullptr); });
+
+        const QList<QVKCalendarTodoPtr> changed = s.store.removeContactFromTasks(QStringLiteral("c1"));
+        QCOMPARE(summaries(changed), QStringList{"A"});
+        QCOMPARE(s.a->objectForKey(kQVKContactIdProperty).toStringList(), QStringList{"c2"});
+        QVERIFY(s.store.findTodoWithContactsId({"c1"}).isEmpty());
+        QCOMPARE(summaries(s.store.findTodoWithContactsId({"c2"})), (QStringList{"A", "B"}));
+        QVERIFY(s.store.removeContactFromTasks(QStringLiteral("c1")).isEmpty());
+
+        // Linking by UID: a copy stands for the store's task, no id twice, a task without contacts
+        // gets its first, a task the store does not have is passed over.
+        auto copyOfB = std::make_shared<QVKCalendarTodo>();
+        copyOfB->setObjectForKey(uidOf(s.b), kQVKUIDProperty);
+        s.store.addContactToTodosWithTodos(QStringLiteral("c1"), {copyOfB, s.c, s.a, task(QStringLiteral("x")), nullptr});
+        s.store.addContactToTodosWithTodos(QStringLiteral("c1"), {s.a});
+        QCOMPARE(s.a->objectForKey(kQVKContactIdProperty).toStringList(), (QStringList{"c2", "c1"}));
+        QCOMPARE(s.b->objectForKey(kQVKContactIdProperty).toStringList(), (QStringList{"c2", "c1"}));
+        QCOMPARE(s.c->objectForKey(kQVKContactIdProperty).toStringList(), QStringList{"c1"});
+        QVERIFY(!copyOfB->objectForKey(kQVKContactIdProperty).isValid());
+        QCOMPARE(summaries(s.store.findTodoWithContactsId({"c1"})), (QStringList{"B", "C", "A"}));
+
+        // The search files name the contacts linked now.
+        const Expected<QVariantMap> metadata = PropertyList::readDictionary(metadataFile(uidOf(s.c)));
+        QVERIFY(metadata.ok());
+        QCOMPARE(metadata.value().value(kQVKAttendeesProperty).toStringList(), QStringList{"Ann Lee"});
+        s.store.removeContactFromTasks(QStringLiteral("c1"));
+        QCOMPARE(PropertyList::readDictionary(metadataFile(uidOf(s.c))).value().value(kQVKAttendeesProperty).toList(),
+                 QVariantList{});
+    }
+
+    void tree()
+    {
+        QVKCalendarTodoManager store;
+        const QVKCalendarTodoPtr a = task(QStringLiteral("A"));
+        const QVKCalendarTodoPtr b = task(QStringLiteral("B"), {{kQVKRelatedToProperty, uidOf(a)}});
+        const QVKCalendarTodoPtr c = task(QStringLiteral("C"), {{kQVKRelatedToProperty, QStringLiteral("nobody")}});
+        // D and E name each other: one of them must stay at the top.
+        const QVKCalendarTodoPtr d = task(QStringLiteral("D"));
+        const QVKCalendarTodoPtr e = task(QStringLiteral("E"), {{kQVKRelatedToProperty, uidOf(d)}});
+        d->setObjectForKey(uidOf(e), kQVKRelatedToProperty);
+        for (const QVKCalendarTodoPtr &todo : {a, b, c, d, e})
+            store.addTodo(todo);
+        store.buildTreeArray();
+        store.buildTreeArray();
+        QCOMPARE(summaries(store.treeArray()), (QStringList{"A", "C", "E"}));
+        QCOMPARE(a->numberOfChildren(), 1);
+        QCOMPARE(a->childAtIndex(0), b);
+        QCOMPARE(e->childAtIndex(0), d);
+        QCOMPARE(d->numberOfChildren(), 0);
+    }
+
+    void lossyCopies()
+    {
+        Store s;
+        s.store.setMustCreateMetadata(true);
+        const QVKCalendarTodoPtr child =
+            task(QStringLiteral("child"), {{kQVKRelatedToProperty, uidOf(s.a)}, {kQVKDueProperty, at(2006, 4, 6)}});
+        const QVKCalendarTodoPtr orphan =
+            task(QStringLiteral("orphan"), {{kQVKRelatedToProperty, QStringLiteral("gone")}});
+        s.store.addTodo(child);
+        s.store.addTodo(orphan);
+        const int files = int(metadataFiles().size());
+
+        const QVKCalendarTodoManager::Ptr copy = s.store.lossyCopy();
+        QCOMPARE(summaries(copy->todoArray()), (QStringList{"A", "B", "C", "child", "orphan"}));
+        QCOMPARE(int(metadataFiles().size()), files); // copies write no search files
+        const QVKCalendarTodoPtr copyOfA = copy->todoArray().at(0);
+        QVERIFY(uidOf(copyOfA) != uidOf(s.a));
+        QCOMPARE(copy->findTodoWithId(uidOf(copyOfA)), copyOfA);
+        QVERIFY(copyOfA->objectForKey(kQVKDescriptionProperty).toString().contains(QStringLiteral("- With ")));
+        QCOMPARE(copy->todoArray().at(3)->objectForKey(kQVKRelatedToProperty).toString(), uidOf(copyOfA));
+        QCOMPARE(copy->todoArray().at(4)->objectForKey(kQVKRelatedToProperty).toString(), QStringLiteral("gone"));
+        QCOMPARE(summaries(copy->treeArray()), (QStringList{"A", "B", "C", "orphan"}));
+        QCOMPARE(copyOfA->childAtIndex(0), copy->todoArray().at(3));
+        QCOMPARE(summaries(copy->findTodoWithContactsId({"c2"})), (QStringList{"A", "B"}));
+
+        // The same day twice copies its tasks twice; each copy is a task of its own.
+        const QVKCalendarTodoManager::Ptr due =
+            s.store.lossyCopyWithDueDates({at(2006, 4, 5), at(2006, 4, 6), at(2006, 4, 5, 20)});
+        QCOMPARE(summaries(due->todoArray()), (QStringList{"A", "B", "child", "A", "B"}));
+        QVERIFY(uidOf(due->todoArray().at(0)) != uidOf(due->todoArray().at(3)));
+        QCOMPARE(summaries(s.store.lossyCopyWithStartDates({at(2006, 3, 30)})->todoArray()), QStringList{"A"});
+        QVERIFY(s.store.lossyCopyWithStartDates({at(2006, 3, 31)})->todoArray().isEmpty());
+    }
+
+    void metadataFilesFollowTheStore()
+    {
+        QVKCalendarTodoManager store;
+        const QVKCalendarTodoPtr quiet = task(QStringLiteral("quiet"));
+        store.addTodo(quiet);
+        QVERIFY(metadataFiles().isEmpty());
+
+        store.setMustCreateMetadata(true);
+        const QVKCalendarTodoPtr todo = task(QStringLiteral("Buy bread"), {{kQVKPriorityProperty, "9"}});
+        store.addTodo(todo);
+        QCOMPARE(metadataFiles(), QStringList{uidOf(todo) + QStringLiteral(".cw7task")});
+        const Expected<QVariantMap> written = PropertyList::readDictionary(metadataFile(uidOf(todo)));
+        QVERIFY(written.ok());
+        QCOMPARE(written.value().value(kQVKSummaryProperty).toString(), QStringLiteral("Buy bread"));
+        QCOMPARE(written.value().value(kQVKPriorityProperty).toString(), QStringLiteral("Highest Priority"));
+        QCOMPARE(written.value().value(kQVKStatusProperty).toString(), QStringLiteral("METADATA_STATUS_UNCOMPLETED"));
+
+        todo->setObjectForKey(QStringLiteral("COMPLETED"), kQVKStatusProperty);
+        store.reloadTodo(todo);
+        QCOMPARE(PropertyList::readDictionary(metadataFile(uidOf(todo))).value().value(kQVKStatusProperty).toString(),
+                 QStringLiteral("METADATA_STATUS_COMPLETED"));
+
+        store.removeTodo(quiet); // added while metadata was off: nothing to delete, nothing else deleted
+        QCOMPARE(metadataFiles().size(), 1);
+        store.removeTodo(todo);
+        QVERIFY(metadataFiles().isEmpty());
+
+        // Replacing writes and removes no file.
+        const QVKCalendarTodoPtr first = task(QStringLiteral("first"));
+        store.addTodo(first);
+        store.replaceTodoWithTodo(first, task(QStringLiteral("second")));
+        QCOMPARE(metadataFiles(), QStringList{uidOf(first) + QStringLiteral(".cw7task")});
+    }
+
+    // UIDs come from files: whatever they hold, the file stays in the folder, named so that
+    // the UID can be read back from it.
+    void metadataFileNamesStayInTheirFolder_data()
+    {
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent folders") << "../../evil" << "..%2F..%2Fevil";
+        QTest::newRow("absolute") << "/tmp/x" << "%2Ftmp%2Fx";
+        QTest::newRow("percent") << "50%" << "50%25";
+        QTest::newRow("line end") << "a\nb" << "a%0Ab";
+        QTest::newRow("dots only") << ".." << "..";
+        QTest::newRow("plain") << "A1B2-c3@example.com" << "A1B2-c3@example.com";
+    }
+
+    void metadataFileNamesStayInTheirFolder()
+    {
+        QFETCH(QString, uid);
+        QFETCH(QString, name);
+        QVKCalendarTodoManager store;
+        store.setMustCreateMetadata(true);
+        const QVKCalendarTodoPtr todo = task(QStringLiteral("odd"), {{kQVKUIDProperty, uid}});
+        store.addTodo(todo);
+        QCOMPARE(metadataFiles(), QStringList{name + QStringLiteral(".cw7task")});
+        QCOMPARE(QUrl::fromPercentEncoding(name.toUtf8()), uid);
+        QVERIFY(!QFile::exists(Paths::metadataFolder() + QStringLiteral("/evil.cw7task")));
+        store.removeTodo(todo);
+        QVERIFY(metadataFiles().isEmpty());
+    }
+
+    void storeMakesTheTaskPages()
+    {
+        QDir(QVKTodoPageCache::cacheFolder()).removeRecursively();
+        QVKCalendarTodoManager store;
+        QVERIFY(QFileInfo(QVKTodoPageCache::cacheFolder()).isDir());
+        const QVKCalendarTodoPtr first = task(QStringLiteral("first"));
+        const QVKCalendarTodoPtr second = task(QStringLiteral("second"), {{kQVKUIDProperty, QStringLiteral("a/../b")}});
+        store.addTodo(first);
+        store.addTodo(second);
+        store.creationOfHtmlDisplay();
+        for (const QVKCalendarTodoPtr &todo : {first, second}) {
+            const QString page = QVKTodoPageCache::displayPagePath(*todo, QVKTodoDisplayPage::Ordinary);
+            QVERIFY2(QFileInfo(page).isFile(), qPrintable(page));
+            QCOMPARE(QFileInfo(page).absolutePath(), QVKTodoPageCache::cacheFolder());
+        }
+    }
+
+    void tasksWithoutUIDAreKeptButNotNamed()
+    {
+        QVKCalendarTodoManager store;
+        store.setMustCreateMetadata(true);
+        const QVKCalendarTodoPtr anonymous = task(QStringLiteral("no id"), {{kQVKDueProperty, at(2006, 4, 5)}});
+        anonymous->removeObjectForKey(kQVKUIDProperty);
+        store.addTodo(anonymous);
+        QCOMPARE(summaries(store.findTodoWithDatePropertyAndValue(kQVKDueProperty, "20060405")), QStringList{"no id"});
+        QVERIFY(!store.findTodoWithId(QString()));
+        QVERIFY(metadataFiles().isEmpty());
+        QVERIFY(store.createLackingMetadataFiles());
+        QVERIFY(metadataFiles().isEmpty());
+        store.removeTodo(anonymous);
+        QVERIFY(store.todoArray().isEmpty());
+        QVERIFY(store.findTodoWithDatePropertyAndValue(kQVKDueProperty, "20060405").isEmpty());
+    }
+
+    void checkAndCreateMetadataFiles_data()
+    {
+        QTest::addColumn<QVariant>("recorded");
+        QTest::addColumn<int>("present");
+        QTest::addColumn<unsigned>("missing");
+        QTest::newRow("none recorded: every task") << QVariant() << 2 << 4u;
+        QTest::newRow("three missing") << QVariant(10) << 7 << 3u;
+        QTest::newRow("more than recorded") << QVariant(10) << 12 << 0u;
+        QTest::newRow("as recorded") << QVariant(4) << 4 << 0u;
+    }
+
+    void checkAndCreateMetadataFiles()
+    {
+        QFETCH(QVariant, recorded);
+        QFETCH(int, present);
+        QFETCH(unsigned, missing);
+
+        Store s;
+        s.store.addTodo(task(QStringLiteral("D")));
+        UserDefaults::standardUserDefaults()->setObjectForKey(recorded, CountKey);
+        for (int i = 0; i < present; ++i) {
+            QFile file(metadataFile(QStringLiteral("other-%1").arg(i)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QFile finderFile(Paths::taskMetadataFolder() + QStringLiteral("/.DS_Store"));
+        QVERIFY(finderFile.open(QIODevice::WriteOnly)); // not counted, and removed
+        finderFile.close();
+        QCOMPARE(s.store.checkMetadataFiles(), missing);
+        QCOMPARE(metadataFiles().size(), present + (recorded.isValid() ? 0 : 1));
+
+        // The full pass writes what is missing, whatever the store's setting, and leaves the
+        // files that exist.
+        QFile existing(metadataFile(uidOf(s.b)));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("kept");
+        existing.close();
+        QVERIFY(s.store.createLackingMetadataFiles());
+        QCOMPARE(UserDefaults::standardUserDefaults()->integerForKey(CountKey), 4);
+        QVERIFY(QFile::exists(metadataFile(uidOf(s.a))));
+        QVERIFY(PropertyList::readDictionary(metadataFile(uidOf(s.a))).ok());
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), QByteArray("kept"));
+    }
+
+    void metadataThatCannotBeWrittenIsLogged()
+    {
+        QVKCalendarTodoManager store;
+        store.setMustCreateMetadata(true);
+        LogCapture log;
+        // A name longer than the file system takes.
+        const QString longId(300, u'x');
+        store.addTodo(task(QStringLiteral("long"), {{kQVKUIDProperty, longId}}));
+        QVERIFY(log.contains(QStringLiteral("Failed to write task metadata to ") + longId));
+        store.addTodo(task(QStringLiteral("fine")));
+        log.clear();
+        QVERIFY(store.createLackingMetadataFiles());
+        QCOMPARE(UserDefaults::standardUserDefaults()->integerForKey(CountKey), 1);
+        QVERIFY(log.contains(QStringLiteral("Failed to write task metadata to ") + longId));
+    }
+
+    void remindersLeaveTheScheduler()
+    {
+        FakeClock clock(at(2006, 4, 1));
+        QVKCalendarTodoManager store;
+        const QVKCalendarTodoPtr todo = task(QStringLiteral("A"));
+        auto reminder = std::make_shared<QVKCalendarReminder>();
+        reminder->setRunTimeCalendarDate(at(2006, 4, 2));
+        todo->addReminder(reminder);
+        store.addTodo(todo);
+        QVKCalendarReminderManager::sharedInstance()->addReminder(reminder);
+        QVERIFY(armed(reminder));
+        store.removeRemindersFromTasks();
+        QVERIFY(!armed(reminder));
+        QCOMPARE(todo->reminders().size(), 1);
+    }
+
+    void localTimeZone()
+    {
+        icaltimezone *zone = QVKCalendarTodoManager::localtimezone();
+        QVERIFY(zone);
+        QCOMPARE(QString::fromUtf8(icaltimezone_get_location(zone)), QStringLiteral("Europe/Paris"));
+    }
+};
+
+CW_TEST_MAIN(TestQVKCalendarTodoManager)
+#include "tst_QVKCalendarTodoManager.moc"
