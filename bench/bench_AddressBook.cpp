@@ -2,13 +2,11 @@
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
+#include "QtBenchmarkMain.h"
 
-#include <QCoreApplication>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 #include <memory>
 
@@ -155,13 +153,4 @@ BENCHMARK(searchTwoWordsWithElements)->Arg(100000)->Unit(benchmark::kMillisecond
 BENCHMARK(searchTwoWordsInFlatText)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(saveOneChangedPerson)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+CW_BENCHMARK_MAIN()

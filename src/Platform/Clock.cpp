@@ -14,6 +14,13 @@ QDateTime Clock::currentTime() const
     return m_source ? m_source() : QDateTime::currentDateTime();
 }
 
+qint64 Clock::currentMSecsSinceEpoch()
+{
+    const Clock *clock = sharedInstance();
+    QMutexLocker lock(&clock->m_mutex);
+    return clock->m_source ? clock->m_source().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
+}
+
 void Clock::setSource(std::function<QDateTime()> source)
 {
     {

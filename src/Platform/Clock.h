@@ -17,6 +17,9 @@ public:
     static QDateTime now() { return sharedInstance()->currentTime(); }
 
     QDateTime currentTime() const;
+    // The same instant as milliseconds since the epoch, without working out the local time
+    // (for time stamps taken many times over).
+    static qint64 currentMSecsSinceEpoch();
 
     // Replaces the system time (an empty source restores it) and announces the jump.
     void setSource(std::function<QDateTime()> source);

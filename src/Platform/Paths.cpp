@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -188,6 +189,12 @@ Status Paths::emptyFolder(const QString &path)
     if (!ok)
         return Status::failure(QStringLiteral("cannot empty folder %1: %2").arg(path, error));
     return Status::success();
+}
+
+void Paths::removeFolder(const QString &path)
+{
+    if (!path.isEmpty() && QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() && emptyFolder(path))
+        QDir().rmdir(path);
 }
 
 Expected<QString> Paths::prepareTemporaryFolder()

@@ -34,4 +34,7 @@ public:
 
     // Removes everything inside `path` without following symbolic links; the folder stays.
     static Status emptyFolder(const QString &path);
+    // Removes the folder `path` and everything in it, without following symbolic links. A
+    // missing folder (or a link, left alone) is nothing to remove.
+    static void removeFolder(const QString &path);
 };

@@ -1,5 +1,6 @@
 #include "Platform/TextEncoding.h"
 
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <cerrno>
@@ -72,6 +73,28 @@ std::variant<QByteArray, Failure> convert(const QByteArray &input, const char *f
     return result;
 }
 
+// The text of a conversion to UTF-16LE, or the reason: `skipped` bytes of `bytes` (a mark) were
+// not handed to iconv; `unknown` is the reason when iconv cannot convert at all.
+Expected<QString> decoded(const QByteArray &bytes, qsizetype skipped, const std::variant<QByteArray, Failure> &converted,
+                          const QString &encodingName, const QString &unknown)
+{
+    if (const Failure *f = std::get_if<Failure>(&converted)) {
+        if (f->offset < 0)
+            return Expected<QString>::failure(unknown);
+        const qsizetype at = f->offset + skipped;
+        if (f->error == EINVAL)
+            return Expected<QString>::failure(QStringLiteral("%1 text ends in the middle of a character").arg(encodingName));
+        return Expected<QString>::failure(QStringLiteral("byte 0x%1 at offset %2 is not valid %3")
+                                              .arg(quint8(bytes.at(at)), 2, 16, QLatin1Char('0'))
+                                              .arg(at)
+                                              .arg(encodingName));
+    }
+    const QByteArray &units = std::get<QByteArray>(converted);
+    QString text(units.size() / 2, Qt::Uninitialized);
+    qFromLittleEndian<char16_t>(units.constData(), text.size(), text.data());
+    return text;
+}
+
 } // namespace
 
 Expected<QString> TextEncoding::decode(const QByteArray &bytes, Encoding encoding)
@@ -85,22 +108,19 @@ Expected<QString> TextEncoding::decode(const QByteArray &bytes, Encoding encodin
         if (input.startsWith(mark))
             input.remove(0, mark.size());
     }
-    const auto converted = convert(input, iconvName(encoding), "UTF-16LE");
-    if (const Failure *f = std::get_if<Failure>(&converted)) {
-        if (f->offset < 0)
-            return Expected<QString>::failure(QStringLiteral("%1 text cannot be read here").arg(name(encoding)));
-        const qsizetype at = f->offset + (bytes.size() - input.size());
-        if (f->error == EINVAL)
-            return Expected<QString>::failure(QStringLiteral("%1 text ends in the middle of a character").arg(name(encoding)));
-        return Expected<QString>::failure(QStringLiteral("byte 0x%1 at offset %2 is not valid %3")
-                                              .arg(quint8(bytes.at(at)), 2, 16, QLatin1Char('0'))
-                                              .arg(at)
-                                              .arg(name(encoding)));
-    }
-    const QByteArray &units = std::get<QByteArray>(converted);
-    QString text(units.size() / 2, Qt::Uninitialized);
-    qFromLittleEndian<char16_t>(units.constData(), text.size(), text.data());
-    return text;
+    return decoded(bytes, bytes.size() - input.size(), convert(input, iconvName(encoding), "UTF-16LE"), name(encoding),
+                   QStringLiteral("%1 text cannot be read here").arg(name(encoding)));
+}
+
+Expected<QString> TextEncoding::decodeCharset(const QByteArray &bytes, const QString &charset)
+{
+    // Only letters, digits and . _ : + - (iconv's own names): no "//TRANSLIT" or other suffix.
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._:+-]{0,39}$"));
+    if (!plainName.match(charset).hasMatch())
+        return Expected<QString>::failure(QStringLiteral("\"%1\" is not the name of a character set").arg(charset.left(40)));
+    const QByteArray name = charset.toUpper().toLatin1();
+    return decoded(bytes, 0, convert(bytes, name.constData(), "UTF-16LE"), charset,
+                   QStringLiteral("the character set %1 is not known here").arg(charset));
 }
 
 Expected<QByteArray> TextEncoding::encode(const QString &text, Encoding encoding)

@@ -28,6 +28,10 @@ public:
     static Expected<QString> decode(const QByteArray &bytes, Encoding encoding);
     static Expected<QByteArray> encode(const QString &text, Encoding encoding);
 
+    // Text in a character set named by the data itself (a vCard's CHARSET="ISO-8859-2"), as
+    // iconv knows it. A name that is not a plain character-set name is refused, never handed on.
+    static Expected<QString> decodeCharset(const QByteArray &bytes, const QString &charset);
+
     // The Unicode encoding that a byte-order mark at the start announces, if there is one.
     static std::optional<Encoding> encodingFromByteOrderMark(const QByteArray &bytes);
 

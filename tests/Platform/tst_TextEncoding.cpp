@@ -36,6 +36,34 @@ private slots:
         QCOMPARE(text.value(), expected);
     }
 
+    // Character sets named by the data itself.
+    void decodeCharset_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("charset");
+        QTest::addColumn<QString>("expected"); // or the error
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("ISO-8859-2") << QByteArray("Krak\xF3w, ma\xB3opolskie") << "iso-8859-2" << QString::fromUtf8("Kraków, małopolskie") << true;
+        QTest::newRow("Shift_JIS") << QByteArray("\x93\xfa\x96\x7b") << "Shift_JIS" << QString::fromUtf8("日本") << true;
+        QTest::newRow("UTF-8 by name") << QByteArray("caf\xC3\xA9") << "utf-8" << QString::fromUtf8("café") << true;
+        QTest::newRow("bad bytes") << QByteArray("ab\xFF") << "UTF-8" << "byte 0xff at offset 2 is not valid UTF-8" << false;
+        QTest::newRow("unknown set") << QByteArray("x") << "X-NO-SUCH-SET" << "the character set X-NO-SUCH-SET is not known here" << false;
+        QTest::newRow("suffix refused") << QByteArray("x") << "UTF-8//TRANSLIT"
+                                        << "\"UTF-8//TRANSLIT\" is not the name of a character set" << false;
+        QTest::newRow("empty name") << QByteArray("x") << "" << "\"\" is not the name of a character set" << false;
+    }
+
+    void decodeCharset()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, charset);
+        QFETCH(QString, expected);
+        QFETCH(bool, ok);
+        const Expected<QString> text = TextEncoding::decodeCharset(bytes, charset);
+        QCOMPARE(text.ok(), ok);
+        QCOMPARE(ok ? text.value() : text.error(), expected);
+    }
+
     void badBytesAreAnError_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -1,11 +1,18 @@
 #include "Kits/QuillContactKit/QCKPerson.h"
 
+#include "Kits/QuillContactKit/QCKContactExport.h"
 #include "Kits/QuillContactKit/QCKGroup.h"
 #include "Kits/QuillContactKit/QCKMultiValue.h"
+#include "Kits/QuillContactKit/QCKPersonPage.h"
+#include "Kits/QuillContactKit/QCKVCardReader.h"
+#include "Kits/QuillContactKit/QCKVCardWriter.h"
+#include "Platform/Log.h"
 
-#include <QVariantMap>
+#include <atomic>
 
 namespace {
+
+std::atomic<bool> firstNameFirst{true};
 
 void appendText(QString *flat, const QVariant &value)
 {
@@ -25,6 +32,24 @@ void appendText(QString *flat, const QVariant &value)
         for (int i = 0; i < multi.count(); ++i)
             appendText(flat, multi.valueAtIndex(i));
     }
+}
+
+QString joined(const QStringList &parts, QChar separator)
+{
+    QStringList present;
+    for (const QString &part : parts) {
+        if (!part.isEmpty())
+            present.append(part);
+    }
+    return present.join(separator);
+}
+
+// "first (second)", or the one present.
+QString beside(const QString &first, const QString &second)
+{
+    if (first.isEmpty() || second.isEmpty())
+        return first.isEmpty() ? second : first;
+    return first + QStringLiteral(" (") + second + u')';
 }
 
 } // namespace
@@ -65,8 +90,10 @@ QString QCKPerson::flatStringRepresentation() const
     QMutexLocker lock(&m_mutex);
     if (!m_flatValid) {
         m_flat.clear();
-        for (const Property &property : m_properties)
-            appendText(&m_flat, property.value);
+        for (const Property &property : m_properties) {
+            if (property.name != kQCKVCardExtrasProperty)
+                appendText(&m_flat, property.value);
+        }
         m_flatValid = true;
     }
     return m_flat;
@@ -75,4 +102,143 @@ QString QCKPerson::flatStringRepresentation() const
 void QCKPerson::propertiesChangedLocked()
 {
     m_flatValid = false;
+}
+
+bool QCKPerson::isCompany() const
+{
+    const QVariant flags = valueForProperty(kABPersonFlags);
+    return flags.isValid() && (flags.toLongLong() & kABShowAsMask) == kABShowAsCompany;
+}
+
+QString QCKPerson::displayName() const
+{
+    return isCompany() ? displayOrganizationName() : displayFullName();
+}
+
+QString QCKPerson::displayOrganizationName() const
+{
+    return valueForProperty(kABOrganizationProperty).toString();
+}
+
+QString QCKPerson::displayFullName() const
+{
+    return firstNameFirst ? displayFullNameStartingWithFirstName() : displayFullNameStartingWithName();
+}
+
+QString QCKPerson::displayFullNameStartingWithFirstName() const
+{
+    return joined({valueForProperty(kABFirstNameProperty).toString(), valueForProperty(kABMiddleNameProperty).toString(),
+                   valueForProperty(kABLastNameProperty).toString()},
+                  u' ');
+}
+
+QString QCKPerson::displayFullNameStartingWithName() const
+{
+    return joined({valueForProperty(kABLastNameProperty).toString(), valueForProperty(kABMiddleNameProperty).toString(),
+                   valueForProperty(kABFirstNameProperty).toString()},
+                  u' ');
+}
+
+QString QCKPerson::displayOrgNameWithFullName() const
+{
+    return beside(displayOrganizationName(), displayFullName());
+}
+
+QString QCKPerson::displayFullNameWithOrgName() const
+{
+    return beside(displayFullName(), displayOrganizationName());
+}
+
+void QCKPerson::fullNameWithFirstAndLast(bool first)
+{
+    firstNameFirst = first;
+}
+
+QString QCKPerson::prettyPrintFormattedAddress(const QVariantMap &address)
+{
+    const auto part = [&](const QString &key) { return address.value(key).toString().trimmed(); };
+    const QString city = part(kABAddressCityKey);
+    const QString state = part(kABAddressStateKey);
+    const QString zip = part(kABAddressZIPKey);
+    // Countries that write the state and the code after the city.
+    static const QStringList cityFirst = {QStringLiteral("us"), QStringLiteral("ca"), QStringLiteral("au")};
+    QStringList lines = {part(kABAddressStreetKey), part(kQCKAddressExtensionKey), part(kQCKAddressPostalBoxKey)};
+    if (cityFirst.contains(part(kABAddressCountryCodeKey).toLower())) {
+        const QString stateZip = joined({state, zip}, u' ');
+        lines.append(city.isEmpty() || stateZip.isEmpty() ? city + stateZip : city + QStringLiteral(", ") + stateZip);
+    } else {
+        lines.append(joined({zip, city}, u' '));
+        lines.append(state);
+    }
+    lines.append(part(kABAddressCountryKey));
+    return joined(lines, u'\n');
+}
+
+QByteArray QCKPerson::imageData() const
+{
+    return valueForProperty(kQCKImageDataProperty).toByteArray();
+}
+
+bool QCKPerson::setImageData(const QByteArray &data)
+{
+    if (data.isEmpty()) {
+        removeValueForProperty(kQCKImageDataProperty);
+        return true;
+    }
+    return setValueForProperty(data, kQCKImageDataProperty);
+}
+
+QString QCKPerson::vCardRepresentationAsString() const
+{
+    return QCKVCardWriter::vCard(*this, false);
+}
+
+QString QCKPerson::vCardRepresentationAsStringWithNote() const
+{
+    return QCKVCardWriter::vCard(*this, true);
+}
+
+QList<QCKPersonPtr> QCKPerson::peopleFromVCardData(const QByteArray &data)
+{
+    QCKVCardReadResult result = QCKVCardReader::read(data);
+    for (const QString &error : std::as_const(result.errors))
+        Log::line(QStringLiteral("QCKPerson: peopleFromVCardData: %@"), error);
+    return std::move(result.people);
+}
+
+void QCKPerson::createHtmlDisplayStringWithSharingWithReadOnlyWithProperties(bool sharing, bool readOnly,
+                                                                             const QStringList &properties) const
+{
+    QCKPersonPage::write(*this, sharing, readOnly, properties);
+}
+
+void QCKPerson::removeURLs() const
+{
+    QCKPersonPage::remove(*this);
+}
+
+QUrl QCKPerson::personURL() const
+{
+    return QCKPersonPage::url(*this, false);
+}
+
+QUrl QCKPerson::personURLTrashed() const
+{
+    return QCKPersonPage::url(*this, true);
+}
+
+void QCKPerson::createHtmlCache()
+{
+    QCKPersonPage::createCache();
+}
+
+void QCKPerson::cleanHtmlCache()
+{
+    QCKPersonPage::cleanCache();
+}
+
+bool QCKPerson::csvExportContactsWithTemplateWithSeparatorToFile(const QList<QCKPersonPtr> &people, const QStringList &keys,
+                                                                const QString &separator, const QString &path)
+{
+    return QCKContactExport::writeSeparatedText(people, keys, separator, path);
 }

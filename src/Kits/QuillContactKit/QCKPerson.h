@@ -3,7 +3,10 @@
 #include "Kits/QuillContactKit/QCKRecord.h"
 #include "Kits/QuillContactKit/QCKSearchElement.h"
 
+#include <QByteArray>
 #include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
 
 // A person of the address book.
 class QCKPerson : public QCKRecord
@@ -22,9 +25,60 @@ public:
     // The unique ids of parentGroups().
     QStringList parentGroupUids() const;
 
-    // One text of all the person's text values (names, entries of lists, address parts), for
-    // searches; kept until the person changes.
+    // One text of all the person's text values, for searches: names, organisation, note, every
+    // entry of its lists (e-mails, phones, instant-messaging accounts, related names, web
+    // addresses) and every part of its addresses, joined by blanks. No labels, numbers, dates or
+    // pictures, and not the vCard lines kept for the writer. Kept until the person changes.
     QString flatStringRepresentation() const;
+
+    // Display names. The card stands for a company when the show-as bits of kABPersonFlags say
+    // so (isCompany); its name is then its organisation's.
+    bool isCompany() const;
+    QString displayName() const;             // displayOrganizationName for a company, else displayFullName
+    QString displayOrganizationName() const; // kABOrganizationProperty
+    // First, middle and last names, those present, joined by blanks (last, middle, first with
+    // the order set by fullNameWithFirstAndLast(false)); empty without any of them.
+    QString displayFullName() const;
+    QString displayFullNameStartingWithFirstName() const;
+    QString displayFullNameStartingWithName() const;
+    // Both names, the organisation first ("Initech (Ann Lee)") or last ("Ann Lee (Initech)");
+    // the one present alone; empty without both.
+    QString displayOrgNameWithFullName() const;
+    QString displayFullNameWithOrgName() const;
+    // For the whole program: full names start with the first name (true, the default) or with
+    // the last name.
+    static void fullNameWithFirstAndLast(bool firstNameFirst);
+
+    // An address (a dictionary of kABAddressProperty) as the lines of a letter: street,
+    // extension and PO box, then "ZIP City" (or "City, State ZIP" where the country code says
+    // so), the state, the country. Empty when it has none of them.
+    static QString prettyPrintFormattedAddress(const QVariantMap &address);
+
+    // The person's picture (kQCKImageDataProperty), empty when none.
+    QByteArray imageData() const;
+    bool setImageData(const QByteArray &data); // empty data removes the picture
+
+    // The person as a vCard 3.0 (QCKVCardWriter), with or without the note.
+    QString vCardRepresentationAsString() const;
+    QString vCardRepresentationAsStringWithNote() const;
+    // New persons, in no store, for the cards of vCard data (QCKVCardReader); every problem met
+    // is logged as one line "QCKPerson: peopleFromVCardData: …".
+    static QList<QCKPersonPtr> peopleFromVCardData(const QByteArray &data);
+
+    // Card pages (QCKPersonPage): writes the person's page showing only the listed groups of
+    // fields; the read-only page lives at personURLTrashed(), the other at personURL().
+    void createHtmlDisplayStringWithSharingWithReadOnlyWithProperties(bool sharing, bool readOnly,
+                                                                      const QStringList &properties) const;
+    void removeURLs() const; // deletes the person's pages and picture from the page cache
+    QUrl personURL() const;
+    QUrl personURLTrashed() const;
+    static void createHtmlCache();
+    static void cleanHtmlCache();
+
+    // Writes the persons as separated text (QCKContactExport); false when the file could not
+    // be written.
+    static bool csvExportContactsWithTemplateWithSeparatorToFile(const QList<QCKPersonPtr> &people, const QStringList &keys,
+                                                                 const QString &separator, const QString &path);
 
 protected:
     explicit QCKPerson(QString uniqueId);

@@ -1,6 +1,7 @@
 #include "Kits/QuillContactKit/QCKProperties.h"
 
 #include "Kits/QuillContactKit/QCKMultiValue.h"
+#include "Platform/Strings.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -88,6 +89,8 @@ const QString kQCKAPEProperty = QStringLiteral("QCKAPE");
 const QString kQCKBankNumberProperty = QStringLiteral("QCKBankNumber");
 const QString kQCKVATNumberProperty = QStringLiteral("QCKVATNumber");
 const QString kQCKCustomerNumberProperty = QStringLiteral("QCKCustomerNumber");
+const QString kQCKImageDataProperty = QStringLiteral("QCKImageData");
+const QString kQCKVCardExtrasProperty = QStringLiteral("QCKVCardExtras");
 const QString kQCKPhoneMainWorkLabel = QStringLiteral("MainWork");
 const QString kQCKPhoneMobileWorkLabel = QStringLiteral("MobileWork");
 const QString kQCKPhonePagerWorkLabel = QStringLiteral("PagerWork");
@@ -127,12 +130,13 @@ const QHash<QString, QCKPropertyType> &knownTypes()
             t.insert(*name, T::String);
         for (const QString *name : {&kABURLsProperty, &kABEmailProperty, &kABPhoneProperty, &kABAIMInstantProperty,
                                     &kABICQInstantProperty, &kABMSNInstantProperty, &kABYahooInstantProperty,
-                                    &kABJabberInstantProperty, &kABRelatedNamesProperty})
+                                    &kABJabberInstantProperty, &kABRelatedNamesProperty, &kQCKVCardExtrasProperty})
             t.insert(*name, T::MultiString);
         t.insert(kABBirthdayProperty, T::Date);
         t.insert(kABOtherDatesProperty, T::MultiDate);
         t.insert(kABAddressProperty, T::MultiDictionary);
         t.insert(kABPersonFlags, T::Integer);
+        t.insert(kQCKImageDataProperty, T::Data);
         return t;
     }();
     return types;
@@ -182,7 +186,112 @@ std::optional<QVariant> normalizedMultiValue(const QVariant &value, QCKPropertyT
     return QVariant::fromValue(multi);
 }
 
+// The English display names; "QCKStrings" translates them.
+const QHash<QString, QString> &displayNames()
+{
+    static const QHash<QString, QString> names = {
+        {kABUIDProperty, QStringLiteral("Unique ID")},
+        {kABGroupNameProperty, QStringLiteral("Group Name")},
+        {kABFirstNameProperty, QStringLiteral("First")},
+        {kABLastNameProperty, QStringLiteral("Last")},
+        {kABMiddleNameProperty, QStringLiteral("Middle")},
+        {kABFirstNamePhoneticProperty, QStringLiteral("Phonetic First")},
+        {kABLastNamePhoneticProperty, QStringLiteral("Phonetic Last")},
+        {kABMiddleNamePhoneticProperty, QStringLiteral("Phonetic Middle")},
+        {kABTitleProperty, QStringLiteral("Title")},
+        {kABSuffixProperty, QStringLiteral("Suffix")},
+        {kABNicknameProperty, QStringLiteral("Nickname")},
+        {kABMaidenNameProperty, QStringLiteral("Maiden Name")},
+        {kABOrganizationProperty, QStringLiteral("Company")},
+        {kABDepartmentProperty, QStringLiteral("Department")},
+        {kABJobTitleProperty, QStringLiteral("Job Title")},
+        {kABBirthdayProperty, QStringLiteral("Birthday")},
+        {kABNoteProperty, QStringLiteral("Note")},
+        {kABHomePageProperty, QStringLiteral("Home Page")},
+        {kABURLsProperty, QStringLiteral("URLs")},
+        {kABEmailProperty, QStringLiteral("Email")},
+        {kABPhoneProperty, QStringLiteral("Phone")},
+        {kABAddressProperty, QStringLiteral("Address")},
+        {kABAIMInstantProperty, QStringLiteral("AIM")},
+        {kABICQInstantProperty, QStringLiteral("ICQ")},
+        {kABMSNInstantProperty, QStringLiteral("MSN")},
+        {kABYahooInstantProperty, QStringLiteral("Yahoo")},
+        {kABJabberInstantProperty, QStringLiteral("Jabber")},
+        {kABRelatedNamesProperty, QStringLiteral("Related Names")},
+        {kABOtherDatesProperty, QStringLiteral("Dates")},
+        {kABPersonFlags, QStringLiteral("Show As")},
+        {kQCKHomepageWorkProperty, QStringLiteral("Work Home Page")},
+        {kQCKUnitTwoProperty, QStringLiteral("Unit 2")},
+        {kQCKUnitThreeProperty, QStringLiteral("Unit 3")},
+        {kQCKCategoryProperty, QStringLiteral("Category")},
+        {kQCKIndustryProperty, QStringLiteral("Industry")},
+        {kQCKDivisionProperty, QStringLiteral("Division")},
+        {kQCKEmployeesProperty, QStringLiteral("Employees")},
+        {kQCKStockProperty, QStringLiteral("Stock")},
+        {kQCKTerritoryProperty, QStringLiteral("Territory")},
+        {kQCKRegionProperty, QStringLiteral("Region")},
+        {kQCKSicProperty, QStringLiteral("SIC")},
+        {kQCKAPEProperty, QStringLiteral("APE")},
+        {kQCKBankNumberProperty, QStringLiteral("Bank Number")},
+        {kQCKVATNumberProperty, QStringLiteral("VAT Number")},
+        {kQCKCustomerNumberProperty, QStringLiteral("Customer Number")},
+        {kQCKImageDataProperty, QStringLiteral("Picture")},
+        {kABWorkLabel, QStringLiteral("work")},
+        {kABHomeLabel, QStringLiteral("home")},
+        {kABOtherLabel, QStringLiteral("other")},
+        {kABPhoneMobileLabel, QStringLiteral("mobile")},
+        {kABPhoneMainLabel, QStringLiteral("main")},
+        {kABPhoneHomeFAXLabel, QStringLiteral("home fax")},
+        {kABPhoneWorkFAXLabel, QStringLiteral("work fax")},
+        {kABPhonePagerLabel, QStringLiteral("pager")},
+        {kQCKPhoneMainWorkLabel, QStringLiteral("main (work)")},
+        {kQCKPhoneMobileWorkLabel, QStringLiteral("mobile (work)")},
+        {kQCKPhonePagerWorkLabel, QStringLiteral("pager (work)")},
+        {kABAnniversaryLabel, QStringLiteral("anniversary")},
+        {kABFatherLabel, QStringLiteral("father")},
+        {kABMotherLabel, QStringLiteral("mother")},
+        {kABBrotherLabel, QStringLiteral("brother")},
+        {kABSisterLabel, QStringLiteral("sister")},
+        {kABChildLabel, QStringLiteral("child")},
+        {kABFriendLabel, QStringLiteral("friend")},
+        {kABSpouseLabel, QStringLiteral("spouse")},
+        {kABPartnerLabel, QStringLiteral("partner")},
+        {kABAssistantLabel, QStringLiteral("assistant")},
+        {kABManagerLabel, QStringLiteral("manager")},
+        {kABAddressStreetKey, QStringLiteral("Street")},
+        {kABAddressCityKey, QStringLiteral("City")},
+        {kABAddressStateKey, QStringLiteral("State")},
+        {kABAddressZIPKey, QStringLiteral("ZIP")},
+        {kABAddressCountryKey, QStringLiteral("Country")},
+        {kABAddressCountryCodeKey, QStringLiteral("Country Code")},
+        {kQCKAddressExtensionKey, QStringLiteral("Extension")},
+        {kQCKAddressPostalBoxKey, QStringLiteral("PO Box")},
+        {kQCKAdministrationRoleLabel, QStringLiteral("Administration")},
+        {kQCKCompetitorRoleLabel, QStringLiteral("Competitor")},
+        {kQCKCreativeRoleLabel, QStringLiteral("Creative")},
+        {kQCKEngineeringRoleLabel, QStringLiteral("Engineering")},
+        {kQCKExecutiveRoleLabel, QStringLiteral("Executive")},
+        {kQCKITRoleLabel, QStringLiteral("IT")},
+        {kQCKMarketingRoleLabel, QStringLiteral("Marketing")},
+        {kQCKParticipantRoleLabel, QStringLiteral("Participant")},
+        {kQCKProductionRoleLabel, QStringLiteral("Production")},
+        {kQCKSalesRoleLabel, QStringLiteral("Sales")},
+        {kQCKVendorRoleLabel, QStringLiteral("Vendor")},
+    };
+    return names;
+}
+
 } // namespace
+
+QString QCKLocalizedPropertyOrLabel(const QString &propertyOrLabel)
+{
+    // Labels other programs wrote in the "_$!<Name>!$_" form name our own labels.
+    QString key = propertyOrLabel;
+    if (key.startsWith(QLatin1String("_$!<")) && key.endsWith(QLatin1String(">!$_")) && key.size() > 8)
+        key = key.mid(4, key.size() - 8);
+    const auto it = displayNames().constFind(key);
+    return it == displayNames().cend() ? key : Strings::localized("QCKStrings", *it);
+}
 
 QCKPropertyType QCKProperties::typeOfProperty(const QString &property)
 {

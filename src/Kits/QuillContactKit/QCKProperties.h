@@ -99,6 +99,8 @@ extern const QString kQCKAPEProperty;
 extern const QString kQCKBankNumberProperty;
 extern const QString kQCKVATNumberProperty;
 extern const QString kQCKCustomerNumberProperty;
+extern const QString kQCKImageDataProperty;   // the person's picture, as its file's bytes
+extern const QString kQCKVCardExtrasProperty; // vCard lines the kit does not map, kept for writing
 extern const QString kQCKPhoneMainWorkLabel;
 extern const QString kQCKPhoneMobileWorkLabel;
 extern const QString kQCKPhonePagerWorkLabel;
@@ -120,6 +122,10 @@ extern const QString kQCKVendorRoleLabel;
 extern const QString kQCKDatabaseChangedExternallyNotification;
 extern const QString kABUpdatedRecords;       // the unique ids changed outside (a QStringList)
 extern const QString kABSuicideReloadNotification; // "ABSuicideReload"
+
+// The display name of a property, label or key ("First" → "First name", "_$!<Spouse>!$_" →
+// "spouse"), from the string table "QCKStrings"; a custom label shows as itself.
+QString QCKLocalizedPropertyOrLabel(const QString &propertyOrLabel);
 
 enum class QCKPropertyType {
     Unknown, // a property the list does not know: any value below

@@ -22,7 +22,7 @@ QCKRecord::QCKRecord(Kind kind, QString uniqueId) : m_kind(kind), m_uniqueId(std
 
 qint64 QCKRecord::currentTime()
 {
-    return Clock::now().toMSecsSinceEpoch();
+    return Clock::currentMSecsSinceEpoch();
 }
 
 QCKRecord::~QCKRecord() = default;

@@ -1,5 +1,6 @@
 #include "QuillVCalKit/Classes/QVKExportExtensions.h"
 
+#include "Platform/TextEscaping.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKPageText.h"
 
@@ -16,17 +17,6 @@ QString cellValue(const QVKCalendarTodo &task, const QString &key)
     default:
         return {};
     }
-}
-
-QString separatedField(const QString &field, const QString &separator)
-{
-    const bool quoted = (!separator.isEmpty() && field.contains(separator)) || field.contains(u'\n')
-        || field.contains(u'\r') || field.contains(u'"');
-    if (!quoted)
-        return field;
-    QString escaped = field;
-    escaped.replace(u'"', QLatin1String("\"\""));
-    return u'"' + escaped + u'"';
 }
 
 } // namespace
@@ -54,7 +44,7 @@ bool QVKExportExtensions::csvExportTasksWithTemplateWithSeparatorToFile(const QL
     const QString lineEnd = QStringLiteral("\r\n");
     QString text;
     for (const QString &key : keys)
-        text += separatedField(QVKLocalizedPropertyOrLabel(key), separator) + separator;
+        text += TextEscaping::separatedField(QVKLocalizedPropertyOrLabel(key), separator) + separator;
     text += lineEnd;
     if (!keys.isEmpty()) {
         for (const QVKCalendarTodoPtr &task : tasks) {
@@ -62,7 +52,7 @@ bool QVKExportExtensions::csvExportTasksWithTemplateWithSeparatorToFile(const QL
                 continue;
             QStringList fields;
             for (const QString &key : keys)
-                fields.append(separatedField(cellValue(*task, key), separator));
+                fields.append(TextEscaping::separatedField(cellValue(*task, key), separator));
             text += fields.join(separator) + lineEnd;
         }
     }

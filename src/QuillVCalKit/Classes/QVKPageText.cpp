@@ -4,6 +4,7 @@
 #include "Platform/CalendarDateFormat.h"
 #include "Platform/Clock.h"
 #include "Platform/Strings.h"
+#include "Platform/TextEscaping.h"
 #include "Platform/UserDefaults.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
@@ -24,19 +25,7 @@ const QString FallbackShortDateFormat = QStringLiteral("%Y-%m-%d");
 
 QString escapedHtml(const QString &text)
 {
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&': escaped += QLatin1String("&amp;"); break;
-        case '<': escaped += QLatin1String("&lt;"); break;
-        case '>': escaped += QLatin1String("&gt;"); break;
-        case '"': escaped += QLatin1String("&quot;"); break;
-        case '\'': escaped += QLatin1String("&#39;"); break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
+    return TextEscaping::html(text);
 }
 
 QString noteHtml(const QString &note)

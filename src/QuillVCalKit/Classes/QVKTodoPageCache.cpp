@@ -84,11 +84,7 @@ void QVKTodoPageCache::createHtmlCache()
 
 void QVKTodoPageCache::cleanHtmlCache()
 {
-    const QString folder = cacheFolder();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return;
-    if (Paths::emptyFolder(folder))
-        QDir().rmdir(folder);
+    Paths::removeFolder(cacheFolder());
 }
 
 void QVKTodoPageCache::createCssWithSize(int size)

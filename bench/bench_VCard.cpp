@@ -1,0 +1,87 @@
+// vCards at size: reading 10,000 cards of the three versions (2.1 quoted-printable in a named
+// character set, 3.0 with itemN labels and a picture, 4.0 with PREF and data: pictures), and
+// writing 10,000 persons as vCard 3.0.
+#include "Kits/QuillContactKit/QCKVCardReader.h"
+#include "QtBenchmarkMain.h"
+
+namespace {
+
+// A small JPEG, as phones attach them.
+const char Picture[] = "/9j/4AAQSkZJRgABAQEAYABgAAD/2wBDAAYEBQYFBAYGBQYHBwYIChAKCgkJChQODwwQFxQYGBcUFhYaHSUfGhsjHBYWICwgIyYnKSopGR8tMC0o"
+                       "MCUoKSj/wAALCAAIAAgBAREA/8QAFQABAQAAAAAAAAAAAAAAAAAAAAf/xAAUEAEAAAAAAAAAAAAAAAAAAAAA/9oACAEBAAA/AKp//9k=";
+
+QByteArray card21(int i)
+{
+    return QStringLiteral("BEGIN:VCARD\r\nVERSION:2.1\r\n"
+                          "N;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Lef=E8vre %1;Ren=E9e;;Mme;\r\n"
+                          "TEL;CELL;PREF:+33 6 12 %1\r\nTEL;WORK;VOICE:+33 1 23 %1\r\nEMAIL;INTERNET:renee.%1@example.fr\r\n"
+                          "ADR;HOME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:;;%1 rue de l'=C3=89glise;Besan=\r\n=C3=A7on;;25000;France\r\n"
+                          "NOTE;ENCODING=QUOTED-PRINTABLE:Rappeler en mai=0D=0Aapr=E8s le salon.\r\nX-IRMC-LUID:%1\r\nEND:VCARD\r\n")
+        .arg(i)
+        .toLatin1();
+}
+
+QByteArray card30(int i)
+{
+    return (QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee %1;Ann;Marie;;\r\nFN:Ann Marie Lee\r\nORG:Initech\\, Inc.;Research\r\n"
+                           "EMAIL;type=INTERNET;type=WORK;type=pref:ann.%1@initech.example\r\n"
+                           "item1.EMAIL;type=INTERNET:ann.%1@club.example\r\nitem1.X-ABLabel:Chess Club\r\n"
+                           "TEL;type=CELL:+1 555 %1\r\nitem2.ADR;type=WORK:;;1 Infinite Loop;Cupertino;CA;95014;USA\r\n"
+                           "item2.X-ABADR:us\r\nX-AIM;type=HOME:ann%1\r\nitem3.X-ABRELATEDNAMES:Bob\r\n"
+                           "item3.X-ABLabel:_$!<Spouse>!$_\r\nBDAY:1970-05-12\r\nPHOTO;ENCODING=b;TYPE=JPEG:")
+                .arg(i)
+            + QString::fromLatin1(Picture) + QStringLiteral("\r\nEND:VCARD\r\n"))
+        .toUtf8();
+}
+
+QByteArray card40(int i)
+{
+    return QStringLiteral("BEGIN:VCARD\nVERSION:4.0\nFN:Jürgen Groß\nN:Groß %1;Jürgen;;;\nBDAY:--0412\n"
+                          "EMAIL;TYPE=work;PREF=2:j.%1@firma.example\nEMAIL;TYPE=home;PREF=1:j.%1@privat.example\n"
+                          "TEL;VALUE=uri;TYPE=\"cell,voice\":tel:+49-170-%1\nIMPP:xmpp:j%1@jabber.example\n"
+                          "RELATED;TYPE=spouse;VALUE=text:Anna\nGENDER:M\nEND:VCARD\n")
+        .arg(i)
+        .toUtf8();
+}
+
+QByteArray mixedCards(int count)
+{
+    QByteArray data;
+    for (int i = 0; i < count; ++i)
+        data += i % 3 == 0 ? card21(i) : i % 3 == 1 ? card30(i) : card40(i);
+    return data;
+}
+
+void readMixedCards(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const QByteArray data = mixedCards(count);
+    for (auto _ : state) {
+        const QCKVCardReadResult read = QCKVCardReader::read(data);
+        if (read.people.size() != count || !read.errors.isEmpty())
+            state.SkipWithError("the cards were not all read");
+        benchmark::DoNotOptimize(read.people.size());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+
+void writeCards(benchmark::State &state)
+{
+    const QList<QCKPersonPtr> people = QCKVCardReader::read(mixedCards(int(state.range(0)))).people;
+    qsizetype written = 0;
+    for (auto _ : state) {
+        written = 0;
+        for (const QCKPersonPtr &person : people)
+            written += person->vCardRepresentationAsStringWithNote().size();
+        benchmark::DoNotOptimize(written);
+    }
+    state.SetItemsProcessed(state.iterations() * people.size());
+}
+
+} // namespace
+
+BENCHMARK(readMixedCards)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(writeCards)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+CW_BENCHMARK_MAIN()

@@ -1,0 +1,323 @@
+#include "Kits/QuillContactKit/QCKPersonPage.h"
+
+#include "Kits/QuillContactKit/QCKMultiValue.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
+#include "Kits/QuillContactKit/QCKVCardFormat.h"
+#include "Platform/AtomicFile.h"
+#include "Platform/CalendarDateFormat.h"
+#include "Platform/ClassRegistry.h"
+#include "Platform/Paths.h"
+#include "Platform/Strings.h"
+#include "Platform/TextEscaping.h"
+#include "Platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+const QString StyleSheet = QStringLiteral(
+    "body { font-family: Lucida Grande, Arial, sans-serif; font-size: 12px; }\n"
+    ".name { font-size: 16px; font-weight: bold; }\n"
+    ".phonetic, .shared { color: #666666; }\n"
+    ".label { color: #808080; text-align: right; padding-right: 6px; vertical-align: top; }\n"
+    ".value { vertical-align: top; }\n"
+    ".note { margin-top: 12px; }\n"
+    "a { color: #3366CC; text-decoration: none; }\n");
+
+QString qckString(const char *key)
+{
+    return Strings::localized("QCKStrings", QString::fromLatin1(key));
+}
+
+QString escaped(const QString &text)
+{
+    QString html = TextEscaping::html(text);
+    html.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+    html.replace(u'\n', QLatin1String("<br>"));
+    return html;
+}
+
+// Pages are named by the unique id, which names a file of the cache and nothing else.
+QString pagePath(const QCKPerson &person, const QString &suffix)
+{
+    const QString folder = QCKPersonPage::cacheFolder();
+    if (folder.isEmpty())
+        return {};
+    QString name = person.uniqueId();
+    for (QChar &c : name) {
+        if (c == u':' || c == u'/' || c == QChar(0))
+            c = u'-';
+    }
+    return folder + u'/' + name + suffix;
+}
+
+bool makeCacheFolder()
+{
+    const QString folder = QCKPersonPage::cacheFolder();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return false;
+    return QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QString shortDateFormat()
+{
+    const QString format = UserDefaults::standardUserDefaults()->stringForKey(QStringLiteral("NSShortDateFormatString"));
+    return format.isEmpty() ? QStringLiteral("%Y-%m-%d") : format;
+}
+
+// A day without a time (birthdays, other dates): the day it is in UTC, where it is kept.
+QString dayText(const QDateTime &date)
+{
+    const QDateTime day = date.toUTC();
+    if (day.date().year() == QCKVCard::YearUnknown)
+        return CalendarDateFormat::format(day, QStringLiteral("%e %B"), QLocale());
+    return CalendarDateFormat::format(day, shortDateFormat(), QLocale());
+}
+
+// An href for a web address of a safe scheme, escaped; nothing for any other.
+std::optional<QString> webLink(const QString &address)
+{
+    const QUrl url(address.trimmed());
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("ftp")))
+        return std::nullopt;
+    return TextEscaping::html(url.toString(QUrl::FullyEncoded));
+}
+
+class PageBuilder
+{
+public:
+    PageBuilder(const QCKPerson &person, bool sharing, bool readOnly, const QStringList &properties)
+        : m_person(person), m_sharing(sharing), m_links(!readOnly && !properties.contains(QLatin1String("isDemo"))),
+          m_groups(properties)
+    {
+    }
+
+    QString html(const QString &picturePath);
+
+private:
+    bool shows(const char *group) const { return m_groups.contains(QLatin1String(group)); }
+    QString text(const QString &property) const { return m_person.valueForProperty(property).toString(); }
+    QCKMultiValue list(const QString &property) const { return m_person.valueForProperty(property).value<QCKMultiValue>(); }
+    void row(const QString &label, const QString &valueHtml);
+    void textRow(const QString &property);
+    void listRows(const QString &property, const std::function<QString(const QVariant &)> &valueHtml,
+                  const QString &labelPrefix = QString());
+    QString header(const QString &picturePath) const;
+    QString linked(const QString &href, const QString &text) const;
+
+    const QCKPerson &m_person;
+    const bool m_sharing;
+    const bool m_links;
+    const QStringList m_groups;
+    QString m_rows;
+};
+
+QString PageBuilder::linked(const QString &href, const QString &text) const
+{
+    return m_links ? QStringLiteral("<a href='") + href + QStringLiteral("'>") + escaped(text) + QStringLiteral("</a>") : escaped(text);
+}
+
+void PageBuilder::row(const QString &label, const QString &valueHtml)
+{
+    m_rows += QStringLiteral("<tr><td class='label'>") + escaped(label) + QStringLiteral("</td><td class='value'>") + valueHtml
+        + QStringLiteral("</td></tr>\n");
+}
+
+void PageBuilder::textRow(const QString &property)
+{
+    const QString value = text(property);
+    if (!value.isEmpty())
+        row(QCKLocalizedPropertyOrLabel(property), escaped(value));
+}
+
+void PageBuilder::listRows(const QString &property, const std::function<QString(const QVariant &)> &valueHtml,
+                           const QString &labelPrefix)
+{
+    const QCKMultiValue entries = list(property);
+    for (int i = 0; i < entries.count(); ++i) {
+        const QString label = QCKLocalizedPropertyOrLabel(entries.labelAtIndex(i));
+        row(labelPrefix.isEmpty() ? label : labelPrefix + QStringLiteral(" (") + label + u')', valueHtml(entries.valueAtIndex(i)));
+    }
+}
+
+QString PageBuilder::header(const QString &picturePath) const
+{
+    QString name;
+    if (m_person.isCompany()) {
+        name = m_person.displayOrganizationName();
+    } else {
+        QStringList parts;
+        if (shows("withPrefix"))
+            parts.append(text(kABTitleProperty));
+        parts.append(m_person.displayFullName());
+        if (shows("withSuffix"))
+            parts.append(text(kABSuffixProperty));
+        parts.removeAll(QString());
+        name = parts.join(u' ');
+    }
+    QString identity = QStringLiteral("<div class='name'>")
+        + (name.isEmpty() ? qckString("No Name") : escaped(name)) + QStringLiteral("</div>\n");
+    const auto line = [&](const char *cssClass, const QString &value) {
+        if (!value.isEmpty())
+            identity += QStringLiteral("<div class='") + QLatin1String(cssClass) + QStringLiteral("'>") + escaped(value)
+                + QStringLiteral("</div>\n");
+    };
+    if (shows("withPhonetic")) {
+        QStringList phonetic = {text(kABFirstNamePhoneticProperty), text(kABMiddleNamePhoneticProperty), text(kABLastNamePhoneticProperty)};
+        phonetic.removeAll(QString());
+        line("phonetic", phonetic.join(u' '));
+    }
+    if (shows("withJobTitle"))
+        line("jobTitle", text(kABJobTitleProperty));
+    if (shows("withDepartments")) {
+        QStringList units = {text(kABDepartmentProperty), text(kQCKUnitTwoProperty), text(kQCKUnitThreeProperty)};
+        units.removeAll(QString());
+        line("department", units.join(QLatin1String(", ")));
+    }
+    line("organization", m_person.isCompany() ? m_person.displayFullName() : m_person.displayOrganizationName());
+    QString html = QStringLiteral("<table class='header' width='100%'><tr>");
+    if (!picturePath.isEmpty())
+        html += QStringLiteral("<td class='picture' width='72'><img src='")
+            + TextEscaping::html(QUrl::fromLocalFile(picturePath).toString(QUrl::FullyEncoded))
+            + QStringLiteral("' width='64' height='64'></td>");
+    return html + QStringLiteral("<td class='identity'>\n") + identity + QStringLiteral("</td></tr></table>\n");
+}
+
+QString PageBuilder::html(const QString &picturePath)
+{
+    const auto plain = [](const QVariant &value) { return escaped(value.toString()); };
+    const auto day = [](const QVariant &value) { return escaped(dayText(value.toDateTime())); };
+    if (shows("withNickName"))
+        textRow(kABNicknameProperty);
+    if (shows("withMaidenName"))
+        textRow(kABMaidenNameProperty);
+    if (shows("withRating")) {
+        // The ratings belong to the program; without it there is none to show.
+        const int rating = qBound(0, ClassRegistry::invoke(QStringLiteral("QABContactTemplateController"), "ratingForContactId",
+                                                           {m_person.uniqueId()})
+                                         .toInt(),
+                                  5);
+        if (rating > 0)
+            row(qckString("Rating"), QString(rating, QChar(0x2605)) + QString(5 - rating, QChar(0x2606)));
+    }
+    if (shows("withLastUpdate"))
+        row(qckString("Last Update"),
+            escaped(CalendarDateFormat::format(m_person.modificationDate().toLocalTime(), shortDateFormat(), QLocale())));
+    if (shows("withPhones"))
+        listRows(kABPhoneProperty, plain);
+    if (shows("withEmail")) {
+        listRows(kABEmailProperty, [this](const QVariant &value) {
+            const QString address = value.toString();
+            return linked(TextEscaping::html(QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(address, "@+"))),
+                          address);
+        });
+    }
+    if (shows("withWebPage")) {
+        const auto web = [this](const QVariant &value) {
+            const QString address = value.toString();
+            const std::optional<QString> href = webLink(address);
+            return href ? linked(*href, address) : escaped(address);
+        };
+        for (const QString *property : {&kABHomePageProperty, &kQCKHomepageWorkProperty}) {
+            if (!text(*property).isEmpty())
+                row(QCKLocalizedPropertyOrLabel(*property), web(text(*property)));
+        }
+        listRows(kABURLsProperty, web);
+    }
+    if (shows("withBirthday")) {
+        const QDateTime birthday = m_person.valueForProperty(kABBirthdayProperty).toDateTime();
+        if (birthday.isValid())
+            row(QCKLocalizedPropertyOrLabel(kABBirthdayProperty), escaped(dayText(birthday)));
+    }
+    if (shows("withDates"))
+        listRows(kABOtherDatesProperty, day);
+    if (shows("withNames"))
+        listRows(kABRelatedNamesProperty, plain);
+    if (shows("withChat")) {
+        for (const QCKVCard::InstantService &service : QCKVCard::instantServices())
+            listRows(*service.property, plain, QCKLocalizedPropertyOrLabel(*service.property));
+    }
+    if (shows("withAddresses"))
+        listRows(kABAddressProperty, [](const QVariant &value) { return escaped(QCKPerson::prettyPrintFormattedAddress(value.toMap())); });
+
+    QString page = QStringLiteral("<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\n<title>")
+        + escaped(m_person.displayName()) + QStringLiteral("</title>\n<link href='person.css' rel='stylesheet' type='text/css'>\n</head>\n<body>\n");
+    if (m_sharing)
+        page += QStringLiteral("<div class='shared'>") + qckString("Shared Contact") + QStringLiteral("</div>\n");
+    page += header(picturePath);
+    if (!m_rows.isEmpty())
+        page += QStringLiteral("<table class='fields'>\n") + m_rows + QStringLiteral("</table>\n");
+    const QString note = text(kABNoteProperty);
+    if (!note.isEmpty())
+        page += QStringLiteral("<div class='note'>") + escaped(note) + QStringLiteral("</div>\n");
+    return page + QStringLiteral("</body>\n</html>\n");
+}
+
+QString picturePath(const QCKPerson &person)
+{
+    const QByteArray type = QCKVCard::imageType(person.imageData()).toLower();
+    return type.isEmpty() ? QString() : pagePath(person, QStringLiteral("-Picture.") + QString::fromLatin1(type));
+}
+
+} // namespace
+
+QString QCKPersonPage::cacheFolder()
+{
+    const QString temporary = Paths::temporaryFolder();
+    return temporary.isEmpty() ? QString() : temporary + QStringLiteral("/QCKPerson");
+}
+
+void QCKPersonPage::createCache()
+{
+    if (makeCacheFolder())
+        AtomicFile::write(cacheFolder() + QStringLiteral("/person.css"), StyleSheet.toUtf8());
+}
+
+void QCKPersonPage::cleanCache()
+{
+    Paths::removeFolder(cacheFolder());
+}
+
+QString QCKPersonPage::html(const QCKPerson &person, bool sharing, bool readOnly, const QStringList &properties)
+{
+    return PageBuilder(person, sharing, readOnly, properties).html(picturePath(person));
+}
+
+void QCKPersonPage::write(const QCKPerson &person, bool sharing, bool readOnly, const QStringList &properties)
+{
+    if (!QFileInfo(cacheFolder()).isDir())
+        createCache();
+    const QString picture = picturePath(person);
+    if (!picture.isEmpty())
+        AtomicFile::write(picture, person.imageData());
+    const QString path = url(person, readOnly).toLocalFile();
+    if (!path.isEmpty())
+        AtomicFile::write(path, PageBuilder(person, sharing, readOnly, properties).html(picture).toUtf8());
+}
+
+void QCKPersonPage::remove(const QCKPerson &person)
+{
+    for (const QString &suffix : {QStringLiteral(".html"), QStringLiteral("-Trashed.html")})
+        QFile::remove(pagePath(person, suffix));
+    const QString folder = cacheFolder();
+    if (folder.isEmpty())
+        return;
+    const QString prefix = QFileInfo(pagePath(person, QStringLiteral("-Picture."))).fileName();
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::System)) {
+        if (name.startsWith(prefix))
+            QFile::remove(folder + u'/' + name);
+    }
+}
+
+QUrl QCKPersonPage::url(const QCKPerson &person, bool readOnly)
+{
+    const QString path = pagePath(person, readOnly ? QStringLiteral("-Trashed.html") : QStringLiteral(".html"));
+    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+}

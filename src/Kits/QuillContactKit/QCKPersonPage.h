@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QCKPerson;
+
+// The card pages of persons: HTML files in the page cache, the folder "QCKPerson" of the
+// private temporary folder, for the contact views to load by file URL. A page shows the
+// person's picture, name and organisation, then only the groups of fields whose attribute keys
+// it is given ("withPhones", "withEmail", … "withAddresses"; "isDemo" marks the sample card of
+// a preview, which links nothing), then the note. Every value is escaped; pages are UTF-8 and
+// say so. A read-only page links nothing; the other page links e-mail addresses (mailto) and
+// web addresses of safe schemes (http, https, ftp). A page made for sharing says it shows a
+// shared contact.
+//
+// Names in the cache: "<id>.html", "<id>-Trashed.html" (the read-only page) and
+// "<id>-Picture.<type>", every ":" and "/" of the unique id as "-". Nothing is reported: a page
+// that cannot be written is missing and its URL is answered all the same. Main thread only.
+class QCKPersonPage
+{
+public:
+    // "<temporary folder>/QCKPerson"; empty when there is no temporary folder.
+    static QString cacheFolder();
+    // Creates the folder (private) and writes the pages' style sheet "person.css".
+    static void createCache();
+    // Removes the folder and everything in it, without following links.
+    static void cleanCache();
+
+    static void write(const QCKPerson &person, bool sharing, bool readOnly, const QStringList &properties);
+    static void remove(const QCKPerson &person);
+    static QUrl url(const QCKPerson &person, bool readOnly);
+
+    // The page itself, as write() stores it.
+    static QString html(const QCKPerson &person, bool sharing, bool readOnly, const QStringList &properties);
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class QCKPerson;
+
+// Writes a person as one vCard 3.0, the form the reader takes back whole: UTF-8 text, CRLF line
+// ends, lines folded at 75 octets (never inside a character), values escaped, the picture in
+// base64. Labels travel as TYPE parameters where vCard has one for them, otherwise in an
+// "itemN" group with an "X-ABLabel" line ("_$!<Spouse>!$_" for the address book's own labels);
+// the primary entry of a list of several carries PREF. The lines the reader kept
+// (kQCKVCardExtrasProperty) are written back as they came.
+class QCKVCardWriter
+{
+public:
+    static QString vCard(const QCKPerson &person, bool withNote);
+};
