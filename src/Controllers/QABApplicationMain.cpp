@@ -1,9 +1,12 @@
 #include "Controllers/QABApplicationMain.h"
 
 #include "Controllers/QABApplication.h"
+#include "Controllers/QABContactDirectory.h"
 #include "Controllers/QABMenuController.h"
 #include "Platform/Desktop/SingleInstance.h"
 #include "Platform/Log.h"
+
+#include <QScopeGuard>
 
 int QABApplicationMain(QABApplication &application)
 {
@@ -16,6 +19,10 @@ int QABApplicationMain(QABApplication &application)
         Log::line(QStringLiteral("QABApplication: running without the single-instance hand-over: %@"), role.error());
 
     QABMenuController::initializeClass();
+    // Tasks name their linked contacts from the address book, from the first task read on.
+    QABContactDirectory contacts;
+    QVKContactDirectory::setSharedDirectory(&contacts);
+    const auto forgetContacts = qScopeGuard([] { QVKContactDirectory::setSharedDirectory(nullptr); });
     QABMenuController delegate;
     QObject::connect(&instance, &SingleInstance::openDocumentRequested, &application, &QABApplication::openFile);
     QObject::connect(&instance, &SingleInstance::reopenRequested, &application, &QABApplication::reopen);
