@@ -2,21 +2,29 @@
 
 #include "Platform/AtomicFile.h"
 
-#include <QBuffer>
-#include <QCryptographicHash>
 #include <QFile>
+#include <QtEndian>
+
+#include <zlib.h>
 
 #include <algorithm>
 
 namespace {
 
-constexpr char Signature[] = {'C', 'W', 'A', 'R', '\0', '\1'};
+// The last byte is the container's own form: 2 has a CRC-32 where 1 had a SHA-256.
+constexpr char Signature[] = {'C', 'W', 'A', 'R', '\0', '\2'};
 constexpr qsizetype SignatureSize = sizeof(Signature);
-constexpr qsizetype ChecksumSize = 32;
+constexpr qsizetype ChecksumSize = 4;
 
+// Finds accidental damage (a cut or changed file); an archive is no secret, so a cryptographic
+// hash would only cost time.
 QByteArray checksum(QByteArrayView bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    const auto crc = quint32(crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef *>(bytes.data()),
+                                     size_t(bytes.size())));
+    QByteArray stored(ChecksumSize, '\0');
+    qToBigEndian(crc, stored.data());
+    return stored;
 }
 
 } // namespace
