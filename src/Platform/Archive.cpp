@@ -11,7 +11,8 @@
 
 namespace {
 
-// The last byte is the container's own form: 2 has a CRC-32 where 1 had a SHA-256.
+// The last byte is the container's form: 2 has a CRC-32 where 1 had a SHA-256, and an archive
+// of another form is refused.
 constexpr char Signature[] = {'C', 'W', 'A', 'R', '\0', '\2'};
 constexpr qsizetype SignatureSize = sizeof(Signature);
 constexpr qsizetype ChecksumSize = 4;
@@ -46,7 +47,11 @@ QByteArray Archive::encode(const QByteArray &kind, quint32 version, const QByteA
 Expected<Archive::Payload> Archive::decode(const QByteArray &bytes, const QByteArray &kind, quint32 maxVersion)
 {
     using Result = Expected<Payload>;
-    if (bytes.size() < SignatureSize + 2 + 4 + 8 + ChecksumSize || !bytes.startsWith(QByteArrayView(Signature, SignatureSize)))
+    const QByteArrayView ours(Signature, SignatureSize);
+    if (bytes.size() >= SignatureSize && bytes.startsWith(ours.chopped(1)) && !bytes.startsWith(ours))
+        return Result::failure(QStringLiteral("archive of form %1, which this version does not read")
+                                   .arg(int(quint8(bytes.at(SignatureSize - 1)))));
+    if (bytes.size() < SignatureSize + 2 + 4 + 8 + ChecksumSize || !bytes.startsWith(ours))
         return Result::failure(QStringLiteral("not a Cardwell archive"));
     QDataStream in(bytes);
     in.setVersion(StreamVersion);
