@@ -14,6 +14,7 @@
 #include "Platform/TextEncoding.h"
 #include "QuillVCalKit/Classes/QVKCalendarDate.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKReminderHold.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -282,9 +283,9 @@ Status parseTodos(const QByteArray &text, const QString &source, const std::func
 
 // A task read from a file: one without UID (or with an empty one) gets a fresh one, and its
 // reminders refer to it.
-QVKCalendarTodoPtr readTodo(icalcomponent *vtodo, bool freshUID)
+QVKCalendarTodoPtr readTodo(icalcomponent *vtodo, const QDateTime &dtstamp, bool freshUID)
 {
-    const QVKCalendarTodoPtr todo = QVKCalendarTodo::initWithVCalObject(vtodo);
+    const QVKCalendarTodoPtr todo = QVKCalendarTodo::initWithVCalObject(vtodo, dtstamp);
     if (!freshUID && !todo->objectForKey(kQVKUIDProperty).toString().isEmpty())
         return todo;
     const QString uid = QFK::uniqueString();
@@ -344,10 +345,12 @@ void encodeIndex(QFKArchiver &coder, const Index &index)
 
 QVKCalendarTodoPtr decodeTodo(QFKUnarchiver &coder)
 {
-    auto todo = std::dynamic_pointer_cast<QVKCalendarTodo>(coder.decodeNode());
-    if (!todo)
+    std::shared_ptr<QFKNode> node = coder.decodeNode();
+    if (!dynamic_cast<QVKCalendarTodo *>(node.get())) {
         coder.stream().setStatus(QDataStream::ReadCorruptData); // nil, or a node of another class
-    return todo;
+        return nullptr;
+    }
+    return std::static_pointer_cast<QVKCalendarTodo>(std::move(node));
 }
 
 bool decodeList(QFKUnarchiver &coder, TodoList &todos)
@@ -383,10 +386,13 @@ Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::readCalendar(const
     Ptr store = std::make_unique<QVKCalendarTodoManager>();
     store->m_icsPath = icsPath;
     QVKCalendarTodoManager *target = store.get();
-    const Status parsed =
-        parseTodos(text, source, [target](icalcomponent *vtodo) { target->appendTodo(readTodo(vtodo, false)); });
+    const QDateTime now = Clock::now(); // the DTSTAMP of every task read
+    QVK::ReminderHold reminders;
+    const Status parsed = parseTodos(
+        text, source, [target, &now](icalcomponent *vtodo) { target->appendTodo(readTodo(vtodo, now, false)); });
     if (!parsed)
         return Expected<Ptr>::failure(parsed.error());
+    reminders.arm();
     return store;
 }
 
@@ -411,13 +417,17 @@ Expected<QList<QVKCalendarTodoPtr>> QVKCalendarTodoManager::todoFromICalFile(con
     using Result = Expected<QList<QVKCalendarTodoPtr>>;
     const Expected<QByteArray> text = calendarText(path);
     QList<QVKCalendarTodoPtr> todos;
-    const Status parsed = text ? parseTodos(text.value(), path,
-                                            [&todos](icalcomponent *vtodo) { todos.append(readTodo(vtodo, true)); })
-                               : Status::failure(text.error());
+    const QDateTime now = Clock::now();
+    QVK::ReminderHold reminders;
+    const Status parsed =
+        text ? parseTodos(text.value(), path,
+                          [&todos, &now](icalcomponent *vtodo) { todos.append(readTodo(vtodo, now, true)); })
+             : Status::failure(text.error());
     if (!parsed) {
         Log::line(QStringLiteral("QVKCalendarTodoManager: tasks cannot be read: %@"), parsed.error());
         return Result::failure(parsed.error());
     }
+    reminders.arm();
     return todos;
 }
 
@@ -493,6 +503,8 @@ Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::initWithArchiveFil
         return store;
     }
     QVKCalendarTodoManager *target = store.get();
+    // Reminders are armed only once the whole archive is accepted.
+    QVK::ReminderHold reminders;
     const Status read = Archive::read(path, ArchiveKind, ArchiveVersion, [target](QDataStream &in, quint32) {
         QFKUnarchiver coder(in);
         quint32 entries = 0;
@@ -539,5 +551,6 @@ Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::initWithArchiveFil
         Log::line(QStringLiteral("QVKCalendarTodoManager: the tasks archive is left as it is: %@"), read.error());
         return Expected<Ptr>::failure(read.error());
     }
+    reminders.arm();
     return store;
 }
