@@ -56,7 +56,7 @@ public:
     using Factory = std::shared_ptr<QFKNode> (*)();
     static void registerNodeClass(const std::type_info &type, const QString &name, Factory factory);
     static QString nodeClassName(const QFKNode &node); // empty when its class is not registered
-    static std::shared_ptr<QFKNode> makeNode(const QString &className); // null when unknown
+    static Factory nodeFactory(const QString &className); // null when unknown
 
 private:
     QVariantMap m_data;

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QStringList>
+#include <QtEndian>
 
 #include <map>
 
@@ -27,34 +28,52 @@ QFKUnarchiver::QFKUnarchiver(QDataStream &stream)
 
 std::shared_ptr<QFKNode> QFKUnarchiver::decodeNode()
 {
-    if (m_stream.status() != QDataStream::Ok)
+    // The tag and the number after it are read straight from the archive's bytes (a reference
+    // number as QDataStream writes a quint32); a class named in full goes through the stream.
+    Cursor cursor;
+    if (!begin(cursor))
         return nullptr;
-    quint8 tag = 0;
-    m_stream >> tag;
-    if (m_stream.status() != QDataStream::Ok)
+    if (cursor.position == cursor.end) {
+        cursor.pastEnd = true;
+        end(cursor, false);
         return nullptr;
-    if (tag == NilTag)
+    }
+    const auto tag = quint8(*cursor.position++);
+    if (tag == NilTag) {
+        end(cursor, true);
         return nullptr;
+    }
     if (tag == ReferenceTag) {
-        quint32 index = 0;
-        m_stream >> index;
-        return m_stream.status() == QDataStream::Ok && index < quint32(m_read.size()) ? m_read.at(index) : fail();
+        if (cursor.end - cursor.position < qsizetype(sizeof(quint32))) {
+            cursor.pastEnd = true;
+            end(cursor, false);
+            return nullptr;
+        }
+        const quint32 index = m_stream.byteOrder() == QDataStream::BigEndian ? qFromBigEndian<quint32>(cursor.position)
+                                                                             : qFromLittleEndian<quint32>(cursor.position);
+        cursor.position += sizeof(quint32);
+        end(cursor, true);
+        return index < quint32(m_read.size()) ? m_read.at(index) : fail();
     }
     if ((tag != NodeTag && tag != KnownClassNodeTag) || m_depth >= QFKArchiver::MaxDepth)
         return fail();
-    QString className;
+    QFKNode::Factory factory = nullptr;
     if (tag == NodeTag) {
+        end(cursor, true);
+        QString className;
         m_stream >> className;
-        m_classNames.append(className);
+        factory = QFKNode::nodeFactory(className);
+        m_classes.append(factory);
     } else {
         quint64 number = 0;
-        if (!decodeCount(number) || number >= quint64(m_classNames.size()))
-            return fail();
-        className = m_classNames.at(qsizetype(number));
+        if (!end(cursor, readCount(cursor, number)))
+            return nullptr;
+        if (number < quint64(m_classes.size()))
+            factory = m_classes.at(qsizetype(number));
     }
-    std::shared_ptr<QFKNode> node = QFKNode::makeNode(className);
-    if (!node)
-        return fail();
+    if (!factory)
+        return fail(); // a class this program does not know
+    std::shared_ptr<QFKNode> node = factory();
     // Numbered before its state is read, as the archiver numbered it before writing it.
     m_read.append(node);
     ++m_depth;
@@ -156,17 +175,27 @@ bool QFKUnarchiver::readCount(Cursor &cursor, quint64 &count)
 
 bool QFKUnarchiver::readString(Cursor &cursor, QString &text)
 {
+    const QString *found = nullptr;
+    if (!readStringRef(cursor, found))
+        return false;
+    text = *found;
+    return true;
+}
+
+bool QFKUnarchiver::readStringRef(Cursor &cursor, const QString *&text)
+{
+    static const QString null;
     quint64 form = 0;
     if (!readCount(cursor, form))
         return false;
     if (form == NullString) {
-        text = QString();
+        text = &null;
         return true;
     }
     if (form >= FirstRepeatedString) {
         if (form - FirstRepeatedString >= quint64(m_strings.size()))
             return false;
-        text = m_strings.at(qsizetype(form - FirstRepeatedString));
+        text = &m_strings.at(qsizetype(form - FirstRepeatedString));
         return true;
     }
     quint64 length = 0;
@@ -178,15 +207,16 @@ bool QFKUnarchiver::readString(Cursor &cursor, QString &text)
         return false;
     }
     if (form == NewUtf8String) {
-        text = QString::fromUtf8(cursor.position, qsizetype(length));
+        m_strings.append(QString::fromUtf8(cursor.position, qsizetype(length)));
         cursor.position += length;
     } else {
-        text = QString(qsizetype(length), Qt::Uninitialized);
+        QString units(qsizetype(length), Qt::Uninitialized);
         for (qsizetype i = 0; i < qsizetype(length); ++i)
-            text[i] = QChar(char16_t(quint8(cursor.position[2 * i]) | quint8(cursor.position[2 * i + 1]) << 8));
+            units[i] = QChar(char16_t(quint8(cursor.position[2 * i]) | quint8(cursor.position[2 * i + 1]) << 8));
         cursor.position += 2 * length;
+        m_strings.append(std::move(units));
     }
-    m_strings.append(text);
+    text = &m_strings.last();
     return true;
 }
 
@@ -243,10 +273,10 @@ bool QFKUnarchiver::readVariant(Cursor &cursor, QVariant &value, int depth)
         value = QVariant();
         return true;
     case StringValue: {
-        QString text;
-        if (!readString(cursor, text))
+        const QString *text = nullptr;
+        if (!readStringRef(cursor, text))
             return false;
-        value = text;
+        value = *text;
         return true;
     }
     case DateValue: {
@@ -264,10 +294,10 @@ bool QFKUnarchiver::readVariant(Cursor &cursor, QVariant &value, int depth)
         QStringList list;
         list.reserve(qsizetype(count));
         for (quint64 i = 0; i < count; ++i) {
-            QString text;
-            if (!readString(cursor, text))
+            const QString *text = nullptr;
+            if (!readStringRef(cursor, text))
                 return false;
-            list.append(text);
+            list.append(*text);
         }
         value = list;
         return true;
@@ -309,9 +339,12 @@ bool QFKUnarchiver::readVariantMap(Cursor &cursor, QVariantMap &map, int depth)
     // Built in place and handed over whole: no value is copied.
     std::map<QString, QVariant> entries;
     for (quint64 i = 0; i < count; ++i) {
-        QString key;
+        const QString *text = nullptr;
+        if (!readStringRef(cursor, text))
+            return false;
+        QString key = *text;
         QVariant value;
-        if (!readString(cursor, key) || !readVariant(cursor, value, depth))
+        if (!readVariant(cursor, value, depth))
             return false;
         // Keys come in order: each goes at the end.
         entries.insert_or_assign(entries.cend(), std::move(key), std::move(value));

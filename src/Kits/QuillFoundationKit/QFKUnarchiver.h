@@ -52,6 +52,8 @@ private:
     bool end(const Cursor &cursor, bool read);
     bool readCount(Cursor &cursor, quint64 &count);
     bool readString(Cursor &cursor, QString &text);
+    // The text where it is kept (valid until the next text is read): copying it once is enough.
+    bool readStringRef(Cursor &cursor, const QString *&text);
     bool readDateTime(Cursor &cursor, QDateTime &date);
     bool readVariant(Cursor &cursor, QVariant &value, int depth);
     bool readVariantMap(Cursor &cursor, QVariantMap &map, int depth);
@@ -61,7 +63,7 @@ private:
     QDataStream &m_stream;
     QBuffer *m_buffer;
     QList<std::shared_ptr<QFKNode>> m_read;
-    QList<QString> m_classNames;
+    QList<std::shared_ptr<QFKNode> (*)()> m_classes; // factories, in the order the archive names the classes; null when unknown
     QList<QString> m_strings;
     QList<QDateTime> m_dates;
     int m_depth = 0;

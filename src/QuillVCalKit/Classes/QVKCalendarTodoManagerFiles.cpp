@@ -353,10 +353,18 @@ QVKCalendarTodoPtr decodeTodo(QFKUnarchiver &coder)
     return std::static_pointer_cast<QVKCalendarTodo>(std::move(node));
 }
 
+// Room for `count` entries of at least `entrySize` bytes each, as far as the archive can hold
+// them (a damaged count must not reserve gigabytes).
+qsizetype roomFor(QFKUnarchiver &coder, quint32 count, qint64 entrySize)
+{
+    return qsizetype(qMin<qint64>(count, coder.stream().device()->bytesAvailable() / entrySize));
+}
+
 bool decodeList(QFKUnarchiver &coder, TodoList &todos)
 {
     quint32 count = 0;
     coder.stream() >> count;
+    todos.reserve(todos.size() + roomFor(coder, count, 1));
     for (quint32 i = 0; i < count && coder.stream().status() == QDataStream::Ok; ++i)
         todos.append(decodeTodo(coder));
     return coder.stream().status() == QDataStream::Ok;
@@ -522,6 +530,7 @@ Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::initWithArchiveFil
             } else if (key == UIDIndexKey) {
                 quint32 count = 0;
                 in >> count;
+                target->m_todoUIDDictionary.reserve(roomFor(coder, count, 5));
                 for (quint32 j = 0; j < count && in.status() == QDataStream::Ok; ++j) {
                     QString uid;
                     in >> uid;
@@ -539,6 +548,7 @@ Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::initWithArchiveFil
                 return false; // damaged, or an entry this version does not know
         }
         // A task is held once in the list.
+        target->m_members.reserve(target->m_todoArray.size());
         for (const QVKCalendarTodoPtr &todo : std::as_const(target->m_todoArray)) {
             if (target->m_members.contains(todo.get()))
                 return false;
