@@ -2,46 +2,51 @@
 
 #include "Platform/AtomicFile.h"
 
-#include <QBuffer>
-#include <QCryptographicHash>
 #include <QFile>
+#include <QtEndian>
+
+#include <zlib.h>
 
 #include <algorithm>
 
 namespace {
 
-constexpr char Signature[] = {'C', 'W', 'A', 'R', '\0', '\1'};
+// The last byte is the container's form: 2 has a CRC-32 where 1 had a SHA-256, and an archive
+// of another form is refused.
+constexpr char Signature[] = {'C', 'W', 'A', 'R', '\0', '\2'};
 constexpr qsizetype SignatureSize = sizeof(Signature);
-constexpr qsizetype ChecksumSize = 32;
+constexpr qsizetype ChecksumSize = 4;
 
+// Finds accidental damage (a cut or changed file); an archive is no secret, so a cryptographic
+// hash would only cost time.
 QByteArray checksum(QByteArrayView bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    const auto crc = quint32(crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef *>(bytes.data()),
+                                     size_t(bytes.size())));
+    QByteArray stored(ChecksumSize, '\0');
+    qToBigEndian(crc, stored.data());
+    return stored;
 }
 
-} // namespace
-
-QByteArray Archive::encode(const QByteArray &kind, quint32 version, const QByteArray &payload)
+// Where the payload of an archive lies in its bytes.
+struct PayloadPlace
 {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(StreamVersion);
-    out.writeRawData(Signature, SignatureSize);
-    out << quint16(kind.size());
-    out.writeRawData(kind.constData(), int(kind.size()));
-    out << version << quint64(payload.size());
-    out.writeRawData(payload.constData(), int(payload.size()));
-    bytes.append(checksum(bytes));
-    return bytes;
-}
+    quint32 version;
+    qsizetype offset;
+    qsizetype size;
+};
 
-Expected<Archive::Payload> Archive::decode(const QByteArray &bytes, const QByteArray &kind, quint32 maxVersion)
+Expected<PayloadPlace> locatePayload(const QByteArray &bytes, const QByteArray &kind, quint32 maxVersion)
 {
-    using Result = Expected<Payload>;
-    if (bytes.size() < SignatureSize + 2 + 4 + 8 + ChecksumSize || !bytes.startsWith(QByteArrayView(Signature, SignatureSize)))
+    using Result = Expected<PayloadPlace>;
+    const QByteArrayView ours(Signature, SignatureSize);
+    if (bytes.size() >= SignatureSize && bytes.startsWith(ours.chopped(1)) && !bytes.startsWith(ours))
+        return Result::failure(QStringLiteral("archive of form %1, which this version does not read")
+                                   .arg(int(quint8(bytes.at(SignatureSize - 1)))));
+    if (bytes.size() < SignatureSize + 2 + 4 + 8 + ChecksumSize || !bytes.startsWith(ours))
         return Result::failure(QStringLiteral("not a Cardwell archive"));
     QDataStream in(bytes);
-    in.setVersion(StreamVersion);
+    in.setVersion(Archive::StreamVersion);
     in.skipRawData(int(SignatureSize));
     quint16 kindSize = 0;
     in >> kindSize;
@@ -64,7 +69,31 @@ Expected<Archive::Payload> Archive::decode(const QByteArray &bytes, const QByteA
         return Result::failure(QStringLiteral("archive format version %1 is not supported (at most %2)")
                                    .arg(version)
                                    .arg(maxVersion));
-    return Payload{version, bytes.mid(headerSize, qsizetype(size))};
+    return PayloadPlace{version, headerSize, qsizetype(size)};
+}
+
+} // namespace
+
+QByteArray Archive::encode(const QByteArray &kind, quint32 version, const QByteArray &payload)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(StreamVersion);
+    out.writeRawData(Signature, SignatureSize);
+    out << quint16(kind.size());
+    out.writeRawData(kind.constData(), int(kind.size()));
+    out << version << quint64(payload.size());
+    out.writeRawData(payload.constData(), int(payload.size()));
+    bytes.append(checksum(bytes));
+    return bytes;
+}
+
+Expected<Archive::Payload> Archive::decode(const QByteArray &bytes, const QByteArray &kind, quint32 maxVersion)
+{
+    const Expected<PayloadPlace> place = locatePayload(bytes, kind, maxVersion);
+    if (!place)
+        return Expected<Payload>::failure(place.error());
+    return Payload{place.value().version, bytes.mid(place.value().offset, place.value().size)};
 }
 
 bool Archive::canEncode(const QVariant &value)
@@ -110,12 +139,15 @@ Status Archive::read(const QString &path, const QByteArray &kind, quint32 maxVer
         return Status::failure(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     if (file.size() > maxSize)
         return Status::failure(QStringLiteral("%1 is too large (%2 bytes)").arg(path).arg(file.size()));
-    const Expected<Payload> payload = decode(file.readAll(), kind, maxVersion);
-    if (!payload)
-        return Status::failure(QStringLiteral("%1: %2").arg(path, payload.error()));
-    QDataStream in(payload.value().data);
+    const QByteArray bytes = file.readAll();
+    const Expected<PayloadPlace> place = locatePayload(bytes, kind, maxVersion);
+    if (!place)
+        return Status::failure(QStringLiteral("%1: %2").arg(path, place.error()));
+    // The payload read where it lies, not copied.
+    const QByteArray payload = QByteArray::fromRawData(bytes.constData() + place.value().offset, place.value().size);
+    QDataStream in(payload);
     in.setVersion(StreamVersion);
-    const bool accepted = reader(in, payload.value().version);
+    const bool accepted = reader(in, place.value().version);
     if (!accepted || in.status() != QDataStream::Ok || !in.atEnd())
         return Status::failure(QStringLiteral("%1: archive content is damaged").arg(path));
     return Status::success();

@@ -10,7 +10,7 @@
 #include <functional>
 
 // Archives of objects: a QDataStream payload behind a signature, the kind of archive, a format
-// version and a SHA-256 checksum, written atomically. Reading never changes the file; anything
+// version and a CRC-32 checksum, written atomically. Reading never changes the file; anything
 // truncated, foreign, damaged or newer than the reader knows is an error.
 class Archive
 {

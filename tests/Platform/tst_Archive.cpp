@@ -87,6 +87,7 @@ private slots:
         QTest::newRow("newer version") << 5 << QStringLiteral("not supported");
         QTest::newRow("property list") << 6 << QStringLiteral("not a Cardwell archive");
         QTest::newRow("trailing bytes") << 7 << QStringLiteral("trailing");
+        QTest::newRow("first form") << 8 << QStringLiteral("archive of form 1");
     }
 
     void damagedInputIsAnErrorAndTheFileStays()
@@ -105,6 +106,7 @@ private slots:
         case 5: bytes = Archive::encode(Kind, 9, QByteArray("x")); break;
         case 6: bytes = PropertyList::toData(QVariantMap{{QStringLiteral("a"), 1}}).value(); break;
         case 7: bytes.append("junk"); break;
+        case 8: bytes[5] = '\1'; break; // the signature's last byte
         }
         writeAll(path, bytes);
         bool readerCalled = false;

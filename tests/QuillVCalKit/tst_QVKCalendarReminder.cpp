@@ -1,3 +1,5 @@
+#include "Kits/QuillFoundationKit/QFKArchiver.h"
+#include "Kits/QuillFoundationKit/QFKUnarchiver.h"
 #include "QuillVCalKit/Classes/QVKCalendarReminder.h"
 #include "TestMain.h"
 
@@ -176,6 +178,57 @@ private slots:
         writer << qint32(1) << QString() << QString() << qint32(0) << QDateTime() << QVariantMap();
         QDataStream reader(noUID);
         QVERIFY(!read.initWithCoder(reader));
+    }
+
+    // The form inside a task archive: the same fields, in the archiver's compact values.
+    void compactFormKeepsAllButSnoozeAndRepeat()
+    {
+        const QList<QVKCalendarReminderPtr> sources = {fullReminder(), std::make_shared<QVKCalendarReminder>(),
+                                                       fullReminder()};
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            QFKArchiver archiver(out);
+            for (const QVKCalendarReminderPtr &source : sources)
+                source->encodeWithCoder(archiver);
+            QCOMPARE(out.status(), QDataStream::Ok);
+        }
+        QDataStream in(bytes);
+        QFKUnarchiver unarchiver(in);
+        for (const QVKCalendarReminderPtr &source : sources) {
+            const QVKCalendarReminderPtr read = QVKCalendarReminder::decodeWithCoder(unarchiver);
+            QVERIFY(read);
+            QCOMPARE(read->reminderUID(), source->reminderUID());
+            QCOMPARE(read->referenceUID(), source->referenceUID());
+            QCOMPARE(read->referenceUID().isNull(), source->referenceUID().isNull());
+            compareKept(*read, *source);
+            QCOMPARE(read->noteString().isNull(), source->noteString().isNull());
+            QVERIFY(!read->snoozeTimeCalendarDate().isValid());
+            QCOMPARE(read->repeatCount(), 0);
+        }
+        QVERIFY(in.atEnd());
+
+        QDataStream shortStream(bytes.left(bytes.size() / 4));
+        QFKUnarchiver shortArchive(shortStream);
+        QVERIFY(!QVKCalendarReminder::decodeWithCoder(shortArchive));
+        QVERIFY(shortStream.status() != QDataStream::Ok);
+
+        // A reminder without UID is no reminder.
+        QByteArray noUID;
+        {
+            QDataStream out(&noUID, QIODevice::WriteOnly);
+            QFKArchiver archiver(out);
+            archiver.encodeInteger(1);
+            archiver.encodeString(QString());
+            archiver.encodeString(QString());
+            archiver.encodeInteger(0);
+            archiver.encodeDateTime(QDateTime());
+            archiver.encodeCount(0);
+        }
+        QDataStream noUIDStream(noUID);
+        QFKUnarchiver noUIDArchive(noUIDStream);
+        QVERIFY(!QVKCalendarReminder::decodeWithCoder(noUIDArchive));
+        QCOMPARE(noUIDStream.status(), QDataStream::ReadCorruptData);
     }
 
     void descriptionForLogs()

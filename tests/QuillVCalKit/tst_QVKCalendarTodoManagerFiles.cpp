@@ -381,6 +381,46 @@ private slots:
         QVERIFY(empty.saveToArchive().ok());
     }
 
+    // An archive that passes its checksum but is refused part-way: the tasks read before the
+    // damage arm none of their reminders, as no store is made of them.
+    void archiveRefusedPartWayArmsNoReminder_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("an entry this version does not know, after the tasks") << "entry";
+        QTest::newRow("cut short in the last index") << "cut";
+        QTest::newRow("a byte after its end") << "trailing";
+    }
+
+    void archiveRefusedPartWayArmsNoReminder()
+    {
+        QFETCH(QString, damage);
+        FakeClock clock(local(2030, 6, 15, 12));
+        const QString file = path(QStringLiteral("refused-%1.data").arg(damage));
+        const QVKCalendarTodoPtr todo = fullTask(QStringLiteral("Buy bread")); // reminders in 2031
+        if (damage == QLatin1String("entry")) {
+            QVERIFY(writeArchive(file, {{"todoArray", listOf({todo})}, {"treeArray", listOf({})}}).ok());
+        } else {
+            QVKCalendarTodoManager store;
+            store.setArchivePath(file);
+            store.addTodo(todo);
+            QVERIFY(store.saveToArchive().ok());
+            const Expected<Archive::Payload> archived = Archive::decode(readFile(file), ArchiveKind, 1);
+            QVERIFY2(archived.ok(), qPrintable(archived.error()));
+            QByteArray payload = archived.value().data;
+            if (damage == QLatin1String("cut"))
+                payload.chop(1);
+            else
+                payload.append('\0');
+            QVERIFY(writeFile(file, Archive::encode(ArchiveKind, 1, payload)));
+        }
+
+        const Expected<QVKCalendarTodoManager::Ptr> read = QVKCalendarTodoManager::initWithArchiveFile(file);
+        QVERIFY(!read.ok());
+        QVERIFY2(read.error().contains(QStringLiteral("content is damaged")), qPrintable(read.error()));
+        for (const QVKCalendarReminderPtr &reminder : todo->reminders())
+            QVERIFY(!armed(reminder));
+    }
+
     // A calendar made elsewhere: one VERSION and PRODID, no METHOD, tasks with UTC and floating
     // times. It keeps libical's restriction tables, and all its tasks are read, by both readers.
     void calendarOfAnotherProgram()

@@ -108,13 +108,9 @@ QString QFKNode::nodeClassName(const QFKNode &node)
     return it == classes.names.end() ? QString() : it->second;
 }
 
-std::shared_ptr<QFKNode> QFKNode::makeNode(const QString &className)
+QFKNode::Factory QFKNode::nodeFactory(const QString &className)
 {
-    Factory factory = nullptr;
-    {
-        NodeClasses &classes = nodeClasses();
-        QMutexLocker lock(&classes.mutex);
-        factory = classes.factories.value(className);
-    }
-    return factory ? factory() : nullptr;
+    NodeClasses &classes = nodeClasses();
+    QMutexLocker lock(&classes.mutex);
+    return classes.factories.value(className);
 }

@@ -5,10 +5,18 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <type_traits>
 #include <typeinfo>
 
 class QFKArchiver;
 class QFKUnarchiver;
+
+// The tag of a constructor that makes a node for an archive to fill (initWithCoder), sparing
+// what the default constructor would set up only to be replaced (a task's fresh UID).
+// QFK_REGISTER_NODE_CLASS makes nodes with it when the class has one.
+struct QFKDecoding
+{
+};
 
 // A node of a tree: a data dictionary that callers change in place, ordered children and a
 // parent. Nodes are shared through std::shared_ptr: a parent keeps its children alive, a child
@@ -48,7 +56,7 @@ public:
     using Factory = std::shared_ptr<QFKNode> (*)();
     static void registerNodeClass(const std::type_info &type, const QString &name, Factory factory);
     static QString nodeClassName(const QFKNode &node); // empty when its class is not registered
-    static std::shared_ptr<QFKNode> makeNode(const QString &className); // null when unknown
+    static Factory nodeFactory(const QString &className); // null when unknown
 
 private:
     QVariantMap m_data;
@@ -56,8 +64,15 @@ private:
     QFKNode *m_parent = nullptr;
 };
 
-// Registers `Class` (default-constructible, derived from QFKNode) under its own name.
-#define QFK_REGISTER_NODE_CLASS(Class)                                                                     \
-    static const bool qfk_registered_##Class = (QFKNode::registerNodeClass(                                \
-        typeid(Class), QStringLiteral(#Class), [] { return std::shared_ptr<QFKNode>(std::make_shared<Class>()); }), \
+// Registers `Class` (derived from QFKNode, constructible from QFKDecoding or by default) under its
+// own name.
+#define QFK_REGISTER_NODE_CLASS(Class)                                                               \
+    static const bool qfk_registered_##Class = (QFKNode::registerNodeClass(                      \
+        typeid(Class), QStringLiteral(#Class),                                                    \
+        [] {                                                                                      \
+            if constexpr (std::is_constructible_v<Class, QFKDecoding>)                            \
+                return std::shared_ptr<QFKNode>(std::make_shared<Class>(QFKDecoding{}));          \
+            else                                                                                  \
+                return std::shared_ptr<QFKNode>(std::make_shared<Class>());                       \
+        }),                                                                                       \
         true)

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QDataStream>
+#include <QDateTime>
 #include <QList>
+#include <QString>
+#include <QVariant>
 
 #include <memory>
 
+class QBuffer;
 class QFKNode;
 
 // Reads back the nodes a QFKArchiver wrote, making each by the name of its class and sharing
@@ -14,7 +18,7 @@ class QFKNode;
 class QFKUnarchiver
 {
 public:
-    explicit QFKUnarchiver(QDataStream &stream) : m_stream(stream) {}
+    explicit QFKUnarchiver(QDataStream &stream);
 
     QDataStream &stream() { return m_stream; }
 
@@ -22,14 +26,45 @@ public:
     // archive is damaged.
     std::shared_ptr<QFKNode> decodeNode();
 
-    // How a node is written: its tag, then the class name and state, or the number of the node
-    // it repeats.
-    enum Tag : quint8 { NilTag = 0, NodeTag = 1, ReferenceTag = 2 };
+    // The compact values of QFKArchiver. Each answers false, with the stream's status set, when
+    // the archive is damaged. They read the stream of an archive held in memory (a QDataStream
+    // on a QByteArray, as Archive::read hands it over); on any other device they fail.
+    bool decodeCount(quint64 &count);
+    bool decodeInteger(qint64 &value);
+    bool decodeString(QString &text);
+    bool decodeDateTime(QDateTime &date);
+    bool decodeVariant(QVariant &value);
+    bool decodeVariantMap(QVariantMap &map);
+
+    // How a node is written: its tag, then the class name and state, the number of the class
+    // and the state, or the number of the node it repeats.
+    enum Tag : quint8 { NilTag = 0, NodeTag = 1, ReferenceTag = 2, KnownClassNodeTag = 3 };
 
 private:
+    struct Cursor
+    {
+        const char *position = nullptr;
+        const char *end = nullptr;
+        bool pastEnd = false;
+    };
+
+    bool begin(Cursor &cursor);
+    bool end(const Cursor &cursor, bool read);
+    bool readCount(Cursor &cursor, quint64 &count);
+    bool readString(Cursor &cursor, QString &text);
+    // The text where it is kept (valid until the next text is read): copying it once is enough.
+    bool readStringRef(Cursor &cursor, const QString *&text);
+    bool readDateTime(Cursor &cursor, QDateTime &date);
+    bool readVariant(Cursor &cursor, QVariant &value, int depth);
+    bool readVariantMap(Cursor &cursor, QVariantMap &map, int depth);
+    bool readDataStreamForm(Cursor &cursor, QVariant &value);
     std::shared_ptr<QFKNode> fail();
 
     QDataStream &m_stream;
+    QBuffer *m_buffer;
     QList<std::shared_ptr<QFKNode>> m_read;
+    QList<std::shared_ptr<QFKNode> (*)()> m_classes; // factories, in the order the archive names the classes; null when unknown
+    QList<QString> m_strings;
+    QList<QDateTime> m_dates;
     int m_depth = 0;
 };

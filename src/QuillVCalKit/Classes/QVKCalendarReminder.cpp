@@ -1,6 +1,8 @@
 #include "QuillVCalKit/Classes/QVKCalendarReminder.h"
 
+#include "Kits/QuillFoundationKit/QFKArchiver.h"
 #include "Kits/QuillFoundationKit/QFKString.h"
+#include "Kits/QuillFoundationKit/QFKUnarchiver.h"
 #include "Platform/CalendarDateFormat.h"
 #include "Platform/Strings.h"
 #include "QuillVCalKit/Classes/QVKValues.h"
@@ -161,4 +163,57 @@ bool QVKCalendarReminder::initWithCoder(QDataStream &in)
     m_displayString = text(DisplayKey);
     m_pathToFileString = text(PathKey);
     return true;
+}
+
+namespace {
+
+// The texts of the compact form, each marked by a bit when set, in this order.
+constexpr int TextCount = 5;
+
+} // namespace
+
+void QVKCalendarReminder::encodeWithCoder(QFKArchiver &coder) const
+{
+    const QString *texts[TextCount] = {&m_audioContentPathString, &m_emailString, &m_noteString, &m_displayString,
+                                       &m_pathToFileString};
+    quint64 set = 0;
+    for (int i = 0; i < TextCount; ++i)
+        set |= texts[i]->isNull() ? 0 : 1u << i;
+    coder.encodeInteger(m_reminderMode);
+    coder.encodeString(m_refUID);
+    coder.encodeString(m_reminderUID);
+    coder.encodeInteger(m_priority);
+    coder.encodeDateTime(m_runTimeCalendarDate);
+    coder.encodeCount(set);
+    for (int i = 0; i < TextCount; ++i) {
+        if (set & (1u << i))
+            coder.encodeString(*texts[i]);
+    }
+}
+
+QVKCalendarReminderPtr QVKCalendarReminder::decodeWithCoder(QFKUnarchiver &coder)
+{
+    QVKCalendarReminderPtr reminder(new QVKCalendarReminder(Blank{}));
+    qint64 mode = 0;
+    qint64 priority = 0;
+    quint64 set = 0;
+    if (!coder.decodeInteger(mode) || !coder.decodeString(reminder->m_refUID)
+        || !coder.decodeString(reminder->m_reminderUID) || !coder.decodeInteger(priority)
+        || !coder.decodeDateTime(reminder->m_runTimeCalendarDate) || !coder.decodeCount(set))
+        return nullptr;
+    // A reminder is known by its UID; numbers beyond an int and unknown texts are damage.
+    if (reminder->m_reminderUID.isEmpty() || mode != qint32(mode) || priority != qint32(priority)
+        || set >= (1u << TextCount)) {
+        coder.stream().setStatus(QDataStream::ReadCorruptData);
+        return nullptr;
+    }
+    QString *texts[TextCount] = {&reminder->m_audioContentPathString, &reminder->m_emailString,
+                                 &reminder->m_noteString, &reminder->m_displayString, &reminder->m_pathToFileString};
+    for (int i = 0; i < TextCount; ++i) {
+        if ((set & (1u << i)) && !coder.decodeString(*texts[i]))
+            return nullptr;
+    }
+    reminder->m_reminderMode = int(mode);
+    reminder->m_priority = int(priority);
+    return reminder;
 }

@@ -8,6 +8,8 @@
 #include <memory>
 
 class QDataStream;
+class QFKArchiver;
+class QFKUnarchiver;
 class QVKCalendarReminder;
 using QVKCalendarReminderPtr = std::shared_ptr<QVKCalendarReminder>;
 
@@ -69,8 +71,18 @@ public:
     // Reads that form into a reminder freshly made, keeping the archived reminder UID; false when
     // the archive is damaged.
     bool initWithCoder(QDataStream &in);
+    // The same fields in the compact values of a task archive (QFKArchiver), the texts that are
+    // set marked by one number.
+    void encodeWithCoder(QFKArchiver &coder) const;
+    // Reads that form, keeping the archived reminder UID; null when the archive is damaged.
+    static QVKCalendarReminderPtr decodeWithCoder(QFKUnarchiver &coder);
 
 private:
+    struct Blank
+    {
+    };
+    explicit QVKCalendarReminder(Blank) {} // no reminder UID: the reader gives it
+
     int m_reminderMode = Sound;
     QString m_refUID;
     QString m_reminderUID;

@@ -38,18 +38,47 @@ void QVKCalendarReminderManager::setDelegate(QObject *delegate)
     Threads::performOnMainThreadAndWait([this, delegate] { m_delegate = delegate; });
 }
 
+namespace {
+
+// Whether a fire time is strictly after `now`. Local times days apart are told apart by their
+// wall-clock times alone (no zone has ever moved its clock by more than a day), which spares a
+// time zone look-up for each of the many past reminders of a store.
+bool isAhead(const QDateTime &fireDate, const QDateTime &now)
+{
+    if (!fireDate.isValid())
+        return false;
+    if (fireDate.timeSpec() == Qt::LocalTime && now.timeSpec() == Qt::LocalTime) {
+        const qint64 days = now.date().daysTo(fireDate.date());
+        if (days < -2)
+            return false;
+        if (days > 2)
+            return true;
+    }
+    return now < fireDate;
+}
+
+} // namespace
+
 void QVKCalendarReminderManager::addReminder(const QVKCalendarReminderPtr &reminder)
 {
-    if (!reminder)
-        return;
-    Threads::performOnMainThreadAndWait([this, reminder] {
-        const QString uid = reminder->reminderUID();
-        const QDateTime fireDate = reminder->runTimeCalendarDate();
-        if (m_timerDictionary.contains(uid) || !fireDate.isValid() || !(Clock::now() < fireDate))
-            return;
-        auto *timer = new QVKReminderTimer(reminder, m_delegate, this);
-        connect(timer, &Timer::fired, this, [this, timer] { startReminder(timer); });
-        m_timerDictionary.insert(uid, timer);
+    if (reminder)
+        addReminders({reminder});
+}
+
+void QVKCalendarReminderManager::addReminders(const QList<QVKCalendarReminderPtr> &reminders)
+{
+    Threads::performOnMainThreadAndWait([this, &reminders] {
+        const QDateTime now = Clock::now();
+        for (const QVKCalendarReminderPtr &reminder : reminders) {
+            if (!reminder)
+                continue;
+            const QString uid = reminder->reminderUID();
+            if (m_timerDictionary.contains(uid) || !isAhead(reminder->runTimeCalendarDate(), now))
+                continue;
+            auto *timer = new QVKReminderTimer(reminder, m_delegate, this);
+            connect(timer, &Timer::fired, this, [this, timer] { startReminder(timer); });
+            m_timerDictionary.insert(uid, timer);
+        }
     });
 }
 
@@ -92,8 +121,7 @@ void QVKCalendarReminderManager::computerIsGoingToWakeUpNotification()
     Threads::performOnMainThreadAndWait([this] {
         const QList<QVKCalendarReminderPtr> paused = std::exchange(m_pausedReminderArray, {});
         // Only those still ahead: one that came due during the sleep is dropped, not fired late.
-        for (const QVKCalendarReminderPtr &reminder : paused)
-            addReminder(reminder);
+        addReminders(paused);
     });
 }
 

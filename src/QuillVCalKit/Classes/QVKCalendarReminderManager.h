@@ -34,6 +34,8 @@ public:
     // Arms a timer at the reminder's fire time, unless the reminder is null, has no fire time,
     // its fire time is not strictly later than now, or its UID is in the table already.
     void addReminder(const QVKCalendarReminderPtr &reminder);
+    // addReminder for each, reading the clock once: for the thousands a store holds.
+    void addReminders(const QList<QVKCalendarReminderPtr> &reminders);
     // Invalidates the timer held under the reminder's UID (pending or fired) and forgets it.
     void removeReminder(const QVKCalendarReminderPtr &reminder);
 

@@ -3,13 +3,12 @@
 #include "Kits/QuillFoundationKit/QFKArchiver.h"
 #include "Kits/QuillFoundationKit/QFKString.h"
 #include "Kits/QuillFoundationKit/QFKUnarchiver.h"
-#include "Platform/Archive.h"
 #include "Platform/Strings.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarReminderManager.h"
 #include "QuillVCalKit/Classes/QVKContactDirectory.h"
+#include "QuillVCalKit/Classes/QVKReminderHold.h"
 
-#include <QDataStream>
 #include <QDateTime>
 
 #include <libical/ical.h>
@@ -59,6 +58,10 @@ QString qvkString(const QString &key)
 QVKCalendarTodo::QVKCalendarTodo()
 {
     m_coreTodo.insert(kQVKUIDProperty, QFK::uniqueString());
+}
+
+QVKCalendarTodo::QVKCalendarTodo(QFKDecoding)
+{
 }
 
 QVKCalendarTodo::~QVKCalendarTodo()
@@ -140,11 +143,12 @@ bool QVKCalendarTodo::hasStatus() const
 void QVKCalendarTodo::armReminders() const
 {
     // A task done never alerts, whatever file it was read from.
-    if (hasStatus())
+    if (m_reminders.isEmpty() || hasStatus())
         return;
-    QVKCalendarReminderManager *scheduler = QVKCalendarReminderManager::sharedInstance();
-    for (const QVKCalendarReminderPtr &reminder : m_reminders)
-        scheduler->addReminder(reminder);
+    if (QVK::ReminderHold *hold = QVK::ReminderHold::current())
+        hold->hold(m_reminders);
+    else
+        QVKCalendarReminderManager::sharedInstance()->addReminders(m_reminders);
 }
 
 void QVKCalendarTodo::updateSequenceValue()
@@ -232,32 +236,24 @@ int QVKCalendarTodo::convertPriority(int priority)
 void QVKCalendarTodo::encodeWithCoder(QFKArchiver &coder) const
 {
     QFKNode::encodeWithCoder(coder);
-    QDataStream &out = coder.stream();
-    if (out.status() != QDataStream::Ok)
-        return;
-    if (!Archive::canEncode(m_coreTodo)) {
-        out.setStatus(QDataStream::WriteFailed); // a value no archive can hold
-        return;
-    }
-    out << m_coreTodo << quint32(m_reminders.size());
+    coder.encodeVariantMap(m_coreTodo); // fails the write for a value no archive can hold
+    coder.encodeCount(quint64(m_reminders.size()));
     for (const QVKCalendarReminderPtr &reminder : m_reminders)
-        reminder->encodeWithCoder(out);
+        reminder->encodeWithCoder(coder);
 }
 
 bool QVKCalendarTodo::initWithCoder(QFKUnarchiver &coder)
 {
     if (!QFKNode::initWithCoder(coder))
         return false;
-    QDataStream &in = coder.stream();
     QVariantMap properties;
-    quint32 reminderCount = 0;
-    in >> properties >> reminderCount;
-    if (in.status() != QDataStream::Ok)
+    quint64 reminderCount = 0;
+    if (!coder.decodeVariantMap(properties) || !coder.decodeCount(reminderCount))
         return false;
     QList<QVKCalendarReminderPtr> reminders;
-    for (quint32 i = 0; i < reminderCount; ++i) {
-        auto reminder = std::make_shared<QVKCalendarReminder>();
-        if (!reminder->initWithCoder(in))
+    for (quint64 i = 0; i < reminderCount; ++i) {
+        QVKCalendarReminderPtr reminder = QVKCalendarReminder::decodeWithCoder(coder);
+        if (!reminder)
             return false;
         reminders.append(std::move(reminder));
     }

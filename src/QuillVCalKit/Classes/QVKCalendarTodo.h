@@ -4,6 +4,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarReminder.h"
 #include "QuillVCalKit/Classes/QVKGlobal.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,8 @@ class QVK_EXPORT QVKCalendarTodo : public QFKNode
 public:
     // A new task whose one property is a fresh UID.
     QVKCalendarTodo();
+    // A blank task, no property at all, for a reader to fill (an archive, a VTODO).
+    explicit QVKCalendarTodo(QFKDecoding);
     ~QVKCalendarTodo() override;
 
     // A duplicate for pasting and dropping: a fresh UID; the same values (not copies) of
@@ -45,6 +48,8 @@ public:
     // iCalendar (see QVKCalendarTodoICalendar.cpp). A task read from a VTODO gets the current
     // date as DTSTAMP and the VTODO's UID, or none. The component stays the caller's.
     static QVKCalendarTodoPtr initWithVCalObject(icalcomponent *vtodo);
+    // The same with `dtstamp` as DTSTAMP: readers of whole calendars read the clock once.
+    static QVKCalendarTodoPtr initWithVCalObject(icalcomponent *vtodo, const QDateTime &dtstamp);
     // Reads a VTODO and its VALARMs over what the task holds, then arms the reminders (unless
     // the task has STATUS). A null component reads nothing.
     void setVCalObject(icalcomponent *vtodo);
@@ -86,7 +91,8 @@ public:
     static QString stars2number(int stars);               // "1" … "9", "0" for any other count
     static int convertPriority(int priority);              // 1↔9, 3↔7, 5; anything else 0
 
-    // Archived form (QFKArchiver): the node's state, the property dictionary, the reminders.
+    // Archived form (QFKArchiver): the node's state, the property dictionary, the reminders, in
+    // the archiver's compact values.
     void encodeWithCoder(QFKArchiver &coder) const override;
     // Reads it back, keeping UID and reminder UIDs, then arms the reminders (unless the task has
     // STATUS, so that a completed task never alerts).

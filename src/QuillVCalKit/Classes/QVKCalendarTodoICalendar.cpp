@@ -65,9 +65,13 @@ void logUnreadable(icalcomponent *component, const QString &uid)
 
 QVKCalendarTodoPtr QVKCalendarTodo::initWithVCalObject(icalcomponent *vtodo)
 {
-    auto todo = std::make_shared<QVKCalendarTodo>();
-    todo->m_coreTodo.clear(); // the VTODO's UID, or none
-    todo->m_coreTodo.insert(kQVKDTStampProperty, Clock::now());
+    return initWithVCalObject(vtodo, Clock::now());
+}
+
+QVKCalendarTodoPtr QVKCalendarTodo::initWithVCalObject(icalcomponent *vtodo, const QDateTime &dtstamp)
+{
+    auto todo = std::make_shared<QVKCalendarTodo>(QFKDecoding{}); // the VTODO's UID, or none
+    todo->m_coreTodo.insert(kQVKDTStampProperty, dtstamp);
     todo->setVCalObject(vtodo);
     return todo;
 }

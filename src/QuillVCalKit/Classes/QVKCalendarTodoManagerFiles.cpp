@@ -14,6 +14,7 @@
 #include "Platform/TextEncoding.h"
 #include "QuillVCalKit/Classes/QVKCalendarDate.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKReminderHold.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -282,9 +283,9 @@ Status parseTodos(const QByteArray &text, const QString &source, const std::func
 
 // A task read from a file: one without UID (or with an empty one) gets a fresh one, and its
 // reminders refer to it.
-QVKCalendarTodoPtr readTodo(icalcomponent *vtodo, bool freshUID)
+QVKCalendarTodoPtr readTodo(icalcomponent *vtodo, const QDateTime &dtstamp, bool freshUID)
 {
-    const QVKCalendarTodoPtr todo = QVKCalendarTodo::initWithVCalObject(vtodo);
+    const QVKCalendarTodoPtr todo = QVKCalendarTodo::initWithVCalObject(vtodo, dtstamp);
     if (!freshUID && !todo->objectForKey(kQVKUIDProperty).toString().isEmpty())
         return todo;
     const QString uid = QFK::uniqueString();
@@ -344,16 +345,26 @@ void encodeIndex(QFKArchiver &coder, const Index &index)
 
 QVKCalendarTodoPtr decodeTodo(QFKUnarchiver &coder)
 {
-    auto todo = std::dynamic_pointer_cast<QVKCalendarTodo>(coder.decodeNode());
-    if (!todo)
+    std::shared_ptr<QFKNode> node = coder.decodeNode();
+    if (!dynamic_cast<QVKCalendarTodo *>(node.get())) {
         coder.stream().setStatus(QDataStream::ReadCorruptData); // nil, or a node of another class
-    return todo;
+        return nullptr;
+    }
+    return std::static_pointer_cast<QVKCalendarTodo>(std::move(node));
+}
+
+// Room for `count` entries of at least `entrySize` bytes each, as far as the archive can hold
+// them (a damaged count must not reserve gigabytes).
+qsizetype roomFor(QFKUnarchiver &coder, quint32 count, qint64 entrySize)
+{
+    return qsizetype(qMin<qint64>(count, coder.stream().device()->bytesAvailable() / entrySize));
 }
 
 bool decodeList(QFKUnarchiver &coder, TodoList &todos)
 {
     quint32 count = 0;
     coder.stream() >> count;
+    todos.reserve(todos.size() + roomFor(coder, count, 1));
     for (quint32 i = 0; i < count && coder.stream().status() == QDataStream::Ok; ++i)
         todos.append(decodeTodo(coder));
     return coder.stream().status() == QDataStream::Ok;
@@ -383,10 +394,13 @@ Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::readCalendar(const
     Ptr store = std::make_unique<QVKCalendarTodoManager>();
     store->m_icsPath = icsPath;
     QVKCalendarTodoManager *target = store.get();
-    const Status parsed =
-        parseTodos(text, source, [target](icalcomponent *vtodo) { target->appendTodo(readTodo(vtodo, false)); });
+    const QDateTime now = Clock::now(); // the DTSTAMP of every task read
+    QVK::ReminderHold reminders;
+    const Status parsed = parseTodos(
+        text, source, [target, &now](icalcomponent *vtodo) { target->appendTodo(readTodo(vtodo, now, false)); });
     if (!parsed)
         return Expected<Ptr>::failure(parsed.error());
+    reminders.arm();
     return store;
 }
 
@@ -411,13 +425,17 @@ Expected<QList<QVKCalendarTodoPtr>> QVKCalendarTodoManager::todoFromICalFile(con
     using Result = Expected<QList<QVKCalendarTodoPtr>>;
     const Expected<QByteArray> text = calendarText(path);
     QList<QVKCalendarTodoPtr> todos;
-    const Status parsed = text ? parseTodos(text.value(), path,
-                                            [&todos](icalcomponent *vtodo) { todos.append(readTodo(vtodo, true)); })
-                               : Status::failure(text.error());
+    const QDateTime now = Clock::now();
+    QVK::ReminderHold reminders;
+    const Status parsed =
+        text ? parseTodos(text.value(), path,
+                          [&todos, &now](icalcomponent *vtodo) { todos.append(readTodo(vtodo, now, true)); })
+             : Status::failure(text.error());
     if (!parsed) {
         Log::line(QStringLiteral("QVKCalendarTodoManager: tasks cannot be read: %@"), parsed.error());
         return Result::failure(parsed.error());
     }
+    reminders.arm();
     return todos;
 }
 
@@ -493,6 +511,8 @@ Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::initWithArchiveFil
         return store;
     }
     QVKCalendarTodoManager *target = store.get();
+    // Reminders are armed only once the whole archive is accepted.
+    QVK::ReminderHold reminders;
     const Status read = Archive::read(path, ArchiveKind, ArchiveVersion, [target](QDataStream &in, quint32) {
         QFKUnarchiver coder(in);
         quint32 entries = 0;
@@ -510,6 +530,7 @@ Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::initWithArchiveFil
             } else if (key == UIDIndexKey) {
                 quint32 count = 0;
                 in >> count;
+                target->m_todoUIDDictionary.reserve(roomFor(coder, count, 5));
                 for (quint32 j = 0; j < count && in.status() == QDataStream::Ok; ++j) {
                     QString uid;
                     in >> uid;
@@ -527,6 +548,7 @@ Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::initWithArchiveFil
                 return false; // damaged, or an entry this version does not know
         }
         // A task is held once in the list.
+        target->m_members.reserve(target->m_todoArray.size());
         for (const QVKCalendarTodoPtr &todo : std::as_const(target->m_todoArray)) {
             if (target->m_members.contains(todo.get()))
                 return false;
@@ -539,5 +561,6 @@ Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::initWithArchiveFil
         Log::line(QStringLiteral("QVKCalendarTodoManager: the tasks archive is left as it is: %@"), read.error());
         return Expected<Ptr>::failure(read.error());
     }
+    reminders.arm();
     return store;
 }

@@ -5,6 +5,9 @@
 #include "TestMain.h"
 
 #include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <limits>
 
 namespace {
 
@@ -34,6 +37,40 @@ class UnregisteredNode : public QFKNode
 };
 
 const QByteArray Kind = "QFKNodeTest";
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray made;
+    for (const int value : values)
+        made.append(char(value));
+    return made;
+}
+
+// Values of every kind the compact form has, and some it writes as QDataStream does.
+QVariantList compactSamples()
+{
+    const QDateTime local(QDate(2006, 4, 5), QTime(14, 30, 15, 250), Qt::LocalTime);
+    return {
+        QVariant(),
+        QString(),
+        QStringLiteral(""),
+        QStringLiteral("Two lines,\nwith ümlauts and 東京"),
+        QString(QChar(0xD800)) + QStringLiteral("x"), // a lone surrogate
+        local,
+        QDateTime(QDate(1850, 1, 2), QTime(3, 4), Qt::UTC),
+        QDateTime(QDate(2006, 4, 5), QTime(9, 0), Qt::OffsetFromUTC, 5 * 3600 + 1800),
+        QDateTime(QDate(2006, 4, 5), QTime(9, 0), QTimeZone("Europe/Paris")),
+        QDateTime(),
+        QStringList{QStringLiteral("a"), QString(), QStringLiteral("")},
+        QVariantList{1, QStringLiteral("two"), QVariantList{local, QVariant()}},
+        QVariantMap{{QStringLiteral("k"), QVariantMap{{QStringLiteral("n"), 1.5}}}, {QStringLiteral("s"), QStringLiteral("x")}},
+        42,
+        std::numeric_limits<qint64>::min(),
+        true,
+        QByteArray("\0\1", 2),
+        QVariantHash{{QStringLiteral("h"), QStringLiteral("v")}},
+    };
+}
 
 std::shared_ptr<TaskNode> task(const QString &note)
 {
@@ -194,6 +231,104 @@ private slots:
         QVERIFY(Archive::write(path(), Kind, 1, [&](QDataStream &out) { out.writeRawData(payload.constData(), int(payload.size())); }).ok());
         QList<std::shared_ptr<QFKNode>> read;
         QVERIFY(!readNodes(read).ok());
+    }
+
+    // Each value twice: the second time its texts and dates are named by number.
+    void compactValuesRoundTrip()
+    {
+        const QVariantList samples = compactSamples();
+        const QList<quint64> counts = {0, 127, 128, std::numeric_limits<quint64>::max()};
+        const QList<qint64> integers = {0, -1, 63, -64, std::numeric_limits<qint64>::min(),
+                                        std::numeric_limits<qint64>::max()};
+        QVERIFY(Archive::write(path(), Kind, 1, [&](QDataStream &out) {
+                    QFKArchiver archiver(out);
+                    for (int pass = 0; pass < 2; ++pass) {
+                        for (const QVariant &value : samples)
+                            archiver.encodeVariant(value);
+                    }
+                    for (const quint64 count : counts)
+                        archiver.encodeCount(count);
+                    for (const qint64 integer : integers)
+                        archiver.encodeInteger(integer);
+                    archiver.encodeVariantMap(samples.at(12).toMap());
+                }).ok());
+
+        QVariantList readValues;
+        QList<quint64> readCounts;
+        QList<qint64> readIntegers;
+        QVariantMap readMap;
+        const Status status = Archive::read(path(), Kind, 1, [&](QDataStream &in, quint32) {
+            QFKUnarchiver unarchiver(in);
+            for (qsizetype i = 0; i < 2 * samples.size(); ++i) {
+                QVariant value;
+                if (!unarchiver.decodeVariant(value))
+                    return false;
+                readValues.append(value);
+            }
+            for (qsizetype i = 0; i < counts.size(); ++i) {
+                quint64 count = 1;
+                if (!unarchiver.decodeCount(count))
+                    return false;
+                readCounts.append(count);
+            }
+            for (qsizetype i = 0; i < integers.size(); ++i) {
+                qint64 integer = 1;
+                if (!unarchiver.decodeInteger(integer))
+                    return false;
+                readIntegers.append(integer);
+            }
+            return unarchiver.decodeVariantMap(readMap);
+        });
+        QVERIFY2(status.ok(), qPrintable(status.error()));
+        QCOMPARE(readValues.size(), 2 * samples.size());
+        for (qsizetype i = 0; i < readValues.size(); ++i) {
+            const QVariant &value = samples.at(i % samples.size());
+            const QVariant &read = readValues.at(i);
+            QCOMPARE(read.metaType(), value.metaType());
+            QCOMPARE(read, value);
+            if (value.metaType().id() == QMetaType::QString) {
+                QCOMPARE(read.toString().isNull(), value.toString().isNull());
+            } else if (value.metaType().id() == QMetaType::QDateTime) {
+                QCOMPARE(read.toDateTime().timeSpec(), value.toDateTime().timeSpec());
+                QCOMPARE(read.toDateTime().timeZone(), value.toDateTime().timeZone());
+                QCOMPARE(read.toDateTime().time(), value.toDateTime().time());
+            }
+        }
+        QCOMPARE(readCounts, counts);
+        QCOMPARE(readIntegers, integers);
+        QCOMPARE(readMap, samples.at(12).toMap());
+    }
+
+    void damagedCompactValueIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::newRow("unknown kind") << bytes({0x7f});
+        QTest::newRow("a text named before any was written") << bytes({1, 3});
+        QTest::newRow("a date named before any was written") << bytes({2, 1});
+        QTest::newRow("a time past the end of the day") << bytes({2, 0, 1, 0, 0x80, 0xb8, 0x99, 0x29});
+        QTest::newRow("more texts than bytes") << bytes({3, 100, 0});
+        QTest::newRow("a number beyond 64 bits") << bytes({3, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x7f});
+        QTest::newRow("a text cut short") << bytes({1, 1, 10, 'a', 'b'});
+        QTest::newRow("a value QDataStream cannot read") << bytes({6, 2, 0xff, 0xff});
+        QByteArray deep;
+        for (int i = 0; i <= QFKArchiver::MaxDepth; ++i)
+            deep += bytes({4, 1});
+        QTest::newRow("lists nested too deep") << deep + bytes({0});
+    }
+
+    void damagedCompactValueIsRefused()
+    {
+        QFETCH(QByteArray, payload);
+        QVERIFY(Archive::write(path(), Kind, 1, [&](QDataStream &out) { out.writeRawData(payload.constData(), int(payload.size())); }).ok());
+        bool decoded = true;
+        const Status status = Archive::read(path(), Kind, 1, [&](QDataStream &in, quint32) {
+            QFKUnarchiver unarchiver(in);
+            QVariant value;
+            decoded = unarchiver.decodeVariant(value);
+            return true;
+        });
+        QVERIFY(!decoded);
+        QVERIFY(!status.ok());
     }
 
     void whatCannotBeArchivedFailsTheWrite()
