@@ -96,11 +96,75 @@ Expected<Archive::Payload> Archive::decode(const QByteArray &bytes, const QByteA
     return Payload{place.value().version, bytes.mid(place.value().offset, place.value().size)};
 }
 
+namespace {
+
+// Types whose QDataStream readers take no more memory than the archive holds.
+bool isPlainValue(int type)
+{
+    switch (type) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::QChar:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+    case QMetaType::QUrl:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool corrupt(QDataStream &in)
+{
+    if (in.status() == QDataStream::Ok)
+        in.setStatus(QDataStream::ReadCorruptData);
+    return false;
+}
+
+// The count QDataStream writes before a container's entries.
+bool readCount(QDataStream &in, quint32 &count)
+{
+    in >> count;
+    // Larger counts are the extended form, which no archive of ours holds.
+    return in.status() == QDataStream::Ok && count < 0xfffffffeU ? true : corrupt(in);
+}
+
+template <typename Map>
+bool readEntries(QDataStream &in, Map &map)
+{
+    quint32 count = 0;
+    if (!readCount(in, count))
+        return false;
+    Map entries;
+    for (quint32 i = 0; i < count; ++i) {
+        QString key;
+        QVariant value;
+        in >> key;
+        if (in.status() != QDataStream::Ok || !Archive::readValue(in, value))
+            return corrupt(in);
+        entries.insert(key, value);
+    }
+    map = std::move(entries);
+    return true;
+}
+
+} // namespace
+
 bool Archive::canEncode(const QVariant &value)
 {
     switch (value.metaType().id()) {
     case QMetaType::UnknownType:
         return true; // written as nil
+    case QMetaType::QStringList:
+        return true;
     case QMetaType::QVariantList: {
         const QVariantList list = value.toList();
         return std::all_of(list.cbegin(), list.cend(), canEncode);
@@ -114,8 +178,75 @@ bool Archive::canEncode(const QVariant &value)
         return std::all_of(hash.cbegin(), hash.cend(), canEncode);
     }
     default:
-        return value.metaType().hasRegisteredDataStreamOperators();
+        return isPlainValue(value.metaType().id());
     }
+}
+
+bool Archive::readValue(QDataStream &in, QVariant &value)
+{
+    // A QVariant is its type's number, whether it is null, then the value.
+    quint32 type = 0;
+    qint8 isNull = 0;
+    in >> type >> isNull;
+    if (in.status() != QDataStream::Ok)
+        return corrupt(in);
+    switch (type) {
+    case QMetaType::UnknownType:
+        value = QVariant();
+        return true;
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList: {
+        quint32 count = 0;
+        if (!readCount(in, count))
+            return false;
+        QVariantList list;
+        QStringList texts;
+        for (quint32 i = 0; i < count; ++i) {
+            if (type == QMetaType::QStringList) {
+                QString text;
+                in >> text;
+                texts.append(text);
+            } else {
+                QVariant item;
+                if (!readValue(in, item))
+                    return false;
+                list.append(item);
+            }
+            if (in.status() != QDataStream::Ok)
+                return corrupt(in);
+        }
+        value = type == QMetaType::QStringList ? QVariant(texts) : QVariant(list);
+        return true;
+    }
+    case QMetaType::QVariantMap: {
+        QVariantMap map;
+        if (!readEntries(in, map))
+            return false;
+        value = map;
+        return true;
+    }
+    case QMetaType::QVariantHash: {
+        QVariantHash hash;
+        if (!readEntries(in, hash))
+            return false;
+        value = hash;
+        return true;
+    }
+    default:
+        break;
+    }
+    if (!isPlainValue(int(type)))
+        return corrupt(in);
+    QVariant read{QMetaType(int(type))};
+    if (!read.metaType().load(in, read.data()) || in.status() != QDataStream::Ok)
+        return corrupt(in);
+    value = std::move(read);
+    return true;
+}
+
+bool Archive::readValueMap(QDataStream &in, QVariantMap &map)
+{
+    return readEntries(in, map);
 }
 
 Status Archive::write(const QString &path, const QByteArray &kind, quint32 version, const Writer &writer)

@@ -33,10 +33,18 @@ public:
     using Writer = std::function<void(QDataStream &out)>;
     using Reader = std::function<bool(QDataStream &in, quint32 version)>;
 
-    // Whether a QVariant can go into an archive, lists and dictionaries searched through. Check
-    // values of unknown type first: QDataStream writes a type it cannot stream without any
-    // error, leaving an archive that cannot be read back.
+    // Whether a QVariant can go into an archive, lists and dictionaries searched through: texts,
+    // data, numbers, dates, URLs and lists and dictionaries of them. Check values of unknown type
+    // first: QDataStream writes a type it cannot stream without any error, leaving an archive
+    // that cannot be read back.
     static bool canEncode(const QVariant &value);
+
+    // Read a QVariant (or a QVariantMap) as QDataStream writes it, for the values canEncode
+    // accepts only. Lists and dictionaries are read entry by entry: QDataStream's own reader
+    // reserves room for the count a damaged archive states before reading anything. False, with
+    // the stream's status set, for anything else.
+    static bool readValue(QDataStream &in, QVariant &value);
+    static bool readValueMap(QDataStream &in, QVariantMap &map);
 
     static Status write(const QString &path, const QByteArray &kind, quint32 version, const Writer &writer);
     static Status read(const QString &path, const QByteArray &kind, quint32 maxVersion, const Reader &reader,

@@ -3,6 +3,8 @@
 #include "TestMain.h"
 
 #include <QFile>
+#include <QTimeZone>
+#include <QUrl>
 #include <QTemporaryDir>
 
 namespace {
@@ -55,6 +57,78 @@ private slots:
         const QVariant object = QVariant::fromValue<QObject *>(this);
         QVERIFY(!Archive::canEncode(object));
         QVERIFY(!Archive::canEncode(QVariantMap{{"a", QVariantList{1, QVariantHash{{"c", object}}}}}));
+        QVERIFY(!Archive::canEncode(QVariant::fromValue(QList<int>{1, 2})));
+    }
+
+    void valuesReadBackAsWritten()
+    {
+        const QVariantList values = {
+            QVariant(), true, 7, 7u, qint64(-1) << 40, quint64(1) << 63, 1.5, 2.5f, QChar(u'é'), QString(),
+            QStringLiteral("text"), QByteArray("\0\1", 2), QDate(2030, 1, 2), QTime(23, 59, 58, 999),
+            QDateTime(QDate(2030, 1, 2), QTime(3, 4), QTimeZone(3600)), QUrl(QStringLiteral("https://example.org/a?b")),
+            QStringList{"a", QString(), "b"},
+            QVariantList{1, QVariantList{}, QVariantMap{{"k", "v"}}},
+            QVariantMap{{"a", QVariantHash{{"b", QByteArray("c")}}}},
+        };
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out.setVersion(Archive::StreamVersion);
+            for (const QVariant &value : values)
+                out << value;
+            out << QVariantMap{{"x", 1}};
+        }
+        QDataStream in(bytes);
+        in.setVersion(Archive::StreamVersion);
+        for (const QVariant &value : values) {
+            QVariant read;
+            QVERIFY(Archive::readValue(in, read));
+            QCOMPARE(read.metaType(), value.metaType());
+            QCOMPARE(read, value);
+        }
+        QVariantMap map;
+        QVERIFY(Archive::readValueMap(in, map));
+        QCOMPARE(map, (QVariantMap{{"x", 1}}));
+        QVERIFY(in.atEnd());
+    }
+
+    // Damaged counts must not make the reader reserve what the archive does not hold.
+    void damagedValuesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const auto streamed = [](const std::function<void(QDataStream &)> &write) {
+            QByteArray bytes;
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out.setVersion(Archive::StreamVersion);
+            write(out);
+            return bytes;
+        };
+        QTest::newRow("list of four thousand million") << streamed([](QDataStream &out) {
+            out << quint32(QMetaType::QVariantList) << qint8(0) << quint32(0xf0000000) << QVariant(1);
+        });
+        QTest::newRow("text list cut short") << streamed([](QDataStream &out) {
+            out << quint32(QMetaType::QStringList) << qint8(0) << quint32(3) << QStringLiteral("a");
+        });
+        QTest::newRow("extended count") << streamed([](QDataStream &out) {
+            out << quint32(QMetaType::QVariantMap) << qint8(0) << quint32(0xfffffffe) << qint64(1);
+        });
+        QTest::newRow("list of numbers") << streamed([](QDataStream &out) {
+            out << QVariant::fromValue(QList<int>{1, 2});
+        });
+        QTest::newRow("a type of the program") << streamed([](QDataStream &out) {
+            out << quint32(QMetaType::User) << qint8(0) << QByteArray("QFKNode*");
+        });
+        QTest::newRow("number cut short") << streamed([](QDataStream &out) { out << quint32(QMetaType::Int) << qint8(0); });
+    }
+
+    void damagedValuesAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QDataStream in(bytes);
+        in.setVersion(Archive::StreamVersion);
+        QVariant value = 1;
+        QVERIFY(!Archive::readValue(in, value));
+        QVERIFY(in.status() != QDataStream::Ok);
     }
 
     void roundTrip()

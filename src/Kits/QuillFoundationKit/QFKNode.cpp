@@ -79,7 +79,9 @@ bool QFKNode::initWithCoder(QFKUnarchiver &coder)
 {
     QVariantMap data;
     quint32 count = 0;
-    coder.stream() >> data >> count;
+    if (!Archive::readValueMap(coder.stream(), data))
+        return false;
+    coder.stream() >> count;
     if (coder.stream().status() != QDataStream::Ok)
         return false;
     m_data = std::move(data);

@@ -4,6 +4,8 @@
 #include "Kits/QuillFoundationKit/QFKArchiver.h"
 #include "Kits/QuillFoundationKit/QFKNode.h"
 
+#include "Platform/Archive.h"
+
 #include <QBuffer>
 #include <QStringList>
 #include <QtEndian>
@@ -365,7 +367,7 @@ bool QFKUnarchiver::readDataStreamForm(Cursor &cursor, QVariant &value)
     const QByteArray bytes = QByteArray::fromRawData(cursor.position, qsizetype(length));
     QDataStream in(bytes);
     in.setVersion(m_stream.version());
-    in >> value;
+    const bool read = Archive::readValue(in, value);
     cursor.position += length;
-    return in.status() == QDataStream::Ok && in.atEnd();
+    return read && in.atEnd();
 }
