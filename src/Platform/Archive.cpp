@@ -72,32 +72,6 @@ Expected<PayloadPlace> locatePayload(const QByteArray &bytes, const QByteArray &
     return PayloadPlace{version, headerSize, qsizetype(size)};
 }
 
-} // namespace
-
-QByteArray Archive::encode(const QByteArray &kind, quint32 version, const QByteArray &payload)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(StreamVersion);
-    out.writeRawData(Signature, SignatureSize);
-    out << quint16(kind.size());
-    out.writeRawData(kind.constData(), int(kind.size()));
-    out << version << quint64(payload.size());
-    out.writeRawData(payload.constData(), int(payload.size()));
-    bytes.append(checksum(bytes));
-    return bytes;
-}
-
-Expected<Archive::Payload> Archive::decode(const QByteArray &bytes, const QByteArray &kind, quint32 maxVersion)
-{
-    const Expected<PayloadPlace> place = locatePayload(bytes, kind, maxVersion);
-    if (!place)
-        return Expected<Payload>::failure(place.error());
-    return Payload{place.value().version, bytes.mid(place.value().offset, place.value().size)};
-}
-
-namespace {
-
 // Types whose QDataStream readers take no more memory than the archive holds.
 bool isPlainValue(int type)
 {
@@ -134,7 +108,24 @@ bool readCount(QDataStream &in, quint32 &count)
 {
     in >> count;
     // Larger counts are the extended form, which no archive of ours holds.
-    return in.status() == QDataStream::Ok && count < 0xfffffffeU ? true : corrupt(in);
+    return (in.status() == QDataStream::Ok && count < 0xfffffffeU) || corrupt(in);
+}
+
+template <typename List, typename ReadItem>
+bool readItems(QDataStream &in, List &list, ReadItem readItem)
+{
+    quint32 count = 0;
+    if (!readCount(in, count))
+        return false;
+    List items;
+    for (quint32 i = 0; i < count; ++i) {
+        typename List::value_type item;
+        if (!readItem(in, item))
+            return corrupt(in);
+        items.append(item);
+    }
+    list = std::move(items);
+    return true;
 }
 
 template <typename Map>
@@ -156,7 +147,30 @@ bool readEntries(QDataStream &in, Map &map)
     return true;
 }
 
+
 } // namespace
+
+QByteArray Archive::encode(const QByteArray &kind, quint32 version, const QByteArray &payload)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(StreamVersion);
+    out.writeRawData(Signature, SignatureSize);
+    out << quint16(kind.size());
+    out.writeRawData(kind.constData(), int(kind.size()));
+    out << version << quint64(payload.size());
+    out.writeRawData(payload.constData(), int(payload.size()));
+    bytes.append(checksum(bytes));
+    return bytes;
+}
+
+Expected<Archive::Payload> Archive::decode(const QByteArray &bytes, const QByteArray &kind, quint32 maxVersion)
+{
+    const Expected<PayloadPlace> place = locatePayload(bytes, kind, maxVersion);
+    if (!place)
+        return Expected<Payload>::failure(place.error());
+    return Payload{place.value().version, bytes.mid(place.value().offset, place.value().size)};
+}
 
 bool Archive::canEncode(const QVariant &value)
 {
@@ -194,28 +208,21 @@ bool Archive::readValue(QDataStream &in, QVariant &value)
     case QMetaType::UnknownType:
         value = QVariant();
         return true;
-    case QMetaType::QStringList:
-    case QMetaType::QVariantList: {
-        quint32 count = 0;
-        if (!readCount(in, count))
-            return false;
-        QVariantList list;
+    case QMetaType::QStringList: {
         QStringList texts;
-        for (quint32 i = 0; i < count; ++i) {
-            if (type == QMetaType::QStringList) {
-                QString text;
-                in >> text;
-                texts.append(text);
-            } else {
-                QVariant item;
-                if (!readValue(in, item))
-                    return false;
-                list.append(item);
-            }
-            if (in.status() != QDataStream::Ok)
-                return corrupt(in);
-        }
-        value = type == QMetaType::QStringList ? QVariant(texts) : QVariant(list);
+        if (!readItems(in, texts, [](QDataStream &stream, QString &text) {
+                stream >> text;
+                return stream.status() == QDataStream::Ok;
+            }))
+            return false;
+        value = texts;
+        return true;
+    }
+    case QMetaType::QVariantList: {
+        QVariantList list;
+        if (!readItems(in, list, Archive::readValue))
+            return false;
+        value = list;
         return true;
     }
     case QMetaType::QVariantMap: {
