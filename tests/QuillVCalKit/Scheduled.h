@@ -17,3 +17,9 @@ inline void disarm(const QVKCalendarTodo &task)
     for (const QVKCalendarReminderPtr &reminder : task.reminders())
         QVKCalendarReminderManager::sharedInstance()->removeReminder(reminder);
 }
+
+inline void disarmAll(const QList<QVKCalendarTodoPtr> &todos)
+{
+    for (const QVKCalendarTodoPtr &todo : todos)
+        disarm(*todo);
+}

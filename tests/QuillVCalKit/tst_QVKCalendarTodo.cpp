@@ -5,6 +5,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKContactDirectory.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManagerObserver.h"
 #include "Scheduled.h"
 #include "TestMain.h"
 
@@ -354,9 +355,11 @@ private slots:
             QCOMPARE(readOpen->reminders().at(i)->reminderUID(), open->reminders().at(i)->reminderUID());
             QCOMPARE(readOpen->reminders().at(i)->noteString(), QStringLiteral("note"));
         }
+        // Decoding arms nothing; armed afterwards, a completed task never alerts.
+        QVERIFY(!armed(readOpen->reminders().at(0)));
+        QVKReminderArming::armReminders(read.value());
         QVERIFY(armed(readOpen->reminders().at(0)));
         QVERIFY(!armed(readOpen->reminders().at(1))); // its time has passed
-        // A completed task never alerts, whatever its reminders say.
         QVERIFY(!armed(readDone->reminders().at(0)));
         disarm(*readOpen);
     }

@@ -3,6 +3,7 @@
 #include "LogCapture.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManagerObserver.h"
 #include "Scheduled.h"
 #include "TestMain.h"
 
@@ -247,8 +248,11 @@ private slots:
             QCOMPARE(reminder->referenceUID(), uid);
             QCOMPARE(reminder->displayString(), task->objectForKey(kQVKSummaryProperty).toString());
             QCOMPARE(reminder->priority(), task->objectForKey(kQVKPriorityProperty).toString().toInt());
-            QCOMPARE(::armed(reminder), armed);
+            QVERIFY(!::armed(reminder)); // reading arms nothing
         }
+        QVKReminderArming::armReminders({task});
+        for (const QVKCalendarReminderPtr &reminder : task->reminders())
+            QCOMPARE(::armed(reminder), armed);
         disarm(*task);
     }
 
@@ -269,12 +273,11 @@ private slots:
         QCOMPARE(task.objectForKey(kQVKLocationProperty).toString(), QStringLiteral("kept"));
         QVERIFY(!task.objectForKey(kQVKCompletedProperty).isValid()); // the STATUS rule clears it
         QCOMPARE(task.reminders().size(), 2);
-        // Reminders held before are brought in line and armed too.
+        // Reminders held before are brought in line too.
         QCOMPARE(held->displayString(), QStringLiteral("Read over"));
         QCOMPARE(held->referenceUID(), uid);
         QCOMPARE(held->priority(), 9);
-        QVERIFY(armed(held));
-        disarm(task);
+        QVERIFY(!armed(held));
         task.setVCalObject(nullptr); // nothing to read
         QCOMPARE(task.reminders().size(), 2);
     }
@@ -398,8 +401,7 @@ private slots:
             QCOMPARE(reminder->displayString(), task->objectForKey(kQVKSummaryProperty).toString());
             QCOMPARE(reminder->referenceUID(), task->objectForKey(kQVKUIDProperty).toString());
         }
-        QVERIFY(armed(read->reminders().first()));
-        disarm(*read);
+        QVERIFY(!armed(read->reminders().first()));
     }
 
     void roundTripOfCompletion_data()

@@ -5,6 +5,7 @@
 #include "Platform/UserDefaults.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManagerObserver.h"
 #include "QuillVCalKit/Classes/QVKContactDirectory.h"
 #include "QuillVCalKit/Classes/QVKTodoPageCache.h"
 #include "Scheduled.h"
@@ -390,7 +391,8 @@ private slots:
     {
         QDir(QVKTodoPageCache::cacheFolder()).removeRecursively();
         QVKCalendarTodoManager store;
-        QVERIFY(QFileInfo(QVKTodoPageCache::cacheFolder()).isDir());
+        QVERIFY(!QFileInfo::exists(QVKTodoPageCache::cacheFolder())); // making a store writes nothing
+        QVKTodoPageCache::createHtmlCache();
         const QVKCalendarTodoPtr first = task(QStringLiteral("first"));
         const QVKCalendarTodoPtr second = task(QStringLiteral("second"), {{kQVKUIDProperty, QStringLiteral("a/../b")}});
         store.addTodo(first);
@@ -478,6 +480,82 @@ private slots:
         QVERIFY(store.createLackingMetadataFiles());
         QCOMPARE(UserDefaults::standardUserDefaults()->integerForKey(CountKey), 1);
         QVERIFY(log.contains(QStringLiteral("Failed to write task metadata to ") + longId));
+    }
+
+    // A store read does nothing but read: the program's observers, once installed, do the rest.
+    void readStoreArmsNothingUntilTheReminderObserverIsInstalled()
+    {
+        FakeClock clock(at(2006, 4, 1));
+        const Expected<QVKCalendarTodoManager::Ptr> read = QVKCalendarTodoManager::initWithVCalStringRepresentation(
+            QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n"
+                           "BEGIN:VTODO\r\nUID:open\r\nSUMMARY:Open\r\nDUE:20060410T090000\r\n"
+                           "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER;VALUE=DATE-TIME:20060405T090000\r\nEND:VALARM\r\nEND:VTODO\r\n"
+                           "BEGIN:VTODO\r\nUID:done\r\nSUMMARY:Done\r\nSTATUS:COMPLETED\r\nDUE:20060410T090000\r\n"
+                           "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER;VALUE=DATE-TIME:20060405T090000\r\nEND:VALARM\r\nEND:VTODO\r\n"
+                           "END:VCALENDAR\r\n"));
+        QVERIFY2(read.ok(), qPrintable(read.error()));
+        QVKCalendarTodoManager &store = *read.value();
+        const QVKCalendarReminderPtr open = store.findTodoWithId(QStringLiteral("open"))->reminders().value(0);
+        const QVKCalendarReminderPtr done = store.findTodoWithId(QStringLiteral("done"))->reminders().value(0);
+        QVERIFY(open && done);
+        QVERIFY(!armed(open));
+
+        QVKReminderArming arming;
+        store.addObserver(&arming);
+        QVERIFY(armed(open));
+        QVERIFY(!armed(done)); // a completed task never alerts
+
+        // Tasks added later are armed as they come.
+        const QVKCalendarTodoPtr later = task(QStringLiteral("later"));
+        auto reminder = std::make_shared<QVKCalendarReminder>();
+        reminder->setRunTimeCalendarDate(at(2006, 4, 3));
+        later->addReminder(reminder);
+        store.addTodo(later);
+        QVERIFY(armed(reminder));
+        store.removeObserver(&arming);
+        disarmAll(store.todoArray());
+    }
+
+    void readStoreWritesNoPageUntilThePageObserverIsInstalled()
+    {
+        QDir(QVKTodoPageCache::cacheFolder()).removeRecursively();
+        QVKCalendarTodoManager store;
+        const QVKCalendarTodoPtr first = task(QStringLiteral("first"));
+        store.addTodo(first);
+        QVERIFY(!QFileInfo::exists(QVKTodoPageCache::cacheFolder()));
+
+        QVKTodoPageWriter pages;
+        store.addObserver(&pages);
+        QVERIFY(QFileInfo(QVKTodoPageCache::cacheFolder()).isDir());
+        const QVKCalendarTodoPtr second = task(QStringLiteral("second"));
+        store.addTodo(second);
+        const QString page = QVKTodoPageCache::displayPagePath(*second, QVKTodoDisplayPage::Ordinary);
+        QVERIFY(QFileInfo(page).isFile());
+        QVERIFY(QFile::remove(page));
+        second->setObjectForKey(QStringLiteral("renamed"), kQVKSummaryProperty);
+        store.reloadTodo(second);
+        QVERIFY(QFileInfo(page).isFile());
+        store.removeObserver(&pages);
+    }
+
+    void readStoreWritesNoMetadataUntilTheMetadataObserverIsInstalled()
+    {
+        QDir folder(Paths::taskMetadataFolder());
+        for (const QString &name : folder.entryList(QDir::Files))
+            folder.remove(name);
+        const Expected<QVKCalendarTodoManager::Ptr> read = QVKCalendarTodoManager::initWithVCalStringRepresentation(
+            QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n"
+                           "BEGIN:VTODO\r\nUID:one\r\nSUMMARY:One\r\nEND:VTODO\r\nEND:VCALENDAR\r\n"));
+        QVERIFY2(read.ok(), qPrintable(read.error()));
+        QVERIFY(metadataFiles().isEmpty());
+        QVKCalendarTodoManager &store = *read.value();
+        store.setMustCreateMetadata(true);
+        QVERIFY(metadataFiles().isEmpty()); // the files of tasks read are the checker's business
+        const QVKCalendarTodoPtr added = task(QStringLiteral("added"));
+        store.addTodo(added);
+        QCOMPARE(metadataFiles().size(), 1);
+        store.removeTodo(added);
+        QVERIFY(metadataFiles().isEmpty());
     }
 
     void remindersLeaveTheScheduler()

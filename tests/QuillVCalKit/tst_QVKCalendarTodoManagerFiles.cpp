@@ -47,12 +47,6 @@ QStringList describe(const QVKCalendarTodo &todo)
     return described;
 }
 
-void disarmAll(const QList<QVKCalendarTodoPtr> &todos)
-{
-    for (const QVKCalendarTodoPtr &todo : todos)
-        disarm(*todo);
-}
-
 // Every property the store keeps, with two reminders.
 QVKCalendarTodoPtr fullTask(const QString &summary)
 {
@@ -258,7 +252,10 @@ private slots:
         QCOMPARE(summaries(again.findTodoWithDatePropertyAndValue(kQVKDueProperty, "20310405")),
                  (QStringList{"Buy bread", "Moved"}));
         QVERIFY(again.findTodoWithDatePropertyAndValue(kQVKDueProperty, "20310909").isEmpty());
-        // Reminders still to come are armed again, those of a completed task never.
+        // Reading arms nothing; the program's observer arms the reminders still to come.
+        QVERIFY(!armed(first->reminders().first()));
+        QVKReminderArming arming;
+        read.value()->addObserver(&arming);
         QVERIFY(armed(first->reminders().first()));
         disarmAll(again.todoArray());
 
@@ -461,10 +458,9 @@ private slots:
             QVERIFY(!uidOf(todo).isEmpty());
             for (const QVKCalendarReminderPtr &reminder : todo->reminders()) {
                 QCOMPARE(reminder->referenceUID(), uidOf(todo));
-                QVERIFY(armed(reminder));
+                QVERIFY(!armed(reminder)); // the import arms them once the tasks are in the store
             }
         }
-        disarmAll(todos);
     }
 
     // vCalendar 1.0, converted in memory: alarm lines become reminders, values are kept as

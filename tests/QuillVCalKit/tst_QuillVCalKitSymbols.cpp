@@ -13,7 +13,9 @@ const QStringList PublicClasses = {
     QStringLiteral("QVKReminderTimer"),     QStringLiteral("QVKContactDirectory"),
     QStringLiteral("QVKTodoPageCache"),     QStringLiteral("QVKTodoDisplayPage"),
     QStringLiteral("QVKTodoPrintPages"),    QStringLiteral("QVKExportExtensions"),
-    QStringLiteral("QVKCalendarTodoManager"),
+    QStringLiteral("QVKCalendarTodoManager"), QStringLiteral("QVKCalendarTodoManagerObserver"),
+    QStringLiteral("QVKReminderArming"),    QStringLiteral("QVKTodoPageWriter"),
+    QStringLiteral("QVKTaskMetadataFiles"),
 };
 
 const QStringList Keys = {
@@ -94,6 +96,9 @@ private slots:
                                  "QVKCalendarTodoManager::initWithArchiveFile(QString const&)",
                                  "QVKCalendarTodoManager::todoFromICalFile(QString const&)",
                                  "QVKCalendarTodoManager::findTodoWithContactsId(QList<QString> const&) const",
+                                 "QVKCalendarTodoManager::addObserver(QVKCalendarTodoManagerObserver*)",
+                                 "typeinfo for QVKReminderArming",
+                                 "typeinfo for QVKTodoPageWriter",
                                  "QVKCalendarTodoManager::staticMetaObject"})
             QVERIFY2(names.contains(QString::fromLatin1(name)), name);
     }

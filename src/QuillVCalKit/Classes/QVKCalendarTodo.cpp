@@ -7,7 +7,6 @@
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarReminderManager.h"
 #include "QuillVCalKit/Classes/QVKContactDirectory.h"
-#include "QuillVCalKit/Classes/QVKReminderHold.h"
 
 #include <QDateTime>
 
@@ -140,17 +139,6 @@ bool QVKCalendarTodo::hasStatus() const
     return m_coreTodo.contains(kQVKStatusProperty);
 }
 
-void QVKCalendarTodo::armReminders() const
-{
-    // A task done never alerts, whatever file it was read from.
-    if (m_reminders.isEmpty() || hasStatus())
-        return;
-    if (QVK::ReminderHold *hold = QVK::ReminderHold::current())
-        hold->hold(m_reminders);
-    else
-        QVKCalendarReminderManager::sharedInstance()->addReminders(m_reminders);
-}
-
 void QVKCalendarTodo::updateSequenceValue()
 {
     const QDateTime start = m_coreTodo.value(kQVKDTStartProperty).toDateTime();
@@ -259,6 +247,5 @@ bool QVKCalendarTodo::initWithCoder(QFKUnarchiver &coder)
     }
     m_coreTodo = std::move(properties);
     m_reminders = std::move(reminders);
-    armReminders();
     return true;
 }

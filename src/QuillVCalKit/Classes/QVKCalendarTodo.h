@@ -94,14 +94,12 @@ public:
     // Archived form (QFKArchiver): the node's state, the property dictionary, the reminders, in
     // the archiver's compact values.
     void encodeWithCoder(QFKArchiver &coder) const override;
-    // Reads it back, keeping UID and reminder UIDs, then arms the reminders (unless the task has
-    // STATUS, so that a completed task never alerts).
+    // Reads it back, keeping UID and reminder UIDs; arms nothing.
     bool initWithCoder(QFKUnarchiver &coder) override;
 
 private:
     static QVKCalendarTodoPtr duplicate(const QVKCalendarTodo &source);
     bool hasStatus() const;
-    void armReminders() const;
     void readProperties(icalcomponent *vtodo);
     void readAlarms(icalcomponent *vtodo);
     void buildVTodo();

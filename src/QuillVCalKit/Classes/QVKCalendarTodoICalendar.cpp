@@ -92,7 +92,6 @@ void QVKCalendarTodo::setVCalObject(icalcomponent *vtodo)
         reminder->setDisplayString(summary);
         reminder->setPriority(priority);
     }
-    armReminders();
 }
 
 void QVKCalendarTodo::readProperties(icalcomponent *vtodo)

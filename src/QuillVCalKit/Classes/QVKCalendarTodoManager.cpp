@@ -106,7 +106,6 @@ QString yearText(int year)
 QVKCalendarTodoManager::QVKCalendarTodoManager(QObject *parent) : QObject(parent)
 {
     setUpClass();
-    QVKTodoPageCache::createHtmlCache();
 }
 
 QVKCalendarTodoManager::~QVKCalendarTodoManager() = default;
@@ -176,7 +175,7 @@ void QVKCalendarTodoManager::addTodo(const QVKCalendarTodoPtr &todo)
     if (!todo || containsTodo(todo))
         return;
     appendTodo(todo);
-    writeMetadataFile(*todo);
+    notifyAdded(todo);
 }
 
 void QVKCalendarTodoManager::removeTodo(const QVKCalendarTodoPtr &todo)
@@ -184,18 +183,18 @@ void QVKCalendarTodoManager::removeTodo(const QVKCalendarTodoPtr &todo)
     if (!containsTodo(todo))
         return;
     unindexTodo(todo.get());
-    removeMetadataFile(*todo);
     m_todoArray.removeOne(todo);
     m_members.remove(todo.get());
+    notifyRemoved(todo);
 }
 
 void QVKCalendarTodoManager::reloadTodo(const QVKCalendarTodoPtr &todo)
 {
     if (!containsTodo(todo))
         return;
-    writeMetadataFile(*todo);
     unindexTodo(todo.get());
     indexTodo(todo);
+    notifyChanged(todo);
 }
 
 void QVKCalendarTodoManager::replaceTodoWithTodo(const QVKCalendarTodoPtr &oldTodo, const QVKCalendarTodoPtr &newTodo)
@@ -218,7 +217,7 @@ QList<QVKCalendarTodoPtr> QVKCalendarTodoManager::removeContactFromTasks(const Q
         if (!ids.removeAll(contactId))
             continue;
         todo->setObjectForKey(ids, kQVKContactIdProperty);
-        writeMetadataFile(*todo);
+        notifyChanged(todo);
         changed.append(todo);
     }
     return changed;
@@ -238,7 +237,7 @@ void QVKCalendarTodoManager::addContactToTodosWithTodos(const QString &contactId
         ids.append(contactId);
         todo->setObjectForKey(ids, kQVKContactIdProperty);
         addToIndex(m_todoContactDictionary, contactId, todo);
-        writeMetadataFile(*todo);
+        notifyChanged(todo);
     }
 }
 
@@ -396,16 +395,69 @@ QVKCalendarTodoManager::Ptr QVKCalendarTodoManager::lossyCopyWithStartDates(cons
     return lossyCopyOf(tasksOnDays(kQVKDTStartProperty, dates));
 }
 
-void QVKCalendarTodoManager::writeMetadataFile(const QVKCalendarTodo &todo) const
+void QVKCalendarTodoManager::setMustCreateMetadata(bool create)
 {
-    if (m_mustCreateMetadata && hasUID(todo))
-        writeMetadata(todo);
+    if (create == mustCreateMetadata())
+        return;
+    if (create) {
+        m_metadataFiles = std::make_unique<QVKTaskMetadataFiles>();
+        m_observers.append(m_metadataFiles.get()); // the files of the tasks held already are left as they are
+    } else {
+        m_observers.removeOne(m_metadataFiles.get());
+        m_metadataFiles.reset();
+    }
 }
 
-void QVKCalendarTodoManager::removeMetadataFile(const QVKCalendarTodo &todo) const
+void QVKCalendarTodoManager::addObserver(QVKCalendarTodoManagerObserver *observer)
 {
-    if (m_mustCreateMetadata && hasUID(todo))
-        QFile::remove(metadataPath(todo));
+    if (!observer || m_observers.contains(observer))
+        return;
+    m_observers.append(observer);
+    observer->todosLoaded(*this, m_todoArray);
+}
+
+void QVKCalendarTodoManager::removeObserver(QVKCalendarTodoManagerObserver *observer)
+{
+    m_observers.removeOne(observer);
+}
+
+void QVKCalendarTodoManager::notifyAdded(const QVKCalendarTodoPtr &todo) const
+{
+    for (QVKCalendarTodoManagerObserver *observer : m_observers)
+        observer->todosAdded(*this, {todo});
+}
+
+void QVKCalendarTodoManager::notifyChanged(const QVKCalendarTodoPtr &todo) const
+{
+    for (QVKCalendarTodoManagerObserver *observer : m_observers)
+        observer->todoChanged(*this, todo);
+}
+
+void QVKCalendarTodoManager::notifyRemoved(const QVKCalendarTodoPtr &todo) const
+{
+    for (QVKCalendarTodoManagerObserver *observer : m_observers)
+        observer->todosRemoved(*this, {todo});
+}
+
+void QVKTaskMetadataFiles::todosAdded(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
+{
+    for (const QVKCalendarTodoPtr &todo : todos) {
+        if (hasUID(*todo))
+            writeMetadata(*todo);
+    }
+}
+
+void QVKTaskMetadataFiles::todoChanged(const QVKCalendarTodoManager &store, const QVKCalendarTodoPtr &todo)
+{
+    todosAdded(store, {todo});
+}
+
+void QVKTaskMetadataFiles::todosRemoved(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
+{
+    for (const QVKCalendarTodoPtr &todo : todos) {
+        if (hasUID(*todo))
+            QFile::remove(metadataPath(*todo));
+    }
 }
 
 unsigned QVKCalendarTodoManager::checkMetadataFiles() const

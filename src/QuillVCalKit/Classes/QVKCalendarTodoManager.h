@@ -2,6 +2,7 @@
 
 #include "Platform/Expected.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManagerObserver.h"
 #include "QuillVCalKit/Classes/QVKGlobal.h"
 
 #include <QDateTime>
@@ -18,9 +19,11 @@ typedef struct _icaltimezone icaltimezone;
 
 // The task store: every task of one source, in the order added or read, with indexes by UID,
 // by start and due day ("%Y%m%d") and month ("%Y%m"), and by linked contact id, kept in line as
-// tasks are added, changed (reloadTodo) and removed. When asked (setMustCreateMetadata) it
-// mirrors each task into a search-metadata file "<uid>.cw7task" of Paths::taskMetadataFolder().
-// The list and the indexes share the task objects. Main thread only.
+// tasks are added, changed (reloadTodo) and removed. Making or reading a store does nothing else:
+// observers (QVKCalendarTodoManagerObserver) are told of the tasks added, changed and removed and
+// do what follows from them. When asked (setMustCreateMetadata) the store installs the observer
+// that mirrors each task into a search-metadata file "<uid>.cw7task" of
+// Paths::taskMetadataFolder(). The list and the indexes share the task objects. Main thread only.
 //
 // Files (QVKCalendarTodoManagerFiles.cpp): iCalendar and vCalendar text, read with libical, and
 // the archive "CardwellTodo" that keeps the list and the indexes as they are. A file that could
@@ -43,8 +46,8 @@ public:
     // Reads an iCalendar file, or a vCalendar 1.0 file (".vcs", converted in memory). Every
     // VTODO becomes a task and is indexed, whether or not the calendar keeps libical's
     // restriction tables (what it breaks is logged); a VTODO without UID gets a fresh one. The
-    // store's iCalendar path is `path`. Reminders of tasks not completed are armed. An error
-    // when the file cannot be read or holds no complete calendar component.
+    // store's iCalendar path is `path`. An error when the file cannot be read or holds no
+    // complete calendar component.
     static Expected<Ptr> initWithContentsOfFile(const QString &path);
     // The same from iCalendar text in memory; no path.
     static Expected<Ptr> initWithVCalStringRepresentation(const QString &text);
@@ -72,8 +75,13 @@ public:
     void setIcsPath(const QString &path) { m_icsPath = path; }
     QString archivePath() const { return m_archivePath; }
     void setArchivePath(const QString &path) { m_archivePath = path; }
-    bool mustCreateMetadata() const { return m_mustCreateMetadata; }
-    void setMustCreateMetadata(bool create) { m_mustCreateMetadata = create; }
+    bool mustCreateMetadata() const { return m_metadataFiles != nullptr; }
+    void setMustCreateMetadata(bool create);
+
+    // Installs an observer (not owned; it must stay installed no longer than it lives) and tells
+    // it at once of the tasks the store holds (todosLoaded).
+    void addObserver(QVKCalendarTodoManagerObserver *observer);
+    void removeObserver(QVKCalendarTodoManagerObserver *observer);
 
     const QList<QVKCalendarTodoPtr> &todoArray() const { return m_todoArray; }
     const QList<QVKCalendarTodoPtr> &treeArray() const { return m_treeArray; }
@@ -83,23 +91,24 @@ public:
     // written as floating times; nothing in the store uses it.
     static icaltimezone *localtimezone();
 
-    // Appends and indexes a task not yet in the store, and writes its metadata file.
+    // Appends and indexes a task not yet in the store; observers are told it was added.
     void addTodo(const QVKCalendarTodoPtr &todo);
-    // Takes a task of the store out of every index and the list, and deletes its metadata file.
-    // Its reminders are not touched.
+    // Takes a task of the store out of every index and the list; observers are told it was
+    // removed. Its reminders are not touched.
     void removeTodo(const QVKCalendarTodoPtr &todo);
-    // After a task of the store changed in place: rewrites its metadata file and indexes it
-    // again from its current properties.
+    // After a task of the store changed in place: indexes it again from its current properties;
+    // observers are told it changed.
     void reloadTodo(const QVKCalendarTodoPtr &todo);
     // Puts `newTodo` in the place of `oldTodo` (a task of the store), in the list and the
     // indexes. Nothing when `oldTodo` is not in the store or `newTodo` is another task already in
-    // it. No metadata file is written or removed.
+    // it. Observers are not told.
     void replaceTodoWithTodo(const QVKCalendarTodoPtr &oldTodo, const QVKCalendarTodoPtr &newTodo);
-    // Removes the contact from every task linked to it (contact index and metadata files kept
-    // in line) and answers those tasks, in store order. The caller saves the store.
+    // Removes the contact from every task linked to it (contact index kept in line; observers
+    // told of each change) and answers those tasks, in store order. The caller saves the store.
     QList<QVKCalendarTodoPtr> removeContactFromTasks(const QString &contactId);
     // Links the contact to the store's tasks that have the UIDs of `todos` (a task already
-    // linked to it is left as it is), keeping the contact index and metadata files in line.
+    // linked to it is left as it is), keeping the contact index in line; observers are told of
+    // each change.
     void addContactToTodosWithTodos(const QString &contactId, const QList<QVKCalendarTodoPtr> &todos);
     // Hands every reminder of every task to the scheduler's removeReminder; tasks keep them.
     void removeRemindersFromTasks();
@@ -150,8 +159,9 @@ private:
     void indexTodo(const QVKCalendarTodoPtr &todo);
     void unindexTodo(const QVKCalendarTodo *todo);
     void indexContacts(const QVKCalendarTodoPtr &todo);
-    void writeMetadataFile(const QVKCalendarTodo &todo) const;
-    void removeMetadataFile(const QVKCalendarTodo &todo) const;
+    void notifyAdded(const QVKCalendarTodoPtr &todo) const;
+    void notifyChanged(const QVKCalendarTodoPtr &todo) const;
+    void notifyRemoved(const QVKCalendarTodoPtr &todo) const;
     Ptr lossyCopyOf(const QList<QVKCalendarTodoPtr> &todos) const;
     QList<QVKCalendarTodoPtr> tasksOnDays(const QString &key, const QList<QDateTime> &dates) const;
     static Expected<Ptr> readCalendar(const QByteArray &text, const QString &source, const QString &icsPath);
@@ -165,5 +175,6 @@ private:
     QSet<const QVKCalendarTodo *> m_members; // the tasks of m_todoArray
     QString m_icsPath;
     QString m_archivePath;
-    bool m_mustCreateMetadata = false;
+    QList<QVKCalendarTodoManagerObserver *> m_observers;
+    std::unique_ptr<QVKTaskMetadataFiles> m_metadataFiles; // installed while asked for
 };

@@ -14,7 +14,6 @@
 #include "Platform/TextEncoding.h"
 #include "QuillVCalKit/Classes/QVKCalendarDate.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
-#include "QuillVCalKit/Classes/QVKReminderHold.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -395,12 +394,10 @@ Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::readCalendar(const
     store->m_icsPath = icsPath;
     QVKCalendarTodoManager *target = store.get();
     const QDateTime now = Clock::now(); // the DTSTAMP of every task read
-    QVK::ReminderHold reminders;
     const Status parsed = parseTodos(
         text, source, [target, &now](icalcomponent *vtodo) { target->appendTodo(readTodo(vtodo, now, false)); });
     if (!parsed)
         return Expected<Ptr>::failure(parsed.error());
-    reminders.arm();
     return store;
 }
 
@@ -426,7 +423,6 @@ Expected<QList<QVKCalendarTodoPtr>> QVKCalendarTodoManager::todoFromICalFile(con
     const Expected<QByteArray> text = calendarText(path);
     QList<QVKCalendarTodoPtr> todos;
     const QDateTime now = Clock::now();
-    QVK::ReminderHold reminders;
     const Status parsed =
         text ? parseTodos(text.value(), path,
                           [&todos, &now](icalcomponent *vtodo) { todos.append(readTodo(vtodo, now, true)); })
@@ -435,7 +431,6 @@ Expected<QList<QVKCalendarTodoPtr>> QVKCalendarTodoManager::todoFromICalFile(con
         Log::line(QStringLiteral("QVKCalendarTodoManager: tasks cannot be read: %@"), parsed.error());
         return Result::failure(parsed.error());
     }
-    reminders.arm();
     return todos;
 }
 
@@ -511,8 +506,6 @@ Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::initWithArchiveFil
         return store;
     }
     QVKCalendarTodoManager *target = store.get();
-    // Reminders are armed only once the whole archive is accepted.
-    QVK::ReminderHold reminders;
     const Status read = Archive::read(path, ArchiveKind, ArchiveVersion, [target](QDataStream &in, quint32) {
         QFKUnarchiver coder(in);
         quint32 entries = 0;
@@ -561,6 +554,5 @@ Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::initWithArchiveFil
         Log::line(QStringLiteral("QVKCalendarTodoManager: the tasks archive is left as it is: %@"), read.error());
         return Expected<Ptr>::failure(read.error());
     }
-    reminders.arm();
     return store;
 }

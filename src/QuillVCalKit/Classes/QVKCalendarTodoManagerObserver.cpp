@@ -1,0 +1,62 @@
+#include "QuillVCalKit/Classes/QVKCalendarTodoManagerObserver.h"
+
+#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKCalendarReminderManager.h"
+#include "QuillVCalKit/Classes/QVKTodoDisplayPage.h"
+#include "QuillVCalKit/Classes/QVKTodoPageCache.h"
+
+QVKCalendarTodoManagerObserver::~QVKCalendarTodoManagerObserver() = default;
+
+void QVKCalendarTodoManagerObserver::todosLoaded(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &)
+{
+}
+
+void QVKCalendarTodoManagerObserver::todosAdded(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &)
+{
+}
+
+void QVKCalendarTodoManagerObserver::todoChanged(const QVKCalendarTodoManager &, const QVKCalendarTodoPtr &)
+{
+}
+
+void QVKCalendarTodoManagerObserver::todosRemoved(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &)
+{
+}
+
+void QVKReminderArming::armReminders(const QList<QVKCalendarTodoPtr> &todos)
+{
+    QList<QVKCalendarReminderPtr> reminders;
+    for (const QVKCalendarTodoPtr &todo : todos) {
+        // A task done never alerts, whatever file it was read from.
+        if (!todo->objectForKey(kQVKStatusProperty).isValid())
+            reminders += todo->reminders();
+    }
+    if (!reminders.isEmpty())
+        QVKCalendarReminderManager::sharedInstance()->addReminders(reminders);
+}
+
+void QVKReminderArming::todosLoaded(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
+{
+    armReminders(todos);
+}
+
+void QVKReminderArming::todosAdded(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
+{
+    armReminders(todos);
+}
+
+void QVKTodoPageWriter::todosLoaded(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &)
+{
+    QVKTodoPageCache::createHtmlCache();
+}
+
+void QVKTodoPageWriter::todosAdded(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
+{
+    for (const QVKCalendarTodoPtr &todo : todos)
+        QVKTodoDisplayPage::creationOfHtmlDisplay(*todo, QVKTodoDisplayPage::Ordinary);
+}
+
+void QVKTodoPageWriter::todoChanged(const QVKCalendarTodoManager &, const QVKCalendarTodoPtr &todo)
+{
+    QVKTodoDisplayPage::creationOfHtmlDisplay(*todo, QVKTodoDisplayPage::Ordinary);
+}
