@@ -3,8 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The documents the desktop hands over, known by their extension, and who opens each kind. The
-// openers are reached by class name; while one is absent its documents open nothing.
+// openers are found in the class registry; while one is absent its documents open nothing.
 class OpenedDocuments
 {
 public:
@@ -14,17 +16,8 @@ public:
     // "ics"; "cw7task"; "cw7email"; "cw7call", "cw7chat", "cw7document", "cw7fax"; "cw7backup".
     static Kind kindOfPath(const QString &path);
 
-    // One contact import of all the vCard files, in their order.
-    static void importContacts(const QStringList &paths);
-    // One task import of all the calendar files, in their order.
-    static void importTasks(const QStringList &paths);
-    // A task's search-metadata file names the task: shows that task of the task store in its
-    // window, when there is one.
-    static void openTask(const QString &path);
-    static void addEmailTemplate(const QString &path);
-    // Reads a communication record of the kind (Call, Chat, Document or Fax) and shows it in a
-    // record window; a file that cannot be read as such a record shows nothing.
-    static void openRecord(const QString &path, Kind kind);
-    // Restores the user's data from a backup package, after the user confirms.
-    static void restoreBackup(const QString &path);
+    // Opens the documents: each kind by its opener, in the order given, except the calendars and
+    // the vCards, which go last as one task import and then one contact import. Before an import
+    // `beforeImport` runs (it brings the main window forward). Paths of no known kind are skipped.
+    static void open(const QStringList &paths, const std::function<void()> &beforeImport = {});
 };

@@ -1,5 +1,10 @@
 #include "Controllers/QABController.h"
 
+#include "Contracts/ClassNames.h"
+#include "Contracts/Communications.h"
+#include "Contracts/Contacts.h"
+#include "Contracts/Modes.h"
+#include "Contracts/Shell.h"
 #include "Controllers/OpenedDocuments.h"
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABMenuController.h"
@@ -27,27 +32,91 @@
 
 #include <memory>
 
-CW_REGISTER_SHARED_CLASS(QABController);
+CW_REGISTER_SHARED_CLASS(QABController, MainWindowController);
 
 namespace {
 
 struct ModeInfo
 {
     const char *controller; // the class name, also the identifier of the mode's page
-    const char *mainView;   // its operation answering the page's view
     const char *image;      // the selector button's image
 };
 
 constexpr ModeInfo Modes[] = {
-    {"QABContactController", "contactMainView", "ContactNormal"},
-    {"QABTaskController", "taskMainView", "TaskNormal"},
-    {"QABComCenterController", "comMainView", "ComNormal"},
+    {ClassName::QABContactController, "ContactNormal"},
+    {ClassName::QABTaskController, "TaskNormal"},
+    {ClassName::QABComCenterController, "ComNormal"},
 };
 
-QString modeController(int mode)
+QString modeClass(int mode)
 {
     return QLatin1String(Modes[mode].controller);
 }
+
+ContactModeFrame *contactMode()
+{
+    return ClassRegistry::find<ContactModeFrame>(ClassName::QABContactController);
+}
+
+TaskModeController *taskMode()
+{
+    return ClassRegistry::find<TaskModeController>(ClassName::QABTaskController);
+}
+
+ComModeController *comMode()
+{
+    return ClassRegistry::find<ComModeController>(ClassName::QABComCenterController);
+}
+
+ModeController *modeController(int mode)
+{
+    switch (mode) {
+    case QABController::ContactMode:
+        return contactMode();
+    case QABController::TaskMode:
+        return taskMode();
+    case QABController::ComMode:
+        return comMode();
+    default:
+        return nullptr;
+    }
+}
+
+// Asking for a mode's view makes the mode's shared controller.
+QWidget *modeView(int mode)
+{
+    switch (mode) {
+    case QABController::ContactMode:
+        if (ContactModeFrame *contacts = contactMode())
+            return contacts->contactMainView();
+        break;
+    case QABController::TaskMode:
+        if (TaskModeController *tasks = taskMode())
+            return tasks->taskMainView();
+        break;
+    case QABController::ComMode:
+        if (ComModeController *communications = comMode())
+            return communications->comMainView();
+        break;
+    default:
+        break;
+    }
+    return nullptr;
+}
+
+QFKNodePtr selectedNode(const char *sourceList)
+{
+    auto *list = ClassRegistry::find<SourceList>(sourceList);
+    return list ? list->selectedNode() : nullptr;
+}
+
+// The stop hooks, in the order of the quit.
+const std::initializer_list<const char *> StopOrder{
+    ClassName::QABContactController,    ClassName::QABTaskController,         ClassName::QABComCenterController,
+    ClassName::QABPhoneController,      ClassName::QABLabelController,        ClassName::QABAppearanceController,
+    ClassName::QABUpdateController,     ClassName::QABAddressBookMailTemplates, ClassName::QABPhoneFormatController,
+    ClassName::QABIChatScannerController, ClassName::QABDocumentMergeController,
+};
 
 QString cw7(const char *key)
 {
@@ -110,12 +179,8 @@ void QABController::awakeFromNib()
 {
     m_menubarView->setBorderMode(QTKBorderView::TopEdge | QTKBorderView::BottomEdge);
 
-    // Asking for each view makes the shared controller of that mode.
-    for (const ModeInfo &mode : Modes) {
-        auto *view = qobject_cast<QWidget *>(
-            ClassRegistry::invoke(QLatin1String(mode.controller), mode.mainView).value<QObject *>());
-        m_mainTabView->addPageWithIdentifier(QLatin1String(mode.controller), view);
-    }
+    for (int mode = ContactMode; mode <= ComMode; ++mode)
+        m_mainTabView->addPageWithIdentifier(modeClass(mode), modeView(mode));
 
     using Action = void (QABController::*)(QObject *);
     const Action actions[] = {&QABController::contactButtonActivated, &QABController::taskButtonActivated,
@@ -145,19 +210,15 @@ void QABController::loadBundles(const QString &folder)
         Log::line(QStringLiteral("QABController: bundle: %@ failed loading !"), failure.path);
 }
 
-void QABController::setActiveMainController(QObject *controller)
+ModeController *QABController::activeMainController() const
 {
-    m_activeMainController = controller;
-    m_activeMode = -1;
-    for (int mode = ContactMode; controller && mode <= ComMode; ++mode) {
-        if (ClassRegistry::sharedInstance(modeController(mode)) == controller)
-            m_activeMode = mode;
-    }
+    return m_activeMode < 0 ? nullptr : modeController(m_activeMode);
 }
 
 void QABController::searchActivated(QObject *sender)
 {
-    ClassRegistry::invoke(m_activeMainController.data(), "searchActivated", {QVariant::fromValue(sender)});
+    if (ModeController *mode = activeMainController())
+        mode->searchActivated(sender);
 }
 
 void QABController::resetSearch()
@@ -189,12 +250,12 @@ void QABController::findActivated(QObject *)
 
 bool QABController::beginSwitchToMode(Mode mode)
 {
-    QObject *controller = ClassRegistry::sharedInstance(modeController(mode));
+    const ModeController *controller = modeController(mode);
     if (m_activeMode == mode && m_activeMainController == controller)
         return false;
     m_mainSegment->highlightButtonAtIndex(mode);
-    m_activeMainController = controller;
     m_activeMode = mode;
+    m_activeMainController = controller;
     return true;
 }
 
@@ -203,10 +264,13 @@ void QABController::contactButtonActivated(QObject *)
     if (!beginSwitchToMode(ContactMode))
         return;
     // The contact frame titles the window with the name of its source.
-    m_mainTabView->selectPageWithIdentifier(modeController(ContactMode));
-    ClassRegistry::invoke(m_activeMainController.data(), "updateContactMainViewForPluginNode",
-                          {ClassRegistry::invoke(QStringLiteral("QABContactPluginController"), "selectedNode")});
-    QTimer::singleShot(0, this, [] { ClassRegistry::invoke(QStringLiteral("QABAddressBookController"), "startTabViews"); });
+    m_mainTabView->selectPageWithIdentifier(modeClass(ContactMode));
+    if (ContactModeFrame *contacts = contactMode())
+        contacts->updateContactMainViewForPluginNode(selectedNode(ClassName::QABContactPluginController));
+    QTimer::singleShot(0, this, [] {
+        if (auto *contacts = ClassRegistry::find<ContactModeController>(ClassName::QABAddressBookController))
+            contacts->startTabViews();
+    });
     m_mainWindow->makeKeyAndOrderFront();
 }
 
@@ -215,9 +279,10 @@ void QABController::taskButtonActivated(QObject *)
     if (!beginSwitchToMode(TaskMode))
         return;
     m_mainWindow->setWindowTitle(cw7("Cardwell - Tasks"));
-    m_mainTabView->selectPageWithIdentifier(modeController(TaskMode));
+    m_mainTabView->selectPageWithIdentifier(modeClass(TaskMode));
     m_mainWindow->makeKeyAndOrderFront();
-    ClassRegistry::invoke(m_activeMainController.data(), "reloadTaskView");
+    if (TaskModeController *tasks = taskMode())
+        tasks->reloadTaskView();
 }
 
 void QABController::comButtonActivated(QObject *)
@@ -225,10 +290,10 @@ void QABController::comButtonActivated(QObject *)
     if (!beginSwitchToMode(ComMode))
         return;
     m_mainWindow->setWindowTitle(cw7("Cardwell - Communication Center"));
-    m_mainTabView->selectPageWithIdentifier(modeController(ComMode));
+    m_mainTabView->selectPageWithIdentifier(modeClass(ComMode));
     m_mainWindow->makeKeyAndOrderFront();
-    ClassRegistry::invoke(m_activeMainController.data(), "updateContactMainViewForPluginNode",
-                          {ClassRegistry::invoke(QStringLiteral("QABComPluginController"), "selectedNode")});
+    if (ComModeController *communications = comMode())
+        communications->updateContactMainViewForPluginNode(selectedNode(ClassName::QABComPluginController));
 }
 
 void QABController::reloadMainWindow()
@@ -291,8 +356,8 @@ void QABController::displayBadgeWithNumber(const QString &text)
 
 void QABController::sharingStatusButtonActivated(QObject *sender)
 {
-    ClassRegistry::invoke(QStringLiteral("QABRDVController"), "shareContactsButtonActivated",
-                          {QVariant::fromValue(sender)});
+    if (auto *sharing = ClassRegistry::find<SharingService>(ClassName::QABRDVController))
+        sharing->shareContactsButtonActivated(sender);
 }
 
 bool QABController::windowShouldClose(QABMainWindow *)
@@ -302,15 +367,19 @@ bool QABController::windowShouldClose(QABMainWindow *)
 
 QSize QABController::windowWillResizeToSize(QABMainWindow *, const QSize &proposedSize)
 {
-    for (int mode = ContactMode; mode <= ComMode; ++mode)
-        ClassRegistry::invoke(modeController(mode), "lockSplitViews");
+    for (int mode = ContactMode; mode <= ComMode; ++mode) {
+        if (ModeController *controller = modeController(mode))
+            controller->lockSplitViews();
+    }
     return proposedSize.expandedTo(QSize(MinimumWidth, MinimumHeight));
 }
 
 void QABController::windowDidResize(QABMainWindow *)
 {
-    for (int mode = ContactMode; mode <= ComMode; ++mode)
-        ClassRegistry::invoke(modeController(mode), "unlockSplitViews");
+    for (int mode = ContactMode; mode <= ComMode; ++mode) {
+        if (ModeController *controller = modeController(mode))
+            controller->unlockSplitViews();
+    }
     reloadMainWindow();
 }
 
@@ -335,15 +404,18 @@ bool QABController::exceptionHandlerShouldHandleException(const QString &name, c
 
 void QABController::applicationIsStarting()
 {
-    ClassRegistry::sharedInstance(QStringLiteral("QABBuddyStatus")); // presence starts with it
-    QObject *scanner = ClassRegistry::sharedInstance(QStringLiteral("QABIChatScannerController"));
-    ClassRegistry::invoke(QStringLiteral("QABIChatScannerModel"), "setDelegate", {QVariant::fromValue(scanner)});
-    ClassRegistry::invoke(QStringLiteral("QABIChatScannerModel"), "applicationIsStarting");
-    for (const char *controller :
-         {"QABContactController", "QABTaskController", "QABComCenterController", "QABPhoneController"})
-        ClassRegistry::invoke(QLatin1String(controller), "applicationIsStarting");
+    ClassRegistry::find<PresenceService>(ClassName::QABBuddyStatus); // presence starts with it
+    if (auto *scanner = ClassRegistry::find<ChatScannerModel>(ClassName::QABIChatScannerModel)) {
+        scanner->setDelegate(ClassRegistry::sharedInstance(QLatin1String(ClassName::QABIChatScannerController)));
+        scanner->applicationIsStarting();
+    }
+    for (ApplicationLifecycle *controller : ClassRegistry::all<ApplicationLifecycle>(
+             {ClassName::QABContactController, ClassName::QABTaskController, ClassName::QABComCenterController,
+              ClassName::QABPhoneController}))
+        controller->applicationIsStarting();
     enableSearchTextField();
-    ClassRegistry::invoke(QStringLiteral("QABAppearanceController"), "applyAppearance");
+    if (auto *appearance = ClassRegistry::find<AppearanceService>(ClassName::QABAppearanceController))
+        appearance->applyAppearance();
     m_mainSegment->setEnabled(true);
 
     // The first switch shows the main window. A stored mode outside 0 to 2 opens on contacts:
@@ -362,48 +434,47 @@ void QABController::applicationIsStarting()
 
     if (defaults()->integerForKey(QStringLiteral("uploadType")) == 1 &&
         defaults()->objectForKey(QStringLiteral("lastUploadDate")).isValid())
-        ClassRegistry::invoke(QStringLiteral("QABUpdateController"), "startTimer");
+        if (auto *update = ClassRegistry::find<UpdateService>(ClassName::QABUpdateController))
+            update->startTimer();
 
+    auto *assistant = ClassRegistry::find<AssistantService>(ClassName::QABAssistantController);
     if (defaults()->boolForKey(QStringLiteral("QABAssistantShouldLaunchAssistant"))) {
-        ClassRegistry::invoke(QStringLiteral("QABAssistantController"), "showAssistantWindow");
+        if (assistant)
+            assistant->showAssistantWindow();
         return;
     }
     const QString mailBundleKey = QStringLiteral("2.5.1_QABAssistantShouldUpdateMailBundle");
     if (defaults()->boolForKey(mailBundleKey)) {
         const QString bundles = Paths::home() + QStringLiteral("/Library/Mail/Bundles");
         const QString bundle = QStringLiteral("/CWMailBundle.mailbundle");
-        if (QFileInfo::exists(bundles + bundle) || QFileInfo::exists(bundles + QStringLiteral(" (Disabled)") + bundle)) {
-            ClassRegistry::invoke(QStringLiteral("QABAssistantController"), "installPlugin",
-                                  {QVariant::fromValue<QObject *>(nullptr)});
-        }
+        const bool installed =
+            QFileInfo::exists(bundles + bundle) || QFileInfo::exists(bundles + QStringLiteral(" (Disabled)") + bundle);
+        if (installed && assistant)
+            assistant->installPlugin(nullptr);
         defaults()->setBoolForKey(false, mailBundleKey);
     }
     // The desktop search (and so its metadata files) always exists here.
-    if (const QMetaObject *checker = ClassRegistry::metaObjectForClass(QStringLiteral("QABMetadataCheckerController"))) {
-        const std::unique_ptr<QObject> check(checker->newInstance());
-        ClassRegistry::invoke(check.get(), "startCheckingMetadataFiles");
-    }
+    if (const std::unique_ptr<MetadataChecker> check =
+            ClassRegistry::create<MetadataChecker>(ClassName::QABMetadataCheckerController))
+        check->startCheckingMetadataFiles();
 }
 
 QABApplicationDelegate::TerminateReply QABController::applicationShouldTerminate()
 {
-    for (const char *manager : {"QABContactWindowController", "QABTaskWindowController", "QABComCenterWindowController",
-                                "QABGroupWindowController"}) {
-        const QVariant closed = ClassRegistry::invoke(QLatin1String(manager), "closeAllWindows");
-        if (closed.isValid() && !closed.toBool()) {
+    for (ItemWindowManager *manager : ClassRegistry::all<ItemWindowManager>(
+             {ClassName::QABContactWindowController, ClassName::QABTaskWindowController,
+              ClassName::QABComCenterWindowController, ClassName::QABGroupWindowController})) {
+        if (!manager->closeAllWindows()) {
             // Each edited window asks the user, and asks to quit again once it has closed.
-            ClassRegistry::invoke(QLatin1String(manager), "closeAllEditedWindows");
+            manager->closeAllEditedWindows();
             return QABApplicationDelegate::TerminateCancel;
         }
     }
     QPKPreferenceController::sharedPreferenceController()->closePreferencesPanel();
     m_mainWindow->close();
     defaults()->setIntegerForKey(m_mainSegment->highligthedButtonIndex(), QStringLiteral("QABDefaultMode"));
-    for (const char *controller :
-         {"QABContactController", "QABTaskController", "QABComCenterController", "QABPhoneController",
-          "QABLabelController", "QABAppearanceController", "QABUpdateController", "QABAddressBookMailTemplates",
-          "QABPhoneFormatController", "QABIChatScannerController", "QABDocumentMergeController"})
-        ClassRegistry::invoke(QLatin1String(controller), "applicationIsTerminating");
+    for (ApplicationLifecycle *controller : ClassRegistry::all<ApplicationLifecycle>(StopOrder))
+        controller->applicationIsTerminating();
     QABApplication::setApplicationIconImage(QABApplication::plainApplicationIconImage());
     defaults()->synchronize();
     return QABApplicationDelegate::TerminateNow;
@@ -411,38 +482,8 @@ QABApplicationDelegate::TerminateReply QABController::applicationShouldTerminate
 
 void QABController::openDoubleClickedFiles()
 {
-    ClassRegistry::invoke(QStringLiteral("QMEKDocumentController"), "setCanCreateDocuments", {true});
-    if (!m_theQABMenuController)
-        return;
-    QStringList calendars;
-    QStringList vCards;
-    for (const QString &path : m_theQABMenuController->fileToOpenPathes()) {
-        switch (OpenedDocuments::kindOfPath(path)) {
-        case OpenedDocuments::Kind::EmailTemplate:
-            OpenedDocuments::addEmailTemplate(path);
-            break;
-        case OpenedDocuments::Kind::Task:
-            OpenedDocuments::openTask(path);
-            break;
-        case OpenedDocuments::Kind::Call:
-        case OpenedDocuments::Kind::Chat:
-        case OpenedDocuments::Kind::Document:
-        case OpenedDocuments::Kind::Fax:
-        case OpenedDocuments::Kind::Backup:
-            m_theQABMenuController->applicationOpenFile(path);
-            break;
-        case OpenedDocuments::Kind::Calendar:
-            calendars.append(path);
-            break;
-        case OpenedDocuments::Kind::VCard:
-            vCards.append(path);
-            break;
-        case OpenedDocuments::Kind::Unknown:
-            break;
-        }
-    }
-    if (!calendars.isEmpty())
-        OpenedDocuments::importTasks(calendars);
-    if (!vCards.isEmpty())
-        OpenedDocuments::importContacts(vCards);
+    if (auto *documents = ClassRegistry::find<MessageDocumentController>(ClassName::QMEKDocumentController))
+        documents->setCanCreateDocuments(true);
+    if (m_theQABMenuController)
+        OpenedDocuments::open(m_theQABMenuController->fileToOpenPathes());
 }

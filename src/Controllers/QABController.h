@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Contracts/Modes.h"
+#include "Contracts/Shell.h"
 #include "Controllers/QABApplicationDelegate.h"
 #include "Controllers/QABExceptionHandlerDelegate.h"
 #include "Widgets/QABMainWindow.h"
@@ -7,7 +9,6 @@
 
 #include <QLineEdit>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QToolButton>
 
@@ -24,7 +25,10 @@ class QTKNavigationBar;
 //
 // The three modes are reached by class name: "QABContactController" (0), "QABTaskController"
 // (1) and "QABComCenterController" (2). A mode whose class is absent has an empty page.
-class QABController : public QObject, public QABMainWindowDelegate, public QABExceptionHandlerDelegate
+class QABController : public QObject,
+                      public MainWindowController,
+                      public QABMainWindowDelegate,
+                      public QABExceptionHandlerDelegate
 {
     Q_OBJECT
 
@@ -37,50 +41,50 @@ public:
     // modes' views) it answers nullptr, so nothing can make a second one.
     static QABController *sharedInstance();
 
-    Q_INVOKABLE QABMainWindow *mainWindow() const { return m_mainWindow; }
-    Q_INVOKABLE QLineEdit *searchTextField() const { return m_searchTextField; }
-    Q_INVOKABLE QToolButton *btStatusButton() const { return m_btStatusButton; }
-    Q_INVOKABLE QToolButton *sharingStatusButton() const { return m_sharingStatusButton; }
+    QABMainWindow *mainWindow() const override { return m_mainWindow; }
+    QLineEdit *searchTextField() const override { return m_searchTextField; }
+    QToolButton *btStatusButton() const { return m_btStatusButton; }
+    QToolButton *sharingStatusButton() const { return m_sharingStatusButton; }
     QTKNavigationBar *mainSegment() const { return m_mainSegment; }
     PageStack *mainTabView() const { return m_mainTabView; }
 
-    // The controller of the mode on show; none before the first switch.
-    Q_INVOKABLE QObject *activeMainController() const { return m_activeMainController; }
-    Q_INVOKABLE void setActiveMainController(QObject *controller);
+    // The controller of the mode on show; none before the first switch or while its class is
+    // absent.
+    ModeController *activeMainController() const;
 
     // The search field's action: the active mode searches.
-    Q_INVOKABLE void searchActivated(QObject *sender);
+    void searchActivated(QObject *sender);
     // Empties the field, then lets the active mode search (so it shows everything again).
-    Q_INVOKABLE void resetSearch();
+    void resetSearch() override;
     // Puts the text (empty for none) into the field without searching.
-    Q_INVOKABLE void tintin(const QString &text);
-    Q_INVOKABLE void enableSearchTextField();
-    Q_INVOKABLE void disableSearchTextField();
+    void tintin(const QString &text) override;
+    void enableSearchTextField() override;
+    void disableSearchTextField() override;
     // Puts the keyboard into the search field, starting no search.
-    Q_INVOKABLE void findActivated(QObject *sender);
+    void findActivated(QObject *sender) override;
 
     // Switch to contacts, tasks or communications; the mode on show does nothing.
-    Q_INVOKABLE void contactButtonActivated(QObject *sender);
-    Q_INVOKABLE void taskButtonActivated(QObject *sender);
-    Q_INVOKABLE void comButtonActivated(QObject *sender);
+    void contactButtonActivated(QObject *sender);
+    void taskButtonActivated(QObject *sender);
+    void comButtonActivated(QObject *sender);
 
-    Q_INVOKABLE void reloadMainWindow();
+    void reloadMainWindow() override;
     // Draws `text` (the number of today's tasks) in a badge on a fresh copy of the plain icon.
-    Q_INVOKABLE void displayBadgeWithNumber(const QString &text);
+    void displayBadgeWithNumber(const QString &text) override;
     // The badge image for a text of that length: "newBadge1&2.tiff" up to two characters,
     // "newBadge3.tiff" to "newBadge5.tiff" for three to five, none (empty) beyond.
     static QString badgeImageNameForText(const QString &text);
 
     // Hands the click to the optional sharing plug-in "QABRDVController".
-    Q_INVOKABLE void sharingStatusButtonActivated(QObject *sender);
+    void sharingStatusButtonActivated(QObject *sender);
 
     // The start sequence, run once the program has finished launching.
-    Q_INVOKABLE void applicationIsStarting();
+    void applicationIsStarting();
     // The quit: closes the separate windows (cancelled at the first manager with an edited
     // one), then stops every subsystem in turn and writes the settings.
     QABApplicationDelegate::TerminateReply applicationShouldTerminate();
     // Opens the documents queued by the application delegate while the program was launching.
-    Q_INVOKABLE void openDoubleClickedFiles();
+    void openDoubleClickedFiles();
 
     // Loads every plug-in library of `folder`, logging "QABController: bundle: %@ failed
     // loading !" for each one that does not load (".DS_Store" is skipped without a word).
@@ -111,7 +115,8 @@ private:
     QToolButton *m_sharingStatusButton = nullptr;
     QLineEdit *m_searchTextField = nullptr;
     QString m_exceptionString;
-    QPointer<QObject> m_activeMainController;
-    int m_activeMode = -1; // modes whose class is absent have no controller to tell them apart
+    int m_activeMode = -1;
+    // Compared only: a mode whose class came or went since the last switch is switched to again.
+    const ModeController *m_activeMainController = nullptr;
     QABMenuController *m_theQABMenuController = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "Controllers/QABMenuController.h"
 
+#include "Contracts/ClassNames.h"
+#include "Contracts/Shell.h"
 #include "Controllers/OpenedDocuments.h"
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABController.h"
@@ -41,7 +43,8 @@ void QABMenuController::initializeClass()
 QABMenuController::QABMenuController(QObject *parent)
     : QObject(parent)
 {
-    ClassRegistry::invoke(QStringLiteral("QMEKDocumentController"), "setCanCreateDocuments", {false});
+    if (auto *documents = ClassRegistry::find<MessageDocumentController>(ClassName::QMEKDocumentController))
+        documents->setCanCreateDocuments(false);
     if (QABApplication *application = QABApplication::sharedInstance())
         application->setDelegate(this);
 }
@@ -61,9 +64,6 @@ void QABMenuController::applicationWillFinishLaunching()
 void QABMenuController::applicationDidFinishLaunching()
 {
     m_will = false;
-    // The contact kit loads its default properties, persons first.
-    ClassRegistry::invoke(QStringLiteral("QCKPerson"), "loadDefaultProperties");
-    ClassRegistry::invoke(QStringLiteral("QCKGroup"), "loadDefaultProperties");
     QABController::sharedInstance()->applicationIsStarting();
     m_openQueuedDocuments.schedule(OpenQueuedDocumentsDelayMsecs,
                                    [] { QABController::sharedInstance()->openDoubleClickedFiles(); });
@@ -71,40 +71,12 @@ void QABMenuController::applicationDidFinishLaunching()
 
 bool QABMenuController::applicationOpenFile(const QString &path)
 {
-    const OpenedDocuments::Kind kind = OpenedDocuments::kindOfPath(path);
-    if (kind == OpenedDocuments::Kind::Unknown)
+    if (OpenedDocuments::kindOfPath(path) == OpenedDocuments::Kind::Unknown)
         return false;
-    if (m_will) {
+    if (m_will)
         addFileToOpenPathes(path);
-        return true;
-    }
-    switch (kind) {
-    case OpenedDocuments::Kind::VCard:
-        bringMainWindowToFront();
-        OpenedDocuments::importContacts({path});
-        break;
-    case OpenedDocuments::Kind::Calendar:
-        bringMainWindowToFront();
-        OpenedDocuments::importTasks({path});
-        break;
-    case OpenedDocuments::Kind::Task:
-        OpenedDocuments::openTask(path);
-        break;
-    case OpenedDocuments::Kind::EmailTemplate:
-        OpenedDocuments::addEmailTemplate(path);
-        break;
-    case OpenedDocuments::Kind::Call:
-    case OpenedDocuments::Kind::Chat:
-    case OpenedDocuments::Kind::Document:
-    case OpenedDocuments::Kind::Fax:
-        OpenedDocuments::openRecord(path, kind);
-        break;
-    case OpenedDocuments::Kind::Backup:
-        OpenedDocuments::restoreBackup(path); // the backup controller asks the user first
-        break;
-    case OpenedDocuments::Kind::Unknown:
-        break;
-    }
+    else
+        OpenedDocuments::open({path}, bringMainWindowToFront);
     return true; // also when the task or the record is not found
 }
 

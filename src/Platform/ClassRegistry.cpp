@@ -15,6 +15,8 @@ struct ClassEntry
 {
     const QMetaObject *metaObject = nullptr;
     ClassRegistry::SharedInstance sharedInstance;
+    ClassRegistry::Interfaces interfaces;
+    ClassRegistry::Factory factory;
 };
 
 struct Registry
@@ -50,11 +52,12 @@ bool convertArgument(const QVariant &given, QMetaType wanted, QVariant &out)
 
 } // namespace
 
-void ClassRegistry::registerClass(const QString &name, const QMetaObject *metaObject, SharedInstance sharedInstance)
+void ClassRegistry::registerClass(const QString &name, const QMetaObject *metaObject, SharedInstance sharedInstance,
+                                  Interfaces interfaces, Factory factory)
 {
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
-    r.classes.insert(name, ClassEntry{metaObject, std::move(sharedInstance)});
+    r.classes.insert(name, ClassEntry{metaObject, std::move(sharedInstance), std::move(interfaces), std::move(factory)});
 }
 
 void ClassRegistry::unregisterClass(const QString &name)
@@ -91,6 +94,36 @@ QObject *ClassRegistry::sharedInstance(const QString &name)
         make = it->sharedInstance;
     }
     // Made outside the lock: creating an instance may look up other classes.
+    return make ? make() : nullptr;
+}
+
+ClassRegistry::Interfaces ClassRegistry::interfacesOf(const QString &name)
+{
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    const auto it = r.classes.constFind(name);
+    return it == r.classes.cend() ? Interfaces() : it->interfaces;
+}
+
+void *ClassRegistry::cast(const QString &name, const QByteArray &interface, QObject *object)
+{
+    if (!object)
+        return nullptr;
+    const Caster caster = interfacesOf(name).value(interface);
+    return caster ? caster(object) : nullptr;
+}
+
+QObject *ClassRegistry::makeInstance(const QString &name)
+{
+    Factory make;
+    {
+        Registry &r = registry();
+        QMutexLocker lock(&r.mutex);
+        const auto it = r.classes.constFind(name);
+        if (it == r.classes.cend())
+            return nullptr;
+        make = it->factory;
+    }
     return make ? make() : nullptr;
 }
 
@@ -131,11 +164,6 @@ QVariant ClassRegistry::invoke(QObject *target, const char *method, const QVaria
         return result;
     }
     return {};
-}
-
-QVariant ClassRegistry::invoke(const QString &className, const char *method, const QVariantList &args)
-{
-    return invoke(sharedInstance(className), method, args);
 }
 
 bool ClassRegistry::respondsTo(const QObject *target, const char *method)

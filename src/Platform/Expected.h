@@ -7,7 +7,7 @@
 
 // A value or the reason there is none. Errors are one readable sentence for logs and alerts.
 template <typename T>
-class Expected
+class [[nodiscard]] Expected
 {
 public:
     Expected(T value) : m_value(std::move(value)) {}
@@ -28,7 +28,7 @@ private:
 };
 
 // Success, or the reason for failure.
-class Status
+class [[nodiscard]] Status
 {
 public:
     static Status success() { return Status(); }

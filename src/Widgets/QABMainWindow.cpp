@@ -1,5 +1,7 @@
 #include "Widgets/QABMainWindow.h"
 
+#include "Contracts/ClassNames.h"
+#include "Contracts/Shell.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Log.h"
 #include "Widgets/QABMainWindowDelegate.h"
@@ -28,7 +30,8 @@ QABMainWindow::~QABMainWindow()
 
 void QABMainWindow::performFindPanelAction(QObject *sender)
 {
-    ClassRegistry::invoke(QStringLiteral("QABController"), "findActivated", {QVariant::fromValue(sender)});
+    if (auto *controller = ClassRegistry::find<MainWindowController>(ClassName::QABController))
+        controller->findActivated(sender);
 }
 
 void QABMainWindow::makeKeyAndOrderFront()

@@ -1,7 +1,11 @@
 #include "RecordingController.h"
 
 #include "Platform/ClassRegistry.h"
+#include "Kits/QuillFoundationKit/QFKNode.h"
 #include "QuillComKit/Classes/QCMKRecord.h"
+#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodo.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,11 +32,15 @@ RecordingController *RecordingController::registerAs(const QString &name, bool r
     controller->name = name;
     controller->setObjectName(name);
     registered().append(controller);
-    ClassRegistry::registerClass(name, &staticMetaObject, [controller, recordCreation] {
-        if (recordCreation)
-            journal << controller->name + QStringLiteral(".sharedInstance");
-        return static_cast<QObject *>(controller);
-    });
+    std::function<void()> onLookUp;
+    if (recordCreation)
+        onLookUp = [controller] { journal << controller->name + QStringLiteral(".sharedInstance"); };
+    ClassRegistry::registerObject<RecordingController, ApplicationLifecycle, MenuValidation, ModeController,
+                                  ContactModeFrame, TaskModeController, ComModeController, SourceList, ContactSourceList,
+                                  ContactModeController, TaskModel, ItemWindowManager, ContactWindowManager,
+                                  TaskWindowManager, ComWindowManager, TaskImport, MailTemplateService, BackupService,
+                                  AppearanceService, UpdateService, AssistantService, SharingService,
+                                  MessageDocumentController, ChatScannerModel, PresenceService>(name, controller, onLookUp);
     return controller;
 }
 
@@ -84,18 +92,36 @@ QString RecordingController::names(const QStringList &paths)
     return names.join(u',');
 }
 
-void RecordingController::openInSeparateWindow(const QVariantList &records)
+RecordingController::RecordingController() = default;
+RecordingController::~RecordingController() = default;
+
+void RecordingController::updateContactMainViewForPluginNode(const QFKNodePtr &node)
 {
-    QStringList kinds;
-    for (const QVariant &value : records) {
-        const auto record = value.value<std::shared_ptr<QCMKRecord>>();
-        kinds << (record ? record->className() + u':' + record->uniqueId() : QStringLiteral("?"));
-    }
-    this->record("openInSeparateWindow", kinds.join(u','));
+    record("updateContactMainViewForPluginNode", node ? node->nodeData().value(QStringLiteral("Name")).toString() : QString());
 }
 
-QVariant RecordingController::findTodoWithId(const QString &taskId)
+QFKNodePtr RecordingController::selectedNode()
 {
-    record("findTodoWithId", taskId);
-    return taskId == knownTaskId ? QVariant(QStringLiteral("task ") + taskId) : QVariant();
+    return std::make_shared<QFKNode>(QVariantMap{{QStringLiteral("Name"), QStringLiteral("node of ") + name}});
+}
+
+QVKCalendarTodoManager *RecordingController::todoManager()
+{
+    record("todoManager");
+    if (!store)
+        store = std::make_unique<QVKCalendarTodoManager>();
+    return store.get();
+}
+
+void RecordingController::openInSeparateWindowWithTask(const QVKCalendarTodoPtr &task)
+{
+    record("openInSeparateWindowWithTask", task->objectForKey(kQVKUIDProperty).toString());
+}
+
+void RecordingController::openInSeparateWindow(const QList<QCMKRecordPtr> &records)
+{
+    QStringList kinds;
+    for (const QCMKRecordPtr &record : records)
+        kinds << (record ? record->className() + u':' + record->uniqueId() : QStringLiteral("?"));
+    this->record("openInSeparateWindow", kinds.join(u','));
 }

@@ -1,15 +1,45 @@
 #pragma once
 
+#include "Contracts/Categories.h"
+#include "Contracts/Communications.h"
+#include "Contracts/Contacts.h"
+#include "Contracts/Import.h"
+#include "Contracts/Modes.h"
+#include "Contracts/Shell.h"
+#include "Contracts/Tasks.h"
+
 #include <QObject>
 #include <QStringList>
-#include <QVariant>
-#include <QVariantList>
 #include <QWidget>
 
-// A stand-in registered under the name of a class the shell reaches by name. Every operation
-// the shell may call is recorded in one journal shared by all of them, as "Name.operation" or
-// "Name.operation(argument)", so tests check the order of calls across classes.
-class RecordingController : public QObject
+#include <memory>
+
+class QVKCalendarTodoManager;
+
+// A stand-in registered under the name of a class the shell reaches, implementing every contract
+// the shell calls. Every call is recorded in one journal shared by all of them, as
+// "Name.operation" or "Name.operation(argument)", so tests check the order of calls across
+// classes.
+class RecordingController : public QObject,
+                            public ContactModeFrame,
+                            public TaskModeController,
+                            public ComModeController,
+                            public ContactSourceList,
+                            public ContactModeController,
+                            public TaskModel,
+                            public ContactWindowManager,
+                            public TaskWindowManager,
+                            public ComWindowManager,
+                            public TaskImport,
+                            public MailTemplateService,
+                            public BackupService,
+                            public AppearanceService,
+                            public UpdateService,
+                            public AssistantService,
+                            public SharingService,
+                            public MessageDocumentController,
+                            public ChatScannerModel,
+                            public PresenceService
 {
     Q_OBJECT
 
@@ -23,44 +53,120 @@ public:
     // The journal without the split-view locks that every resize of the main window brings.
     static QStringList calls();
 
+    RecordingController();
+    ~RecordingController() override;
+
     QString name;
     bool closeAllWindowsAnswer = true;
-    QString knownTaskId; // the one task findTodoWithId finds
+    // The store todoManager answers; tests put the tasks a document may name into it.
+    std::unique_ptr<QVKCalendarTodoManager> store;
 
-    Q_INVOKABLE void applicationIsStarting() { record("applicationIsStarting"); }
-    Q_INVOKABLE void applicationIsTerminating() { record("applicationIsTerminating"); }
-    Q_INVOKABLE QWidget *contactMainView() { return view("contactMainView"); }
-    Q_INVOKABLE QWidget *taskMainView() { return view("taskMainView"); }
-    Q_INVOKABLE QWidget *comMainView() { return view("comMainView"); }
-    Q_INVOKABLE void lockSplitViews() { record("lockSplitViews"); }
-    Q_INVOKABLE void unlockSplitViews() { record("unlockSplitViews"); }
-    Q_INVOKABLE QVariant selectedNode() { return QStringLiteral("node of ") + name; }
-    Q_INVOKABLE void updateContactMainViewForPluginNode(const QVariant &node) { record("updateContactMainViewForPluginNode", node.toString()); }
-    Q_INVOKABLE void reloadTaskView() { record("reloadTaskView"); }
-    Q_INVOKABLE void startTabViews() { record("startTabViews"); }
-    Q_INVOKABLE void searchActivated(QObject *sender) { record("searchActivated", senderText(sender)); }
-    Q_INVOKABLE void shareContactsButtonActivated(QObject *sender) { record("shareContactsButtonActivated", senderText(sender)); }
-    Q_INVOKABLE void setDelegate(QObject *delegate) { record("setDelegate", senderText(delegate)); }
-    Q_INVOKABLE void applyAppearance() { record("applyAppearance"); }
-    Q_INVOKABLE void startTimer() { record("startTimer"); }
-    Q_INVOKABLE void showAssistantWindow() { record("showAssistantWindow"); }
-    Q_INVOKABLE void installPlugin(QObject *sender) { record("installPlugin", senderText(sender)); }
-    Q_INVOKABLE bool closeAllWindows()
+    // ApplicationLifecycle
+    void applicationIsStarting() override { record("applicationIsStarting"); }
+    void applicationIsTerminating() override { record("applicationIsTerminating"); }
+    // The modes
+    bool validateMenuItem(QFKMenuItem *) override { return true; }
+    void searchActivated(QObject *sender) override { record("searchActivated", senderText(sender)); }
+    void lockSplitViews() override { record("lockSplitViews"); }
+    void unlockSplitViews() override { record("unlockSplitViews"); }
+    QWidget *contactMainView() override { return view("contactMainView"); }
+    QWidget *taskMainView() override { return view("taskMainView"); }
+    QWidget *comMainView() override { return view("comMainView"); }
+    void updateContactMainViewForPluginNode(const QFKNodePtr &node) override;
+    void reloadTaskView() override { record("reloadTaskView"); }
+    void displayWithController(QObject *controller) override { record("displayWithController", senderText(controller)); }
+    void todayActivated(QObject *) override { record("todayActivated"); }
+    void allTasksActivated() override { record("allTasksActivated"); }
+    void monthTasksActivated() override { record("monthTasksActivated"); }
+    void weekTasksActivated() override { record("weekTasksActivated"); }
+    void dayTasksActivated() override { record("dayTasksActivated"); }
+    void periodePopupButtonActivated(const QString &period) override { record("periodePopupButtonActivated", period); }
+    void addChatCom(QObject *) override { record("addChatCom"); }
+    void addFaxCom(QObject *) override { record("addFaxCom"); }
+    void addMailingCom(QObject *) override { record("addMailingCom"); }
+    void addCallCom(QObject *) override { record("addCallCom"); }
+    // Source lists: each answers a node named after it.
+    QFKNodePtr selectedNode() override;
+    QWidget *pluginView() override { return view("pluginView"); }
+    void loadOutlineViewWithLocalPluginNode() override { record("loadOutlineViewWithLocalPluginNode"); }
+    void reloadContactPluginNode(const QFKNodePtr &) override { record("reloadContactPluginNode"); }
+    // The contacts mode
+    QString searchTextFieldPlaceHolderString() override { return {}; }
+    bool isSearchable() override { return true; }
+    QString lastResearch() override { return {}; }
+    QFKNodePtr pluginNode() override { return nullptr; }
+    QWidget *displayView() override { return view("displayView"); }
+    QWidget *groupView() override { return view("groupView"); }
+    Qt::DropAction outlineViewValidateDropProposedItemProposedChildIndex(QTKOutlineView *, const QMimeData *,
+                                                                         const QFKNodePtr &, int) override
+    {
+        return Qt::IgnoreAction;
+    }
+    bool outlineViewAcceptDropItemChildIndex(QTKOutlineView *, const QMimeData *, const QFKNodePtr &, int) override
+    {
+        return false;
+    }
+    ContactGroupController *groupController() override { return nullptr; }
+    ContactWebViewController *webViewController() override { return nullptr; }
+    QList<QCKPersonPtr> selectedObjects() override { return {}; }
+    void importContactsWithFilenames(const QStringList &paths) override { record("importContactsWithFilenames", names(paths)); }
+    void import(QObject *) override { record("import"); }
+    void addContact(QObject *) override { record("addContact"); }
+    void editManyContact(QObject *) override { record("editManyContact"); }
+    void selectMyCard() override { record("selectMyCard"); }
+    void suicideReload() override { record("suicideReload"); }
+    void startTabViews() override { record("startTabViews"); }
+    void setColorForContactTableView(const QColor &) override { record("setColorForContactTableView"); }
+    void setRowSizeForContactTableView(const QString &size) override { record("setRowSizeForContactTableView", size); }
+    void setDoubleAction(DoubleAction) override { record("setDoubleAction"); }
+    void reloadContactTableViewKeepingSelection(bool) override { record("reloadContactTableViewKeepingSelection"); }
+    void sendMailTo(QFKMenuItem *) override { record("sendMailTo"); }
+    // The task model
+    bool isReadOnly() override { return false; }
+    QDateTime lastCalendarDate() override { return {}; }
+    void setLastCalendarDate(const QDateTime &) override {}
+    int taskMode() override { return 0; }
+    void setTaskMode(int) override {}
+    QString lastSearch() override { return {}; }
+    void setLastSearch(const QString &) override {}
+    void saveDataSource() override { record("saveDataSource"); }
+    void setPathForTodoManager(const QString &) override {}
+    bool loadTodoManagerWithContentsOfFile(const QString &) override { return false; }
+    QVKCalendarTodoManager *todoManager() override;
+    QFKNodePtr pluginTaskNode() override { return nullptr; }
+    void restoreFromFile(const QString &path) override { record("restoreFromFile", names({path})); }
+    // The window managers
+    bool closeAllWindows() override
     {
         record("closeAllWindows");
         return closeAllWindowsAnswer;
     }
-    Q_INVOKABLE void closeAllEditedWindows() { record("closeAllEditedWindows"); }
-    Q_INVOKABLE void loadDefaultProperties() { record("loadDefaultProperties"); }
-    Q_INVOKABLE void setCanCreateDocuments(bool can) { record("setCanCreateDocuments", can ? "true" : "false"); }
-    Q_INVOKABLE void importContactsWithFilenames(const QStringList &paths) { record("importContactsWithFilenames", names(paths)); }
-    Q_INVOKABLE void importTasksWithFilenames(const QStringList &paths) { record("importTasksWithFilenames", names(paths)); }
-    Q_INVOKABLE void addTemplateWithFilename(const QString &path) { record("addTemplateWithFilename", names({path})); }
-    Q_INVOKABLE void restoreDBFromFile(const QString &path) { record("restoreDBFromFile", names({path})); }
-    Q_INVOKABLE void openInSeparateWindow(const QVariantList &records);
-    Q_INVOKABLE QObject *todoManager() { return this; }
-    Q_INVOKABLE QVariant findTodoWithId(const QString &taskId);
-    Q_INVOKABLE void openInSeparateWindowWithTask(const QVariant &task) { record("openInSeparateWindowWithTask", task.toString()); }
+    void closeAllEditedWindows() override { record("closeAllEditedWindows"); }
+    void reloadSLViewForContact(const QCKPersonPtr &) override { record("reloadSLViewForContact"); }
+    void reloadSLViewForAllContacts() override { record("reloadSLViewForAllContacts"); }
+    void reloadWebViewForAllContacts() override { record("reloadWebViewForAllContacts"); }
+    void reloadIChatStatus() override { record("reloadIChatStatus"); }
+    void openInSeparateWindowWithTask(const QVKCalendarTodoPtr &task) override;
+    void openInSeparateWindow(const QList<QCMKRecordPtr> &records) override;
+    // The other services
+    void importTasksWithFilenames(const QStringList &paths) override { record("importTasksWithFilenames", names(paths)); }
+    void menuNeedsUpdate(QMenu *) override { record("menuNeedsUpdate"); }
+    QObject *openEmailTo(const QVariantMap &) override
+    {
+        record("openEmailTo");
+        return nullptr;
+    }
+    void addTemplateWithFilename(const QString &path) override { record("addTemplateWithFilename", names({path})); }
+    void restoreDBFromFile(const QString &path) override { record("restoreDBFromFile", names({path})); }
+    void applyAppearance() override { record("applyAppearance"); }
+    void startTimer() override { record("startTimer"); }
+    void showAssistantWindow() override { record("showAssistantWindow"); }
+    void installPlugin(QObject *sender) override { record("installPlugin", senderText(sender)); }
+    void shareContactsButtonActivated(QObject *sender) override { record("shareContactsButtonActivated", senderText(sender)); }
+    void setCanCreateDocuments(bool can) override { record("setCanCreateDocuments", can ? "true" : "false"); }
+    void setDelegate(QObject *delegate) override { record("setDelegate", senderText(delegate)); }
+    bool isConnected(const QCKPersonPtr &) override { return false; }
+    Account connectedBuddyAccount(const QCKPersonPtr &) override { return {}; }
 
 private:
     void record(const char *operation, const QString &argument = QString());
@@ -70,14 +176,14 @@ private:
 };
 
 // Stands for the search-metadata checker, which the start makes, runs and releases.
-class RecordingMetadataChecker : public QObject
+class RecordingMetadataChecker : public QObject, public MetadataChecker
 {
     Q_OBJECT
 
 public:
-    Q_INVOKABLE RecordingMetadataChecker() { RecordingController::journal << QStringLiteral("QABMetadataCheckerController.init"); }
+    RecordingMetadataChecker() { RecordingController::journal << QStringLiteral("QABMetadataCheckerController.init"); }
     ~RecordingMetadataChecker() override { RecordingController::journal << QStringLiteral("QABMetadataCheckerController.release"); }
-    Q_INVOKABLE void startCheckingMetadataFiles()
+    void startCheckingMetadataFiles() override
     {
         RecordingController::journal << QStringLiteral("QABMetadataCheckerController.startCheckingMetadataFiles");
     }

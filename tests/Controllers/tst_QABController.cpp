@@ -101,7 +101,7 @@ private slots:
                               QStringLiteral("QABAddressBookController.startTabViews"),
                           }));
         QVERIFY(window->isVisible());
-        QCOMPARE(controller->activeMainController(), contacts);
+        QCOMPARE(controller->activeMainController(), static_cast<ModeController *>(static_cast<ContactModeFrame *>(contacts)));
         QCOMPARE(controller->mainTabView()->selectedIdentifier(), QStringLiteral("QABContactController"));
         QCOMPARE(controller->mainSegment()->highligthedButtonIndex(), 0);
 
@@ -163,7 +163,7 @@ private slots:
     {
         QLineEdit *field = controller->searchTextField();
         controller->enableSearchTextField();
-        const QString active = qobject_cast<RecordingController *>(controller->activeMainController())->name;
+        const QString active = dynamic_cast<RecordingController *>(controller->activeMainController())->name;
 
         controller->tintin(QStringLiteral("Smith"));
         QCOMPARE(field->text(), QStringLiteral("Smith"));

@@ -9,6 +9,10 @@
 #include "QuillComKit/Classes/QCMKChat.h"
 #include "QuillComKit/Classes/QCMKDocument.h"
 #include "QuillComKit/Classes/QCMKFax.h"
+#include "Platform/ClassRegistry.h"
+#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodo.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 #include "RecordingController.h"
 #include "ShellTestMain.h"
 
@@ -60,10 +64,15 @@ private slots:
     {
         QVERIFY(documents.isValid());
         for (const QString &name : Openers)
-            RecordingController::registerAs(name)->knownTaskId = QStringLiteral("Meeting");
+            RecordingController::registerAs(name);
+        auto meeting = std::make_shared<QVKCalendarTodo>();
+        meeting->setObjectForKey(QStringLiteral("Meeting"), kQVKUIDProperty);
+        ClassRegistry::find<TaskModel>("QABTaskLocalModel")->todoManager()->addTodo(meeting);
         delegate = std::make_unique<QABMenuController>();
         QCOMPARE(QABApplication::sharedInstance()->delegate(), delegate.get());
-        QCOMPARE(RecordingController::journal, QStringList{QStringLiteral("QMEKDocumentController.setCanCreateDocuments(false)")});
+        QCOMPARE(RecordingController::journal,
+                 (QStringList{QStringLiteral("QABTaskLocalModel.todoManager"),
+                              QStringLiteral("QMEKDocumentController.setCanCreateDocuments(false)")}));
 
         writeRecord<QCMKCall>(documents.path(), QStringLiteral("call-1"));
         writeRecord<QCMKChat>(documents.path(), QStringLiteral("chat-1"));
@@ -135,14 +144,14 @@ private slots:
         QTest::newRow("vCalendar") << "old.vcs" << QStringList{"QABTaskImportController.importTasksWithFilenames(old.vcs)"}
                                    << true;
         QTest::newRow("task") << "Meeting.cw7task"
-                              << QStringList{"QABTaskLocalModel.findTodoWithId(Meeting)",
-                                             "QABTaskWindowController.openInSeparateWindowWithTask(task Meeting)"}
+                              << QStringList{"QABTaskLocalModel.todoManager",
+                                             "QABTaskWindowController.openInSeparateWindowWithTask(Meeting)"}
                               << true;
         QTest::newRow("task named twice") << "Meeting.cw7task.cw7task"
-                                          << QStringList{"QABTaskLocalModel.findTodoWithId(Meeting)",
-                                                         "QABTaskWindowController.openInSeparateWindowWithTask(task Meeting)"}
+                                          << QStringList{"QABTaskLocalModel.todoManager",
+                                                         "QABTaskWindowController.openInSeparateWindowWithTask(Meeting)"}
                                           << true;
-        QTest::newRow("task not in the store") << "Gone.cw7task" << QStringList{"QABTaskLocalModel.findTodoWithId(Gone)"}
+        QTest::newRow("task not in the store") << "Gone.cw7task" << QStringList{"QABTaskLocalModel.todoManager"}
                                                << true;
         QTest::newRow("e-mail template") << "letter.cw7email"
                                          << QStringList{"QABAddressBookMailTemplates.addTemplateWithFilename(letter.cw7email)"}

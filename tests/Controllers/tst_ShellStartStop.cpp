@@ -24,7 +24,6 @@ const QStringList StartedControllers{
     QStringLiteral("QABTaskController"),      QStringLiteral("QABComCenterController"),
     QStringLiteral("QABPhoneController"),     QStringLiteral("QABAppearanceController"),
     QStringLiteral("QABUpdateController"),    QStringLiteral("QABAssistantController"),
-    QStringLiteral("QCKPerson"),              QStringLiteral("QCKGroup"),
     QStringLiteral("QMEKDocumentController"), QStringLiteral("QABLabelController"),
     QStringLiteral("QABAddressBookMailTemplates"), QStringLiteral("QABPhoneFormatController"),
     QStringLiteral("QABDocumentMergeController"),
@@ -70,7 +69,7 @@ private slots:
         QABMenuController::initializeClass();
         for (const QString &name : StartedControllers + WindowManagers)
             fakes.insert(name, RecordingController::registerAs(name, name == QLatin1String("QABBuddyStatus")));
-        ClassRegistry::registerClass(QStringLiteral("QABMetadataCheckerController"), &RecordingMetadataChecker::staticMetaObject);
+        ClassRegistry::registerCreatable<RecordingMetadataChecker, MetadataChecker>(QStringLiteral("QABMetadataCheckerController"));
     }
 
     void cleanupTestCase()
@@ -91,8 +90,6 @@ private slots:
 
         QCOMPARE(calls(), (QStringList{
                               QStringLiteral("QMEKDocumentController.setCanCreateDocuments(false)"),
-                              QStringLiteral("QCKPerson.loadDefaultProperties"),
-                              QStringLiteral("QCKGroup.loadDefaultProperties"),
                               QStringLiteral("QABContactController.contactMainView"),
                               QStringLiteral("QABTaskController.taskMainView"),
                               QStringLiteral("QABComCenterController.comMainView"),
@@ -234,7 +231,7 @@ private slots:
         controller->displayBadgeWithNumber(QStringLiteral("3"));
 
         // The window manager whose edited window has closed asks again.
-        ClassRegistry::invoke(QStringLiteral("QABApplication"), "terminate", {QVariant::fromValue<QObject *>(nullptr)});
+        QABApplication::sharedInstance()->terminate(nullptr);
         QStringList expected;
         for (const QString &manager : WindowManagers)
             expected << manager + QStringLiteral(".closeAllWindows");

@@ -1,9 +1,10 @@
 // A plug-in whose class becomes reachable by name once the library is loaded.
 #include "Platform/ClassRegistry.h"
+#include "SampleGreeter.h"
 
 #include <QObject>
 
-class SamplePluginController : public QObject
+class SamplePluginController : public QObject, public Greeter
 {
     Q_OBJECT
 
@@ -13,9 +14,9 @@ public:
         static auto *instance = new SamplePluginController;
         return instance;
     }
-    Q_INVOKABLE QString greeting() const { return QStringLiteral("hello from the plug-in"); }
+    QString greeting() const override { return QStringLiteral("hello from the plug-in"); }
 };
 
-CW_REGISTER_SHARED_CLASS(SamplePluginController);
+CW_REGISTER_SHARED_CLASS(SamplePluginController, Greeter);
 
 #include "SamplePlugin.moc"

@@ -1,10 +1,26 @@
 #include "Platform/ClassRegistry.h"
+#include "SampleGreeter.h"
 #include "TestMain.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
-class RecordingController : public QObject
+// Two small interfaces, as the contracts between subsystems are.
+class Adder
+{
+public:
+    virtual ~Adder() = default;
+    virtual int add(int a, int b) = 0;
+};
+
+class Importer
+{
+public:
+    virtual ~Importer() = default;
+    virtual void importTasksWithFilenames(const QStringList &paths) = 0;
+};
+
+class RecordingController : public QObject, public Adder, public Importer
 {
     Q_OBJECT
 
@@ -17,15 +33,33 @@ public:
 
     QStringList calls;
 
-    Q_INVOKABLE int add(int a, int b) { return a + b; }
+    int add(int a, int b) override { return a + b; }
+    void importTasksWithFilenames(const QStringList &paths) override { calls << paths.join(u','); }
+
+    // Operations a menu item may name.
     Q_INVOKABLE QString echo(const QString &text) { return text; }
-    Q_INVOKABLE void importTasksWithFilenames(const QStringList &paths) { calls << paths.join(u','); }
     Q_INVOKABLE QVariant anything(const QVariant &value) { return value; }
     Q_INVOKABLE bool isEdited() const { return true; }
     Q_INVOKABLE void takeObject(QObject *object) { calls << object->objectName(); }
 };
 
-CW_REGISTER_SHARED_CLASS(RecordingController);
+CW_REGISTER_SHARED_CLASS(RecordingController, Adder, Importer);
+
+// Made per use; counts what is alive, so a test sees it released.
+class Checker : public QObject, public Adder
+{
+    Q_OBJECT
+
+public:
+    static int alive;
+    Checker() { ++alive; }
+    ~Checker() override { --alive; }
+    int add(int a, int b) override { return a * b; }
+};
+
+int Checker::alive = 0;
+
+CW_REGISTER_CREATABLE_CLASS(Checker, Adder);
 
 class TestClassRegistry : public QObject
 {
@@ -41,42 +75,71 @@ private slots:
         QVERIFY(!ClassRegistry::sharedInstance(QStringLiteral("QABTrashController")));
     }
 
-    void invokeByName()
+    void presentClassIsFoundThroughItsInterfaces()
     {
-        const QString name = QStringLiteral("RecordingController");
-        QCOMPARE(ClassRegistry::invoke(name, "add", {2, 3}), QVariant(5));
-        QCOMPARE(ClassRegistry::invoke(name, "add", {QStringLiteral("4"), 1}), QVariant(5));
-        QCOMPARE(ClassRegistry::invoke(name, "echo", {QStringLiteral("%@ as text")}), QVariant(QStringLiteral("%@ as text")));
-        QCOMPARE(ClassRegistry::invoke(name, "isEdited"), QVariant(true));
-        QCOMPARE(ClassRegistry::invoke(name, "anything", {QVariantMap{{QStringLiteral("k"), 1}}}).toMap().value(QStringLiteral("k")), QVariant(1));
-
+        Adder *adder = ClassRegistry::find<Adder>("RecordingController");
+        QCOMPARE(adder, static_cast<Adder *>(RecordingController::sharedInstance()));
+        QCOMPARE(adder->add(2, 3), 5);
+        Importer *importer = ClassRegistry::find<Importer>(QStringLiteral("RecordingController"));
+        QCOMPARE(importer, static_cast<Importer *>(RecordingController::sharedInstance()));
         RecordingController::sharedInstance()->calls.clear();
-        const QVariant none = ClassRegistry::invoke(name, "importTasksWithFilenames", {QStringList{QStringLiteral("a.ics"), QStringLiteral("b.vcs")}});
-        QVERIFY(!none.isValid());
-        QObject named;
-        named.setObjectName(QStringLiteral("named"));
-        ClassRegistry::invoke(name, "takeObject", {QVariant::fromValue(&named)});
-        QCOMPARE(RecordingController::sharedInstance()->calls, (QStringList{QStringLiteral("a.ics,b.vcs"), QStringLiteral("named")}));
+        importer->importTasksWithFilenames({QStringLiteral("a.ics"), QStringLiteral("b.vcs")});
+        QCOMPARE(RecordingController::sharedInstance()->calls, QStringList{QStringLiteral("a.ics,b.vcs")});
     }
 
-    void absentClassesAndOperationsDoNothing()
+    void absentClassOrInterfaceIsASilentNoOp()
     {
-        QVERIFY(!ClassRegistry::invoke(QStringLiteral("QABPhoneController"), "applicationIsStarting").isValid());
-        QVERIFY(!ClassRegistry::invoke(QStringLiteral("RecordingController"), "noSuchOperation").isValid());
-        QVERIFY(!ClassRegistry::invoke(QStringLiteral("RecordingController"), "add", {1}).isValid());
-        QVERIFY(!ClassRegistry::invoke(nullptr, "add", {1, 2}).isValid());
-        QVERIFY(ClassRegistry::respondsTo(RecordingController::sharedInstance(), "isEdited"));
-        QVERIFY(!ClassRegistry::respondsTo(RecordingController::sharedInstance(), "windowShouldClose"));
-        QVERIFY(!ClassRegistry::respondsTo(nullptr, "isEdited"));
+        QVERIFY(!ClassRegistry::find<Adder>("QABPhoneController"));
+        QVERIFY(!ClassRegistry::find<Importer>("Checker")); // present, but not an importer
+        QVERIFY(!ClassRegistry::create<Importer>("Checker"));
+        QCOMPARE(Checker::alive, 0); // the instance made to ask was released
+        QVERIFY(!ClassRegistry::create<Adder>("QABMetadataCheckerController"));
+        QCOMPARE(ClassRegistry::all<Adder>({"QABPhoneController", "RecordingController", "QABTrashController"}),
+                 QList<Adder *>{RecordingController::sharedInstance()});
+    }
+
+    void classesMadePerUse()
+    {
+        {
+            const std::unique_ptr<Adder> checker = ClassRegistry::create<Adder>("Checker");
+            QVERIFY(checker);
+            QCOMPARE(checker->add(2, 3), 6);
+            QCOMPARE(Checker::alive, 1);
+            QVERIFY(!ClassRegistry::find<Adder>("Checker")); // no shared instance
+        }
+        QCOMPARE(Checker::alive, 0);
     }
 
     void fakesReplaceAndUnregister()
     {
         const QString name = QStringLiteral("QABTaskController");
-        ClassRegistry::registerClass(name, &RecordingController::staticMetaObject, [] { return RecordingController::sharedInstance(); });
-        QCOMPARE(ClassRegistry::invoke(name, "add", {1, 1}), QVariant(2));
+        RecordingController fake;
+        ClassRegistry::registerObject<RecordingController, Adder>(name, &fake);
+        QCOMPARE(ClassRegistry::find<Adder>(name), static_cast<Adder *>(&fake));
+        QVERIFY(!ClassRegistry::find<Importer>(name)); // registered as an adder only
         ClassRegistry::unregisterClass(name);
-        QVERIFY(!ClassRegistry::invoke(name, "add", {1, 1}).isValid());
+        QVERIFY(!ClassRegistry::find<Adder>(name));
+    }
+
+    // Operations whose name comes from data (a menu item's action).
+    void invokeByName()
+    {
+        QObject *target = RecordingController::sharedInstance();
+        QCOMPARE(ClassRegistry::invoke(target, "echo", {QStringLiteral("%@ as text")}), QVariant(QStringLiteral("%@ as text")));
+        QCOMPARE(ClassRegistry::invoke(target, "isEdited"), QVariant(true));
+        QCOMPARE(ClassRegistry::invoke(target, "anything", {QVariantMap{{QStringLiteral("k"), 1}}}).toMap().value(QStringLiteral("k")), QVariant(1));
+        RecordingController::sharedInstance()->calls.clear();
+        QObject named;
+        named.setObjectName(QStringLiteral("named"));
+        ClassRegistry::invoke(target, "takeObject", {QVariant::fromValue(&named)});
+        QCOMPARE(RecordingController::sharedInstance()->calls, QStringList{QStringLiteral("named")});
+
+        QVERIFY(!ClassRegistry::invoke(target, "noSuchOperation").isValid());
+        QVERIFY(!ClassRegistry::invoke(target, "echo", {1, 2}).isValid());
+        QVERIFY(!ClassRegistry::invoke(nullptr, "echo", {QString()}).isValid());
+        QVERIFY(ClassRegistry::respondsTo(target, "isEdited"));
+        QVERIFY(!ClassRegistry::respondsTo(target, "windowShouldClose"));
+        QVERIFY(!ClassRegistry::respondsTo(nullptr, "isEdited"));
     }
 
     void loadsPluginsAndReportsFailures()
@@ -97,7 +160,9 @@ private slots:
         QCOMPARE(failures.size(), 1);
         QCOMPARE(failures.first().path, folder.filePath(QStringLiteral("ReadMe.txt")));
         QVERIFY(!failures.first().reason.isEmpty());
-        QCOMPARE(ClassRegistry::invoke(QStringLiteral("SamplePluginController"), "greeting"), QVariant(QStringLiteral("hello from the plug-in")));
+        Greeter *greeter = ClassRegistry::find<Greeter>("SamplePluginController");
+        QVERIFY(greeter);
+        QCOMPARE(greeter->greeting(), QStringLiteral("hello from the plug-in"));
 
         QVERIFY(ClassRegistry::loadPlugins(folder.filePath(QStringLiteral("missing"))).isEmpty());
     }

@@ -2,7 +2,7 @@
 #include "LogCapture.h"
 #include "TestMain.h"
 
-#include "Platform/ClassRegistry.h"
+#include "QuillComKit/Classes/QCMKPhoneNumberFormat.h"
 #include "Platform/PropertyList.h"
 #include "QuillComKit/Classes/QCMKCall.h"
 #include "QuillComKit/Classes/QCMKChat.h"
@@ -34,17 +34,10 @@ std::unique_ptr<QCMKRecord> make(const QString &className, const QVariantMap &di
 } // namespace
 
 // Stands in for the program's phone format model, looked up by class name.
-class FakePhoneFormatModel : public QObject
+class FakePhoneFormatter : public QCMKPhoneNumberFormatter
 {
-    Q_OBJECT
-
 public:
-    static FakePhoneFormatModel *sharedInstance()
-    {
-        static FakePhoneFormatModel model;
-        return &model;
-    }
-    Q_INVOKABLE QString autoFormatPhoneNumber(const QString &number) const { return "formatted " + number; }
+    QString autoFormatPhoneNumber(const QString &number) const override { return "formatted " + number; }
 };
 
 class TestQCMKRecordKinds : public QObject
@@ -289,13 +282,13 @@ private slots:
         QCOMPARE(QCMKEmailLocalizedPropertyOrLabel("EMAIL-TO"), QStringLiteral("EMAIL-TO"));
     }
 
-    void callNumberGoesThroughThePhoneFormatModelWhenLoaded()
+    void callNumberGoesThroughThePhoneFormatterWhenInstalled()
     {
         QCMKCall call(QVariantMap{{"SUBJECT", "S"}, {"CALL-PHONE-NUMBER", "0140"}});
-        ClassRegistry::registerClass("QABPhoneFormatModel", &FakePhoneFormatModel::staticMetaObject,
-                                     [] { return FakePhoneFormatModel::sharedInstance(); });
+        FakePhoneFormatter formatter;
+        QCMKPhoneNumberFormatter::setSharedFormatter(&formatter);
         const QString formatted = call.valueForProperty(kQCMKSummaryProperty).toString();
-        ClassRegistry::unregisterClass("QABPhoneFormatModel");
+        QCMKPhoneNumberFormatter::setSharedFormatter(nullptr);
         QCOMPARE(formatted, QStringLiteral("S<!--NB-->formatted 0140 - 00:00:00"));
         QCOMPARE(call.valueForProperty(kQCMKSummaryProperty).toString(), QStringLiteral("S<!--NB-->0140 - 00:00:00"));
     }

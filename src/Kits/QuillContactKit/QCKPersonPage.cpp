@@ -1,12 +1,13 @@
 #include "Kits/QuillContactKit/QCKPersonPage.h"
 
+#include "Kits/QuillContactKit/QCKContactRatings.h"
 #include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillContactKit/QCKVCardFormat.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/CalendarDateFormat.h"
-#include "Platform/ClassRegistry.h"
+#include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/Strings.h"
 #include "Platform/TextEscaping.h"
@@ -200,10 +201,8 @@ QString PageBuilder::html(const QString &picturePath)
         textRow(kABMaidenNameProperty);
     if (shows("withRating")) {
         // The ratings belong to the program; without it there is none to show.
-        const int rating = qBound(0, ClassRegistry::invoke(QStringLiteral("QABContactTemplateController"), "ratingForContactId",
-                                                           {m_person.uniqueId()})
-                                         .toInt(),
-                                  5);
+        const QCKContactRatings *ratings = QCKContactRatings::sharedRatings();
+        const int rating = ratings ? qBound(0, ratings->ratingForContactId(m_person.uniqueId()), 5) : 0;
         if (rating > 0)
             row(qckString("Rating"), QString(rating, QChar(0x2605)) + QString(5 - rating, QChar(0x2606)));
     }
@@ -274,10 +273,21 @@ QString QCKPersonPage::cacheFolder()
     return temporary.isEmpty() ? QString() : temporary + QStringLiteral("/QCKPerson");
 }
 
+namespace {
+
+// A page that cannot be written is shown as missing; the reason goes to the log.
+void writePageFile(const QString &path, const QByteArray &bytes)
+{
+    if (const Status written = AtomicFile::write(path, bytes); !written)
+        Log::line(QStringLiteral("QCKPersonPage: %@ cannot be written: %@"), path, written.error());
+}
+
+} // namespace
+
 void QCKPersonPage::createCache()
 {
     if (makeCacheFolder())
-        AtomicFile::write(cacheFolder() + QStringLiteral("/person.css"), StyleSheet.toUtf8());
+        writePageFile(cacheFolder() + QStringLiteral("/person.css"), StyleSheet.toUtf8());
 }
 
 void QCKPersonPage::cleanCache()
@@ -296,10 +306,10 @@ void QCKPersonPage::write(const QCKPerson &person, bool sharing, bool readOnly, 
         createCache();
     const QString picture = picturePath(person);
     if (!picture.isEmpty())
-        AtomicFile::write(picture, person.imageData());
+        writePageFile(picture, person.imageData());
     const QString path = url(person, readOnly).toLocalFile();
     if (!path.isEmpty())
-        AtomicFile::write(path, PageBuilder(person, sharing, readOnly, properties).html(picture).toUtf8());
+        writePageFile(path, PageBuilder(person, sharing, readOnly, properties).html(picture).toUtf8());
 }
 
 void QCKPersonPage::remove(const QCKPerson &person)

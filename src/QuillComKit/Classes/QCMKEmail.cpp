@@ -74,7 +74,8 @@ QVariant QCMKEmail::builtSummary() const
 
 Status QCMKEmail::saveAsTemplateToPath(const QString &path)
 {
-    setValueForProperty(qint64(1), kQCMKEmailEditionModeProperty);
+    if (const Status marked = setValueForProperty(qint64(1), kQCMKEmailEditionModeProperty); !marked)
+        return marked;
     return PropertyList::writeFile(path, dictionaryRepresentation());
 }
 

@@ -1,10 +1,28 @@
 #include "QuillComKit/Classes/QCMKPhoneNumberFormat.h"
 
-#include "Platform/ClassRegistry.h"
+namespace {
+
+QCMKPhoneNumberFormatter *installed = nullptr;
+
+} // namespace
+
+QCMKPhoneNumberFormatter::~QCMKPhoneNumberFormatter()
+{
+    if (installed == this)
+        installed = nullptr;
+}
+
+QCMKPhoneNumberFormatter *QCMKPhoneNumberFormatter::sharedFormatter()
+{
+    return installed;
+}
+
+void QCMKPhoneNumberFormatter::setSharedFormatter(QCMKPhoneNumberFormatter *formatter)
+{
+    installed = formatter;
+}
 
 QString QCMKAutoFormatPhoneNumber(const QString &number)
 {
-    const QVariant formatted =
-        ClassRegistry::invoke(QStringLiteral("QABPhoneFormatModel"), "autoFormatPhoneNumber", {number});
-    return formatted.metaType().id() == QMetaType::QString ? formatted.toString() : number;
+    return installed ? installed->autoFormatPhoneNumber(number) : number;
 }

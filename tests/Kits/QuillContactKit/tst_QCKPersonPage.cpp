@@ -1,6 +1,6 @@
 #include "ContactFixtures.h"
 #include "Kits/QuillContactKit/QCKPersonPage.h"
-#include "Platform/ClassRegistry.h"
+#include "Kits/QuillContactKit/QCKContactRatings.h"
 #include "Platform/Gui/HtmlView.h"
 #include "Platform/Paths.h"
 #include "TestFiles.h"
@@ -10,12 +10,10 @@
 #include <QTimeZone>
 
 // Stands in for the program's ratings, reached by class name.
-class FakeTemplateController : public QObject
+class FakeRatings : public QCKContactRatings
 {
-    Q_OBJECT
-
 public:
-    Q_INVOKABLE int ratingForContactId(const QString &) const { return 3; }
+    int ratingForContactId(const QString &) const override { return 3; }
 };
 
 // The card pages of persons: only the groups asked for, every value escaped, links only where
@@ -55,7 +53,7 @@ private slots:
     void cleanup()
     {
         QCKPerson::cleanHtmlCache();
-        ClassRegistry::unregisterClass(QStringLiteral("QABContactTemplateController"));
+        QCKContactRatings::setSharedRatings(nullptr);
     }
 
     void pageShowsOnlyTheGroupsAskedFor_data()
@@ -85,11 +83,8 @@ private slots:
     {
         QFETCH(QString, group);
         QFETCH(QString, shown);
-        ClassRegistry::registerClass(QStringLiteral("QABContactTemplateController"), &FakeTemplateController::staticMetaObject,
-                                     [] {
-                                         static FakeTemplateController controller;
-                                         return &controller;
-                                     });
+        static FakeRatings ratings;
+        QCKContactRatings::setSharedRatings(&ratings);
         const QCKPersonPtr p = everyField();
         const QString with = QCKPersonPage::html(*p, false, false, {group});
         QVERIFY2(with.contains(shown), qPrintable(with));

@@ -37,7 +37,7 @@ private slots:
     void cleanupTestCase()
     {
         for (const QString &name : std::as_const(m_accounts))
-            SecretStore::deleteGenericPassword(Service, name);
+            (void)SecretStore::deleteGenericPassword(Service, name); // an entry a test removed itself is gone already
     }
 
     void roundTrip_data()

@@ -138,18 +138,18 @@ private slots:
     {
         QCMKCall call;
         QVERIFY(call.beginTransaction().ok());
-        call.setValueForProperty("Budget", kQCMKSubjectProperty);
-        call.setValueForProperty("call back", kQCMKCommentProperty);
-        call.setValueForProperty(1, kQCMKDirectionProperty);
-        call.setValueForProperty(2, kQCMKCallDeviceTypeProperty);
-        call.setValueForProperty("+33 1 40 00 00 00", kQCMKCallPhoneNumberProperty);
-        call.setValueForProperty(QVariantList{"mode", 3}, kQCMKCallModeProperty);
-        call.setValueForProperty(3725, kQCMKCallDurationProperty);
-        call.setValueForProperty(utc(2006, 4, 5, 10), kQCMKCallStartCommunicationDateProperty);
-        call.setValueForProperty(utc(2006, 4, 5, 11), kQCMKCallEndCommunicationDateProperty);
-        call.setValueForProperty("Nokia 6600", kQCMKCallDeviceNameProperty);
-        call.setValueForProperty(QStringList{"P1:ABPerson", "G1:ABGroup", "P2:ABPerson", "missing:ABPerson"},
-                                 kQCMKRelatedPeopleProperty);
+        QVERIFY(call.setValueForProperty("Budget", kQCMKSubjectProperty).ok());
+        QVERIFY(call.setValueForProperty("call back", kQCMKCommentProperty).ok());
+        QVERIFY(call.setValueForProperty(1, kQCMKDirectionProperty).ok());
+        QVERIFY(call.setValueForProperty(2, kQCMKCallDeviceTypeProperty).ok());
+        QVERIFY(call.setValueForProperty("+33 1 40 00 00 00", kQCMKCallPhoneNumberProperty).ok());
+        QVERIFY(call.setValueForProperty(QVariantList{"mode", 3}, kQCMKCallModeProperty).ok());
+        QVERIFY(call.setValueForProperty(3725, kQCMKCallDurationProperty).ok());
+        QVERIFY(call.setValueForProperty(utc(2006, 4, 5, 10), kQCMKCallStartCommunicationDateProperty).ok());
+        QVERIFY(call.setValueForProperty(utc(2006, 4, 5, 11), kQCMKCallEndCommunicationDateProperty).ok());
+        QVERIFY(call.setValueForProperty("Nokia 6600", kQCMKCallDeviceNameProperty).ok());
+        QVERIFY(call.setValueForProperty(QStringList{"P1:ABPerson", "G1:ABGroup", "P2:ABPerson", "missing:ABPerson"},
+                                 kQCMKRelatedPeopleProperty).ok());
         call.endTransaction();
         const HostRun run = runHost(write(call, "call"));
         QCOMPARE(run.exitCode, 0);
@@ -199,15 +199,15 @@ private slots:
         QFETCH(bool, withDates);
         QFETCH(QDateTime, mainDate);
         QCMKDocument document;
-        document.setValueForProperty(utc(2006, 1, 1), kQCMKDateProperty);
-        document.setValueForProperty(direction, kQCMKDirectionProperty);
-        document.setValueForProperty("Spring offer", kQCMKDocumentTitleProperty);
-        document.setValueForProperty("Lyon", kQCMKDocumentSendingLocationProperty);
-        document.setValueForProperty(QVariantMap{{"a", "Bob"}, {"b", "Ann"}}, kQCMKDocumentRecipientsProperty);
-        document.setValueForProperty(QStringList{"/letters/offer.odt"}, kQCMKDocumentFilePathesProperty);
+        QVERIFY(document.setValueForProperty(utc(2006, 1, 1), kQCMKDateProperty).ok());
+        QVERIFY(document.setValueForProperty(direction, kQCMKDirectionProperty).ok());
+        QVERIFY(document.setValueForProperty("Spring offer", kQCMKDocumentTitleProperty).ok());
+        QVERIFY(document.setValueForProperty("Lyon", kQCMKDocumentSendingLocationProperty).ok());
+        QVERIFY(document.setValueForProperty(QVariantMap{{"a", "Bob"}, {"b", "Ann"}}, kQCMKDocumentRecipientsProperty).ok());
+        QVERIFY(document.setValueForProperty(QStringList{"/letters/offer.odt"}, kQCMKDocumentFilePathesProperty).ok());
         if (withDates) {
-            document.setValueForProperty(utc(2006, 2, 2), kQCMKDocumentSendingDateProperty);
-            document.setValueForProperty(utc(2006, 3, 3), kQCMKDocumentReceptionDateProperty);
+            QVERIFY(document.setValueForProperty(utc(2006, 2, 2), kQCMKDocumentSendingDateProperty).ok());
+            QVERIFY(document.setValueForProperty(utc(2006, 3, 3), kQCMKDocumentReceptionDateProperty).ok());
         }
         const HostRun run = runHost(write(document, "document"));
         QCOMPARE(run.exitCode, 0);
@@ -229,13 +229,13 @@ private slots:
     void faxAttributes()
     {
         QCMKFax fax;
-        fax.setValueForProperty(1, kQCMKDirectionProperty);
-        fax.setValueForProperty("0140000000", kQCMKFaxReceptionPhoneNumberProperty);
-        fax.setValueForProperty("0299000000", kQCMKFaxSendingPhoneNumberProperty);
-        fax.setValueForProperty(1, kQCMKFaxDeviceTypeProperty);
-        fax.setValueForProperty("Brother MFC", kQCMKFaxDeviceNameProperty);
-        fax.setValueForProperty("Order form", kQCMKDocumentTitleProperty);
-        fax.setValueForProperty(QStringList{"P4:ABPerson"}, kQCMKRelatedPeopleProperty);
+        QVERIFY(fax.setValueForProperty(1, kQCMKDirectionProperty).ok());
+        QVERIFY(fax.setValueForProperty("0140000000", kQCMKFaxReceptionPhoneNumberProperty).ok());
+        QVERIFY(fax.setValueForProperty("0299000000", kQCMKFaxSendingPhoneNumberProperty).ok());
+        QVERIFY(fax.setValueForProperty(1, kQCMKFaxDeviceTypeProperty).ok());
+        QVERIFY(fax.setValueForProperty("Brother MFC", kQCMKFaxDeviceNameProperty).ok());
+        QVERIFY(fax.setValueForProperty("Order form", kQCMKDocumentTitleProperty).ok());
+        QVERIFY(fax.setValueForProperty(QStringList{"P4:ABPerson"}, kQCMKRelatedPeopleProperty).ok());
         const HostRun run = runHost(write(fax, "fax"));
         QCOMPARE(run.exitCode, 0);
         QVariantMap expected = common(fax, "Out");
@@ -425,7 +425,7 @@ private slots:
 
         // Calls from many threads at once, as the search may make them.
         QCMKFax fax;
-        fax.setValueForProperty(QStringList{"P1:ABPerson"}, kQCMKRelatedPeopleProperty);
+        QVERIFY(fax.setValueForProperty(QStringList{"P1:ABPerson"}, kQCMKRelatedPeopleProperty).ok());
         const QByteArray faxPath = QFile::encodeName(write(fax, "threads"));
         std::atomic<int> filled{0};
         QList<QThread *> threads;

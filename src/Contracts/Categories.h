@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Contracts/ApplicationLifecycle.h"
+#include "Contracts/ContractTypes.h"
+
+#include <QColor>
+#include <QImage>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+class QMenu;
+
+// The categories service ("QABLabelController"). A category has a key, a name, a colour and a
+// mask of the kinds it applies to; an object (by unique id) is linked to at most one category.
+class CategoryService : public virtual ApplicationLifecycle
+{
+public:
+    // Keys of the categories for contacts, groups, tasks and records, in list order.
+    virtual QStringList getContactKeys() = 0;
+    virtual QStringList getGroupKeys() = 0;
+    virtual QStringList getTaskKeys() = 0;
+    virtual QStringList getRecordKeys() = 0;
+    // The category's name; empty for a key that names no category.
+    virtual QString nameForKey(const QString &key) = 0;
+    // The first key with that name; empty when none.
+    virtual QString keyForName(const QString &name) = 0;
+    // The category's colour; invalid for a key that names no category.
+    virtual QColor colorForKey(const QString &key) = 0;
+    // The colour for text; black for a key that names no category.
+    virtual QColor textColorForKey(const QString &key) = 0;
+    // A swatch in the category's colour, for menus.
+    virtual QImage imageForKey(const QString &key) = 0;
+    // The key linked to the object; empty when none.
+    virtual QString linkForKey(const QString &objectId) = 0;
+    // Link the objects to the category, replacing former links; the link file is written at once
+    // and the link notifications posted.
+    virtual void addLinkForKey(const QString &key, const QString &objectId) = 0;
+    virtual void addLinkForKeys(const QString &key, const QStringList &objectIds) = 0;
+    virtual void removeLink(const QString &objectId) = 0;
+    virtual void removeLinks(const QStringList &objectIds) = 0;
+    // Opens the preferences on the Categories pane.
+    virtual void createNewCategory(QObject *sender) = 0;
+};
+
+// Phone number formats ("QABPhoneFormatModel").
+class PhoneFormatter
+{
+public:
+    virtual ~PhoneFormatter() = default;
+
+    // The number rewritten by the first of the user's formats that fits it; unchanged when none.
+    virtual QString autoFormatPhoneNumber(const QString &number) = 0;
+};
+
+// Contact card templates and ratings ("QABContactTemplateController").
+class ContactTemplates
+{
+public:
+    virtual ~ContactTemplates() = default;
+
+    // The stored rating; 0 when the person has none.
+    virtual int ratingForContactId(const QString &uniqueId) = 0;
+    // Stores the rating and writes the rating file at once.
+    virtual void setRatingForContactId(int rating, const QString &uniqueId) = 0;
+    virtual QStringList allAttributes() = 0;
+    virtual QStringList allLocalizedAttributes() = 0;
+    // The attributes chosen for that person, or the default ones.
+    virtual QStringList attributesForContactId(const QString &uniqueId) = 0;
+};
+
+// The e-mail templates ("QABAddressBookMailTemplates").
+class MailTemplateService : public virtual ApplicationLifecycle
+{
+public:
+    // Keeps the menu's first two items and appends one item per template.
+    virtual void menuNeedsUpdate(QMenu *menu) = 0;
+    // A new e-mail from the "Template" record of `recipient` ("Emails", "Fullname", "Lastname",
+    // "Firstname", "Title", "Organization"), opened as a document; null when none was opened.
+    virtual QObject *openEmailTo(const QVariantMap &recipient) = 0;
+    // Adds the template file handed over by the desktop.
+    virtual void addTemplateWithFilename(const QString &path) = 0;
+};
+
+// The attachment store ("QABAttachmentModel").
+class AttachmentModel
+{
+public:
+    virtual ~AttachmentModel() = default;
+
+    // The paths and web addresses attached to the task; empty when none.
+    virtual QStringList attachedFilesForTask(const QVKCalendarTodoPtr &task) = 0;
+};

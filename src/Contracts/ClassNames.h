@@ -1,0 +1,47 @@
+#pragma once
+
+// The names under which classes register, so that a misspelt name does not compile.
+namespace ClassName {
+
+inline constexpr const char QABController[] = "QABController";
+inline constexpr const char QABContactController[] = "QABContactController";
+inline constexpr const char QABTaskController[] = "QABTaskController";
+inline constexpr const char QABComCenterController[] = "QABComCenterController";
+inline constexpr const char QABContactPluginController[] = "QABContactPluginController";
+inline constexpr const char QABTaskPluginController[] = "QABTaskPluginController";
+inline constexpr const char QABComPluginController[] = "QABComPluginController";
+inline constexpr const char QABAddressBookController[] = "QABAddressBookController";
+inline constexpr const char QABContactWindowController[] = "QABContactWindowController";
+inline constexpr const char QABGroupWindowController[] = "QABGroupWindowController";
+inline constexpr const char QABEnterpriseGroupController[] = "QABEnterpriseGroupController";
+inline constexpr const char QABTaskLocalModel[] = "QABTaskLocalModel";
+inline constexpr const char QABTaskLocalController[] = "QABTaskLocalController";
+inline constexpr const char QABTaskForContactController[] = "QABTaskForContactController";
+inline constexpr const char QABTaskWindowController[] = "QABTaskWindowController";
+inline constexpr const char QABComCenterWindowController[] = "QABComCenterWindowController";
+inline constexpr const char QABComCenterForContactController[] = "QABComCenterForContactController";
+inline constexpr const char QABBuddyStatus[] = "QABBuddyStatus";
+inline constexpr const char QABIChatScannerModel[] = "QABIChatScannerModel";
+inline constexpr const char QABIChatScannerController[] = "QABIChatScannerController";
+inline constexpr const char QABPhoneController[] = "QABPhoneController";
+inline constexpr const char QABLabelController[] = "QABLabelController";
+inline constexpr const char QABAppearanceController[] = "QABAppearanceController";
+inline constexpr const char QABUpdateController[] = "QABUpdateController";
+inline constexpr const char QABAssistantController[] = "QABAssistantController";
+inline constexpr const char QABMetadataCheckerController[] = "QABMetadataCheckerController";
+inline constexpr const char QABDBBackupController[] = "QABDBBackupController";
+inline constexpr const char QABRDVController[] = "QABRDVController";
+inline constexpr const char QMEKDocumentController[] = "QMEKDocumentController";
+inline constexpr const char QABAddressBookMailTemplates[] = "QABAddressBookMailTemplates";
+inline constexpr const char QABPhoneFormatController[] = "QABPhoneFormatController";
+inline constexpr const char QABPhoneFormatModel[] = "QABPhoneFormatModel";
+inline constexpr const char QABContactTemplateController[] = "QABContactTemplateController";
+inline constexpr const char QABAttachmentModel[] = "QABAttachmentModel";
+inline constexpr const char QABDocumentMergeController[] = "QABDocumentMergeController";
+inline constexpr const char QABTaskImportController[] = "QABTaskImportController";
+inline constexpr const char QABImportDialogController[] = "QABImportDialogController";
+inline constexpr const char QABImportController[] = "QABImportController";
+inline constexpr const char QABPDController[] = "QABPDController";
+inline constexpr const char QABPDTaskController[] = "QABPDTaskController";
+
+} // namespace ClassName

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "Contracts/ContractTypes.h"
+#include "Contracts/ItemWindowManager.h"
+#include "Contracts/MenuValidation.h"
+#include "Contracts/SourceProviders.h"
+
+#include <QColor>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+
+// The group pane of the contacts mode ("QABAddressBookGroupController").
+class ContactGroupController : public virtual MenuValidation
+{
+public:
+    virtual ~ContactGroupController() = default;
+
+    // Start the creation of an address-book group (a sheet), an enterprise group or a smart group.
+    virtual void addGroup(QObject *sender) = 0;
+    virtual void addEnterpriseGroup(QObject *sender) = 0;
+    virtual void addSmartGroup(QObject *sender) = 0;
+    // Edit the selected group; remove it after the pane's own confirmation.
+    virtual void editGroup(QObject *sender) = 0;
+    virtual void removeGroup(QObject *sender) = 0;
+    // Adds a copy (new unique id) of each person to the address book and makes the copies the
+    // content of the "Last Import" node; an empty list changes nothing.
+    virtual void addRecordToImportedGroup(const QList<QCKPersonPtr> &persons) = 0;
+};
+
+// The card view of the contacts mode.
+class ContactWebViewController
+{
+public:
+    virtual ~ContactWebViewController() = default;
+
+    // The person whose card is shown; null when none.
+    virtual QCKPersonPtr owner() = 0;
+    // Reloads the card when `person` is the one shown.
+    virtual void displayOwnerIfNecessary(const QCKPersonPtr &person) = 0;
+    // Refreshes the presence shown on the card.
+    virtual void reloadIChatStatus() = 0;
+};
+
+// The contacts mode ("QABAddressBookController").
+class ContactModeController : public virtual QABPluginProtocol, public virtual SourceDropTarget,
+                              public virtual MenuValidation
+{
+public:
+    // What a double click on the contact table does.
+    enum class DoubleAction { Edit, OpenInSeparateWindow };
+
+    virtual ContactGroupController *groupController() = 0;
+    // Never null once the contacts mode exists.
+    virtual ContactWebViewController *webViewController() = 0;
+    // The contacts at the selected rows, in row order; empty when none.
+    virtual QList<QCKPersonPtr> selectedObjects() = 0;
+    // Reads every vCard file, in order, and opens one import review for all their persons.
+    virtual void importContactsWithFilenames(const QStringList &paths) = 0;
+    // Shows an open panel for vCard files and imports the chosen ones.
+    virtual void import(QObject *sender) = 0;
+    virtual void addContact(QObject *sender) = 0;
+    // The sheet that edits one field of all selected contacts.
+    virtual void editManyContact(QObject *sender) = 0;
+    // Clears the search and selects the user's own card.
+    virtual void selectMyCard() = 0;
+    // Drops and reads again every contact and group from the address book, then refreshes.
+    virtual void suicideReload() = 0;
+    // The first call of a run selects the stored lower tab; later calls do nothing.
+    virtual void startTabViews() = 0;
+    virtual void setColorForContactTableView(const QColor &color) = 0;
+    // "0": 11 points, rows of 16; "1": 13 points, rows of 17; anything else: 15 points, rows of 23.
+    virtual void setRowSizeForContactTableView(const QString &size) = 0;
+    virtual void setDoubleAction(DoubleAction action) = 0;
+    // Reloads the rows of the contact table.
+    virtual void reloadContactTableViewKeepingSelection(bool keep) = 0;
+    // The action of the send-with-template menu items; the item's data is the template path.
+    virtual void sendMailTo(QFKMenuItem *item) = 0;
+};
+
+// The separate contact windows ("QABContactWindowController").
+class ContactWindowManager : public virtual ItemWindowManager
+{
+public:
+    // Has the open window of that contact rebuild its summary; nothing when none is open.
+    virtual void reloadSLViewForContact(const QCKPersonPtr &person) = 0;
+    virtual void reloadSLViewForAllContacts() = 0;
+    // Every open contact window reloads its card.
+    virtual void reloadWebViewForAllContacts() = 0;
+    // Every open window shows the presence of its contact again.
+    virtual void reloadIChatStatus() = 0;
+};
+
+// The enterprise group store ("QABEnterpriseGroupController").
+class EnterpriseGroupStore
+{
+public:
+    virtual ~EnterpriseGroupStore() = default;
+
+    // Empties the store and reads "EnterpriseGroup.data" again for the groups that still exist.
+    virtual void suicideReload() = 0;
+};

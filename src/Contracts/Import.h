@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Contracts/ApplicationLifecycle.h"
+#include "Contracts/ContractTypes.h"
+
+#include <QHash>
+#include <QStringList>
+
+// The task import ("QABTaskImportController").
+class TaskImport
+{
+public:
+    virtual ~TaskImport() = default;
+
+    // Imports the tasks of the iCalendar and vCalendar files into the local store, with a
+    // progress sheet on the main window.
+    virtual void importTasksWithFilenames(const QStringList &paths) = 0;
+    // Shows the task import choice sheet.
+    virtual void import(QObject *sender) = 0;
+};
+
+// The contact import choice ("QABImportDialogController").
+class ImportDialog
+{
+public:
+    virtual ~ImportDialog() = default;
+
+    // Shows the choice sheet (text file or vCard) on the main window.
+    virtual void showDialogPanel() = 0;
+};
+
+// The review of duplicates after a vCard import ("QABImportController").
+class DuplicateReview
+{
+public:
+    struct Candidate
+    {
+        QCKPersonPtr person;             // read, not stored
+        QList<QCKPersonPtr> duplicates; // stored records it matches; empty when none
+    };
+
+    virtual ~DuplicateReview() = default;
+
+    virtual void startReviewWithContacts(const QList<Candidate> &contacts) = 0;
+};
+
+// Document merge ("QABDocumentMergeController").
+class DocumentMerge : public virtual ApplicationLifecycle
+{
+public:
+    // Prepares the merge panel for the persons and shows it for the window; nothing when empty.
+    virtual void activateMergeForContactsWindow(const QList<QCKPersonPtr> &persons, QWidget *window) = 0;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Contracts/ContractTypes.h"
+#include "Contracts/SourceProviders.h"
+
+// The contact print tray ("QABPDController"), present when the print-tray plug-in is loaded.
+class ContactPrintTray : public virtual QABPluginProtocol, public virtual SourceDropTarget
+{
+public:
+    // Adds each person not yet in the tray (dated now, printed 0 times) and refreshes.
+    virtual void addContacts(const QList<QCKPersonPtr> &persons) = 0;
+    // Takes the persons out of the tray with their dates and counts.
+    virtual void removeContacts(const QList<QCKPersonPtr> &persons) = 0;
+};
+
+// The task print tray ("QABPDTaskController").
+class TaskPrintTray : public virtual QABTaskPluginProtocol, public virtual SourceDropTarget,
+                      public virtual ApplicationLifecycle
+{
+public:
+    virtual void addTasks(const QList<QVKCalendarTodoPtr> &tasks) = 0;
+    virtual void removeTasks(const QList<QVKCalendarTodoPtr> &tasks) = 0;
+    // Does nothing; the tray is its own model.
+    virtual void setDataModel(QObject *model) = 0;
+};

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "Contracts/ApplicationLifecycle.h"
+#include "Contracts/ContractTypes.h"
+
+#include <QString>
+
+class QABMainWindow;
+class QLineEdit;
+
+// What the other subsystems ask of the application shell ("QABController").
+class MainWindowController
+{
+public:
+    virtual ~MainWindowController() = default;
+
+    // The main window; the modes show their sheets on it.
+    virtual QABMainWindow *mainWindow() const = 0;
+    // The main window's search field.
+    virtual QLineEdit *searchTextField() const = 0;
+    // Puts the text (empty for none) into the search field and redraws it; runs no search.
+    virtual void tintin(const QString &text) = 0;
+    // Empties the search field, then runs the search of the mode shown with the empty text.
+    virtual void resetSearch() = 0;
+    virtual void enableSearchTextField() = 0;
+    // Puts the keyboard into the search field, starting no search.
+    virtual void findActivated(QObject *sender) = 0;
+    virtual void disableSearchTextField() = 0;
+    // Redraws the content of the main window.
+    virtual void reloadMainWindow() = 0;
+    // Draws the digits in a badge on the application icon.
+    virtual void displayBadgeWithNumber(const QString &text) = 0;
+};
+
+// A source list: the contact list "QABContactPluginController", the task list
+// "QABTaskPluginController" and the communications list "QABComPluginController".
+class SourceList
+{
+public:
+    virtual ~SourceList() = default;
+
+    // The node of the selected row; null when none is selected.
+    virtual QFKNodePtr selectedNode() = 0;
+    // The titled view holding the list, made on first use.
+    virtual QWidget *pluginView() = 0;
+    // Shows the list's fixed first node(s) and reloads it.
+    virtual void loadOutlineViewWithLocalPluginNode() = 0;
+};
+
+// The contact source list ("QABContactPluginController").
+class ContactSourceList : public virtual SourceList
+{
+public:
+    // Redraws that node's row, so that a changed "Number" shows.
+    virtual void reloadContactPluginNode(const QFKNodePtr &node) = 0;
+};
+
+// The task source list ("QABTaskPluginController").
+class TaskSourceList : public virtual SourceList
+{
+public:
+    virtual void reloadTaskPluginNode(const QFKNodePtr &node) = 0;
+};
+
+// The Appearance pane ("QABAppearanceController").
+class AppearanceService : public virtual ApplicationLifecycle
+{
+public:
+    // Applies the stored fonts and stripes to the contact and task tables.
+    virtual void applyAppearance() = 0;
+};
+
+// The update check ("QABUpdateController").
+class UpdateService : public virtual ApplicationLifecycle
+{
+public:
+    // Arms the automatic check's timer.
+    virtual void startTimer() = 0;
+};
+
+// The first-run assistant ("QABAssistantController").
+class AssistantService
+{
+public:
+    virtual ~AssistantService() = default;
+
+    virtual void showAssistantWindow() = 0;
+    // Installs (or refreshes) the mail program's plug-in; the sender may be null.
+    virtual void installPlugin(QObject *sender) = 0;
+};
+
+// The search-metadata checker ("QABMetadataCheckerController"), made for one check and released.
+class MetadataChecker
+{
+public:
+    virtual ~MetadataChecker() = default;
+
+    // Counts the missing metadata files and offers to make them.
+    virtual void startCheckingMetadataFiles() = 0;
+};
+
+// Backup and restore ("QABDBBackupController").
+class BackupService
+{
+public:
+    virtual ~BackupService() = default;
+
+    // Restores the user's data from a backup package, after the user confirms.
+    virtual void restoreDBFromFile(const QString &path) = 0;
+};
+
+// The optional sharing plug-in ("QABRDVController").
+class SharingService
+{
+public:
+    virtual ~SharingService() = default;
+
+    virtual void shareContactsButtonActivated(QObject *sender) = 0;
+};
+
+// The message documents ("QMEKDocumentController").
+class MessageDocumentController
+{
+public:
+    virtual ~MessageDocumentController() = default;
+
+    // Whether new untitled message documents may be made (not while the program launches).
+    virtual void setCanCreateDocuments(bool can) = 0;
+};
