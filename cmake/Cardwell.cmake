@@ -56,3 +56,14 @@ function(cardwell_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/Subdirectories.cmake)
+
+# cardwell_add_module(<name> SOURCES ... [LIBS ...]): a library of the program (an application
+# module or a mode). The program links every one of them whole, since they are reached only
+# through the class registry, which their static registrations fill.
+function(cardwell_add_module name)
+  cardwell_add_library(${name} ${ARGN})
+  target_link_libraries(${name} PUBLIC CardwellContracts)
+  set_property(GLOBAL APPEND PROPERTY CARDWELL_PROGRAM_MODULES ${name})
+endfunction()
