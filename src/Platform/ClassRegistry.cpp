@@ -9,9 +9,7 @@
 
 #include <array>
 
-namespace {
-
-struct ClassEntry
+struct ClassRegistry::Entry
 {
     const QMetaObject *metaObject = nullptr;
     ClassRegistry::SharedInstance sharedInstance;
@@ -19,10 +17,12 @@ struct ClassEntry
     ClassRegistry::Factory factory;
 };
 
+namespace {
+
 struct Registry
 {
     QMutex mutex;
-    QHash<QString, ClassEntry> classes;
+    QHash<QString, ClassRegistry::Entry> classes;
 };
 
 // Function-local so that libraries registering during their static initialisation find it ready.
@@ -57,7 +57,14 @@ void ClassRegistry::registerClass(const QString &name, const QMetaObject *metaOb
 {
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
-    r.classes.insert(name, ClassEntry{metaObject, std::move(sharedInstance), std::move(interfaces), std::move(factory)});
+    r.classes.insert(name, Entry{metaObject, std::move(sharedInstance), std::move(interfaces), std::move(factory)});
+}
+
+ClassRegistry::Entry ClassRegistry::entry(const QString &name)
+{
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    return r.classes.value(name);
 }
 
 void ClassRegistry::unregisterClass(const QString &name)
@@ -76,54 +83,27 @@ bool ClassRegistry::hasClass(const QString &name)
 
 const QMetaObject *ClassRegistry::metaObjectForClass(const QString &name)
 {
-    Registry &r = registry();
-    QMutexLocker lock(&r.mutex);
-    const auto it = r.classes.constFind(name);
-    return it == r.classes.cend() ? nullptr : it->metaObject;
+    return entry(name).metaObject;
 }
 
 QObject *ClassRegistry::sharedInstance(const QString &name)
 {
-    SharedInstance make;
-    {
-        Registry &r = registry();
-        QMutexLocker lock(&r.mutex);
-        const auto it = r.classes.constFind(name);
-        if (it == r.classes.cend())
-            return nullptr;
-        make = it->sharedInstance;
-    }
     // Made outside the lock: creating an instance may look up other classes.
+    const SharedInstance make = entry(name).sharedInstance;
     return make ? make() : nullptr;
-}
-
-ClassRegistry::Interfaces ClassRegistry::interfacesOf(const QString &name)
-{
-    Registry &r = registry();
-    QMutexLocker lock(&r.mutex);
-    const auto it = r.classes.constFind(name);
-    return it == r.classes.cend() ? Interfaces() : it->interfaces;
 }
 
 void *ClassRegistry::cast(const QString &name, const QByteArray &interface, QObject *object)
 {
     if (!object)
         return nullptr;
-    const Caster caster = interfacesOf(name).value(interface);
+    const Caster caster = entry(name).interfaces.value(interface);
     return caster ? caster(object) : nullptr;
 }
 
 QObject *ClassRegistry::makeInstance(const QString &name)
 {
-    Factory make;
-    {
-        Registry &r = registry();
-        QMutexLocker lock(&r.mutex);
-        const auto it = r.classes.constFind(name);
-        if (it == r.classes.cend())
-            return nullptr;
-        make = it->factory;
-    }
+    const Factory make = entry(name).factory;
     return make ? make() : nullptr;
 }
 

@@ -25,6 +25,7 @@
 class ClassRegistry
 {
 public:
+    struct Entry; // what is registered for a class
     using SharedInstance = std::function<QObject *()>;
     using Factory = std::function<QObject *()>;
     // Turns the registered object into a pointer to one interface it implements.
@@ -142,8 +143,8 @@ private:
     {
         return QByteArray(typeid(Interface).name());
     }
+    static Entry entry(const QString &name); // a copy; empty when the class is absent
     static void *cast(const QString &name, const QByteArray &interface, QObject *object);
-    static Interfaces interfacesOf(const QString &name);
     static QObject *makeInstance(const QString &name);
 };
 
