@@ -442,6 +442,7 @@ private slots:
         QTest::addColumn<QString>("part");
         QTest::newRow("properties with a stray byte") << "properties" << "properties || x'00'" << "properties";
         QTest::newRow("properties cut short") << "properties" << "substr(properties, 1, length(properties) - 1)" << "properties";
+        QTest::newRow("properties cut after their form") << "properties" << "substr(properties, 1, 1)" << "properties";
         QTest::newRow("members with a stray byte") << "relations" << "relations || x'00'" << "members";
     }
 
