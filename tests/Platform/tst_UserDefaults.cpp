@@ -157,6 +157,7 @@ private slots:
             QFile f(domainPath());
             QVERIFY(f.open(QIODevice::ReadWrite));
             QCOMPARE(f.write(content), content.size());
+            QVERIFY(f.flush());
             QVERIFY(f.setFileTime(written, QFileDevice::FileModificationTime));
         } else {
             QVERIFY(AtomicFile::write(domainPath(), content));
