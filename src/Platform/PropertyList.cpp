@@ -114,9 +114,13 @@ bool toVariant(plist_t node, int depth, QVariant &out, QString &error)
         return true;
     }
     case PLIST_DATE: {
+        // libplist answers the seconds cut toward zero and the fraction without its sign: a date
+        // 1.5 s before the reference date comes as (-1, 500000). Within the second before it
+        // the sign is lost (0, 500000) and the date is read as after it.
         int32_t sec = 0, usec = 0;
         plist_get_date_val(node, &sec, &usec);
-        const qint64 ms = (qint64(sec) + ReferenceDateOffset) * 1000 + usec / 1000;
+        const qint64 fraction = (qint64(usec) + 500) / 1000;
+        const qint64 ms = (qint64(sec) + ReferenceDateOffset) * 1000 + (sec < 0 ? -fraction : fraction);
         out = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
         return true;
     }
@@ -170,7 +174,11 @@ bool toVariant(plist_t node, int depth, QVariant &out, QString &error)
     }
 }
 
-plist_t fromVariant(const QVariant &v, int depth, QString &error)
+// The XML form holds whole seconds and libplist cuts a date's fraction toward zero, which
+// makes a date before 2001 a second late: that form gets whole seconds from here.
+enum class Dates { Exact, WholeSeconds };
+
+plist_t fromVariant(const QVariant &v, int depth, QString &error, Dates dates)
 {
     if (depth > MaxDepth) {
         error = QStringLiteral("value nested too deeply for a property list");
@@ -219,14 +227,14 @@ plist_t fromVariant(const QVariant &v, int depth, QString &error)
             error = QStringLiteral("date %1 is out of the property-list range").arg(dt.toString(Qt::ISODate));
             return nullptr;
         }
-        return plist_new_date(int32_t(sec), int32_t((ms - sec * 1000) * 1000));
+        return plist_new_date(int32_t(sec), dates == Dates::Exact ? int32_t((ms - sec * 1000) * 1000) : 0);
     }
     case QMetaType::QStringList:
     case QMetaType::QVariantList: {
         PlistPtr array(plist_new_array());
         const QVariantList list = v.toList();
         for (const QVariant &item : list) {
-            plist_t node = fromVariant(item, depth + 1, error);
+            plist_t node = fromVariant(item, depth + 1, error, dates);
             if (!node)
                 return nullptr;
             plist_array_append_item(array.get(), node);
@@ -238,7 +246,7 @@ plist_t fromVariant(const QVariant &v, int depth, QString &error)
         PlistPtr dict(plist_new_dict());
         const QVariantMap map = v.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            plist_t node = fromVariant(it.value(), depth + 1, error);
+            plist_t node = fromVariant(it.value(), depth + 1, error, dates);
             if (!node)
                 return nullptr;
             plist_dict_set_item(dict.get(), it.key().toUtf8().constData(), node);
@@ -251,12 +259,46 @@ plist_t fromVariant(const QVariant &v, int depth, QString &error)
     }
 }
 
+// Rounds the dates of a tree down to whole seconds before it is turned into its XML form (see
+// Dates). Dictionary keys are left alone: binary lists may hold keys libplist cannot read.
+void datesToWholeSeconds(plist_t node, int depth)
+{
+    if (depth > MaxDepth)
+        return;
+    switch (plist_get_node_type(node)) {
+    case PLIST_DATE: {
+        int32_t sec = 0, usec = 0;
+        plist_get_date_val(node, &sec, &usec);
+        plist_set_date_val(node, sec < 0 && usec > 0 ? sec - 1 : sec, 0);
+        return;
+    }
+    case PLIST_ARRAY:
+        for (uint32_t i = 0, n = plist_array_get_size(node); i < n; ++i)
+            datesToWholeSeconds(plist_array_get_item(node, i), depth + 1);
+        return;
+    case PLIST_DICT: {
+        plist_dict_iter iter = nullptr;
+        plist_dict_new_iter(node, &iter);
+        for (plist_t value = nullptr;;) {
+            plist_dict_next_item(node, iter, nullptr, &value);
+            if (!value)
+                break;
+            datesToWholeSeconds(value, depth + 1);
+        }
+        std::free(iter);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
 } // namespace
 
 Expected<QVariant> PropertyList::normalized(const QVariant &value)
 {
     QString error;
-    PlistPtr node(fromVariant(value, 0, error));
+    PlistPtr node(fromVariant(value, 0, error, Dates::Exact));
     if (!node)
         return Expected<QVariant>::failure(error);
     QVariant out;
@@ -283,6 +325,7 @@ Expected<QVariant> PropertyList::fromData(const QByteArray &data)
         plist_from_bin(data.constData(), uint32_t(data.size()), &binaryRoot);
         if (binaryRoot) {
             PlistPtr owner(binaryRoot);
+            datesToWholeSeconds(binaryRoot, 0);
             char *xml = nullptr;
             uint32_t length = 0;
             plist_to_xml(binaryRoot, &xml, &length);
@@ -306,7 +349,7 @@ Expected<QVariant> PropertyList::fromData(const QByteArray &data)
 Expected<QByteArray> PropertyList::toData(const QVariant &value, Format format)
 {
     QString error;
-    PlistPtr root(fromVariant(value, 0, error));
+    PlistPtr root(fromVariant(value, 0, error, format == Format::Xml ? Dates::WholeSeconds : Dates::Exact));
     if (!root)
         return Expected<QByteArray>::failure(error);
     CLocaleScope cLocale;

@@ -1,10 +1,12 @@
 #include "Platform/UserDefaults.h"
 
+#include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -65,6 +67,45 @@ QString leadingNumber(const QString &text, bool real)
             i = mark;
     }
     return text.mid(start, i - start);
+}
+
+// What tells one state of the domain file from another: a digest of its content, null when
+// there is no file. A rewrite within the file system's clock tick keeps the modification time,
+// and a replacement may even reuse the inode and the size.
+QByteArray contentStamp(const QByteArray &content)
+{
+    return QCryptographicHash::hash(content, QCryptographicHash::Sha256);
+}
+
+// The domain file read once, so that its stamp and its values come from the same content.
+struct DomainFile
+{
+    QByteArray stamp;
+    Expected<QVariantMap> values = QVariantMap();
+};
+
+DomainFile readDomainFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {contentStamp({}), Expected<QVariantMap>::failure(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()))};
+    const QByteArray content = file.read(PropertyList::DefaultMaxSize + 1);
+    DomainFile domain{contentStamp(content)};
+    if (content.size() > PropertyList::DefaultMaxSize) {
+        domain.values = Expected<QVariantMap>::failure(QStringLiteral("%1 is too large").arg(path));
+        return domain;
+    }
+    const Expected<QVariant> value = PropertyList::fromData(content);
+    if (!value)
+        domain.values = Expected<QVariantMap>::failure(QStringLiteral("%1: %2").arg(path, value.error()));
+    else if (value.value().metaType().id() != QMetaType::QVariantMap)
+        domain.values = Expected<QVariantMap>::failure(
+            QStringLiteral("%1 holds %2 where a dictionary was expected").arg(path, PropertyList::typeName(value.value())));
+    else
+        domain.values = value.value().toMap();
+    return domain;
 }
 
 } // namespace
@@ -138,16 +179,16 @@ void UserDefaults::loadIfNeeded() const
 void UserDefaults::reload() const
 {
     const QString path = domainFile(ApplicationDomain);
-    const QFileInfo info(path);
-    if (m_loaded && info.lastModified() == m_fileStamp)
+    const DomainFile file = readDomainFile(path);
+    if (m_loaded && file.stamp == m_fileStamp)
         return;
     m_loaded = true;
-    m_fileStamp = info.lastModified();
-    if (!info.exists()) {
+    m_fileStamp = file.stamp;
+    if (file.stamp.isNull()) {
         m_domain.clear();
         return;
     }
-    const Expected<QVariantMap> read = PropertyList::readDictionary(path);
+    const Expected<QVariantMap> &read = file.values;
     if (read) {
         m_domain = read.value();
         return;
@@ -157,7 +198,7 @@ void UserDefaults::reload() const
     QFile::rename(path, aside);
     Log::line(QStringLiteral("UserDefaults: %1; moved aside to %2").arg(read.error(), aside));
     m_domain.clear();
-    m_fileStamp = QDateTime();
+    m_fileStamp = QByteArray();
 }
 
 QVariant UserDefaults::objectForKey(const QString &key) const
@@ -296,13 +337,15 @@ bool UserDefaults::synchronize()
         return true;
     }
     const QString path = domainFile(ApplicationDomain);
-    const Status written = PropertyList::writeFile(path, m_domain);
+    const Expected<QByteArray> content = PropertyList::toData(m_domain);
+    const Status written = content ? AtomicFile::write(path, content.value())
+                                   : Status::failure(QStringLiteral("cannot write %1: %2").arg(path, content.error()));
     if (!written) {
         Log::line(QStringLiteral("UserDefaults: %1").arg(written.error()));
         return false;
     }
     m_dirty = false;
-    m_fileStamp = QFileInfo(path).lastModified();
+    m_fileStamp = contentStamp(content.value());
     return true;
 }
 

@@ -59,12 +59,12 @@ public:
 private:
     UserDefaults();
     void loadIfNeeded() const;
-    void reload() const; // rereads the file when it changed since we last read or wrote it
+    void reload() const; // rereads the file when its content changed since we last read or wrote it
     void scheduleSave();
 
     mutable QMutex m_mutex;
     mutable bool m_loaded = false;
-    mutable QDateTime m_fileStamp;
+    mutable QByteArray m_fileStamp; // the file's content as last read or written (see contentStamp)
     mutable QVariantMap m_domain;
     QVariantMap m_registered;
     bool m_dirty = false;

@@ -2,7 +2,10 @@
 #include "Platform/PropertyList.h"
 #include "TestMain.h"
 
+#include <QBitArray>
 #include <QFile>
+#include <QLocale>
+#include <QRect>
 #include <QTimeZone>
 #include <QUrl>
 #include <QTemporaryDir>
@@ -58,6 +61,9 @@ private slots:
         QVERIFY(!Archive::canEncode(object));
         QVERIFY(!Archive::canEncode(QVariantMap{{"a", QVariantList{1, QVariantHash{{"c", object}}}}}));
         QVERIFY(!Archive::canEncode(QVariant::fromValue(QList<int>{1, 2})));
+        QVERIFY(!Archive::canEncode(QRect(1, 2, 3, 4)));
+        QVERIFY(!Archive::canEncode(QVariantList{QBitArray(16, true)}));
+        QVERIFY(!Archive::canEncode(QVariantMap{{"a", QLocale(QLocale::French)}}));
     }
 
     void valuesReadBackAsWritten()
@@ -118,6 +124,9 @@ private slots:
         QTest::newRow("a type of the program") << streamed([](QDataStream &out) {
             out << quint32(QMetaType::User) << qint8(0) << QByteArray("QFKNode*");
         });
+        QTest::newRow("a rectangle") << streamed([](QDataStream &out) { out << QVariant(QRect(1, 2, 3, 4)); });
+        QTest::newRow("a bit array") << streamed([](QDataStream &out) { out << QVariant(QBitArray(16, true)); });
+        QTest::newRow("a locale") << streamed([](QDataStream &out) { out << QVariant(QLocale(QLocale::French)); });
         QTest::newRow("number cut short") << streamed([](QDataStream &out) { out << quint32(QMetaType::Int) << qint8(0); });
     }
 

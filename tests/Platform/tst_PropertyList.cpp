@@ -55,6 +55,32 @@ private slots:
         }
     }
 
+    // Values keep their milliseconds; files hold whole seconds, the fraction dropped.
+    void datesWithAFraction_data()
+    {
+        QTest::addColumn<QDateTime>("date");
+        QTest::addColumn<QDateTime>("inFile");
+        const auto utc = [](int y, int mo, int d, int h, int mi, int s, int ms) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
+        };
+        QTest::newRow("after 2001") << utc(2006, 4, 5, 12, 30, 0, 250) << utc(2006, 4, 5, 12, 30, 0, 0);
+        QTest::newRow("just before 2001") << utc(2000, 12, 31, 23, 59, 58, 500) << utc(2000, 12, 31, 23, 59, 58, 0);
+        QTest::newRow("before 1970") << utc(1962, 8, 3, 10, 20, 30, 999) << utc(1962, 8, 3, 10, 20, 30, 0);
+        QTest::newRow("one millisecond") << utc(1990, 6, 15, 23, 59, 59, 1) << utc(1990, 6, 15, 23, 59, 59, 0);
+    }
+
+    void datesWithAFraction()
+    {
+        QFETCH(QDateTime, date);
+        QFETCH(QDateTime, inFile);
+        QCOMPARE(PropertyList::normalized(date).value().toDateTime(), date);
+        for (const auto format : {PropertyList::Format::Xml, PropertyList::Format::Binary}) {
+            const Expected<QVariant> back = PropertyList::fromData(PropertyList::toData(QVariantList{date}, format).value());
+            QVERIFY2(back.ok(), qPrintable(back.error()));
+            QCOMPARE(back.value().toList().value(0).toDateTime(), inFile);
+        }
+    }
+
     void integerZeroAndFalseStayApart()
     {
         const QVariantMap map{{QStringLiteral("n"), 0}, {QStringLiteral("b"), false}};

@@ -1,11 +1,14 @@
+#include "Platform/AtomicFile.h"
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
 #include "Platform/UserDefaults.h"
 #include "LogCapture.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPoint>
 #include <QThread>
 
@@ -132,34 +135,50 @@ private slots:
         QTRY_COMPARE(fileContents().value(QStringLiteral("AutoSaved")), QVariant(QStringLiteral("soon")));
     }
 
+    // Rewrites within the file system's clock tick keep the modification time: the content
+    // tells them apart, however the other process wrote.
+    void changesByAnotherProcessAreReadOnSynchronize_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("file replaced") << false;
+        QTest::newRow("rewritten in place, same size and time") << true;
+    }
+
     void changesByAnotherProcessAreReadOnSynchronize()
     {
+        QFETCH(bool, inPlace);
+        defaults()->setObjectForKey(QStringLiteral("before"), QStringLiteral("Outside"));
         QVERIFY(defaults()->synchronize());
-        QVariantMap file = fileContents();
-        file.insert(QStringLiteral("Outside"), QStringLiteral("edited"));
-        QThread::msleep(20); // a visibly newer modification time
-        QVERIFY(PropertyList::writeFile(domainPath(), file).ok());
+        QByteArray content = TestFiles::read(domainPath());
+        QVERIFY(content.contains("<string>before</string>"));
+        content.replace("<string>before</string>", "<string>edited</string>");
+        if (inPlace) {
+            const QDateTime written = QFileInfo(domainPath()).lastModified();
+            QFile f(domainPath());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QCOMPARE(f.write(content), content.size());
+            QVERIFY(f.flush());
+            QVERIFY(f.setFileTime(written, QFileDevice::FileModificationTime));
+        } else {
+            QVERIFY(AtomicFile::write(domainPath(), content));
+        }
         QVERIFY(defaults()->synchronize());
         QCOMPARE(defaults()->stringForKey(QStringLiteral("Outside")), QStringLiteral("edited"));
     }
 
     void unreadableFileIsMovedAsideNotOverwritten()
     {
+        defaults()->setObjectForKey(QStringLiteral("lost"), QStringLiteral("BeforeDamage"));
         QVERIFY(defaults()->synchronize());
-        {
-            QFile f(domainPath());
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write("this is not a property list");
-        }
+        QVERIFY(TestFiles::write(domainPath(), "this is not a property list"));
         LogCapture log;
         QVERIFY(defaults()->synchronize());
         QVERIFY(log.contains(QStringLiteral("moved aside")));
-        QVERIFY(!defaults()->objectForKey(QStringLiteral("Outside")).isValid());
+        QVERIFY(!defaults()->objectForKey(QStringLiteral("BeforeDamage")).isValid());
         const QStringList aside = QDir(Paths::preferencesFolder()).entryList({QStringLiteral("*.unreadable-*")});
         QCOMPARE(aside.size(), 1);
-        QFile kept(Paths::preferencesFolder() + u'/' + aside.first());
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.readAll(), QByteArray("this is not a property list"));
+        QCOMPARE(TestFiles::read(Paths::preferencesFolder() + u'/' + aside.first()), QByteArray("this is not a property list"));
+        QVERIFY(QFile::remove(Paths::preferencesFolder() + u'/' + aside.first()));
     }
 
     void otherDomainsByName()

@@ -129,7 +129,7 @@ private slots:
 
     void recordsRoundTripThroughReopen()
     {
-        const QDateTime birthday(QDate(1970, 5, 12), QTime(12, 0), QTimeZone::utc());
+        const QDateTime birthday(QDate(1962, 8, 3), QTime(12, 0), QTimeZone::utc()); // before 1970: negative
         QString annId, bobId, friendsId, colleaguesId, teamId, smartId, homeId;
         QCKMultiValue emails;
         QCKMultiValue addresses;
@@ -143,6 +143,7 @@ private slots:
             ann->setValueForProperty(QStringLiteral("line one\nline two"), kABNoteProperty);
             ann->setValueForProperty(QByteArray("\0\1\2image", 8), QStringLiteral("Image"));
             ann->setValueForProperty(2.5, QStringLiteral("Rating"));
+            ann->setValueForProperty(-5, QStringLiteral("Offset"));
             emails.addValue(QStringLiteral("ann@acme.com"), kABWorkLabel);
             homeId = emails.addValue(QStringLiteral("ann@home.org"), kABHomeLabel);
             emails.setPrimaryIdentifier(homeId);
@@ -197,6 +198,7 @@ private slots:
         QCOMPARE(ann->valueForProperty(kABNoteProperty).toString(), QStringLiteral("line one\nline two"));
         QCOMPARE(ann->valueForProperty(QStringLiteral("Image")), QVariant(QByteArray("\0\1\2image", 8)));
         QCOMPARE(ann->valueForProperty(QStringLiteral("Rating")), QVariant(2.5));
+        QCOMPARE(ann->valueForProperty(QStringLiteral("Offset")), QVariant(qint64(-5)));
         QCOMPARE(ann->valueForProperty(kABJobTitleProperty), QVariant(QStringLiteral("")));
         const QCKMultiValue storedEmails = ann->valueForProperty(kABEmailProperty).value<QCKMultiValue>();
         QCOMPARE(storedEmails, emails);
@@ -305,6 +307,19 @@ private slots:
         QCOMPARE(otherHears.count, 1);
         QVERIFY(mine.save());
         QTRY_COMPARE(person(other, ann->uniqueId())->valueForProperty(kABNoteProperty).toString(), QStringLiteral("Unsaved"));
+
+        // A removal not yet saved here outlives their edit of the same person.
+        QVERIFY(mine.removeRecord(mine.recordForUniqueId(cy->uniqueId())));
+        person(other, cy->uniqueId())->setValueForProperty(QStringLiteral("Cy again"), kABFirstNameProperty);
+        person(other, ann->uniqueId())->setValueForProperty(QStringLiteral("Theirs again"), kABNoteProperty);
+        QVERIFY(other.save());
+        QTRY_COMPARE(mineHears.count, 3);
+        QCOMPARE(mineHears.ids, QStringList{ann->uniqueId()});
+        QVERIFY(!mine.recordForUniqueId(cy->uniqueId()));
+        QCOMPARE(uniqueIds(mine.people()), QStringList{ann->uniqueId()});
+        QVERIFY(mine.save());
+        QCKAddressBook reopened(path());
+        QCOMPARE(uniqueIds(reopened.people()), QStringList{ann->uniqueId()});
     }
 
     void backupThenRevertRestoresEveryRecord()
@@ -417,6 +432,53 @@ private slots:
         QCKAddressBook reopened(path());
         QCOMPARE(snapshot(reopened), expected);
         QCOMPARE(reopened.people().size(), 2 + 300 - 100);
+    }
+
+    // A row whose stored form does not end where its reader does is left out, never half read.
+    void damagedRowsAreLeftOut_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("part");
+        QTest::newRow("properties with a stray byte") << "properties" << "properties || x'00'" << "properties";
+        QTest::newRow("properties cut short") << "properties" << "substr(properties, 1, length(properties) - 1)" << "properties";
+        QTest::newRow("properties cut after their form") << "properties" << "substr(properties, 1, 1)" << "properties";
+        QTest::newRow("members with a stray byte") << "relations" << "relations || x'00'" << "members";
+    }
+
+    void damagedRowsAreLeftOut()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, change);
+        QFETCH(QString, part);
+        const QString file = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".sqlite"));
+        QString damagedId, keptId;
+        {
+            QCKAddressBook book(file);
+            fill(book);
+            const QCKRecordPtr damaged = column == QLatin1String("relations") ? QCKRecordPtr(book.groups().first()) : QCKRecordPtr(book.me());
+            damagedId = damaged->uniqueId();
+            keptId = book.people().at(1)->uniqueId();
+        }
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const QByteArray sql = QStringLiteral("UPDATE records SET %1 = %2 WHERE unique_id = ?").arg(column, change).toUtf8();
+        const QByteArray id = damagedId.toUtf8();
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
+        sqlite3_bind_text(statement, 1, id.constData(), int(id.size()), SQLITE_STATIC);
+        const int stepped = sqlite3_step(statement);
+        sqlite3_finalize(statement);
+        const int changed = sqlite3_changes(db);
+        sqlite3_close_v2(db);
+        QCOMPARE(stepped, SQLITE_DONE);
+        QCOMPARE(changed, 1);
+
+        LogCapture log;
+        QCKAddressBook book(file);
+        QVERIFY(!book.recordForUniqueId(damagedId));
+        QVERIFY(book.recordForUniqueId(keptId));
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("QCKAddressBook: the %1 of record %2 cannot be read; it is left out").arg(part, damagedId)});
     }
 
     void unreadableDatabaseOffersAnEmptyBook()

@@ -94,12 +94,16 @@ private slots:
         row("text after or equal", kABLastNameProperty, QStringLiteral("smith-jones"), C::GreaterThanOrEqual, {jane});
         row("integer equal", kABPersonFlags, 0, C::Equal, {john});
         row("integer greater", kABPersonFlags, 0, C::GreaterThan, {jane});
+        row("integer at most, at the bound", kABPersonFlags, 0, C::LessThanOrEqual, {john});
+        row("integer at least, at the bound", kABPersonFlags, 1, C::GreaterThanOrEqual, {jane});
         row("integer against real", kABPersonFlags, 1.0, C::Equal, {jane});
         row("integer against text", kABPersonFlags, QStringLiteral("1"), C::Equal, {});
         row("integer not equal to text", kABPersonFlags, QStringLiteral("1"), C::NotEqual, {john, jane, helene, nobody});
         row("date before", kABBirthdayProperty, QDateTime(QDate(1980, 1, 1), QTime(0, 0), QTimeZone::utc()), C::LessThan, {john});
         row("date equal", kABBirthdayProperty, birthday(), C::Equal, {john});
         row("date after", kABBirthdayProperty, birthday(), C::GreaterThan, {});
+        row("date on or before, at the bound", kABBirthdayProperty, birthday(), C::LessThanOrEqual, {john});
+        row("date on or after, at the bound", kABBirthdayProperty, birthday(), C::GreaterThanOrEqual, {john});
         row("any entry of a list", kABEmailProperty, QStringLiteral("js@home.org"), C::Equal, {john});
         row("entry with the label", kABEmailProperty, QStringLiteral("js@home.org"), C::Equal, {john}, kABHomeLabel);
         row("entry with another label", kABEmailProperty, QStringLiteral("js@home.org"), C::Equal, {}, kABWorkLabel);

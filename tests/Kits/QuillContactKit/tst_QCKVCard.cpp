@@ -7,6 +7,7 @@
 #include "TestMain.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 // vCards in and out: the fixtures (forms real programs write), the writer's own form, damaged
@@ -101,6 +102,10 @@ private slots:
         row("2.1 unknown line kept", v21, 0, kQCKVCardExtrasProperty, QStringLiteral("*X-IRMC-LUID=X-IRMC-LUID:000200000042"));
         row("2.1 no charset: Windows-1252", v21, 1, kABLastNameProperty, QStringLiteral("Müller"));
         row("2.1 quoted-printable in Windows-1252", v21, 1, kABNoteProperty, QStringLiteral("Grüße an die Familie, € 5 Trinkgeld"));
+        row("2.1 quoted-printable escape ending the value", v21, 2, kABFirstNameProperty, QStringLiteral("André"));
+        row("2.1 no PREF: the first phone is primary", v21, 2, kABPhoneProperty, QStringLiteral("*Work=01 23 45 67 89 | Mobile=06 12 34 56 78"));
+        row("2.1 no PREF: the first e-mail is primary", v21, 2, kABEmailProperty,
+            QStringLiteral("*Home=andre@example.org | Work=a.lefevre@example.com"));
         row("3.0 escaped comma in a part", v30, 0, kABOrganizationProperty, QStringLiteral("Initech, Inc."));
         row("3.0 further units", v30, 0, kQCKUnitTwoProperty, QStringLiteral("Lab 3"));
         row("3.0 custom and type labels", v30, 0, kABEmailProperty,
@@ -161,7 +166,7 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("cards");
-        QTest::newRow("2.1 from a phone") << fixture("phone-v21-quoted-printable.vcf") << 2;
+        QTest::newRow("2.1 from a phone") << fixture("phone-v21-quoted-printable.vcf") << 3;
         QTest::newRow("3.0 from an address book") << fixture("addressbook-v30-itemgroups.vcf") << 2;
         QTest::newRow("4.0") << fixture("contacts-v40.vcf") << 1;
     }
@@ -257,6 +262,14 @@ private slots:
         QVERIFY(with.contains(QLatin1String("\r\nX-ABShowAs:COMPANY\r\n")));
         QVERIFY(with.contains(QStringLiteral("\r\nUID:") + person->uniqueId() + QStringLiteral("\r\n")));
         QCOMPARE(describe(*writtenAndRead(*person)), describe(*person));
+
+        // A kept line holding a line break, whoever stored it, stays one line of this card.
+        person->setValueForProperty(multiValue({{QStringLiteral("X-ODD"), QStringLiteral("X-ODD:one\nEND:VCARD\nN:Other")}}),
+                                    kQCKVCardExtrasProperty);
+        const QString kept = person->vCardRepresentationAsStringWithNote();
+        QVERIFY(kept.contains(QLatin1String("\r\nX-ODD:one\\nEND:VCARD\\nN:Other\r\n")));
+        QVERIFY(!kept.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
+        QCOMPARE(QCKVCardReader::read(kept.toUtf8()).people.size(), 1);
     }
 
     // The same cards as UTF-8 with and without its mark and as UTF-16 with and without one.
