@@ -72,10 +72,25 @@ bool writeAll(int fd, const QByteArray &data, int *error)
     return true;
 }
 
+// The file a path names: a symbolic link's target is replaced, never the link itself.
+QString resolvedTarget(const QString &path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
+
 } // namespace
 
-Status AtomicFile::write(const QString &path, const QByteArray &data, Access access)
+Status AtomicFile::write(const QString &requestedPath, const QByteArray &data, Access access)
 {
+    const QString path = resolvedTarget(requestedPath);
+    if (QFileInfo(path).isDir())
+        return failed(requestedPath, EISDIR);
+    // A file the user made read-only stays as it is.
+    if (QFileInfo::exists(path) && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        return failed(requestedPath, errno);
     const QString folder = QFileInfo(path).absolutePath();
     int error = 0;
     if (!makeFolders(folder, access, &error))

@@ -108,6 +108,19 @@ private slots:
         QCOMPARE(modeOf(path), mode_t(0640));
     }
 
+    // A store file the user keeps elsewhere through a symbolic link stays linked.
+    void linkedFileIsWrittenThrough()
+    {
+        const QString target = m_dir.filePath(QStringLiteral("elsewhere/Tasks.ics"));
+        const QString link = m_dir.filePath(QStringLiteral("linked/Tasks.ics"));
+        put(target, "old");
+        QVERIFY(QDir().mkpath(QFileInfo(link).absolutePath()));
+        QVERIFY(QFile::link(target, link));
+        QVERIFY(AtomicFile::write(link, "new").ok());
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(contents(target), QByteArray("new"));
+    }
+
     void preferencesAreCreatedPrivate()
     {
         UserDefaults::standardUserDefaults()->setObjectForKey(QStringLiteral("v"), QStringLiteral("Mode"));

@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QDeadlineTimer>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -97,37 +97,41 @@ SingleInstance::~SingleInstance()
 
 // The lock is a kernel lock on a file of ours: it goes with the process that holds it, however
 // that process ends, and no age or process id can make it look stale while its holder lives.
-Status SingleInstance::lock()
+SingleInstance::Lock SingleInstance::lock(QString &error)
 {
     const QString path = m_socketPath + QStringLiteral(".lock");
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return Status::failure(QStringLiteral("Cannot open the lock %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (fd < 0) {
+        error = QStringLiteral("Cannot open the lock %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return Lock::Unusable;
+    }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         ::close(fd);
-        return Status::failure(QStringLiteral("The lock %1 is not a file of this user.").arg(path));
+        error = QStringLiteral("The lock %1 is not a file of this user.").arg(path);
+        return Lock::Unusable;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
+        const int reason = errno;
         ::close(fd);
-        if (error == EWOULDBLOCK)
-            return Status::failure(QString());
-        return Status::failure(QStringLiteral("Cannot lock %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+        if (reason == EWOULDBLOCK)
+            return Lock::HeldByAnother;
+        error = QStringLiteral("Cannot lock %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(reason)));
+        return Lock::Unusable;
     }
     m_lockFd = fd;
-    return Status::success();
+    return Lock::Taken;
 }
 
 Expected<SingleInstance::Role> SingleInstance::start(const QStringList &documents)
 {
-    const Status locked = lock();
-    if (!locked && !locked.error().isEmpty()) {
-        Log::line("SingleInstance: %@", locked.error());
+    QString error;
+    const Lock locked = lock(error);
+    if (locked == Lock::Unusable) {
+        Log::line("SingleInstance: %@", error);
         return Expected<Role>::failure(QStringLiteral("Cardwell could not find out whether it is already running."));
     }
-    QString error;
-    if (!locked) {
+    if (locked == Lock::HeldByAnother) {
         // A live instance holds the lock: hand over to it, or give up; never run beside it.
         switch (handOver(documents, error)) {
         case HandOver::Done:

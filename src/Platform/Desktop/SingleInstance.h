@@ -55,7 +55,8 @@ private:
     void accept();
     void receive(QLocalSocket *socket);
 
-    Status lock();
+    enum class Lock { Taken, HeldByAnother, Unusable };
+    Lock lock(QString &error);
 
     QString m_socketPath;
     int m_lockFd = -1;
