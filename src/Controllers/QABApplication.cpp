@@ -2,14 +2,12 @@
 
 #include "Controllers/QABApplicationDelegate.h"
 #include "Controllers/QABExceptionHandlerDelegate.h"
+#include "Controllers/RefusedDocuments.h"
 #include "Kits/QuillFoundationKit/QFKImage.h"
 #include "Platform/ClassRegistry.h"
-#include "Platform/Gui/Alert.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
-#include "Platform/Strings.h"
 
-#include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPixmap>
@@ -96,11 +94,7 @@ bool QABApplication::openFile(const QString &path)
     if (m_delegate && m_delegate->applicationOpenFile(path))
         return true;
     Log::line(QStringLiteral("QABApplication: cannot open %@: not a kind of document Cardwell opens"), path);
-    Alert alert;
-    alert.title = Strings::format(Strings::localized("CW7Strings", QStringLiteral("The document \"%@\" could not be opened.")),
-                                  QFileInfo(path).fileName());
-    alert.message = Strings::localized("CW7Strings", QStringLiteral("Cardwell cannot open files of this type."));
-    alert.begin(nullptr);
+    RefusedDocuments::add(path);
     return false;
 }
 

@@ -3,10 +3,26 @@
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABContactDirectory.h"
 #include "Controllers/QABMenuController.h"
+#include "Controllers/StartCleanup.h"
 #include "Platform/Desktop/SingleInstance.h"
+#include "Platform/Gui/Alert.h"
 #include "Platform/Log.h"
+#include "Platform/Strings.h"
 
 #include <QScopeGuard>
+
+namespace {
+
+int tellUserAndExit(QABApplication &application, const QString &title, const QString &message)
+{
+    Alert alert;
+    alert.title = title;
+    alert.message = message;
+    alert.begin(nullptr, [&application](int) { application.exit(1); });
+    return application.exec();
+}
+
+} // namespace
 
 int QABApplicationMain(QABApplication &application)
 {
@@ -15,8 +31,16 @@ int QABApplicationMain(QABApplication &application)
     const Expected<SingleInstance::Role> role = instance.start(documents);
     if (role && role.value() == SingleInstance::Role::HandedOver)
         return 0;
+    // Only the holder of the lock may run: a second program would empty the first one's
+    // temporary folder and write the same files.
+    if (role && role.value() == SingleInstance::Role::NotAnswering)
+        return tellUserAndExit(application, Strings::localized("CW7Strings", QStringLiteral("Cardwell is already running but is not answering.")),
+                               Strings::localized("CW7Strings", QStringLiteral("Wait until it answers, then try again.")));
+    if (!role && !instance.holdsLock())
+        return tellUserAndExit(application, Strings::localized("CW7Strings", QStringLiteral("Cardwell cannot start.")), role.error());
     if (!role)
         Log::line(QStringLiteral("QABApplication: running without the single-instance hand-over: %@"), role.error());
+    StartCleanup::run();
 
     QABMenuController::initializeClass();
     // Tasks name their linked contacts from the address book, from the first task read on.

@@ -5,10 +5,22 @@
 #include <QByteArray>
 #include <QString>
 
-// Whole-file writes that never leave a half-written file: the old content stays until the new
-// content is complete on disk. Missing parent folders are created.
+// Whole-file writes that never leave a half-written file: the new content goes to a temporary
+// file beside the target ("<name>.cwsave-XXXXXX"), reaches the disk, and is then renamed over
+// the target. Missing parent folders are created. A failure names the file and the system's
+// reason ("No space left on device").
 class AtomicFile
 {
 public:
-    static Status write(const QString &path, const QByteArray &data);
+    // Private: the user's data, mode 0600 (missing folders 0700). Shared: a file the user saves
+    // for others (an export), made as the umask says or keeping the replaced file's mode.
+    enum class Access { Private, Shared };
+
+    static Status write(const QString &path, const QByteArray &data, Access access = Access::Private);
+
+    // Whether a file name is one of our temporaries.
+    static bool isTemporaryName(const QString &fileName);
+    // Removes the temporaries a killed write left in `folder` (not below it); answers how many.
+    // Call it only while no write of ours can be running there (at start, under the lock).
+    static int removeStaleTemporaries(const QString &folder);
 };

@@ -1,6 +1,7 @@
 #include "Platform/UserDefaults.h"
 
 #include "Platform/AtomicFile.h"
+#include "Platform/DamagedFile.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
@@ -194,11 +195,32 @@ void UserDefaults::reload() const
         return;
     }
     // Keep the unreadable file for the user: our next save must not destroy it.
-    const QString aside = path + QStringLiteral(".unreadable-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmss"));
-    QFile::rename(path, aside);
-    Log::line(QStringLiteral("UserDefaults: %1; moved aside to %2").arg(read.error(), aside));
+    const Expected<QString> aside = DamagedFile::moveAside(path);
+    m_damagedInPlace = !aside;
+    if (aside)
+        Log::line(QStringLiteral("UserDefaults: %1; moved aside to %2").arg(read.error(), aside.value()));
+    else
+        Log::line(QStringLiteral("UserDefaults: %1; %2, so it is not written over").arg(read.error(), aside.error()));
     m_domain.clear();
     m_fileStamp = QByteArray();
+}
+
+// False while a damaged domain file is still in place and cannot be moved aside now.
+bool UserDefaults::damagedFileOutOfTheWay() const
+{
+    if (!m_damagedInPlace)
+        return true;
+    const QString path = domainFile(ApplicationDomain);
+    if (QFileInfo::exists(path) && !PropertyList::readDictionary(path)) {
+        const Expected<QString> aside = DamagedFile::moveAside(path);
+        if (!aside) {
+            Log::line(QStringLiteral("UserDefaults: not saved: %1").arg(aside.error()));
+            return false;
+        }
+        Log::line(QStringLiteral("UserDefaults: moved the unreadable %1 aside to %2").arg(path, aside.value()));
+    }
+    m_damagedInPlace = false;
+    return true;
 }
 
 QVariant UserDefaults::objectForKey(const QString &key) const
@@ -337,6 +359,8 @@ bool UserDefaults::synchronize()
         return true;
     }
     const QString path = domainFile(ApplicationDomain);
+    if (!damagedFileOutOfTheWay())
+        return false;
     const Expected<QByteArray> content = PropertyList::toData(m_domain);
     const Status written = content ? AtomicFile::write(path, content.value())
                                    : Status::failure(QStringLiteral("cannot write %1: %2").arg(path, content.error()));
@@ -376,7 +400,20 @@ bool UserDefaults::setPersistentDomainForName(const QVariantMap &values, const Q
         }
         return synchronize();
     }
-    const Status written = PropertyList::writeFile(domainFile(domain), values);
+    // Another application's file we cannot read is theirs to mend: set it aside, never replace it.
+    const QString path = domainFile(domain);
+    if (QFileInfo::exists(path)) {
+        const Expected<QVariantMap> current = PropertyList::readDictionary(path);
+        if (!current) {
+            const Expected<QString> aside = DamagedFile::moveAside(path);
+            if (!aside) {
+                Log::line(QStringLiteral("UserDefaults: %1; %2, so it is not written over").arg(current.error(), aside.error()));
+                return false;
+            }
+            Log::line(QStringLiteral("UserDefaults: %1; moved aside to %2").arg(current.error(), aside.value()));
+        }
+    }
+    const Status written = PropertyList::writeFile(path, values);
     if (!written)
         Log::line(QStringLiteral("UserDefaults: %1").arg(written.error()));
     return written.ok();

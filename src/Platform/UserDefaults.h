@@ -61,11 +61,14 @@ private:
     void loadIfNeeded() const;
     void reload() const; // rereads the file when its content changed since we last read or wrote it
     void scheduleSave();
+    bool damagedFileOutOfTheWay() const;
 
     mutable QMutex m_mutex;
     mutable bool m_loaded = false;
     mutable QByteArray m_fileStamp; // the file's content as last read or written (see contentStamp)
     mutable QVariantMap m_domain;
+    // The domain file could not be read nor moved aside: it is kept, so nothing is written.
+    mutable bool m_damagedInPlace = false;
     QVariantMap m_registered;
     bool m_dirty = false;
     bool m_saveScheduled = false;

@@ -1,5 +1,5 @@
 // Installs the crash handler with the catcher given as first argument, then meets each of the
-// following in turn: "fault" (a write through a null pointer), "abort", or a signal number that
+// following in turn: "fault" (a segmentation fault), "abort", or a signal number that
 // is raised. It prints "survived <what>" after each one that lets the process go on.
 #include "Controllers/CrashHandler.h"
 
@@ -22,8 +22,11 @@ int main(int argc, char **argv)
     CrashHandler::install(argv[1]);
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "fault") == 0) {
-            int *volatile nowhere = nullptr;
-            *nowhere = 1;
+            // A fault is delivered again each time the faulting instruction is retried, so once
+            // the handler returns the second delivery ends the process. Raised, since the
+            // sanitizers of the tests' build stop a real null write before it faults.
+            std::raise(SIGSEGV);
+            std::raise(SIGSEGV);
         } else if (std::strcmp(argv[i], "abort") == 0) {
             std::abort();
         } else {

@@ -189,19 +189,48 @@ private slots:
         QVERIFY(QABController::sharedInstance()->mainWindow()->isVisible());
     }
 
-    void documentTheProgramCannotOpenIsTold()
+    // Documents handed over together that Cardwell does not open are told in one alert, on the
+    // next turn of the event loop, with their names shortened.
+    void documentsTheProgramCannotOpenAreToldOnce_data()
     {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("messageLines");
+        QTest::newRow("one") << 1 << "notes.txt" << "The document \"notes.txt\" could not be opened."
+                             << QStringList{"Cardwell cannot open files of this type."};
+        QTest::newRow("three") << 3 << "notes.txt" << "3 documents could not be opened."
+                               << QStringList{"notes.txt", "notes.txt", "notes.txt", "", "Cardwell cannot open files of these types."};
+        const QString shortened = QString(29, u'n') + QChar(0x2026) + QString(26, u'n') + QStringLiteral(".txt");
+        QTest::newRow("300 with long names")
+            << 300 << QString(250, u'n') + QStringLiteral(".txt") << "300 documents could not be opened."
+            << (QStringList(10, shortened) + QStringList{"and 290 more", "", "Cardwell cannot open files of these types."});
+    }
+
+    void documentsTheProgramCannotOpenAreToldOnce()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, name);
+        QFETCH(QString, title);
+        QFETCH(QStringList, messageLines);
         LogCapture log;
-        QVERIFY(!QABApplication::sharedInstance()->openFile(document(QStringLiteral("notes.txt"))));
-        QCOMPARE(log.lines().size(), 1);
-        QMessageBox *told = nullptr;
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible())
-                told = box;
-        }
-        QVERIFY(told);
-        QCOMPARE(told->text(), QStringLiteral("The document \"notes.txt\" could not be opened."));
-        told->accept();
+        const QString path = document(name);
+        for (int i = 0; i < count; ++i)
+            QVERIFY(!QABApplication::sharedInstance()->openFile(path));
+        QCOMPARE(log.lines().size(), count);
+        QList<QMessageBox *> told;
+        QTRY_VERIFY([&] {
+            told.clear();
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible())
+                    told.append(box);
+            }
+            return !told.isEmpty();
+        }());
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first()->text(), title);
+        QCOMPARE(told.first()->informativeText().split(u'\n'), messageLines);
+        told.first()->accept();
     }
 
     void launchQueueOpenedOneSecondAfterTheStart()

@@ -41,6 +41,17 @@ bool isPublic(const QString &name)
     return false;
 }
 
+// What AddressSanitizer and UndefinedBehaviorSanitizer add to an instrumented library (the
+// tests' build): the one-definition markers of exported variables and the runtime's own.
+bool isSanitizerSymbol(const QString &name)
+{
+    for (const char *prefix : {"__odr_asan", "__asan_", "__ubsan_", "__sanitizer_", "__lsan_"}) {
+        if (name.startsWith(QLatin1String(prefix)))
+            return true;
+    }
+    return false;
+}
+
 struct Symbol
 {
     QChar type;
@@ -108,7 +119,7 @@ private slots:
         const QStringList linkerSymbols = {QStringLiteral("_init"), QStringLiteral("_fini"), QStringLiteral("__bss_start"),
                                            QStringLiteral("_edata"), QStringLiteral("_end")};
         for (const Symbol &symbol : std::as_const(m_symbols)) {
-            if (isPublic(symbol.name) || linkerSymbols.contains(symbol.name))
+            if (isPublic(symbol.name) || linkerSymbols.contains(symbol.name) || isSanitizerSymbol(symbol.name))
                 continue;
             // What remains are weak copies of library templates (std::, Qt containers) that
             // the compiler may emit in any library; nothing of the library's own code.

@@ -60,7 +60,7 @@ QString QCKContactExport::separatedText(const QList<QCKPersonPtr> &people, const
 bool QCKContactExport::writeSeparatedText(const QList<QCKPersonPtr> &people, const QStringList &keys, const QString &separator,
                                           const QString &path)
 {
-    const Status written = AtomicFile::write(path, separatedText(people, keys, separator).toUtf8());
+    const Status written = AtomicFile::write(path, separatedText(people, keys, separator).toUtf8(), AtomicFile::Access::Shared);
     if (!written)
         Log::line(QStringLiteral("QCKPerson: csvExportContacts: %@"), written.error());
     return written.ok();

@@ -1,5 +1,6 @@
 #include "Platform/AddressBook/AddressBookDatabase.h"
 
+#include "Platform/DamagedFile.h"
 #include "Platform/Log.h"
 
 #include <QDateTime>
@@ -14,7 +15,12 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const QString AddressBookDatabase::FileName = QStringLiteral("AddressBook.sqlite");
 
@@ -23,6 +29,29 @@ namespace {
 constexpr int BusyTimeoutMs = 5000;
 constexpr qint64 TombstoneLifetimeMs = qint64(30) * 24 * 3600 * 1000;
 constexpr int OutsideCheckDelayMs = 100;
+
+QString revertCopyPath(const QString &path)
+{
+    return path + QStringLiteral(".revert");
+}
+
+// The address book is private: its folder 0700, the file 0600 before SQLite makes it (SQLite
+// gives its journals the mode of the database file).
+Status makePrivateFile(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const QByteArray encodedFolder = QFile::encodeName(folder);
+    if (!QDir().mkpath(QFileInfo(folder).absolutePath()) || (::mkdir(encodedFolder.constData(), 0700) != 0 && errno != EEXIST))
+        return Status::failure(QStringLiteral("The address book folder \"%1\" cannot be created: %2.")
+                                   .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st;
+    if (::stat(encodedFolder.constData(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+        ::chmod(encodedFolder.constData(), 0700);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    return Status::success();
+}
 
 // Each step brings the schema from the version before it to its own. Later versions add steps;
 // every version keeps the `person_names` view with its six columns (outside readers use it).
@@ -388,9 +417,9 @@ Expected<AddressBookContents> AddressBookDatabase::open(const QString &path)
     closeLocked();
     m_path = path;
     m_openProblem.clear();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return Expected<AddressBookContents>::failure(
-            QStringLiteral("The address book folder \"%1\" cannot be created.").arg(QFileInfo(path).absolutePath()));
+    const Status privateFile = makePrivateFile(path);
+    if (!privateFile)
+        return Expected<AddressBookContents>::failure(privateFile.error());
 
     AddressBookContents contents;
     QString error;
@@ -472,17 +501,13 @@ AddressBookDatabase::OpenOutcome AddressBookDatabase::openLocked(const QString &
 Status AddressBookDatabase::moveAsideLocked(const QString &reason)
 {
     closeLocked();
-    const QString aside = m_path + QStringLiteral(".unreadable-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmss"));
-    if (std::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(aside).constData()) != 0) {
-        Log::line(QStringLiteral("AddressBookDatabase: %@ is unusable (%@) and cannot be moved aside"), m_path, reason);
+    // The journal files belong to the old file: they go with it.
+    const Expected<QString> movedTo = DamagedFile::moveAside(m_path, {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")});
+    if (!movedTo) {
+        Log::line(QStringLiteral("AddressBookDatabase: %@ is unusable (%@) and cannot be moved aside: %@"), m_path, reason, movedTo.error());
         return Status::failure(QStringLiteral("The address book \"%1\" is unusable (%2) and cannot be moved aside.").arg(m_path, reason));
     }
-    // The journal files belong to the old file: they go with it.
-    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
-        const QString from = m_path + QLatin1String(suffix);
-        if (QFileInfo::exists(from))
-            std::rename(QFile::encodeName(from).constData(), QFile::encodeName(aside + QLatin1String(suffix)).constData());
-    }
+    const QString aside = movedTo.value();
     Log::line(QStringLiteral("AddressBookDatabase: %@ is unusable (%@); moved aside to %@"), m_path, reason, aside);
     m_openProblem = QStringLiteral("The address book could not be read (%1). It was moved aside to \"%2\" and a new, empty address book was started.")
                         .arg(reason, aside);
@@ -753,6 +778,13 @@ Status AddressBookDatabase::checkBackupFile(const QString &file)
     return Status::success();
 }
 
+void AddressBookDatabase::removeInterruptedRevert(const QString &path)
+{
+    const QString copy = revertCopyPath(path);
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(copy + QLatin1String(suffix));
+}
+
 Status AddressBookDatabase::revertToBackupFile(const QString &file)
 {
     QMutexLocker lock(&m_mutex);
@@ -764,11 +796,8 @@ Status AddressBookDatabase::revertToBackupFile(const QString &file)
         return Status::failure(QStringLiteral("%1 is the address book itself, not a backup").arg(file));
 
     // Work on a copy: the backup itself is never changed.
-    const QString copy = m_path + QStringLiteral(".revert");
-    const auto removeCopy = [&copy] {
-        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
-            QFile::remove(copy + QLatin1String(suffix));
-    };
+    const QString copy = revertCopyPath(m_path);
+    const auto removeCopy = [this] { removeInterruptedRevert(m_path); };
     removeCopy();
     if (!QFile::copy(file, copy))
         return Status::failure(QStringLiteral("cannot copy the backup %1").arg(file));

@@ -98,6 +98,9 @@ public:
     // The checks of revertToBackupFile, without changing anything: lets a caller make sure a
     // backup is usable before it empties the current book.
     static Status checkBackupFile(const QString &file);
+    // Removes the working copy a revert of the address book at `path` left when it was killed.
+    // Call it at start, before the address book is opened.
+    static void removeInterruptedRevert(const QString &path);
 
 signals:
     // Another connection committed something; takeOutsideChanges() tells what.

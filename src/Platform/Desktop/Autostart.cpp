@@ -85,7 +85,7 @@ Status Autostart::setAutoLaunch(bool launch)
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
                               .arg(execValue(QCoreApplication::applicationFilePath()));
-    const Status written = AtomicFile::write(path, entry.toUtf8());
+    const Status written = AtomicFile::write(path, entry.toUtf8(), AtomicFile::Access::Shared);
     if (!written)
         Log::line("Autostart: cannot write %@: %@", path, written.error());
     return written;

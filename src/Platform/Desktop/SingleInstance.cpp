@@ -5,12 +5,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +27,7 @@ namespace {
 
 constexpr quint32 MaxRequestBytes = 1024 * 1024;
 constexpr int AnswerTimeoutMs = 5000;
-constexpr int ConnectTimeoutMs = 1000;
+constexpr int ConnectRetryMs = 50;
 constexpr char Accepted = 'K';
 
 // The user id at the other end of a connected local socket, or -1.
@@ -83,25 +89,60 @@ SingleInstance::SingleInstance(QString socketPath, QObject *parent)
 {
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
+
+// The lock is a kernel lock on a file of ours: it goes with the process that holds it, however
+// that process ends, and no age or process id can make it look stale while its holder lives.
+SingleInstance::Lock SingleInstance::lock(QString &error)
+{
+    const QString path = m_socketPath + QStringLiteral(".lock");
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        error = QStringLiteral("Cannot open the lock %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return Lock::Unusable;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        error = QStringLiteral("The lock %1 is not a file of this user.").arg(path);
+        return Lock::Unusable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int reason = errno;
+        ::close(fd);
+        if (reason == EWOULDBLOCK)
+            return Lock::HeldByAnother;
+        error = QStringLiteral("Cannot lock %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(reason)));
+        return Lock::Unusable;
+    }
+    m_lockFd = fd;
+    return Lock::Taken;
+}
 
 Expected<SingleInstance::Role> SingleInstance::start(const QStringList &documents)
 {
-    // The lock keeps two launches from both deciding they are the first.
-    QLockFile lock(m_socketPath + QStringLiteral(".lock"));
-    if (!lock.tryLock(AnswerTimeoutMs)) {
-        Log::line("SingleInstance: cannot lock %@", m_socketPath);
+    QString error;
+    const Lock locked = lock(error);
+    if (locked == Lock::Unusable) {
+        Log::line("SingleInstance: %@", error);
         return Expected<Role>::failure(QStringLiteral("Cardwell could not find out whether it is already running."));
     }
-    QString error;
-    switch (handOver(documents, error)) {
-    case HandOver::Done:
-        return Role::HandedOver;
-    case HandOver::Failed:
-        Log::line("SingleInstance: %@", error);
-        return Expected<Role>::failure(error);
-    case HandOver::NoInstance:
-        break;
+    if (locked == Lock::HeldByAnother) {
+        // A live instance holds the lock: hand over to it, or give up; never run beside it.
+        switch (handOver(documents, error)) {
+        case HandOver::Done:
+            return Role::HandedOver;
+        case HandOver::NotAnswering:
+            Log::line("SingleInstance: %@", error);
+            return Role::NotAnswering;
+        case HandOver::Failed:
+            Log::line("SingleInstance: %@", error);
+            return Expected<Role>::failure(error);
+        }
     }
     if (!listen(error)) {
         Log::line("SingleInstance: %@", error);
@@ -112,25 +153,34 @@ Expected<SingleInstance::Role> SingleInstance::start(const QStringList &document
 
 SingleInstance::HandOver SingleInstance::handOver(const QStringList &documents, QString &error)
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(ConnectTimeoutMs))
-        return HandOver::NoInstance;
-    if (!sameUser(&socket)) {
-        error = QStringLiteral("The socket %1 belongs to another user.").arg(m_socketPath);
-        return HandOver::Failed;
-    }
     const QByteArray request = encodeRequest(documents);
     if (quint32(request.size()) - 4 > MaxRequestBytes) {
         error = QStringLiteral("Too many documents to hand to the running Cardwell.");
         return HandOver::Failed;
     }
+    // The holder may have taken the lock a moment ago and not be listening yet.
+    const QDeadlineTimer deadline(m_answerTimeoutMs);
+    QLocalSocket socket;
+    for (;;) {
+        socket.connectToServer(m_socketPath);
+        if (socket.waitForConnected(int(deadline.remainingTime())))
+            break;
+        if (deadline.hasExpired()) {
+            error = QStringLiteral("The running Cardwell did not answer.");
+            return HandOver::NotAnswering;
+        }
+        QThread::msleep(ConnectRetryMs);
+    }
+    if (!sameUser(&socket)) {
+        error = QStringLiteral("The socket %1 belongs to another user.").arg(m_socketPath);
+        return HandOver::Failed;
+    }
     socket.write(request);
     socket.flush();
     while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(AnswerTimeoutMs)) {
+        if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime()))) {
             error = QStringLiteral("The running Cardwell did not answer.");
-            return HandOver::Failed;
+            return HandOver::NotAnswering;
         }
     }
     char answer = 0;
@@ -146,7 +196,7 @@ bool SingleInstance::listen(QString &error)
 {
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // A socket left by a program that crashed: nothing answered on it, so it can go.
+    // We hold the lock, so a socket there was left by a program that has ended: it can go.
     if (!m_server->listen(m_socketPath)
         && !(m_server->serverError() == QAbstractSocket::AddressInUseError && QLocalServer::removeServer(m_socketPath)
              && m_server->listen(m_socketPath))) {
@@ -198,7 +248,7 @@ void SingleInstance::receive(QLocalSocket *socket)
     QStringList paths;
     for (const QByteArray &field : std::as_const(fields)) {
         const QString path = QFile::decodeName(field);
-        if (!QDir::isAbsolutePath(path))
+        if (field.size() >= PATH_MAX || !QDir::isAbsolutePath(path))
             break;
         paths.append(path);
     }

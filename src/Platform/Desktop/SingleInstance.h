@@ -10,16 +10,20 @@ class QLocalServer;
 class QLocalSocket;
 
 // One running program per user. start() either makes this process the running instance, which
-// then listens on a per-user local socket, or hands the documents of this launch (or a plain
-// reopen when there are none) to the instance already running, after which the caller exits.
-// Both ends check that the other belongs to the same user. Call it first thing at start, before
-// anything touches the program's files or its temporary folder.
+// holds the per-user lock for as long as it lives and listens on a per-user local socket, or
+// hands the documents of this launch (or a plain reopen when there are none) to the instance
+// already running, after which the caller exits. While a live instance holds the lock, a launch
+// never becomes a second program, even when that instance does not answer. Both ends check that
+// the other belongs to the same user. Call it first thing at start, before anything touches the
+// program's files or its temporary folder.
 class SingleInstance : public QObject
 {
     Q_OBJECT
 
 public:
-    enum class Role { Running, HandedOver };
+    // Running: this process holds the lock. NotAnswering: a live instance holds it but did not
+    // take the hand-over in time; the caller tells the user and exits.
+    enum class Role { Running, HandedOver, NotAnswering };
 
     // $XDG_RUNTIME_DIR/com.cobaltwren.Cardwell.instance, or a per-user name in the temporary
     // folder when there is no runtime folder.
@@ -33,6 +37,11 @@ public:
 
     Expected<Role> start(const QStringList &documents);
 
+    // Whether this process holds the lock: it is then the only running instance.
+    bool holdsLock() const { return m_lockFd >= 0; }
+    // How long a launch waits for the running instance to take its hand-over.
+    void setAnswerTimeout(int msecs) { m_answerTimeoutMs = msecs; }
+
 signals:
     // In the running instance, once per document of a later launch, in their order.
     void openDocumentRequested(const QString &path);
@@ -40,13 +49,18 @@ signals:
     void reopenRequested();
 
 private:
-    enum class HandOver { Done, NoInstance, Failed };
+    enum class HandOver { Done, NotAnswering, Failed };
     HandOver handOver(const QStringList &documents, QString &error);
     bool listen(QString &error);
     void accept();
     void receive(QLocalSocket *socket);
 
+    enum class Lock { Taken, HeldByAnother, Unusable };
+    Lock lock(QString &error);
+
     QString m_socketPath;
+    int m_lockFd = -1;
+    int m_answerTimeoutMs = 5000;
     QLocalServer *m_server = nullptr;
     QHash<QLocalSocket *, QByteArray> m_pending;
 };

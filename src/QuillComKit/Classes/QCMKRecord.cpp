@@ -300,7 +300,10 @@ Status QCMKRecord::writeToFile(const QString &pathWithoutExtension, PropertyList
     if (classNameForFileExtension(extension.toString()).isEmpty())
         return Status::failure(
             QStringLiteral("cannot write %1: the record has no record file extension").arg(pathWithoutExtension));
-    return PropertyList::writeFile(pathWithoutExtension + u'.' + extension.toString(), m_record, format);
+    const Status written = PropertyList::writeFile(pathWithoutExtension + u'.' + extension.toString(), m_record, format);
+    if (!written)
+        Log::line(QStringLiteral("%@: %@"), className(), written.error());
+    return written;
 }
 
 QString QCMKRecord::flatStringRepresentation() const

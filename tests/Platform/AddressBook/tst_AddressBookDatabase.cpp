@@ -7,7 +7,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QScopeGuard>
+
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -109,6 +112,25 @@ private slots:
         QCOMPARE(raw.rows("PRAGMA application_id"), QList<QStringList>{{QString::number(AddressBookDatabase::ApplicationId)}});
         QCOMPARE(raw.rows("PRAGMA user_version"), QList<QStringList>{{QString::number(AddressBookDatabase::SchemaVersion)}});
         QCOMPARE(raw.rows("PRAGMA journal_mode"), QList<QStringList>{{QStringLiteral("wal")}});
+    }
+
+    // Contacts are private: the folder 0700, the file and its journals 0600, whatever the umask.
+    void newFileIsPrivate()
+    {
+        const mode_t savedMask = ::umask(022);
+        const auto restoreMask = qScopeGuard([savedMask] { ::umask(savedMask); });
+        const QString folder = m_dir.filePath(QStringLiteral("AddressBook"));
+        const QString file = folder + QStringLiteral("/AddressBook.sqlite");
+        AddressBookDatabase db;
+        QVERIFY(db.open(file));
+        QVERIFY(db.write({person(QStringLiteral("A"), QStringLiteral("Ann"), QString())}, {}, {}));
+        const auto modeOf = [](const QString &path) {
+            struct stat st;
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+        };
+        QCOMPARE(modeOf(folder), mode_t(0700));
+        QCOMPARE(modeOf(file), mode_t(0600));
+        QCOMPARE(modeOf(file + QStringLiteral("-wal")), mode_t(0600));
     }
 
     // The contract with the search importer: names straight from the file, read-only.

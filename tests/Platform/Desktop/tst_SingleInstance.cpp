@@ -4,12 +4,17 @@
 #include "TestMain.h"
 
 #include <QFile>
+#include <QScopeGuard>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <climits>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -163,6 +168,7 @@ private slots:
         QTest::newRow("open without paths") << request(QByteArray("open\0", 5));
         QTest::newRow("reopen with paths") << request(QByteArray("reopen\0/tmp/a\0", 14));
         QTest::newRow("more than announced") << request(QByteArray("reopen\0", 7)) + "extra";
+        QTest::newRow("path longer than PATH_MAX") << request(QByteArray("open\0/", 6) + QByteArray(PATH_MAX, 'a') + '\0');
     }
 
     void refusesMalformedRequests()
@@ -181,6 +187,50 @@ private slots:
         QCOMPARE(client.readAll(), QByteArray());
         QVERIFY(log.contains(QStringLiteral("SingleInstance: refused")));
         QCOMPARE(opened.size() + reopened.size(), 0);
+    }
+
+    // A live instance that does not answer (busy, stopped in a debugger) keeps a launch from
+    // becoming a second program, whether its socket is there or not.
+    void silentInstanceIsNeverJoined_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::newRow("listening, never answering") << true;
+        QTest::newRow("not listening yet") << false;
+    }
+
+    void silentInstanceIsNeverJoined()
+    {
+        QFETCH(bool, listening);
+        const int holder = ::open(QFile::encodeName(socketPath() + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(holder >= 0);
+        const auto release = qScopeGuard([holder] { ::close(holder); });
+        QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        QLocalServer silent;
+        if (listening)
+            QVERIFY(silent.listen(socketPath()));
+
+        SingleInstance second(socketPath());
+        second.setAnswerTimeout(300);
+        LogCapture log;
+        const Expected<SingleInstance::Role> role = second.start({m_work.filePath(QStringLiteral("Paul.vcf"))});
+        QVERIFY(role.ok());
+        QCOMPARE(role.value(), SingleInstance::Role::NotAnswering);
+        QVERIFY(!second.holdsLock());
+        QVERIFY(log.contains(QStringLiteral("did not answer")));
+        QCOMPARE(QFile::exists(socketPath()), listening); // nothing taken over
+    }
+
+    void lockThatIsNotAFileOfOursIsRefused()
+    {
+        const QString lock = socketPath() + QStringLiteral(".lock");
+        QFile::remove(lock);
+        QVERIFY(QFile::link(m_work.filePath(QStringLiteral("Paul.vcf")), lock));
+        const auto removeLink = qScopeGuard([lock] { QFile::remove(lock); });
+        SingleInstance instance(socketPath());
+        LogCapture log;
+        QVERIFY(!instance.start({}).ok());
+        QVERIFY(!instance.holdsLock());
+        QVERIFY(log.contains(QStringLiteral("SingleInstance: Cannot open the lock")));
     }
 
     void dropsSilentClients()

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// What the running instance does at start, once it holds the single-instance lock and before any
+// store is opened: the data folders are made private (0700), and the leftovers of writes and
+// reverts that a kill interrupted are removed.
+class StartCleanup
+{
+public:
+    static void run();
+    // The same for the given folders; `dataFolder` is searched below too, without following links.
+    static void run(const QString &dataFolder, const QString &preferencesFolder, const QString &addressBookFolder);
+};

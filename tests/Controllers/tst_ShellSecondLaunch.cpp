@@ -1,0 +1,104 @@
+#include "Controllers/QABApplicationMain.h"
+#include "Controllers/StartCleanup.h"
+#include "LogCapture.h"
+#include "Platform/AddressBook/AddressBookDatabase.h"
+#include "Platform/Desktop/SingleInstance.h"
+#include "Platform/Paths.h"
+#include "ShellTestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void put(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+} // namespace
+
+// What a launch does before the program proper starts: it never runs beside a live instance,
+// and the instance that runs cleans up after an earlier one that was killed.
+class TestShellSecondLaunch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The running instance holds the lock but does not answer (busy, stopped in a debugger):
+    // the launch tells the user and exits, and leaves that instance's temporary folder alone.
+    void silentInstanceIsToldAndLeftAlone()
+    {
+        const QByteArray home = qgetenv("HOME");
+        qputenv("XDG_RUNTIME_DIR", home);
+        const int holder = ::open(QFile::encodeName(SingleInstance::defaultSocketPath() + QStringLiteral(".lock")).constData(),
+                                  O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(holder >= 0);
+        const auto release = qScopeGuard([holder] { ::close(holder); });
+        QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        const QString kept = Paths::nominalTemporaryFolder() + QStringLiteral("/in-use.html");
+        put(kept);
+        const auto removeFolder = qScopeGuard([] { Paths::removeFolder(Paths::nominalTemporaryFolder()); });
+
+        QString told;
+        QTimer::singleShot(0, [&told] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible()) {
+                    told = box->text();
+                    box->accept();
+                }
+            }
+        });
+        LogCapture log;
+        QCOMPARE(QABApplicationMain(*QABApplication::sharedInstance()), 1);
+        QCOMPARE(told, QStringLiteral("Cardwell is already running but is not answering."));
+        QVERIFY(QFile::exists(kept));
+        QVERIFY(!QFile::exists(Paths::dataFolder()));
+    }
+
+    // A kill during a save or a revert leaves files the next start removes; the data folders
+    // are made private.
+    void startRemovesLeftoversAndMakesFoldersPrivate()
+    {
+        const QString data = Paths::dataFolder();
+        const QString book = Paths::addressBookFolder() + u'/' + AddressBookDatabase::FileName;
+        QVERIFY(QDir().mkpath(data));
+        ::chmod(QFile::encodeName(data).constData(), 0755);
+        const QStringList leftovers = {data + QStringLiteral("/Tasks.data.cwsave-Ab12Cd"),
+                                       data + QStringLiteral("/Communications/call.cw7call.cwsave-x9Y8z7"),
+                                       Paths::preferencesFile(QStringLiteral("com.cobaltwren.Cardwell")) + QStringLiteral(".cwsave-qQ1wW2"),
+                                       book + QStringLiteral(".revert"), book + QStringLiteral(".revert-journal")};
+        const QStringList kept = {data + QStringLiteral("/Tasks.data"), data + QStringLiteral("/Communications/call.cw7call"), book,
+                                  Paths::preferencesFile(QStringLiteral("com.cobaltwren.Cardwell"))};
+        for (const QString &path : leftovers + kept)
+            put(path);
+
+        LogCapture log;
+        StartCleanup::run();
+        for (const QString &path : leftovers)
+            QVERIFY2(!QFile::exists(path), qPrintable(path));
+        for (const QString &path : kept)
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+        QCOMPARE(modeOf(data), mode_t(0700));
+        QCOMPARE(modeOf(data + QStringLiteral("/Communications")), mode_t(0700));
+    }
+};
+
+CW_TEST_MAIN(TestShellSecondLaunch)
+#include "tst_ShellSecondLaunch.moc"
