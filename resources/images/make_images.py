@@ -81,7 +81,40 @@ def badges():
         ])
 
 
+def communication_images():
+    # The kinds of the communications source list, 32 x 32 so they stay sharp at 16 on any scale.
+    envelope = rounded(4, 8, 28, 25, 3)
+    flap = stroke([(5, 10), (16, 18), (27, 10)], 2.2)
+    png("ComCenterPluginEmail.png", 32, 32, [(envelope, solid(BLUE)), (flap, solid(WHITE))])
+    png("ComCenterPluginRecord.png", 32, 32, [
+        (rounded(8, 3, 30, 20, 3), solid(SLATE)),
+        (envelope, solid(ORANGE)),
+        (flap, solid(WHITE)),
+    ])
+    bubble = union(rounded(3, 5, 29, 23, 7), lambda x, y: y >= 20 and y <= 29 and x >= 8 and x <= 16 and
+                   (x - 8) >= (y - 20) * 0.2 and (16 - x) >= (y - 20) * 0.9)
+    png("ComCenterPluginChat.png", 32, 32, [
+        (bubble, solid(GREEN)),
+        (union(circle(10, 14, 2), circle(16, 14, 2), circle(22, 14, 2)), solid(WHITE)),
+    ])
+    png("ComCenterPluginFax.png", 32, 32, [
+        (rounded(9, 3, 23, 14, 1), solid(WHITE)),
+        (minus(rounded(9, 3, 23, 14, 1), rounded(10, 4, 22, 13, 1)), solid(SLATE)),
+        (rounded(3, 12, 29, 27, 4), solid(SLATE)),
+        (rounded(7, 20, 25, 23, 1), solid(WHITE)),
+    ])
+    page = rounded(7, 3, 25, 29, 2)
+    png("ComCenterPluginDoc.png", 32, 32, [
+        (page, solid(SLATE)),
+        (rounded(8, 4, 24, 28, 1.5), solid(WHITE)),
+        (union(*(rounded(11, y, 21, y + 2, 1) for y in (9, 14, 19, 24))), solid(BLUE)),
+    ])
+    handset = union(stroke([(7, 9), (9, 20), (22, 26)], 5), circle(8, 8, 4), circle(23, 25, 4))
+    png("ComCenterPluginPhone.png", 32, 32, [(handset, solid(RED))])
+
+
 if __name__ == "__main__":
     mode_images()
     application_icon()
     badges()
+    communication_images()

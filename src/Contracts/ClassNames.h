@@ -43,5 +43,16 @@ inline constexpr const char QABImportDialogController[] = "QABImportDialogContro
 inline constexpr const char QABImportController[] = "QABImportController";
 inline constexpr const char QABPDController[] = "QABPDController";
 inline constexpr const char QABPDTaskController[] = "QABPDTaskController";
+// Outside plug-ins that add contact or task sources.
+inline constexpr const char QABIpodContactController[] = "QABIpodContactController";
+inline constexpr const char QABIpodTaskController[] = "QABIpodTaskController";
+inline constexpr const char QABIpodModel[] = "QABIpodModel";
+inline constexpr const char QABPJController[] = "QABPJController";
+inline constexpr const char QABMapController[] = "QABMapController";
+inline constexpr const char QABTrashController[] = "QABTrashController";
+inline constexpr const char QABTrashTaskController[] = "QABTrashTaskController";
+inline constexpr const char QABTaskRDVClient[] = "QABTaskRDVClient";
+inline constexpr const char QABSBModel[] = "QABSBModel";
+inline constexpr const char QABPhoneObexModel[] = "QABPhoneObexModel";
 
 } // namespace ClassName

@@ -46,13 +46,13 @@ public:
 
 // The contacts mode ("QABAddressBookController").
 class ContactModeController : public virtual QABPluginProtocol, public virtual SourceDropTarget,
-                              public virtual MenuValidation
+                              public virtual GroupCommandsOwner, public virtual MenuValidation
 {
 public:
     // What a double click on the contact table does.
     enum class DoubleAction { Edit, OpenInSeparateWindow };
 
-    virtual ContactGroupController *groupController() = 0;
+    ContactGroupController *groupController() override = 0;
     // Never null once the contacts mode exists.
     virtual ContactWebViewController *webViewController() = 0;
     // The contacts at the selected rows, in row order; empty when none.

@@ -14,12 +14,10 @@ public:
 };
 
 // The task print tray ("QABPDTaskController").
-class TaskPrintTray : public virtual QABTaskPluginProtocol, public virtual SourceDropTarget,
-                      public virtual ApplicationLifecycle
+class TaskPrintTray : public virtual QABTaskPluginProtocol, public virtual TaskSourceController,
+                      public virtual SourceDropTarget, public virtual ApplicationLifecycle
 {
 public:
     virtual void addTasks(const QList<QVKCalendarTodoPtr> &tasks) = 0;
     virtual void removeTasks(const QList<QVKCalendarTodoPtr> &tasks) = 0;
-    // Does nothing; the tray is its own model.
-    virtual void setDataModel(QObject *model) = 0;
 };

@@ -47,12 +47,17 @@ public:
     virtual void loadOutlineViewWithLocalPluginNode() = 0;
 };
 
-// The contact source list ("QABContactPluginController").
-class ContactSourceList : public virtual SourceList
+// The contact source list ("QABContactPluginController"). Its applicationIsStarting shows the
+// address-book node alone, as loadOutlineViewWithLocalPluginNode does.
+class ContactSourceList : public virtual SourceList, public virtual ApplicationLifecycle
 {
 public:
     // Redraws that node's row, so that a changed "Number" shows.
     virtual void reloadContactPluginNode(const QFKNodePtr &node) = 0;
+    // Rebuilds the list from every contact source, keeping the selected node selected.
+    virtual void reloadPluginData() = 0;
+    // Selects that node's row alone, unless it is selected already.
+    virtual void selectPluginNode(const QFKNodePtr &node) = 0;
 };
 
 // The task source list ("QABTaskPluginController").
@@ -60,6 +65,14 @@ class TaskSourceList : public virtual SourceList
 {
 public:
     virtual void reloadTaskPluginNode(const QFKNodePtr &node) = 0;
+};
+
+// The communications source list ("QABComPluginController").
+class ComSourceList : public virtual SourceList
+{
+public:
+    virtual void reloadComPluginNode(const QFKNodePtr &node) = 0;
+    virtual void selectPluginNode(const QFKNodePtr &node) = 0;
 };
 
 // The Appearance pane ("QABAppearanceController").

@@ -2,6 +2,7 @@
 
 #include "Contracts/ApplicationLifecycle.h"
 #include "Contracts/ContractTypes.h"
+#include "Contracts/MenuValidation.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -12,8 +13,25 @@
 // What the source lists and the mode frames ask of the controller a source node names under
 // "Controller". Nodes belong to their provider, which answers the same node object on every call.
 
+// The keys of a source node's data (QFKNode::nodeData()).
+namespace SourceNodeKey {
+inline constexpr const char Name[] = "Name";       // text: the row's label and the window title
+inline constexpr const char Number[] = "Number";   // a number, or a text by its leading digits
+inline constexpr const char Image[] = "Image";     // QIcon, QImage or QPixmap
+inline constexpr const char Tooltip[] = "Tooltip"; // text
+inline constexpr const char Controller[] = "Controller"; // the registered name of the node's controller
+inline constexpr const char Model[] = "Model";     // task nodes: the source's model (QObject *)
+inline constexpr const char Class[] = "Class";     // communication nodes: the record class's name
+inline constexpr const char Search[] = "Search";   // the source's last search text
+} // namespace SourceNodeKey
+
+// Posted (any sender) when contact or task sources came, went or changed their nodes; the
+// source lists rebuild.
+inline constexpr const char QABContactNodeChangedNotification[] = "QABContactNodeChangedNotification";
+inline constexpr const char QABTaskNodeChangedNotification[] = "QABTaskNodeChangedNotification";
+
 // A contact source, or any controller shown in a mode.
-class QABPluginProtocol : public virtual ApplicationLifecycle
+class QABPluginProtocol : public virtual ApplicationLifecycle, public virtual MenuValidation
 {
 public:
     // The grey placeholder of the main window's search field while this source is shown.
@@ -35,6 +53,28 @@ public:
     virtual QWidget *groupView() = 0;
     // Exports the selected group (the export-group menu command).
     virtual void exportGroup(QObject *) {}
+    // Opens the selection in its own window; a source without separate windows keeps the default.
+    virtual void openInSeparateWindow() {}
+};
+
+// A contact source with several nodes (a print tray with its trays), told which of them the
+// user selected. Sent only to the controllers that implement it.
+class SelectedNodeFollower
+{
+public:
+    virtual ~SelectedNodeFollower() = default;
+
+    virtual void multiPluginNeedsUpdate(const QFKNodePtr &node) = 0;
+};
+
+// A contact source whose group commands (new, edit, export, delete group) its group pane
+// validates. Asked only of the controllers that implement it.
+class GroupCommandsOwner
+{
+public:
+    virtual ~GroupCommandsOwner() = default;
+
+    virtual MenuValidation *groupController() = 0;
 };
 
 // A controller that takes drops on the rows of its source node.
@@ -86,6 +126,9 @@ class QABTaskModelProtocol
 public:
     virtual ~QABTaskModelProtocol() = default;
 
+    // The state of the task source, as an image and as a text.
+    virtual QImage statusTaskImage() = 0;
+    virtual QString statusTaskString() = 0;
     virtual bool isReadOnly() = 0;
     virtual QDateTime lastCalendarDate() = 0;
     virtual void setLastCalendarDate(const QDateTime &date) = 0;

@@ -90,6 +90,8 @@ public:
     QWidget *pluginView() override { return view("pluginView"); }
     void loadOutlineViewWithLocalPluginNode() override { record("loadOutlineViewWithLocalPluginNode"); }
     void reloadContactPluginNode(const QFKNodePtr &) override { record("reloadContactPluginNode"); }
+    void reloadPluginData() override { record("reloadPluginData"); }
+    void selectPluginNode(const QFKNodePtr &) override { record("selectPluginNode"); }
     // The contacts mode
     QString searchTextFieldPlaceHolderString() override { return {}; }
     bool isSearchable() override { return true; }
@@ -122,6 +124,8 @@ public:
     void reloadContactTableViewKeepingSelection(bool) override { record("reloadContactTableViewKeepingSelection"); }
     void sendMailTo(QFKMenuItem *) override { record("sendMailTo"); }
     // The task model
+    QImage statusTaskImage() override { return {}; }
+    QString statusTaskString() override { return {}; }
     bool isReadOnly() override { return false; }
     QDateTime lastCalendarDate() override { return {}; }
     void setLastCalendarDate(const QDateTime &) override {}

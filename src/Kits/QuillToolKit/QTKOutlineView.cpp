@@ -143,6 +143,25 @@ void QTKOutlineView::dragMoveEvent(QDragMoveEvent *event)
         event->setDropAction(m_delegate->m_lastDropAction);
 }
 
+QModelIndex QTKOutlineView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    QModelIndex index = QTreeView::moveCursor(cursorAction, modifiers);
+    if (!m_delegate || (cursorAction != MoveUp && cursorAction != MoveDown))
+        return index;
+    const auto passedOver = [this](const QModelIndex &row) {
+        void *item = QTKOutlineViewTreeDelegate::itemForIndex(row);
+        return row.isValid() && isExpanded(row) && !m_delegate->outlineViewShouldSelectItem(item);
+    };
+    const QModelIndex start = currentIndex();
+    while (passedOver(index)) {
+        const QModelIndex next = cursorAction == MoveDown ? indexBelow(index) : indexAbove(index);
+        if (!next.isValid())
+            return start; // nothing selectable that way
+        index = next;
+    }
+    return index;
+}
+
 QModelIndex QTKOutlineView::indexAtRow(int row) const
 {
     if (!model() || row < 0)

@@ -48,6 +48,9 @@ protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
     void dragMoveEvent(QDragMoveEvent *event) override;
+    // The up and down keys pass over the rows the user cannot select (open headings); a closed
+    // heading is stopped at, so that the right key can open it.
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     QModelIndex indexAtRow(int row) const;

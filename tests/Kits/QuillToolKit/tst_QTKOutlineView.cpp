@@ -154,6 +154,29 @@ private slots:
         QCOMPARE(list.sources.selectionChanges, 2);
     }
 
+    void arrowKeysPassOverOpenHeadings()
+    {
+        SourceList list;
+        list.view.setFocus();
+        list.click(list.addressBook);
+        // Closed, the heading is stopped at (the right key opens it) but not selected.
+        QTest::keyClick(&list.view, Qt::Key_Down);
+        QCOMPARE(list.view.currentIndex(), list.sources.indexForItem(list.printTray));
+        QCOMPARE(list.view.selectedItem(), list.addressBook);
+        QTest::keyClick(&list.view, Qt::Key_Right);
+        QVERIFY(list.view.isItemExpanded(list.printTray));
+        QTest::keyClick(&list.view, Qt::Key_Down);
+        QCOMPARE(list.view.selectedItem(), list.deposit1);
+        // Open, it is passed over both ways.
+        QTest::keyClick(&list.view, Qt::Key_Up);
+        QCOMPARE(list.view.selectedItem(), list.addressBook);
+        QTest::keyClick(&list.view, Qt::Key_Down);
+        QCOMPARE(list.view.selectedItem(), list.deposit1);
+        QTest::keyClick(&list.view, Qt::Key_Down);
+        QTest::keyClick(&list.view, Qt::Key_Down);
+        QCOMPARE(list.view.selectedItem(), list.trash);
+    }
+
     void programSelectsByRow()
     {
         SourceList list;
