@@ -43,5 +43,11 @@ inline constexpr const char QABImportDialogController[] = "QABImportDialogContro
 inline constexpr const char QABImportController[] = "QABImportController";
 inline constexpr const char QABPDController[] = "QABPDController";
 inline constexpr const char QABPDTaskController[] = "QABPDTaskController";
+inline constexpr const char QCMKRecordManager[] = "QCMKRecordManager";
+inline constexpr const char QCMKCallManager[] = "QCMKCallManager";
+inline constexpr const char QCMKChatManager[] = "QCMKChatManager";
+inline constexpr const char QCMKDocManager[] = "QCMKDocManager";
+inline constexpr const char QCMKFaxManager[] = "QCMKFaxManager";
+inline constexpr const char QCMKEmailManager[] = "QCMKEmailManager";
 
 } // namespace ClassName
