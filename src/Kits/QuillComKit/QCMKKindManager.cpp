@@ -92,7 +92,7 @@ Status QCMKKindManager::unstoreRecord(const QCMKRecordPtr &record)
 
 bool QCMKKindManager::backupData()
 {
-    return m_store->saveDatasToDisk().ok();
+    return m_store->saveBackedUpKinds().ok();
 }
 
 bool QCMKKindManager::restoreData()

@@ -6,6 +6,7 @@
 #include "Kits/QuillComKit/QCMKMetadataFiles.h"
 #include "Kits/QuillComKit/QCMKRecordArchive.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Platform/Archive.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
@@ -335,6 +336,12 @@ Status QCMKRecordManager::storeRecord(const QCMKRecordPtr &record, bool save)
         return Status::failure(QStringLiteral("records of the kind \"%1\" are not stored").arg(record->className()));
     if (record->uniqueId().isEmpty())
         return Status::failure(QStringLiteral("a record without unique id cannot be stored"));
+    // What the file could not hold, or would not read back, is refused now rather than lost later.
+    const QVariantMap dictionary = record->dictionaryRepresentation();
+    if (const Status values = QCMKRecord::checkValues(dictionary); !values)
+        return values;
+    if (!Archive::canEncode(dictionary))
+        return Status::failure(QStringLiteral("record %1 holds a value that cannot be archived").arg(record->uniqueId()));
     ensureLoaded(*kind);
     if (!kind->writable)
         return Status::failure(QStringLiteral("the file of %1 records could not be read nor set aside").arg(kind->className()));
@@ -364,9 +371,19 @@ Status QCMKRecordManager::unstoreRecord(const QCMKRecordPtr &record)
 
 Status QCMKRecordManager::saveDatasToDisk()
 {
+    return saveChangedKinds(true);
+}
+
+Status QCMKRecordManager::saveBackedUpKinds()
+{
+    return saveChangedKinds(false);
+}
+
+Status QCMKRecordManager::saveChangedKinds(bool withEmails)
+{
     Status result = Status::success();
     for (const std::unique_ptr<Kind> &kind : m_kinds) {
-        if (!kind->dirty)
+        if (!kind->dirty || (!withEmails && !kind->description.backedUp))
             continue;
         const Status saved = save(*kind);
         if (!saved && result)

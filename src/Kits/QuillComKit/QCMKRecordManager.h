@@ -78,6 +78,8 @@ public:
     Status unstoreRecord(const QCMKRecordPtr &record);
     // Writes every kind with unsaved changes.
     Status saveDatasToDisk();
+    // The same for the kinds a backup copies (outside "Emails").
+    Status saveBackedUpKinds();
     // Forgets what is held of every kind outside "Emails" and reads it again; false when a kind
     // could not be read.
     bool reloadBackedUpKinds();
@@ -99,6 +101,7 @@ private:
     void insert(Kind &kind, const QCMKRecordPtr &record);
     bool remove(Kind &kind, const QString &uniqueId);
     Status save(Kind &kind);
+    Status saveChangedKinds(bool withEmails);
     std::vector<const Entry *> query(Kind &kind, const std::optional<QStringList> &labels,
                                      const std::optional<QStringList> &personIds);
     static QList<QCMKRecordPtr> recordsOf(const std::vector<const Entry *> &entries);
