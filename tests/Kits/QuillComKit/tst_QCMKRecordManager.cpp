@@ -476,6 +476,11 @@ private slots:
         mail->setupPreferences();
         QVERIFY(mail->prefTabViewItems().isEmpty());
         QCOMPARE(QCMKRecordManager::manager("QCMKRecord")->recordClass(), QString("QCMKRecord"));
+        const QString page = QCMKRecordManager::htmlCacheFolder() + "/record.html";
+        QVERIFY(page.startsWith(Paths::temporaryFolder() + u'/'));
+        QVERIFY(writeBytes(page, "<html/>"));
+        QCMKRecordManager::sharedInstance()->cleanHtmlCache();
+        QVERIFY(!QFileInfo::exists(page));
         QVERIFY(!QCMKRecordManager::manager("QCMKBogus"));
 
         const QString file = Paths::home() + "/letter.txt";
