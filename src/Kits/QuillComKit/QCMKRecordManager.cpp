@@ -361,6 +361,8 @@ Status QCMKRecordManager::unstoreRecord(const QCMKRecordPtr &record)
     if (!kind)
         return Status::failure(QStringLiteral("records of the kind \"%1\" are not stored").arg(record->className()));
     ensureLoaded(*kind);
+    if (!kind->writable)
+        return Status::failure(QStringLiteral("the file of %1 records could not be read nor set aside").arg(kind->className()));
     if (!remove(*kind, record->uniqueId()))
         return Status::success();
     kind->dirty = true;
