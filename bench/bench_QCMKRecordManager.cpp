@@ -1,6 +1,7 @@
-// The communication record store with 50,000 records of each of the five listed kinds, linked to
-// 5,000 persons and 20 categories: the first load of every kind, a query by kind, category and
-// person, a query by kind and category for everybody, and one record stored (its kind written).
+// The communication record store with 50,000 records of each of the five listed kinds (or as many
+// as CW_BENCH_RECORDS_PER_KIND says), linked to 5,000 persons and 20 categories: the first load of
+// every kind, a query by kind, category and person, a query by kind and category for everybody,
+// and one record stored (its kind written).
 #include "Contracts/Categories.h"
 #include "Contracts/ClassNames.h"
 #include "Kits/QuillComKit/QCMKRecordArchive.h"
@@ -17,7 +18,9 @@
 
 namespace {
 
-constexpr int RecordsPerKind = 50000;
+const int RecordsPerKind = qEnvironmentVariableIsSet("CW_BENCH_RECORDS_PER_KIND")
+                               ? qEnvironmentVariableIntValue("CW_BENCH_RECORDS_PER_KIND")
+                               : 50000;
 constexpr int PersonCount = 5000;
 constexpr int CategoryCount = 20;
 const QStringList Kinds{"QCMKCall", "QCMKChat", "QCMKDocument", "QCMKFax", "QCMKEmail"};
@@ -118,8 +121,11 @@ void BM_FirstLoad(benchmark::State &state)
 {
     Fixture &sample = fixture();
     for (auto _ : state) {
-        QCMKRecordManager store(sample.folder, sample.book.get());
-        benchmark::DoNotOptimize(store.recordsForClassLabelsPersonsUID("QCMKRecord", std::nullopt, QStringList{}));
+        auto store = std::make_unique<QCMKRecordManager>(sample.folder, sample.book.get());
+        benchmark::DoNotOptimize(store->recordsForClassLabelsPersonsUID("QCMKRecord", std::nullopt, QStringList{}));
+        state.PauseTiming(); // freeing the records is no part of the load
+        store.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_FirstLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
