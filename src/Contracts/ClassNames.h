@@ -54,5 +54,12 @@ inline constexpr const char QABTrashTaskController[] = "QABTrashTaskController";
 inline constexpr const char QABTaskRDVClient[] = "QABTaskRDVClient";
 inline constexpr const char QABSBModel[] = "QABSBModel";
 inline constexpr const char QABPhoneObexModel[] = "QABPhoneObexModel";
+// The communication record store.
+inline constexpr const char QCMKRecordManager[] = "QCMKRecordManager";
+inline constexpr const char QCMKCallManager[] = "QCMKCallManager";
+inline constexpr const char QCMKChatManager[] = "QCMKChatManager";
+inline constexpr const char QCMKDocManager[] = "QCMKDocManager";
+inline constexpr const char QCMKFaxManager[] = "QCMKFaxManager";
+inline constexpr const char QCMKEmailManager[] = "QCMKEmailManager";
 
 } // namespace ClassName

@@ -4,8 +4,15 @@
 #include "Contracts/ContractTypes.h"
 #include "Contracts/ItemWindowManager.h"
 
+#include "Platform/Expected.h"
+
+#include <QImage>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // The communications table of the selected contacts ("QABComCenterForContactController"); the
 // contacts mode keeps one, and a fresh one is made for a single new-record command.
@@ -57,4 +64,92 @@ class ChatScannerModel : public virtual ApplicationLifecycle
 public:
     // The scanner's pane ("QABIChatScannerController"), told of new transcripts.
     virtual void setDelegate(QObject *delegate) = 0;
+};
+
+// The record store of the record framework ("QCMKRecordManager"). Persons and categories are
+// lists of unique ids and keys; std::nullopt stands for "everybody" and "every category".
+class RecordStore
+{
+public:
+    virtual ~RecordStore() = default;
+
+    // Record class name ("QCMKRecord" for every kind) to the matching records of that kind,
+    // ascending by main date, equal dates by unique id. The person id "OTHERS" stands for the
+    // records linked to no person the address book knows; an empty person list matches nothing.
+    virtual QHash<QString, QList<QCMKRecordPtr>> recordsForClassLabelsPersonsUID(
+        const QString &recordClass, const std::optional<QStringList> &labels,
+        const std::optional<QStringList> &personIds) = 0;
+    // "ALL", "INCOMING", "OUTGOING", then the record categories in list order.
+    virtual QStringList labelsForSource(const QString &recordClass) = 0;
+    // The persons of the address book having records of that kind in those categories.
+    virtual QList<QCKPersonPtr> personsForSourceForLabels(const QString &recordClass,
+                                                          const std::optional<QStringList> &labels) = 0;
+    // A key of the table "ComStrings" naming the category.
+    virtual QString nicerLabelForSourceForLabel(const QString &recordClass, const QString &label) = 0;
+    virtual QImage imageForSourceForLabel(const QString &recordClass, const QString &label) = 0;
+    // Empties the page cache.
+    virtual void cleanHtmlCache() = 0;
+};
+
+// The record manager of one kind: "QCMKCallManager", "QCMKChatManager", "QCMKDocManager",
+// "QCMKFaxManager", "QCMKEmailManager".
+class RecordKindManager
+{
+public:
+    virtual ~RecordKindManager() = default;
+
+    virtual QString lastResearch() = 0;
+    virtual void setLastResearch(const QString &text) = 0;
+    virtual QString searchTextFieldPlaceHolderString() = 0;
+    virtual bool isSearchable() = 0;
+    // The kind's records, as RecordStore answers them.
+    virtual QList<QCMKRecordPtr> recordsForLabelPersonsUID(const std::optional<QStringList> &labels,
+                                                           const std::optional<QStringList> &personIds) = 0;
+    // 0 incoming, 1 outgoing.
+    virtual QImage imageForDirection(int direction) = 0;
+    // Opens an openable record by the framework's own means.
+    virtual void openRecord(const QCMKRecordPtr &record) = 0;
+
+    // Adds the record (replacing the one with its unique id) and writes its kind.
+    virtual Status storeRecord(const QCMKRecordPtr &record) = 0;
+    // With save false the record is added and written by a later saveDatasToDisk.
+    virtual Status storeRecordSaveDatas(const QCMKRecordPtr &record, bool save) = 0;
+    // Writes every kind with unsaved changes.
+    virtual Status saveDatasToDisk() = 0;
+    // Removes the record and writes its kind.
+    virtual Status unstoreRecord(const QCMKRecordPtr &record) = 0;
+
+    // Before the data folder's "Communications" folder is copied into a backup: writes what is
+    // unsaved. After a restore replaced that folder: forgets what is held and reads it again
+    // (e-mails excepted). Each answers whether it worked.
+    virtual bool backupData() = 0;
+    virtual bool restoreData() = 0;
+    // Whether the record files of a "Communications" folder can be read, installing nothing.
+    virtual Status checkBackupAtPath(const QString &communicationsFolder) = 0;
+};
+
+// A keeper of search-metadata files, asked by the metadata checker: the record managers of
+// calls, chats, documents and faxes.
+class MetadataKeeper
+{
+public:
+    virtual ~MetadataKeeper() = default;
+
+    // How many files are missing; writes nothing.
+    virtual unsigned checkMetadataFiles() = 0;
+    // Writes the missing files and records how many there are.
+    virtual bool createLackingMetadataFiles() = 0;
+};
+
+// The e-mail record manager's part of the "Emails" preference pane.
+class MailRecordPreferences
+{
+public:
+    virtual ~MailRecordPreferences() = default;
+
+    virtual void setupPreferences() = 0;
+    virtual void savePreferences() = 0;
+    virtual void defaultsActivated(QObject *sender) = 0;
+    // The pages to add as tabs, each titled by its window title.
+    virtual QList<QWidget *> prefTabViewItems() = 0;
 };

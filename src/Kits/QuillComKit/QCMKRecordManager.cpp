@@ -1,0 +1,598 @@
+#include "Kits/QuillComKit/QCMKRecordManager.h"
+
+#include "Contracts/Categories.h"
+#include "Contracts/ClassNames.h"
+#include "Kits/QuillComKit/QCMKKindManager.h"
+#include "Kits/QuillComKit/QCMKMetadataFiles.h"
+#include "Kits/QuillComKit/QCMKRecordArchive.h"
+#include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Platform/Archive.h"
+#include "Platform/ClassRegistry.h"
+#include "Platform/Log.h"
+#include "Platform/Paths.h"
+#include "QuillComKit/Classes/QCMKCall.h"
+#include "QuillComKit/Classes/QCMKChat.h"
+#include "QuillComKit/Classes/QCMKDocument.h"
+#include "QuillComKit/Classes/QCMKEmail.h"
+#include "QuillComKit/Classes/QCMKFax.h"
+#include "QuillComKit/Classes/QCMKMeeting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+CW_REGISTER_SHARED_CLASS(QCMKRecordManager, RecordStore);
+
+namespace {
+
+struct KindDescription
+{
+    QLatin1String className;
+    const char *fileName;      // in the "Communications" folder
+    bool backedUp;             // false: in "Emails", which backups leave out
+    const char *metadataFolder; // null: no search-metadata files
+    const char *countKey;
+};
+
+const KindDescription Kinds[] = {
+    {QCMKCall::ClassName, "Calls.data", true, "Calls", "2.5_MetadataFiles_QCMKCallManager_Count"},
+    {QCMKChat::ClassName, "Chats.data", true, "Chats", "2.5_MetadataFiles_QCMKChatManager_Count"},
+    {QCMKDocument::ClassName, "Documents.data", true, "Documents", "2.5_MetadataFiles_QCMKDocManager_Count"},
+    {QCMKFax::ClassName, "Faxes.data", true, "Faxes", "2.5_MetadataFiles_QCMKFaxManager_Count"},
+    {QCMKMeeting::ClassName, "Meetings.data", true, nullptr, nullptr},
+    {QCMKEmail::ClassName, "Emails/Emails.data", false, nullptr, nullptr},
+};
+
+// A free name beside `path` for a file set aside.
+QString asidePath(const QString &path, const QString &suffix)
+{
+    QString candidate = path + suffix;
+    for (int number = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++number)
+        candidate = path + suffix + u'-' + QString::number(number);
+    return candidate;
+}
+
+} // namespace
+
+struct QCMKRecordManager::Entry
+{
+    QCMKRecordPtr record;
+    qint64 date = 0; // milliseconds; the lowest value when the record has no main date
+    QString uniqueId;
+    QStringList people;
+    bool incoming = true;
+
+    bool operator<(const Entry &other) const
+    {
+        return date != other.date ? date < other.date : uniqueId < other.uniqueId;
+    }
+};
+
+struct QCMKRecordManager::Kind
+{
+    KindDescription description;
+    std::unique_ptr<QCMKMetadataFiles> metadata;
+    bool loaded = false;
+    bool dirty = false;
+    bool writable = true;           // false: a bad file that could not be set aside
+    bool copyAsideBeforeWrite = false; // records were left out of the file as read
+    std::unordered_map<QString, std::unique_ptr<Entry>> byUniqueId;
+    std::vector<const Entry *> sorted;
+    QHash<QString, QList<const Entry *>> byPerson;
+    QList<const Entry *> withoutPeople;
+
+    QString className() const { return description.className; }
+};
+
+namespace {
+
+// Which records a list of category keys (with the three fixed keys) lets through.
+class LabelFilter
+{
+public:
+    LabelFilter(const std::optional<QStringList> &labels, CategoryService *categories) : m_categories(categories)
+    {
+        if (!labels) {
+            m_all = true;
+            return;
+        }
+        for (const QString &label : *labels) {
+            if (label == QCMKRecordManager::AllLabel)
+                m_all = true;
+            else if (label == QCMKRecordManager::IncomingLabel)
+                m_incoming = true;
+            else if (label == QCMKRecordManager::OutgoingLabel)
+                m_outgoing = true;
+            else
+                m_keys.insert(label);
+        }
+        if (!m_categories)
+            m_keys.clear(); // no categories service: no category has records
+    }
+
+    bool matches(const QString &uniqueId, bool incoming) const
+    {
+        if (m_all || (incoming ? m_incoming : m_outgoing))
+            return true;
+        return !m_keys.isEmpty() && m_keys.contains(m_categories->linkForKey(uniqueId));
+    }
+
+private:
+    CategoryService *m_categories;
+    bool m_all = false;
+    bool m_incoming = false;
+    bool m_outgoing = false;
+    QSet<QString> m_keys;
+};
+
+} // namespace
+
+QCMKRecordManager *QCMKRecordManager::sharedInstance()
+{
+    static QCMKRecordManager *const instance =
+        new QCMKRecordManager(Paths::communicationsFolder(), QCKAddressBook::sharedAddressBook()); // never destroyed
+    return instance;
+}
+
+QCMKRecordManager::QCMKRecordManager(const QString &communicationsFolder, QCKAddressBook *addressBook, QObject *parent)
+    : QObject(parent), m_folder(communicationsFolder), m_addressBook(addressBook)
+{
+    for (const KindDescription &description : Kinds) {
+        auto kind = std::make_unique<Kind>();
+        kind->description = description;
+        if (description.metadataFolder)
+            kind->metadata = std::make_unique<QCMKMetadataFiles>(QString::fromLatin1(description.metadataFolder),
+                                                                 QString::fromLatin1(description.countKey));
+        m_kinds.push_back(std::move(kind));
+    }
+    const auto add = [this](QCMKKindManager *manager) { m_managers.insert(manager->recordClass(), manager); };
+    add(new QCMKKindManager(this, QCMKRecord::ClassName));
+    add(new QCMKCallManager(this));
+    add(new QCMKChatManager(this));
+    add(new QCMKDocManager(this));
+    add(new QCMKFaxManager(this));
+    add(new QCMKEmailManager(this));
+    add(new QCMKKindManager(this, QCMKMeeting::ClassName));
+}
+
+QCMKRecordManager::~QCMKRecordManager() = default;
+
+QCMKKindManager *QCMKRecordManager::manager(const QString &className)
+{
+    return sharedInstance()->managerForClass(className);
+}
+
+QCMKKindManager *QCMKRecordManager::manager(const QCMKRecord &record)
+{
+    return manager(record.className());
+}
+
+QCMKKindManager *QCMKRecordManager::managerForClass(const QString &className)
+{
+    return m_managers.value(className);
+}
+
+QString QCMKRecordManager::htmlCacheFolder()
+{
+    const QString temporary = Paths::temporaryFolder();
+    return temporary.isEmpty() ? QString() : temporary + QStringLiteral("/QCMKRecordPages");
+}
+
+void QCMKRecordManager::cleanHtmlCache()
+{
+    const QString folder = htmlCacheFolder();
+    if (!folder.isEmpty())
+        Paths::removeFolder(folder);
+}
+
+CategoryService *QCMKRecordManager::categories() const
+{
+    return ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
+}
+
+QCMKRecordManager::Kind *QCMKRecordManager::kindNamed(const QString &className)
+{
+    for (const std::unique_ptr<Kind> &kind : m_kinds) {
+        if (kind->className() == className)
+            return kind.get();
+    }
+    return nullptr;
+}
+
+QList<QCMKRecordManager::Kind *> QCMKRecordManager::kindsOfSource(const QString &recordClass)
+{
+    QList<Kind *> kinds;
+    if (recordClass == QCMKRecord::ClassName) {
+        for (const std::unique_ptr<Kind> &kind : m_kinds)
+            kinds.append(kind.get());
+    } else if (Kind *kind = kindNamed(recordClass)) {
+        kinds.append(kind);
+    }
+    return kinds;
+}
+
+void QCMKRecordManager::ensureLoaded(Kind &kind)
+{
+    if (!kind.loaded)
+        load(kind);
+}
+
+bool QCMKRecordManager::isKnownPerson(const QString &personId) const
+{
+    return m_addressBook && std::dynamic_pointer_cast<QCKPerson>(m_addressBook->recordForUniqueId(personId));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+void QCMKRecordManager::load(Kind &kind)
+{
+    kind.loaded = true;
+    const QString path = m_folder + u'/' + QLatin1String(kind.description.fileName);
+    Expected<QCMKRecordArchive::Contents> contents = QCMKRecordArchive::read(path, kind.className());
+    if (!contents) {
+        const QString aside = asidePath(path, QStringLiteral(".damaged"));
+        if (QFile::rename(path, aside)) {
+            Log::line("QCMKRecordManager: %@ cannot be read (%@); it was renamed %@ and its records start empty",
+                      path, contents.error(), QFileInfo(aside).fileName());
+        } else {
+            kind.writable = false;
+            Log::line("QCMKRecordManager: %@ cannot be read (%@) nor set aside; it will not be written", path,
+                      contents.error());
+        }
+        return;
+    }
+    kind.copyAsideBeforeWrite = contents.value().skipped > 0;
+    for (const QCMKRecordPtr &record : contents.value().records) {
+        remove(kind, record->uniqueId()); // the last of the same unique id stays
+        insert(kind, record);
+    }
+}
+
+Status QCMKRecordManager::save(Kind &kind)
+{
+    const QString path = m_folder + u'/' + QLatin1String(kind.description.fileName);
+    if (!kind.writable)
+        return Status::failure(QStringLiteral("%1 could not be read nor set aside, so it is not written over").arg(path));
+    if (kind.copyAsideBeforeWrite && QFileInfo::exists(path)) {
+        const QString aside = asidePath(path, QStringLiteral(".left-out"));
+        if (!QFile::copy(path, aside))
+            return Status::failure(QStringLiteral("%1 holds records that were left out and cannot be copied aside").arg(path));
+        Log::line("QCMKRecordManager: %@ held records that were left out; the file as it was is kept as %@", path,
+                  QFileInfo(aside).fileName());
+    }
+    kind.copyAsideBeforeWrite = false;
+    QList<QCMKRecordPtr> records;
+    records.reserve(qsizetype(kind.sorted.size()));
+    for (const Entry *entry : kind.sorted)
+        records.append(entry->record);
+    const Status written = QCMKRecordArchive::write(path, records);
+    if (!written) {
+        Log::line("QCMKRecordManager: %@ cannot be written: %@", path, written.error());
+        return written;
+    }
+    kind.dirty = false;
+    return written;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+void QCMKRecordManager::insert(Kind &kind, const QCMKRecordPtr &record)
+{
+    auto entry = std::make_unique<Entry>();
+    entry->record = record;
+    entry->uniqueId = record->uniqueId();
+    const QDateTime date = record->valueForProperty(kQCMKDateProperty).toDateTime();
+    entry->date = date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    entry->people = record->valueForProperty(kQCMKRelatedPeopleProperty).toStringList();
+    entry->people.removeDuplicates();
+    entry->incoming = record->valueForProperty(kQCMKDirectionProperty).toLongLong() == 0;
+
+    const Entry *added = entry.get();
+    const auto position = std::lower_bound(kind.sorted.begin(), kind.sorted.end(), added,
+                                           [](const Entry *first, const Entry *second) { return *first < *second; });
+    kind.sorted.insert(position, added);
+    if (added->people.isEmpty())
+        kind.withoutPeople.append(added);
+    for (const QString &person : added->people)
+        kind.byPerson[person].append(added);
+    kind.byUniqueId[added->uniqueId] = std::move(entry);
+}
+
+bool QCMKRecordManager::remove(Kind &kind, const QString &uniqueId)
+{
+    const auto found = kind.byUniqueId.find(uniqueId);
+    if (found == kind.byUniqueId.end())
+        return false;
+    const Entry *entry = found->second.get();
+    const auto range = std::equal_range(kind.sorted.begin(), kind.sorted.end(), entry,
+                                        [](const Entry *first, const Entry *second) { return *first < *second; });
+    kind.sorted.erase(std::find(range.first, range.second, entry));
+    if (entry->people.isEmpty())
+        kind.withoutPeople.removeOne(entry);
+    for (const QString &person : entry->people) {
+        auto list = kind.byPerson.find(person);
+        list->removeOne(entry);
+        if (list->isEmpty())
+            kind.byPerson.erase(list);
+    }
+    kind.byUniqueId.erase(found);
+    return true;
+}
+
+Status QCMKRecordManager::storeRecord(const QCMKRecordPtr &record, bool save)
+{
+    if (!record)
+        return Status::failure(QStringLiteral("no record to store"));
+    Kind *kind = kindNamed(record->className());
+    if (!kind)
+        return Status::failure(QStringLiteral("records of the kind \"%1\" are not stored").arg(record->className()));
+    if (record->uniqueId().isEmpty())
+        return Status::failure(QStringLiteral("a record without unique id cannot be stored"));
+    // What the file could not hold, or would not read back, is refused now rather than lost later.
+    const QVariantMap dictionary = record->dictionaryRepresentation();
+    if (const Status values = QCMKRecord::checkValues(dictionary); !values)
+        return values;
+    if (!Archive::canEncode(dictionary))
+        return Status::failure(QStringLiteral("record %1 holds a value that cannot be archived").arg(record->uniqueId()));
+    ensureLoaded(*kind);
+    if (!kind->writable)
+        return Status::failure(QStringLiteral("the file of %1 records could not be read nor set aside").arg(kind->className()));
+    remove(*kind, record->uniqueId());
+    insert(*kind, record);
+    kind->dirty = true;
+    if (kind->metadata)
+        kind->metadata->writeFile(*record);
+    return save ? this->save(*kind) : Status::success();
+}
+
+Status QCMKRecordManager::unstoreRecord(const QCMKRecordPtr &record)
+{
+    if (!record)
+        return Status::failure(QStringLiteral("no record to remove"));
+    Kind *kind = kindNamed(record->className());
+    if (!kind)
+        return Status::failure(QStringLiteral("records of the kind \"%1\" are not stored").arg(record->className()));
+    ensureLoaded(*kind);
+    if (!kind->writable)
+        return Status::failure(QStringLiteral("the file of %1 records could not be read nor set aside").arg(kind->className()));
+    if (!remove(*kind, record->uniqueId()))
+        return Status::success();
+    kind->dirty = true;
+    if (kind->metadata)
+        kind->metadata->removeFile(*record);
+    return save(*kind);
+}
+
+Status QCMKRecordManager::saveDatasToDisk()
+{
+    return saveChangedKinds(true);
+}
+
+Status QCMKRecordManager::saveBackedUpKinds()
+{
+    return saveChangedKinds(false);
+}
+
+Status QCMKRecordManager::saveChangedKinds(bool withEmails)
+{
+    Status result = Status::success();
+    for (const std::unique_ptr<Kind> &kind : m_kinds) {
+        if (!kind->dirty || (!withEmails && !kind->description.backedUp))
+            continue;
+        const Status saved = save(*kind);
+        if (!saved && result)
+            result = saved;
+    }
+    return result;
+}
+
+bool QCMKRecordManager::reloadBackedUpKinds()
+{
+    bool ok = true;
+    for (const std::unique_ptr<Kind> &kind : m_kinds) {
+        if (!kind->description.backedUp)
+            continue;
+        kind->sorted.clear();
+        kind->byPerson.clear();
+        kind->withoutPeople.clear();
+        kind->byUniqueId.clear();
+        kind->dirty = false;
+        kind->writable = true;
+        kind->copyAsideBeforeWrite = false;
+        const QString path = m_folder + u'/' + QLatin1String(kind->description.fileName);
+        const bool existed = QFileInfo::exists(path);
+        load(*kind);
+        if (existed && !QFileInfo::exists(path))
+            ok = false; // set aside as damaged
+        ok = ok && kind->writable;
+    }
+    return ok;
+}
+
+Status QCMKRecordManager::checkCommunicationsFolder(const QString &folder)
+{
+    for (const KindDescription &description : Kinds) {
+        if (!description.backedUp)
+            continue;
+        const QString path = folder + u'/' + QLatin1String(description.fileName);
+        const Expected<QCMKRecordArchive::Contents> contents = QCMKRecordArchive::read(path, description.className);
+        if (!contents)
+            return Status::failure(QStringLiteral("%1 cannot be read: %2").arg(path, contents.error()));
+    }
+    return Status::success();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+std::vector<const QCMKRecordManager::Entry *> QCMKRecordManager::query(Kind &kind, const std::optional<QStringList> &labels,
+                                                                      const std::optional<QStringList> &personIds)
+{
+    ensureLoaded(kind);
+    const LabelFilter filter(labels, categories());
+    std::vector<const Entry *> answer;
+    if (!personIds) {
+        for (const Entry *entry : kind.sorted) {
+            if (filter.matches(entry->uniqueId, entry->incoming))
+                answer.push_back(entry);
+        }
+        return answer;
+    }
+    QSet<const Entry *> picked;
+    for (const QString &person : *personIds) {
+        if (person != OthersPerson) {
+            for (const Entry *entry : kind.byPerson.value(person))
+                picked.insert(entry);
+            continue;
+        }
+        for (const Entry *entry : kind.withoutPeople)
+            picked.insert(entry);
+        QHash<QString, bool> known;
+        const auto isKnown = [&](const QString &id) {
+            auto found = known.find(id);
+            if (found == known.end())
+                found = known.insert(id, isKnownPerson(id));
+            return *found;
+        };
+        for (auto list = kind.byPerson.cbegin(); list != kind.byPerson.cend(); ++list) {
+            if (isKnown(list.key()))
+                continue;
+            for (const Entry *entry : *list) {
+                if (std::none_of(entry->people.cbegin(), entry->people.cend(), isKnown))
+                    picked.insert(entry);
+            }
+        }
+    }
+    std::vector<const Entry *> ordered(picked.cbegin(), picked.cend());
+    std::sort(ordered.begin(), ordered.end(), [](const Entry *first, const Entry *second) { return *first < *second; });
+    for (const Entry *entry : ordered) {
+        if (filter.matches(entry->uniqueId, entry->incoming))
+            answer.push_back(entry);
+    }
+    return answer;
+}
+
+QList<QCMKRecordPtr> QCMKRecordManager::recordsOf(const std::vector<const Entry *> &entries)
+{
+    QList<QCMKRecordPtr> records;
+    records.reserve(qsizetype(entries.size()));
+    for (const Entry *entry : entries)
+        records.append(entry->record);
+    return records;
+}
+
+QList<QCMKRecordPtr> QCMKRecordManager::recordsOfKind(const QString &className, const std::optional<QStringList> &labels,
+                                                      const std::optional<QStringList> &personIds)
+{
+    Kind *kind = kindNamed(className);
+    return kind ? recordsOf(query(*kind, labels, personIds)) : QList<QCMKRecordPtr>();
+}
+
+QHash<QString, QList<QCMKRecordPtr>> QCMKRecordManager::recordsForClassLabelsPersonsUID(
+    const QString &recordClass, const std::optional<QStringList> &labels, const std::optional<QStringList> &personIds)
+{
+    QHash<QString, QList<QCMKRecordPtr>> answer;
+    std::vector<const Entry *> all;
+    for (Kind *kind : kindsOfSource(recordClass)) {
+        const std::vector<const Entry *> entries = query(*kind, labels, personIds);
+        answer.insert(kind->className(), recordsOf(entries));
+        all.insert(all.end(), entries.cbegin(), entries.cend());
+    }
+    if (recordClass == QCMKRecord::ClassName) {
+        std::sort(all.begin(), all.end(), [](const Entry *first, const Entry *second) { return *first < *second; });
+        answer.insert(QCMKRecord::ClassName, recordsOf(all));
+    }
+    return answer;
+}
+
+QStringList QCMKRecordManager::labelsForSource(const QString &)
+{
+    QStringList labels{AllLabel, IncomingLabel, OutgoingLabel};
+    if (CategoryService *service = categories())
+        labels += service->getRecordKeys();
+    return labels;
+}
+
+QList<QCKPersonPtr> QCMKRecordManager::personsForSourceForLabels(const QString &recordClass,
+                                                                 const std::optional<QStringList> &labels)
+{
+    const LabelFilter filter(labels, categories());
+    QList<QCKPersonPtr> persons;
+    QSet<QString> seen;
+    for (Kind *kind : kindsOfSource(recordClass)) {
+        ensureLoaded(*kind);
+        for (auto list = kind->byPerson.cbegin(); list != kind->byPerson.cend(); ++list) {
+            if (seen.contains(list.key()))
+                continue;
+            const bool matching = std::any_of(list->cbegin(), list->cend(), [&](const Entry *entry) {
+                return filter.matches(entry->uniqueId, entry->incoming);
+            });
+            if (!matching)
+                continue;
+            seen.insert(list.key());
+            if (!m_addressBook)
+                continue;
+            if (QCKPersonPtr person = std::dynamic_pointer_cast<QCKPerson>(m_addressBook->recordForUniqueId(list.key()));
+                person && !persons.contains(person))
+                persons.append(person);
+        }
+    }
+    return persons;
+}
+
+QString QCMKRecordManager::nicerLabelForSourceForLabel(const QString &, const QString &label)
+{
+    if (label == AllLabel)
+        return QStringLiteral("All");
+    if (label == IncomingLabel)
+        return QStringLiteral("Incoming");
+    if (label == OutgoingLabel)
+        return QStringLiteral("Outgoing");
+    CategoryService *service = categories();
+    const QString name = service ? service->nameForKey(label) : QString();
+    return name.isEmpty() ? label : name;
+}
+
+QImage QCMKRecordManager::imageForSourceForLabel(const QString &, const QString &label)
+{
+    if (label == AllLabel)
+        return QCMKKindManager::namedImage(QStringLiteral("view-list-details"));
+    if (label == IncomingLabel)
+        return QCMKKindManager::directionImage(0);
+    if (label == OutgoingLabel)
+        return QCMKKindManager::directionImage(1);
+    CategoryService *service = categories();
+    return service ? service->imageForKey(label) : QImage();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Search metadata
+
+unsigned QCMKRecordManager::checkMetadataFiles(const QString &className)
+{
+    Kind *kind = kindNamed(className);
+    if (!kind || !kind->metadata)
+        return 0;
+    ensureLoaded(*kind);
+    return kind->metadata->missingFiles(qsizetype(kind->sorted.size()));
+}
+
+void QCMKRecordManager::createLackingMetadataFiles(const QString &className)
+{
+    Kind *kind = kindNamed(className);
+    if (!kind || !kind->metadata)
+        return;
+    ensureLoaded(*kind);
+    QList<QCMKRecordPtr> records;
+    for (const Entry *entry : kind->sorted)
+        records.append(entry->record);
+    kind->metadata->createLackingFiles(records);
+}
