@@ -52,7 +52,7 @@ private slots:
         QTest::newRow("not a property list") << QByteArray("garbage");
         QTest::newRow("dictionary root") << plist("<dict/>");
         QTest::newRow("item not a dictionary") << plist("<array><dict/><string>x</string></array>");
-        QTest::newRow("wrong value type") << plist("<array><dict><key>EMAIL-TITLE</key><integer>3</integer></dict></array>");
+        QTest::newRow("wrong value type") << plist("<array><dict><key>CREATION-DATE</key><integer>3</integer></dict></array>");
     }
 
     void refusesUnreadableLists()

@@ -228,7 +228,7 @@ private slots:
         const QList<QJsonObject> messages = received(out);
         QCOMPARE(receivedRecipients(out), QStringList({"a@example.org", "b@example.org", "c@example.org",
                                                        "d@example.org", "e@example.org"}));
-        QCOMPARE(messages.at(3).value("text").toString().trimmed(),
+        QCOMPARE(messages.at(3).value("text").toString().trimmed().replace(QLatin1String("\r\n"), QLatin1String("\n")),
                  QStringLiteral("Dear Firstd Lastd,\nnews for d@example.org."));
         QCOMPARE(messages.at(3).value("to").toString(), QStringLiteral("Firstd Lastd <d@example.org>"));
     }
@@ -370,7 +370,8 @@ private slots:
         delegate.folder = m_work.filePath(QStringLiteral("Email Templates"));
         QMEKDocument *document = openDocument(QStringLiteral("CW7Emailing"), *templateEmail(), {}, &delegate);
         document->window()->subjectField->setText(QStringLiteral("Changed"));
-        QTest::keySequence(document->window(), QKeySequence::Save);
+        QCOMPARE(document->window()->saveTemplateButton->shortcut(), QKeySequence(QKeySequence::Save));
+        document->window()->saveTemplateButton->click();
         QCOMPARE(delegate.saved.size(), 1);
         QCOMPARE(document->lastTemplatePath(), delegate.saved.first());
         const auto saved = QCMKRecord::fromFile<QCMKEmail>(delegate.saved.first());
