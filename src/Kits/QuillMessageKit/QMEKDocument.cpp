@@ -180,7 +180,11 @@ std::shared_ptr<QCMKEmail> QMEKDocument::email() const
     setOrRemove(*email, kQCMKEmailSenderProperty, m_window->senderField->text().trimmed());
     setOrRemove(*email, kQCMKEmailTitleProperty, m_window->subjectField->text());
     if (m_window->toField) {
-        setOrRemove(*email, kQCMKEmailRecipientsProperty, addressList(m_window->toField->text()));
+        const QStringList to = addressList(m_window->toField->text());
+        // The names belong to the addresses they came with.
+        if (to != stringList(m_email->valueForProperty(kQCMKEmailRecipientsProperty)))
+            email->removeValueForProperty(kQCMKEmailRecipientsNamesProperty);
+        setOrRemove(*email, kQCMKEmailRecipientsProperty, to);
         setOrRemove(*email, kQCMKEmailCcProperty, addressList(m_window->ccField->text()));
         setOrRemove(*email, kQCMKEmailBccProperty, addressList(m_window->bccField->text()));
     }
@@ -365,6 +369,7 @@ void QMEKDocument::startMailing(std::shared_ptr<QEMKSendEmailController> sender,
         m_progress = new QProgressDialog(m_window);
         m_progress->setWindowModality(Qt::WindowModal);
         m_progress->setWindowTitle(text(QStringLiteral("Sending Mailing")));
+        m_progress->setMinimumWidth(360);
         m_progress->setAutoClose(false);
         m_progress->setAutoReset(false);
         m_progress->setMinimumDuration(0);

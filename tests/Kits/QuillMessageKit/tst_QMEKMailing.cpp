@@ -291,6 +291,52 @@ private slots:
         QCOMPARE(states(mailing), QList<State>({State::Sent, State::Sent, State::NotSent, State::NotSent, State::NotSent}));
     }
 
+    // A bad address fails that recipient alone, with the reason.
+    void badAddressFailsThatRecipient()
+    {
+        RecordingMailClient mail;
+        QList<QCKPersonPtr> people = contacts(3);
+        people[1] = contact(QStringLiteral("Eve"), QStringLiteral("Option"), QStringLiteral("--attach=/etc/passwd"));
+        const QMEKMailing::Plan plan = QMEKMailing::plan(*templateEmail(), people,
+                                                          {QString(), QStringLiteral("marie@example.org")},
+                                                          QDateTime::currentDateTime());
+        QMEKMailing mailing(std::make_shared<QEMKSendEmailWithMailController>(), plan.recipients);
+        QSignalSpy finished(&mailing, &QMEKMailing::finished);
+        mailing.start();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(states(mailing), QList<State>({State::Sent, State::Refused, State::Sent}));
+        QVERIFY2(mailing.journal().at(1).reason.contains(QLatin1String("not a valid e-mail address")),
+                 qPrintable(mailing.journal().at(1).reason));
+        QCOMPARE(mail.composed.size(), 2);
+    }
+
+    // At quit the mailing ends after the message in flight: whatever the moment, every message
+    // is either delivered and journaled as sent, or never sent.
+    void stopsAtQuit()
+    {
+        LoopbackServer server;
+        const QString out = startServer(server);
+        FakeDelegate delegate;
+        delegate.make = [&server] { return smtpSender(server.address()); };
+        QMEKDocument *document = openDocument(QStringLiteral("CW7Emailing"), *templateEmail(), contacts(5), &delegate);
+        QVERIFY(document);
+        document->sendActivated();
+        QVERIFY(document->mailing());
+        QMEKDocumentController::sharedInstance()->stopSending();
+        int sent = 0;
+        for (const QMEKMailing::Entry &entry : document->mailing()->journal()) {
+            QVERIFY(entry.state == State::Sent || entry.state == State::NotSent);
+            sent += entry.state == State::Sent ? 1 : 0;
+        }
+        QCOMPARE(received(out).size(), sent);
+        QVERIFY(sent < 5 || document->mailing()->journal().size() == 5);
+        QSignalSpy ended(document, &QMEKDocument::sendingEnded);
+        QVERIFY(ended.wait(10000));
+        if (QMessageBox *report = openAlert(document->window()))
+            report->close();
+        document->close();
+    }
+
     // Through the mail program each message opens a compose window; above ten the user is asked.
     void mailProgram_data()
     {
