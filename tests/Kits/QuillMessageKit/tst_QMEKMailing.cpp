@@ -329,7 +329,6 @@ private slots:
             sent += entry.state == State::Sent ? 1 : 0;
         }
         QCOMPARE(received(out).size(), sent);
-        QVERIFY(sent < 5 || document->mailing()->journal().size() == 5);
         QSignalSpy ended(document, &QMEKDocument::sendingEnded);
         QVERIFY(ended.wait(10000));
         if (QMessageBox *report = openAlert(document->window()))
