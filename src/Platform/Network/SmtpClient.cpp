@@ -125,7 +125,10 @@ struct Conversation
         auto *conversation = static_cast<Conversation *>(self);
         const QByteArray text = QByteArray(data, qsizetype(size)).trimmed();
         if (type == CURLINFO_HEADER_OUT) {
-            conversation->lastCommand = text.left(text.indexOf(' ')).toUpper();
+            // Lines of an AUTH exchange are no commands and are not kept.
+            static const QList<QByteArray> verbs{"EHLO", "HELO", "STARTTLS", "AUTH", "MAIL", "RCPT", "DATA", "QUIT", "RSET"};
+            const QByteArray verb = text.left(text.indexOf(' ')).toUpper();
+            conversation->lastCommand = verbs.contains(verb) ? verb : QByteArray();
         } else if (type == CURLINFO_HEADER_IN && !text.isEmpty()) {
             if (conversation->dataAccepted)
                 conversation->repliedAfterData = true;
