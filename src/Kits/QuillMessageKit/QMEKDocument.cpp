@@ -307,6 +307,10 @@ void QMEKDocument::sendEmail()
     std::shared_ptr<QEMKSendEmailController> sender = makeSender();
     if (!sender)
         return;
+    if (!sender->composesInMailProgram() && mail.sender.address.isEmpty()) {
+        showFailure(text(QStringLiteral("Cannot send")), text(QStringLiteral("The e-mail has no sender address.")));
+        return;
+    }
     QStringList names;
     for (const MailAddress &address : mail.to + mail.cc + mail.bcc)
         names.append(address.address);
@@ -320,6 +324,10 @@ void QMEKDocument::sendMailing()
         return;
     const std::shared_ptr<QCMKEmail> templateEmail = email();
     const MailAddress from{m_window->senderNameField->text().trimmed(), m_window->senderField->text().trimmed()};
+    if (!sender->composesInMailProgram() && from.address.isEmpty()) {
+        showFailure(text(QStringLiteral("Cannot send")), text(QStringLiteral("The e-mail has no sender address.")));
+        return;
+    }
     const QMEKMailing::Plan plan = QMEKMailing::plan(*templateEmail, m_recipients, from, Clock::now());
     if (plan.recipients.isEmpty()) {
         showFailure(text(QStringLiteral("Cannot send")), text(QStringLiteral("None of the recipients has an e-mail address.")));
@@ -414,20 +422,28 @@ void QMEKDocument::mailingFinished()
         emit sendingEnded();
         return;
     }
+    constexpr int ShownProblems = 20;
     int sent = 0;
     QStringList lines;
+    QStringList problems;
     for (const QMEKMailing::Entry &entry : journal) {
-        if (entry.state == QMEKMailing::Entry::State::Sent)
-            ++sent;
         QString line = QStringLiteral("%1: %2 <%3>").arg(stateText(entry.state), entry.name, entry.address);
         if (!entry.reason.isEmpty())
             line += QStringLiteral(" — ") + entry.reason;
         lines.append(line);
+        if (entry.state == QMEKMailing::Entry::State::Sent)
+            ++sent;
+        else if (problems.size() < ShownProblems)
+            problems.append(line);
     }
     Alert alert;
     alert.title = sent == journal.size() ? text(QStringLiteral("Mailing sent"))
                                          : text(QStringLiteral("The mailing did not reach everyone"));
     alert.message = Strings::format(text(QStringLiteral("%d of %d messages were sent.")), sent, int(journal.size()));
+    if (!problems.isEmpty())
+        alert.message += QStringLiteral("\n\n") + problems.join(u'\n');
+    if (journal.size() - sent > ShownProblems)
+        alert.message += QStringLiteral("\n…");
     QMessageBox *box = alert.begin(m_window);
     box->setDetailedText(lines.join(u'\n'));
     emit sendingEnded();
