@@ -5,7 +5,10 @@
 #include "Platform/UserDefaults.h"
 #include "QuillComKit/Classes/QCMKRecordKeys.h"
 
+#include <algorithm>
 #include <array>
+#include <tuple>
+#include <type_traits>
 
 namespace {
 
@@ -61,23 +64,62 @@ void QMEKTemplateValues::setDates(const QDateTime &now)
 
 QString QMEKTemplateFiller::fill(const QString &text, const QMEKTemplateValues &values, bool html)
 {
+    const QStringView source(text);
+    // The next "${" from `at`, or -1.
+    const auto next = [&source](qsizetype at) {
+        for (at = source.indexOf(u'$', at); at >= 0; at = source.indexOf(u'$', at + 1)) {
+            if (at + 1 < source.size() && source[at + 1] == u'{')
+                return at;
+        }
+        return qsizetype(-1);
+    };
+    qsizetype at = next(0);
+    if (at < 0)
+        return text;
+    // Each value escaped once, not at every occurrence.
+    std::array<QString, std::tuple_size_v<std::decay_t<decltype(table())>>> replacements;
+    for (size_t i = 0; i < replacements.size(); ++i) {
+        const QString &value = values.*table()[i].field;
+        replacements[i] = html ? TextEscaping::html(value) : value;
+    }
+    // The names between "${" and "}", as UTF-16, so that a match is a length and a memory compare.
+    static const std::array<QString, std::tuple_size_v<std::decay_t<decltype(table())>>> names = [] {
+        std::array<QString, std::tuple_size_v<std::decay_t<decltype(table())>>> list;
+        for (size_t i = 0; i < list.size(); ++i)
+            list[i] = QString(table()[i].key).mid(2).chopped(1);
+        return list;
+    }();
+    constexpr qsizetype LongestName = 16;
     QString filled;
     filled.reserve(text.size() + text.size() / 4);
     qsizetype from = 0;
-    for (qsizetype at = text.indexOf(QLatin1String("${")); at >= 0; at = text.indexOf(QLatin1String("${"), at + 2)) {
-        const QStringView rest = QStringView(text).mid(at);
-        for (const Placeholder &placeholder : table()) {
-            if (!rest.startsWith(placeholder.key))
-                continue;
-            filled.append(QStringView(text).mid(from, at - from));
-            const QString &value = values.*placeholder.field;
-            filled.append(html ? TextEscaping::html(value) : value);
-            from = at + placeholder.key.size();
-            at = from - 2;
-            break;
+    for (; at >= 0; at = next(at)) {
+        const qsizetype nameStart = at + 2;
+        const qsizetype limit = std::min(text.size(), nameStart + LongestName + 1);
+        qsizetype close = nameStart;
+        while (close < limit && source[close] != u'}')
+            ++close;
+        size_t found = replacements.size();
+        if (close < limit) {
+            const QStringView name = source.mid(nameStart, close - nameStart);
+            for (size_t i = 0; i < names.size(); ++i) {
+                if (names[i].size() == name.size() && names[i].front() == name.front()
+                    && std::equal(name.begin(), name.end(), names[i].cbegin())) {
+                    found = i;
+                    break;
+                }
+            }
         }
+        if (found == replacements.size()) {
+            at = nameStart;
+            continue;
+        }
+        filled.append(source.mid(from, at - from));
+        filled.append(replacements[found]);
+        from = close + 1;
+        at = from;
     }
-    filled.append(QStringView(text).mid(from));
+    filled.append(source.mid(from));
     return filled;
 }
 
