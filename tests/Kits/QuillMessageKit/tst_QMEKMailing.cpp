@@ -440,6 +440,41 @@ private slots:
         document->close();
     }
 
+    // Plain text keeps one body; rich text and HTML source keep the HTML and its plain text.
+    void bodiesByTextMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<bool>("hasHtml");
+        QTest::newRow("plain") << 0 << "Hello <b>Paul</b>" << false;
+        QTest::newRow("rich") << 1 << "Hello Paul" << true;
+        QTest::newRow("html") << 2 << "Hello Paul" << true;
+    }
+
+    void bodiesByTextMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, plain);
+        QFETCH(bool, hasHtml);
+        QMEKDocument *document = openDocument(QStringLiteral("CW7Email"), QCMKEmail(), {}, nullptr);
+        QMEKEmailWindow *window = document->window();
+        window->setTextMode(QMEKEmailWindow::TextMode(mode));
+        const QString typed = QStringLiteral("Hello <b>Paul</b>");
+        if (mode == 0)
+            window->plainBody->setPlainText(typed);
+        else if (mode == 1)
+            window->richBody->setHtml(typed);
+        else
+            window->htmlBody->setPlainText(typed);
+        const std::shared_ptr<QCMKEmail> email = document->email();
+        QCOMPARE(email->valueForProperty(kQCMKEmailEditionTextModeProperty).toString(), QString::number(mode));
+        QCOMPARE(email->valueForProperty(kQCMKEmailTextBodyProperty).toString(), plain);
+        QCOMPARE(email->valueForProperty(kQCMKEmailHtmlBodyProperty).isValid(), hasHtml);
+        if (hasHtml)
+            QVERIFY(email->valueForProperty(kQCMKEmailHtmlBodyProperty).toString().contains(QLatin1String("Paul")));
+        document->close();
+    }
+
     // The message window: no sender at all, no server, a refused login and a good send.
     void messageWindow()
     {
