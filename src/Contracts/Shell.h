@@ -131,6 +131,28 @@ public:
     virtual void shareContactsButtonActivated(QObject *sender) = 0;
 };
 
+class QMEKDocDelegateProtocol;
+
+// A message document: one e-mail ("CW7Email") or a mailing from a template ("CW7Emailing").
+class MessageDocument
+{
+public:
+    virtual ~MessageDocument() = default;
+
+    // The template service that supplies senders and keeps saved templates (not owned).
+    virtual void setDocDelegate(QMEKDocDelegateProtocol *delegate) = 0;
+    // The template file the mailing came from; saving the template writes there.
+    virtual void setLastTemplatePath(const QString &path) = 0;
+    // Shows the document's record and recipients again.
+    virtual void reloadData() = 0;
+    // Starts editing the template of `lastTemplatePath` (a mailing document).
+    virtual void editTemplateActivated(QObject *sender) = 0;
+    // Starts a new, empty template (a mailing document).
+    virtual void newTemplateActivated(QObject *sender) = 0;
+    // The document's window.
+    virtual QWidget *emailWindow() const = 0;
+};
+
 // The message documents ("QMEKDocumentController").
 class MessageDocumentController
 {
@@ -139,4 +161,14 @@ public:
 
     // Whether new untitled message documents may be made (not while the program launches).
     virtual void setCanCreateDocuments(bool can) = 0;
+    // A new, empty document of `type` ("CW7Email" or "CW7Emailing"), shown when `display`;
+    // null while documents may not be made or for another type.
+    virtual MessageDocument *openUntitledDocumentOfTypeDisplay(const QString &type, bool display) = 0;
+    // The same, filled from the e-mail record (copied).
+    virtual MessageDocument *openUntitledDocumentOfTypeDisplayEmail(const QString &type, bool display,
+                                                                    const QCMKEmail &email) = 0;
+    // A mailing from the template record to the contacts.
+    virtual MessageDocument *openUntitledDocumentOfTypeDisplayEmailRecipients(const QString &type, bool display,
+                                                                              const QCMKEmail &email,
+                                                                              const QList<QCKPersonPtr> &recipients) = 0;
 };

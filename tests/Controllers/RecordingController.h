@@ -168,6 +168,22 @@ public:
     void installPlugin(QObject *sender) override { record("installPlugin", senderText(sender)); }
     void shareContactsButtonActivated(QObject *sender) override { record("shareContactsButtonActivated", senderText(sender)); }
     void setCanCreateDocuments(bool can) override { record("setCanCreateDocuments", can ? "true" : "false"); }
+    MessageDocument *openUntitledDocumentOfTypeDisplay(const QString &type, bool) override
+    {
+        record("openUntitledDocumentOfTypeDisplay", type);
+        return nullptr;
+    }
+    MessageDocument *openUntitledDocumentOfTypeDisplayEmail(const QString &type, bool, const QCMKEmail &) override
+    {
+        record("openUntitledDocumentOfTypeDisplayEmail", type);
+        return nullptr;
+    }
+    MessageDocument *openUntitledDocumentOfTypeDisplayEmailRecipients(const QString &type, bool, const QCMKEmail &,
+                                                                      const QList<QCKPersonPtr> &) override
+    {
+        record("openUntitledDocumentOfTypeDisplayEmailRecipients", type);
+        return nullptr;
+    }
     void setDelegate(QObject *delegate) override { record("setDelegate", senderText(delegate)); }
     bool isConnected(const QCKPersonPtr &) override { return false; }
     Account connectedBuddyAccount(const QCKPersonPtr &) override { return {}; }

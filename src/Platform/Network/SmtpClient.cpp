@@ -102,11 +102,48 @@ private:
     curl_slist *m_recipients = nullptr;
 };
 
-Status fail(const SmtpServer &server, const QString &reason)
+SmtpClient::Delivery fail(const SmtpServer &server, const QString &reason,
+                          SmtpClient::Outcome outcome = SmtpClient::Outcome::NotSent)
 {
     Log::line("SmtpClient: sending through %@ failed: %@", server.server, reason);
-    return Status::failure(reason);
+    return {outcome, reason};
 }
+
+// Follows the conversation through libcurl's trace: the last command sent, the server's last
+// reply, and whether the server said to go ahead with the message. Only command names are kept,
+// never their arguments (AUTH carries the password).
+struct Conversation
+{
+    QByteArray lastCommand;
+    QByteArray refusedCommand; // the command of the first refusal (4xx or 5xx)
+    QByteArray refusal;        // the server's words then
+    bool dataAccepted = false;    // "354" came
+    bool repliedAfterData = false; // a reply came after the message was sent
+
+    static int trace(CURL *, curl_infotype type, char *data, size_t size, void *self)
+    {
+        auto *conversation = static_cast<Conversation *>(self);
+        const QByteArray text = QByteArray(data, qsizetype(size)).trimmed();
+        if (type == CURLINFO_HEADER_OUT) {
+            // Lines of an AUTH exchange are no commands and are not kept.
+            static const QList<QByteArray> verbs{"EHLO", "HELO", "STARTTLS", "AUTH", "MAIL", "RCPT", "DATA", "QUIT", "RSET"};
+            const QByteArray verb = text.left(text.indexOf(' ')).toUpper();
+            conversation->lastCommand = verbs.contains(verb) ? verb : QByteArray();
+        } else if (type == CURLINFO_HEADER_IN && !text.isEmpty()) {
+            if (conversation->dataAccepted)
+                conversation->repliedAfterData = true;
+            if (text.startsWith("354"))
+                conversation->dataAccepted = true;
+            if ((text.startsWith('4') || text.startsWith('5')) && conversation->refusal.isEmpty()) {
+                conversation->refusedCommand = conversation->lastCommand;
+                conversation->refusal = text.left(512);
+            }
+        }
+        return 0;
+    }
+
+    QString reply() const { return QString::fromUtf8(refusal).simplified(); }
+};
 
 QByteArray messageId(const MailAddress &sender)
 {
@@ -141,6 +178,12 @@ Expected<SmtpClient::Endpoint> SmtpClient::endpoint(const QString &server)
 }
 
 Status SmtpClient::send(const SmtpServer &server, const MailMessage &message)
+{
+    const Delivery delivery = deliver(server, message);
+    return delivery.ok() ? Status::success() : Status::failure(delivery.reason);
+}
+
+SmtpClient::Delivery SmtpClient::deliver(const SmtpServer &server, const MailMessage &message)
 {
     const Expected<Endpoint> where = endpoint(server.server);
     if (!where)
@@ -188,12 +231,37 @@ Status SmtpClient::send(const SmtpServer &server, const MailMessage &message)
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
     }
     session.setTimeouts(server.connectTimeoutMs, server.timeoutMs);
+    Conversation conversation;
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &Conversation::trace);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &conversation);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
 
     const CURLcode code = session.perform();
     const QString host = where.value().host;
+    if (code == CURLE_OK)
+        return {Outcome::Sent, {}};
+    if (conversation.dataAccepted) {
+        if (conversation.repliedAfterData && !conversation.refusal.isEmpty()) {
+            return fail(server, QStringLiteral("The server “%1” refused the message: %2").arg(host, conversation.reply()),
+                        Outcome::Refused);
+        }
+        curl_off_t uploaded = 0;
+        curl_off_t length = -1;
+        curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &length);
+        // Once the whole message has left, the server may have taken it without saying so.
+        if (!conversation.repliedAfterData && (length < 0 || uploaded >= length)) {
+            return fail(server,
+                        QStringLiteral("The message was sent to “%1” but the server never confirmed it (%2); it may "
+                                       "have gone out.")
+                            .arg(host, session.describe(code, host)),
+                        Outcome::MayHaveGoneOut);
+        }
+    } else if (conversation.refusedCommand == "RCPT") {
+        return fail(server, QStringLiteral("The server “%1” refused the recipient: %2").arg(host, conversation.reply()),
+                    Outcome::Refused);
+    }
     switch (code) {
-    case CURLE_OK:
-        return Status::success();
     case CURLE_LOGIN_DENIED:
         return fail(server, QStringLiteral("The server “%1” refused the login “%2”.").arg(host, server.login));
     case CURLE_USE_SSL_FAILED:

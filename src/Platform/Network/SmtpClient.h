@@ -33,8 +33,24 @@ public:
     // How `server` is reached, or why it cannot be.
     static Expected<Endpoint> endpoint(const QString &server);
 
-    // Sends the message (sender and at least one recipient needed). A refused login, a refused
-    // recipient, an unreachable server or an unreadable attachment is a failure with a readable
-    // reason and one log line.
+    // How far one message got.
+    enum class Outcome {
+        Sent,           // the server acknowledged the end of the message
+        Refused,        // the server refused a recipient or the message itself; nothing went out
+        NotSent,        // the login, the connection or the server failed before the end was sent
+        MayHaveGoneOut, // the end of the message was sent but never acknowledged
+    };
+    struct Delivery
+    {
+        Outcome outcome = Outcome::NotSent;
+        QString reason; // empty when sent; the server's own words when it refused
+        bool ok() const { return outcome == Outcome::Sent; }
+    };
+
+    // Sends the message (sender and at least one recipient needed) and tells how far it got. A
+    // failure has a readable reason and one log line.
+    static Delivery deliver(const SmtpServer &server, const MailMessage &message);
+
+    // deliver() as a plain success or failure.
     static Status send(const SmtpServer &server, const MailMessage &message);
 };

@@ -5,8 +5,12 @@ and stops when its standard input closes or after ten minutes, whichever comes f
 
   loopback_server.py http [--tls CERT KEY]
   loopback_server.py smtp --out DIR [--auth LOGIN PASSWORD] [--starttls CERT KEY | --tls CERT KEY]
+                         [--refuse ADDRESS] [--drop N before-end|after-end]
 
-The SMTP server writes each message it accepts as DIR/message-N.json, already parsed.
+The SMTP server writes each message it accepts as DIR/message-N.json, already parsed. --refuse
+answers 550 to that recipient. --drop cuts the connection at the N-th DATA command: before-end
+right after the command (nothing of the message arrives), after-end once the whole message has
+arrived and been written out, without acknowledging it.
 """
 
 import argparse
@@ -145,15 +149,34 @@ def run_smtp(args):
 
     os.makedirs(args.out, exist_ok=True)
     count = [0]
+    data_commands = [0]
+    drop_at = int(args.drop[0]) if args.drop else 0
+    drop_when = args.drop[1] if args.drop else None
 
     class MessageHandler:
+        async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+            if args.refuse and address.lower() == args.refuse.lower():
+                return "550 5.1.1 <%s>: Recipient address rejected: User unknown" % address
+            envelope.rcpt_tos.append(address)
+            return "250 OK"
+
         async def handle_DATA(self, server, session, envelope):
             count[0] += 1
             path = os.path.join(args.out, "message-%d.json" % count[0])
             with open(path + ".tmp", "w", encoding="utf-8") as out:
                 json.dump(summary(envelope, session), out)
             os.replace(path + ".tmp", path)
+            if drop_when == "after-end" and data_commands[0] == drop_at:
+                server.transport.abort()
             return "250 OK"
+
+    class DroppingSMTP(SMTP):
+        async def smtp_DATA(self, arg):
+            data_commands[0] += 1
+            if drop_when == "before-end" and data_commands[0] == drop_at:
+                self.transport.abort()
+                return
+            await super().smtp_DATA(arg)
 
     def authenticator(server, session, envelope, mechanism, auth_data):
         ok = (isinstance(auth_data, LoginPassword) and args.auth is not None
@@ -169,7 +192,7 @@ def run_smtp(args):
     loop = asyncio.new_event_loop()
     sock = listening_socket()
     implicit = tls_context(*args.tls) if args.tls else None
-    loop.run_until_complete(loop.create_server(lambda: SMTP(MessageHandler(), **options), sock=sock, ssl=implicit))
+    loop.run_until_complete(loop.create_server(lambda: DroppingSMTP(MessageHandler(), **options), sock=sock, ssl=implicit))
     announce(sock)
     stop_when_stdin_closes(lambda: loop.call_soon_threadsafe(loop.stop))
     loop.run_forever()
@@ -182,6 +205,8 @@ def main():
     parser.add_argument("--auth", nargs=2)
     parser.add_argument("--tls", nargs=2)
     parser.add_argument("--starttls", nargs=2)
+    parser.add_argument("--refuse")
+    parser.add_argument("--drop", nargs=2)
     args = parser.parse_args()
     if args.kind == "http":
         run_http(args)

@@ -374,6 +374,44 @@ private slots:
         QVERIFY(!log.contains(Password));
     }
 
+    // How far a message got, told apart so that a caller never sends twice what may have gone out.
+    void outcomes_data()
+    {
+        QTest::addColumn<QStringList>("serverOptions");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("delivered");
+        QTest::newRow("refused recipient") << QStringList{"--refuse", "paul@example.org"}
+                                           << int(SmtpClient::Outcome::Refused) << "550 5.1.1 <paul@example.org>" << 0;
+        QTest::newRow("dropped before the message") << QStringList{"--drop", "1", "before-end"}
+                                                    << int(SmtpClient::Outcome::NotSent) << "" << 0;
+        QTest::newRow("dropped after its end") << QStringList{"--drop", "1", "after-end"}
+                                               << int(SmtpClient::Outcome::MayHaveGoneOut) << "may have gone out" << 1;
+        QTest::newRow("sent") << QStringList() << int(SmtpClient::Outcome::Sent) << "" << 1;
+    }
+
+    void outcomes()
+    {
+        QFETCH(QStringList, serverOptions);
+        QFETCH(int, outcome);
+        QFETCH(QString, reason);
+        QFETCH(int, delivered);
+        const QString out = m_work.filePath(QStringLiteral("outcome-%1").arg(QTest::currentDataTag()));
+        LoopbackServer smtp;
+        QString error;
+        QVERIFY2(smtp.start(QStringList{QStringLiteral("smtp"), QStringLiteral("--out"), out} + serverOptions, &error),
+                 qPrintable(error));
+        SmtpServer target;
+        target.server = smtp.address();
+        target.timeoutMs = 20000;
+        LogCapture log;
+        const SmtpClient::Delivery delivery = SmtpClient::deliver(target, simpleMessage());
+        QCOMPARE(int(delivery.outcome), outcome);
+        QVERIFY2(delivery.reason.contains(reason), qPrintable(delivery.reason));
+        QCOMPARE(log.lines().size(), delivery.ok() ? 0 : 1);
+        QCOMPARE(received(out).size(), delivered);
+    }
+
     // Even on loopback, a server that offers TLS must prove who it is.
     void verifiesCertificates_data()
     {
