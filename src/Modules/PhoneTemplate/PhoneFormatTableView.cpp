@@ -1,6 +1,7 @@
 #include "Modules/PhoneTemplate/PhoneFormatTableView.h"
 
 #include <QDrag>
+#include <QHeaderView>
 #include <QMimeData>
 
 PhoneFormatTableView::PhoneFormatTableView(QWidget *parent)
@@ -18,6 +19,8 @@ PhoneFormatTableView::PhoneFormatTableView(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTabKeyNavigation(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    verticalHeader()->hide();
 }
 
 bool PhoneFormatTableView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
