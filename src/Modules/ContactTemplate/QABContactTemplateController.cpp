@@ -79,11 +79,10 @@ QVariantMap readStore(const QString &path, bool &kept)
         return std::move(read).value();
     const Expected<QString> aside = DamagedFile::moveAside(path);
     if (aside) {
-        Log::line(QStringLiteral("QABContactTemplateController: %@ cannot be read (%@); set aside as %@"), path, read.error(),
-                  aside.value());
+        Log::line(QStringLiteral("QABContactTemplateController: %@; set aside as %@"), read.error(), aside.value());
     } else {
-        Log::line(QStringLiteral("QABContactTemplateController: %@ cannot be read (%@) nor set aside (%@); it is kept and not written"),
-                  path, read.error(), aside.error());
+        Log::line(QStringLiteral("QABContactTemplateController: %@, and %@; it is kept and not written"), read.error(),
+                  aside.error());
         kept = true;
     }
     return {};
