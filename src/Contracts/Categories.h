@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class QCKPerson;
 class QMenu;
 
 // The categories service ("QABLabelController"). A category has a key, a name, a colour and a
@@ -54,6 +55,11 @@ public:
 
     // The number rewritten by the first of the user's formats that fits it; unchanged when none.
     virtual QString autoFormatPhoneNumber(const QString &number) = 0;
+    // The built-in formats that fit an example number, each as "LL <format><4 characters><sample>"
+    // (LL: the format's length in two digits); empty past 13 digits.
+    virtual QStringList findFormatsMatchingNumber(const QString &number) = 0;
+    // Reads the user's formats again from the settings ("phoneFormatters").
+    virtual void formattersChanged() = 0;
 };
 
 // Contact card templates and ratings ("QABContactTemplateController").
@@ -70,6 +76,15 @@ public:
     virtual QStringList allLocalizedAttributes() = 0;
     // The attributes chosen for that person, or the default ones.
     virtual QStringList attributesForContactId(const QString &uniqueId) = 0;
+    // Gives the person its own attributes and writes the template file at once.
+    virtual void setAttributesForContactId(const QStringList &attributes, const QString &uniqueId) = 0;
+    // Drops the ratings and templates held and reads both files again (after a restore).
+    virtual void suicideReload() = 0;
+
+    // Sorts persons by rating, the lower first; equal ratings by unique id. Negative when `a`
+    // goes first, as the kit's sort functions.
+    using PersonComparison = int (*)(const QCKPerson &a, const QCKPerson &b);
+    virtual PersonComparison ratingComparison() = 0;
 };
 
 // The e-mail templates ("QABAddressBookMailTemplates").

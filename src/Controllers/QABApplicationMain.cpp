@@ -4,10 +4,14 @@
 #include "Controllers/QABContactDirectory.h"
 #include "Controllers/QABMenuController.h"
 #include "Controllers/StartCleanup.h"
+#include "Contracts/ClassNames.h"
+#include "Kits/QuillContactKit/QCKContactRatings.h"
+#include "Platform/ClassRegistry.h"
 #include "Platform/Desktop/SingleInstance.h"
 #include "Platform/Gui/Alert.h"
 #include "Platform/Log.h"
 #include "Platform/Strings.h"
+#include "QuillComKit/Classes/QCMKPhoneNumberFormat.h"
 
 #include <QScopeGuard>
 
@@ -47,6 +51,13 @@ int QABApplicationMain(QABApplication &application)
     QABContactDirectory contacts;
     QVKContactDirectory::setSharedDirectory(&contacts);
     const auto forgetContacts = qScopeGuard([] { QVKContactDirectory::setSharedDirectory(nullptr); });
+    // Call summaries write numbers with the user's phone formats, card pages show the ratings.
+    QCMKPhoneNumberFormatter::setSharedFormatter(ClassRegistry::find<QCMKPhoneNumberFormatter>(ClassName::QABPhoneFormatModel));
+    QCKContactRatings::setSharedRatings(ClassRegistry::find<QCKContactRatings>(ClassName::QABContactTemplateController));
+    const auto forgetFormatsAndRatings = qScopeGuard([] {
+        QCMKPhoneNumberFormatter::setSharedFormatter(nullptr);
+        QCKContactRatings::setSharedRatings(nullptr);
+    });
     QABMenuController delegate;
     QObject::connect(&instance, &SingleInstance::openDocumentRequested, &application, &QABApplication::openFile);
     QObject::connect(&instance, &SingleInstance::reopenRequested, &application, &QABApplication::reopen);
