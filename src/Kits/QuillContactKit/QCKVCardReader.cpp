@@ -266,6 +266,15 @@ bool parseContentLine(const QByteArray &text, ContentLine &line)
     return true;
 }
 
+// Whether a line read so far is a quoted-printable property whose value ends in a soft break.
+bool endsInSoftBreak(const QByteArray &text)
+{
+    if (!text.endsWith('='))
+        return false;
+    ContentLine line;
+    return parseContentLine(text, line) && line.encoding() == Encoding::QuotedPrintable;
+}
+
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -410,6 +419,13 @@ struct Entries
     }
 };
 
+// The name a kept line is written under. A card has one N: another one (phones write two) is
+// kept under a name of the kit's own, so that the written card still has one.
+QByteArray keptName(const ContentLine &line)
+{
+    return line.name == "N" ? QByteArrayLiteral("X-QCK-N") : line.name;
+}
+
 // Turns the lines of one card into a person.
 class CardReader
 {
@@ -538,7 +554,7 @@ QCKPersonPtr CardReader::person()
         if (!kept[i] && (line.name == "X-ABLABEL" || line.name == "X-ABADR") && keptGroups.contains(line.group.toLower()))
             kept[i] = extraLine(line);
         if (kept[i])
-            extras.addValue(*kept[i], QString::fromLatin1(line.name));
+            extras.addValue(*kept[i], QString::fromLatin1(keptName(line)));
     }
     takeNameFromFullName();
 
@@ -878,7 +894,8 @@ void CardReader::takeNameFromFullName()
 // decoded (line breaks escaped), binary values in base64.
 std::optional<QString> CardReader::extraLine(const ContentLine &line)
 {
-    QString header = QString::fromLatin1(line.group.isEmpty() ? line.name : line.group + '.' + line.name);
+    const QByteArray name = keptName(line);
+    QString header = QString::fromLatin1(line.group.isEmpty() ? name : line.group + '.' + name);
     for (const Param &param : line.params) {
         if (param.name == "ENCODING" || param.name == "CHARSET")
             continue;
@@ -1014,9 +1031,10 @@ QCKVCardReadResult Reader::run()
             ++i;
             continue;
         }
-        // One property: its line and the lines that continue it.
+        // One property: its line and the lines that continue it, up to a soft break of a
+        // quoted-printable value, which the loop below applies first.
         QByteArray logical = raw.toByteArray();
-        for (++i; i < count && startsWithBlank(m_lines[i]); ++i)
+        for (++i; i < count && startsWithBlank(m_lines[i]) && !endsInSoftBreak(logical); ++i)
             logical += m_lines[i].sliced(1);
         ContentLine line;
         line.line = lineNumber;
@@ -1028,19 +1046,24 @@ QCKVCardReadResult Reader::run()
         }
         const Encoding encoding = line.encoding();
         // A quoted-printable value goes on after a "=" at the end of its line (2.1), whatever
-        // starts the next one, an empty line included.
-        while (encoding == Encoding::QuotedPrintable && line.value.endsWith('=')) {
-            line.value.chop(1);
-            if (i >= count || isMarker(m_lines[i], "END") || isMarker(m_lines[i], "BEGIN")) {
-                report(QStringLiteral("card %1, line %2: the quoted-printable value goes on past the end of the card; it "
-                                      "ends there")
-                           .arg(card->index)
-                           .arg(lineNumber));
+        // starts the next one, an empty line included: a blank there is part of the value
+        // (phones move a trailing blank to the next line), not a fold.
+        while (encoding == Encoding::QuotedPrintable) {
+            if (line.value.endsWith('=')) {
+                line.value.chop(1);
+                if (i >= count || isMarker(m_lines[i], "END") || isMarker(m_lines[i], "BEGIN")) {
+                    report(QStringLiteral("card %1, line %2: the quoted-printable value goes on past the end of the card; "
+                                          "it ends there")
+                               .arg(card->index)
+                               .arg(lineNumber));
+                    break;
+                }
+                line.value += m_lines[i++];
+            } else if (i < count && startsWithBlank(m_lines[i])) {
+                line.value += m_lines[i++].sliced(1);
+            } else {
                 break;
             }
-            line.value += m_lines[i];
-            for (++i; i < count && startsWithBlank(m_lines[i]); ++i)
-                line.value += m_lines[i].sliced(1);
         }
         // 2.1 writers may go on with base64 data on lines that do not start with a blank (2.1
         // cards say their version before their picture).
