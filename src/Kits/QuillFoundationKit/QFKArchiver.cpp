@@ -133,13 +133,7 @@ void QFKArchiver::appendString(const QString &text)
 
 void QFKArchiver::appendDateTime(const QDateTime &date)
 {
-    Qt::TimeSpec spec = date.timeSpec();
-    if (date.isValid() && spec == Qt::TimeZone) {
-        if (!m_localZone)
-            m_localZone = QTimeZone::systemTimeZone();
-        if (date.timeZone() == *m_localZone)
-            spec = Qt::LocalTime;
-    }
+    const Qt::TimeSpec spec = date.timeSpec();
     if (date.isValid() && spec == Qt::TimeZone) {
         // Not shared: its zone goes whole with it.
         appendCount(NewDate);

@@ -5,10 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
-#include <QTimeZone>
 #include <QVariant>
-
-#include <optional>
 
 class QFKNode;
 
@@ -38,8 +35,7 @@ public:
     // Keeps a null text apart from an empty one, and any UTF-16, valid or not.
     void encodeString(const QString &text);
     // Date, time of day and kind of time (local, UTC, offset); a date in a named time zone goes
-    // whole, as QDataStream writes it, unless the zone is the local one (readers convert local
-    // dates through it): such a date is local. Any invalid date reads back as QDateTime().
+    // whole, as QDataStream writes it. Any invalid date reads back as QDateTime().
     void encodeDateTime(const QDateTime &date);
     // Texts, dates, lists of texts, and lists and dictionaries of those compact; any other value
     // as QDataStream writes it. A value Archive::canEncode refuses sets WriteFailed.
@@ -74,7 +70,6 @@ private:
     QHash<QString, quint32> m_strings;
     QHash<DateKey, quint32> m_dates;
     quint32 m_dateCount = 0; // new dates written, those in a named zone too
-    std::optional<QTimeZone> m_localZone; // looked up at the first date in a named zone
     QByteArray m_pending; // the bytes of one compact value, written to the stream at once
     int m_depth = 0;
 };
