@@ -1,4 +1,6 @@
-// The address book at size: opening and loading, searching, and saving one changed person.
+// The address book at size: opening and loading (against SQLite's own scan of every row and
+// column of the same file, with TZ unset and set), searching, and saving one changed person.
+#include "BenchData.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
@@ -9,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <memory>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -89,6 +93,37 @@ void openAndLoad(benchmark::State &state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["peakMiB"] = BenchData::peakMiB();
+}
+
+// The floor: SQLite alone reading every column of every record of the same file.
+void sqliteScan(benchmark::State &state)
+{
+    const QString path = databaseWith(int(state.range(0)));
+    for (auto _ : state) {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            state.SkipWithError("cannot open the database");
+            sqlite3_close(db);
+            return;
+        }
+        sqlite3_stmt *rows = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM records", -1, &rows, nullptr);
+        qint64 bytes = 0;
+        while (sqlite3_step(rows) == SQLITE_ROW) {
+            for (int column = 0; column < sqlite3_column_count(rows); ++column) {
+                if (sqlite3_column_type(rows, column) == SQLITE_BLOB)
+                    benchmark::DoNotOptimize(sqlite3_column_blob(rows, column));
+                else
+                    benchmark::DoNotOptimize(sqlite3_column_text(rows, column));
+                bytes += sqlite3_column_bytes(rows, column);
+            }
+        }
+        benchmark::DoNotOptimize(bytes);
+        sqlite3_finalize(rows);
+        sqlite3_close(db);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 // Two words, each to be found, ignoring case, in a name: the store's search elements.
@@ -148,7 +183,15 @@ void saveOneChangedPerson(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(openAndLoad)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+static const bool zonesRegistered = [] {
+    BenchData::registerWithZones("openAndLoad", openAndLoad, [](benchmark::internal::Benchmark *bench) {
+        bench->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+    });
+    BenchData::registerWithZones("sqliteScan", sqliteScan, [](benchmark::internal::Benchmark *bench) {
+        bench->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+    });
+    return true;
+}();
 BENCHMARK(searchTwoWordsWithElements)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(searchTwoWordsInFlatText)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(saveOneChangedPerson)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);

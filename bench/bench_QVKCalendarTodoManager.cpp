@@ -1,6 +1,9 @@
 // The task store's files with 10,000 tasks (two contacts and a reminder each): the calendar file
 // and the archive written and read, against libical alone parsing the same calendar text and
-// walking its components and properties.
+// walking its components and properties. The same for the generated calendar of the bench-data
+// folder (as other programs write tasks), against libical's own parse and walk and its own
+// serialisation of the same components. Each runs with TZ unset and set.
+#include "BenchData.h"
 #include "Platform/Log.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
@@ -26,6 +29,20 @@ QTemporaryDir &folder()
 QString icsPath()
 {
     return folder().filePath(QStringLiteral("CardwellTodo.ics"));
+}
+
+// The generated calendar, written once into the benchmark's folder.
+QString generatedPath()
+{
+    static const QString path = [] {
+        const QString path = folder().filePath(QStringLiteral("generated.ics"));
+        QFile file(path);
+        const QByteArray text = BenchData::generated(QStringLiteral("gen-tasks.py"), TaskCount);
+        if (text.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            return QString();
+        return path;
+    }();
+    return path;
 }
 
 QString archivePath()
@@ -76,26 +93,34 @@ void writeCalendar(benchmark::State &state)
         benchmark::DoNotOptimize(store->saveToIcsFile(icsPath()).ok());
 }
 
-void readCalendar(benchmark::State &state)
+void readCalendarAt(benchmark::State &state, const QString &path)
 {
+    if (path.isEmpty()) {
+        state.SkipWithError("the generator did not run");
+        return;
+    }
     for (auto _ : state) {
         {
-            auto store = QVKCalendarTodoManager::initWithContentsOfFile(icsPath());
+            auto store = QVKCalendarTodoManager::initWithContentsOfFile(path);
             state.PauseTiming(); // dropping the store is not part of reading it
             if (!store || store.value()->todoArray().size() != TaskCount)
                 state.SkipWithError("the calendar did not read back");
         }
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * QFileInfo(icsPath()).size());
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
 }
 
 // The floor: the same file read and parsed by libical, every component and property visited,
 // and the parsed calendar freed (as any reader of libical's tree must, and ours does as it goes).
-void libicalParseAndWalk(benchmark::State &state)
+void libicalParseAndWalkAt(benchmark::State &state, const QString &path)
 {
+    if (path.isEmpty()) {
+        state.SkipWithError("the generator did not run");
+        return;
+    }
     for (auto _ : state) {
-        const QByteArray text = readAll(icsPath());
+        const QByteArray text = readAll(path);
         icalcomponent *calendar = icalparser_parse_string(text.constData());
         int properties = 0;
         for (icalcomponent *todo = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); todo;
@@ -107,7 +132,38 @@ void libicalParseAndWalk(benchmark::State &state)
         benchmark::DoNotOptimize(properties);
         icalcomponent_free(calendar);
     }
-    state.SetBytesProcessed(state.iterations() * QFileInfo(icsPath()).size());
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+
+// The generated calendar read into a store and written back whole.
+void writeGeneratedCalendar(benchmark::State &state)
+{
+    auto store = QVKCalendarTodoManager::initWithContentsOfFile(generatedPath());
+    if (!store) {
+        state.SkipWithError("the generated calendar did not read");
+        return;
+    }
+    const QString path = folder().filePath(QStringLiteral("written.ics"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.value()->saveToIcsFile(path).ok());
+}
+
+// The floor of writing: libical serialising the components it parsed from the same file, and
+// the text written to a file.
+void libicalSerialise(benchmark::State &state)
+{
+    const QByteArray text = readAll(generatedPath());
+    icalcomponent *calendar = icalparser_parse_string(text.constData());
+    QFile file(folder().filePath(QStringLiteral("libical.ics")));
+    for (auto _ : state) {
+        char *written = icalcomponent_as_ical_string_r(calendar);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(written);
+            file.close();
+        }
+        icalmemory_free_buffer(written);
+    }
+    icalcomponent_free(calendar);
 }
 
 void writeArchive(benchmark::State &state)
@@ -133,11 +189,22 @@ void readArchive(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(writeCalendar)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(readCalendar)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(libicalParseAndWalk)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(writeArchive)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(readArchive)->Unit(benchmark::kMillisecond)->MinTime(2);
+static void registerAll()
+{
+    const auto configure = [](benchmark::internal::Benchmark *bench) { bench->Unit(benchmark::kMillisecond)->MinTime(2); };
+    BenchData::registerWithZones("writeCalendar", writeCalendar, configure);
+    BenchData::registerWithZones("readCalendar", [](benchmark::State &state) { readCalendarAt(state, icsPath()); }, configure);
+    BenchData::registerWithZones("libicalParseAndWalk", [](benchmark::State &state) { libicalParseAndWalkAt(state, icsPath()); },
+                                 configure);
+    BenchData::registerWithZones("readGeneratedCalendar", [](benchmark::State &state) { readCalendarAt(state, generatedPath()); },
+                                 configure);
+    BenchData::registerWithZones("libicalParseAndWalkGenerated",
+                                 [](benchmark::State &state) { libicalParseAndWalkAt(state, generatedPath()); }, configure);
+    BenchData::registerWithZones("writeGeneratedCalendar", writeGeneratedCalendar, configure);
+    BenchData::registerWithZones("libicalSerialiseGenerated", libicalSerialise, configure);
+    BenchData::registerWithZones("writeArchive", writeArchive, configure);
+    BenchData::registerWithZones("readArchive", readArchive, configure);
+}
 
 int main(int argc, char **argv)
 {
@@ -151,6 +218,7 @@ int main(int argc, char **argv)
         if (!store->saveToIcsFile(icsPath()) || !store->saveToArchive())
             return 1;
     }
+    registerAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

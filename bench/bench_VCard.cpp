@@ -1,6 +1,8 @@
 // vCards at size: reading 10,000 cards of the three versions (2.1 quoted-printable in a named
 // character set, 3.0 with itemN labels and a picture, 4.0 with PREF and data: pictures), and
-// writing 10,000 persons as vCard 3.0.
+// writing 10,000 persons as vCard 3.0; and the generated export of the bench-data folder (the
+// shapes address books and phones write), read with TZ unset and set.
+#include "BenchData.h"
 #include "Kits/QuillContactKit/QCKVCardReader.h"
 #include "QtBenchmarkMain.h"
 
@@ -66,6 +68,26 @@ void readMixedCards(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * data.size());
 }
 
+// The generated export: `count` cards. The peak memory is the whole process's so far; run this
+// benchmark alone to read it for the export.
+void readExport(benchmark::State &state, int count)
+{
+    const QByteArray data = BenchData::generated(QStringLiteral("gen-vcards.py"), count);
+    if (data.isEmpty()) {
+        state.SkipWithError("the generator did not run");
+        return;
+    }
+    for (auto _ : state) {
+        const QCKVCardReadResult read = QCKVCardReader::read(data);
+        if (read.people.size() != count)
+            state.SkipWithError("the cards were not all read");
+        benchmark::DoNotOptimize(read.people.size());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.SetBytesProcessed(state.iterations() * data.size());
+    state.counters["peakMiB"] = BenchData::peakMiB();
+}
+
 void writeCards(benchmark::State &state)
 {
     const QList<QCKPersonPtr> people = QCKVCardReader::read(mixedCards(int(state.range(0)))).people;
@@ -83,5 +105,11 @@ void writeCards(benchmark::State &state)
 
 BENCHMARK(readMixedCards)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeCards)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+static const bool exportRegistered = [] {
+    BenchData::registerWithZones("readExport/10000", [](benchmark::State &state) { readExport(state, 10000); },
+                                 [](benchmark::internal::Benchmark *bench) { bench->Unit(benchmark::kMillisecond); });
+    return true;
+}();
 
 CW_BENCHMARK_MAIN()

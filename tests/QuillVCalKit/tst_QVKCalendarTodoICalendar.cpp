@@ -446,8 +446,27 @@ private slots:
         const Component component = parse(text.toUtf8());
         const QVKCalendarTodoPtr read = QVKCalendarTodo::initWithVCalObject(component.get());
         QCOMPARE(read->objectForKey(kQVKDueProperty).toDateTime(), local(2006, 4, 5, 9));
-        QCOMPARE(read->objectForKey(kQVKDueProperty).toDateTime().timeSpec(), Qt::LocalTime);
+        QCOMPARE(read->objectForKey(kQVKDueProperty).toDateTime().timeZone(), QTimeZone::systemTimeZone());
         QCOMPARE(read->objectForKey(kQVKDTStartProperty).toDateTime(), local(2006, 4, 5, 14, 30, 15));
+    }
+
+    // A reader of a whole calendar looks the local zone up once and hands it to every task:
+    // each value is converted through that zone, not by the C library (which looks at
+    // /etc/localtime for every value when TZ is not set).
+    void datesReadInTheZoneGiven()
+    {
+        FakeClock clock(readingTime());
+        const Component component = parse(vtodo({"UID:z", "DUE:20060405T093000", "DTSTART:20060326T023000", "BEGIN:VALARM",
+                                                  "ACTION:DISPLAY", "TRIGGER;VALUE=DATE-TIME:20060405T091500", "END:VALARM"}));
+        const QTimeZone tokyo("Asia/Tokyo");
+        const QVKCalendarTodoPtr task = QVKCalendarTodo::initWithVCalObject(component.get(), readingTime(), tokyo);
+        QCOMPARE(task->objectForKey(kQVKDueProperty).toDateTime(), QDateTime(QDate(2006, 4, 5), QTime(9, 30), tokyo));
+        QCOMPARE(task->objectForKey(kQVKDueProperty).toDateTime().timeZone(), tokyo);
+        // Tokyo's clock skips nothing: the time stays as written.
+        QCOMPARE(task->objectForKey(kQVKDTStartProperty).toDateTime(), QDateTime(QDate(2006, 3, 26), QTime(2, 30), tokyo));
+        QCOMPARE(task->reminders().value(0)->runTimeCalendarDate(), QDateTime(QDate(2006, 4, 5), QTime(9, 15), tokyo));
+        // Written back, the wall-clock times are those read.
+        QVERIFY(contentLines(task->icsStringRepresentation()).contains(QStringLiteral("DUE:20060405T093000")));
     }
 
     void fixtures_data()

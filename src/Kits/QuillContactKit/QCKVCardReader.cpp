@@ -3,6 +3,7 @@
 #include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillContactKit/QCKVCardFormat.h"
+#include "Kits/QuillContactKit/QCKVCardLines.h"
 #include "Platform/TextEncoding.h"
 
 #include <QHash>
@@ -23,247 +24,15 @@ using namespace QCKVCard;
 // Past this many, problems are only counted: a file of junk must not flood the log.
 constexpr int MaxErrors = 100;
 
-struct Param
-{
-    QByteArray name; // upper case
-    QList<QByteArray> values;
-};
-
-enum class Encoding { Plain, QuotedPrintable, Base64 };
-
-// One property of a card: "group.NAME;PARAM=value:value", unfolded.
-struct ContentLine
-{
-    QByteArray group; // as written, empty when none
-    QByteArray name;  // upper case
-    QList<Param> params;
-    QByteArray value; // as written (still quoted-printable or base64)
-    int line = 0;     // where it starts in the data, from 1
-
-    QByteArray param(QByteArrayView name) const
-    {
-        for (const Param &p : params) {
-            if (p.name == name && !p.values.isEmpty())
-                return p.values.first();
-        }
-        return {};
-    }
-
-    // The TYPE values, upper case.
-    QList<QByteArray> types() const
-    {
-        QList<QByteArray> types;
-        for (const Param &p : params) {
-            if (p.name == "TYPE") {
-                for (const QByteArray &value : p.values)
-                    types.append(value.toUpper());
-            }
-        }
-        return types;
-    }
-
-    Encoding encoding() const
-    {
-        const QByteArray encoding = param("ENCODING").toUpper();
-        if (encoding == "QUOTED-PRINTABLE")
-            return Encoding::QuotedPrintable;
-        if (encoding == "BASE64" || encoding == "B")
-            return Encoding::Base64;
-        return Encoding::Plain;
-    }
-
-    // 1 for the most preferred entry; INT_MAX when the entry says nothing.
-    int preference() const
-    {
-        int rank = INT_MAX;
-        for (const Param &p : params) {
-            if (p.name == "PREF") {
-                bool ok = false;
-                const int value = p.values.value(0).toInt(&ok);
-                rank = qMin(rank, ok && value > 0 ? value : 1);
-            }
-        }
-        return types().contains("PREF") ? qMin(rank, 1) : rank;
-    }
-};
-
-struct Card
-{
-    QList<ContentLine> lines;
-    int index = 0; // from 1, in the order of the data
-    int line = 0;  // of its BEGIN
-    bool v21 = false; // said so by a VERSION line read so far
-};
-
 template <typename Predicate>
 bool every(QByteArrayView text, Predicate predicate)
 {
     return std::all_of(text.begin(), text.end(), predicate);
 }
 
-bool isBlank(QByteArrayView line)
-{
-    return every(line, [](char c) { return c == ' ' || c == '\t'; });
-}
-
-bool startsWithBlank(QByteArrayView line)
-{
-    return !line.isEmpty() && (line.front() == ' ' || line.front() == '\t');
-}
-
-bool isNameCharacter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-}
-
-bool isName(QByteArrayView text)
-{
-    return !text.isEmpty() && every(text, isNameCharacter);
-}
-
 bool isBase64Character(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
-}
-
-// A line that goes on an unindented base64 value of a 2.1 card.
-bool isBase64Line(QByteArrayView line)
-{
-    return !line.isEmpty() && every(line, isBase64Character);
-}
-
-// "BEGIN:VCARD" or "END:VCARD", also with blanks around or a stray dot after it.
-bool isMarker(QByteArrayView line, QByteArrayView keyword)
-{
-    line = line.trimmed();
-    if (line.size() < keyword.size() + 6 || line.first(keyword.size()).toByteArray().toUpper() != keyword)
-        return false;
-    QByteArrayView rest = line.sliced(keyword.size()).trimmed();
-    if (!rest.startsWith(':'))
-        return false;
-    rest = rest.sliced(1).trimmed();
-    if (rest.size() < 5 || rest.first(5).toByteArray().toUpper() != "VCARD")
-        return false;
-    for (char c : rest.sliced(5)) {
-        if (isNameCharacter(c))
-            return false;
-    }
-    return true;
-}
-
-QList<QByteArrayView> splitLines(const QByteArray &data)
-{
-    QList<QByteArrayView> lines;
-    const char *bytes = data.constData();
-    const qsizetype size = data.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = bytes[i];
-        if (c != '\n' && c != '\r')
-            continue;
-        lines.append(QByteArrayView(bytes + start, i - start));
-        if (c == '\r' && i + 1 < size && bytes[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < size)
-        lines.append(QByteArrayView(bytes + start, size - start));
-    return lines;
-}
-
-// Splits at `separator` where it stands outside double quotes.
-QList<QByteArrayView> splitOutsideQuotes(QByteArrayView text, char separator)
-{
-    QList<QByteArrayView> parts;
-    bool quoted = false;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '"')
-            quoted = !quoted;
-        else if (text[i] == separator && !quoted) {
-            parts.append(text.sliced(start, i - start));
-            start = i + 1;
-        }
-    }
-    parts.append(text.sliced(start));
-    return parts;
-}
-
-QByteArray unquoted(QByteArrayView text)
-{
-    text = text.trimmed();
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-        text = text.sliced(1, text.size() - 2);
-    return text.toByteArray();
-}
-
-// Nothing for a parameter whose name is not a name.
-std::optional<Param> parameter(QByteArrayView token)
-{
-    const qsizetype equals = token.indexOf('=');
-    if (equals < 0) {
-        // 2.1 writes bare values: "TEL;WORK;FAX", "NOTE;QUOTED-PRINTABLE".
-        const QByteArray value = token.toByteArray().toUpper();
-        static const QList<QByteArray> encodings = {"QUOTED-PRINTABLE", "BASE64", "B", "8BIT", "7BIT"};
-        if (encodings.contains(value))
-            return Param{"ENCODING", {value}};
-        Param types{"TYPE", {}};
-        for (const QByteArray &type : value.split(',')) {
-            if (!type.trimmed().isEmpty())
-                types.values.append(type.trimmed());
-        }
-        return types;
-    }
-    Param param{token.first(equals).trimmed().toByteArray().toUpper(), {}};
-    if (!isName(param.name))
-        return std::nullopt;
-    for (QByteArrayView part : splitOutsideQuotes(token.sliced(equals + 1), ',')) {
-        const QByteArray value = unquoted(part);
-        // TYPE="work,cell" is a list however it is quoted.
-        if (param.name == "TYPE") {
-            for (const QByteArray &type : value.split(',')) {
-                if (!type.trimmed().isEmpty())
-                    param.values.append(type.trimmed());
-            }
-        } else {
-            param.values.append(value);
-        }
-    }
-    return param;
-}
-
-// "group.NAME;PARAM=value:value": false when it is no such line.
-bool parseContentLine(const QByteArray &text, ContentLine &line)
-{
-    qsizetype colon = -1;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size() && colon < 0; ++i) {
-        if (text[i] == '"')
-            quoted = !quoted;
-        else if (text[i] == ':' && !quoted)
-            colon = i;
-    }
-    if (colon < 0)
-        colon = text.indexOf(':'); // an unbalanced quote in the parameters
-    if (colon <= 0)
-        return false;
-    const QByteArrayView header = QByteArrayView(text).first(colon);
-    const QList<QByteArrayView> tokens = splitOutsideQuotes(header, ';');
-    const QByteArrayView qualified = tokens.first().trimmed();
-    const qsizetype dot = qualified.lastIndexOf('.');
-    const QByteArrayView group = dot >= 0 ? qualified.first(dot) : QByteArrayView();
-    const QByteArrayView name = qualified.sliced(dot + 1);
-    if (!isName(name) || (dot >= 0 && !isName(group)))
-        return false;
-    line.group = group.toByteArray();
-    line.name = name.toByteArray().toUpper();
-    for (qsizetype i = 1; i < tokens.size(); ++i) {
-        const QByteArrayView token = tokens[i].trimmed();
-        if (const std::optional<Param> param = token.isEmpty() ? std::nullopt : parameter(token))
-            line.params.append(*param);
-    }
-    line.value = text.mid(colon + 1);
-    return true;
 }
 
 int hexDigit(char c)
@@ -394,6 +163,18 @@ QStringList components(const QString &text, QChar separator, bool v21)
     return parts;
 }
 
+// The same text when it has no backslash (most values), shared rather than copied.
+QString unescaped(const QString &text, bool v21)
+{
+    return text.contains(u'\\') ? unescaped(QStringView(text), v21) : text;
+}
+
+// Group names in lower case: most are written so, and are then shared rather than copied.
+QByteArray lowerCase(const QByteArray &group)
+{
+    return std::any_of(group.begin(), group.end(), [](char c) { return c >= 'A' && c <= 'Z'; }) ? group.toLower() : group;
+}
+
 // Entries of a list property, the most preferred one made primary.
 struct Entries
 {
@@ -410,6 +191,13 @@ struct Entries
     }
 };
 
+// The name a kept line is written under. A card has one N: another one (phones write two) is
+// kept under a name of the kit's own, so that the written card still has one.
+QByteArray keptName(const ContentLine &line)
+{
+    return line.name == "N" ? QByteArrayLiteral("X-QCK-N") : line.name;
+}
+
 // Turns the lines of one card into a person.
 class CardReader
 {
@@ -422,8 +210,21 @@ public:
     // Null when the card holds nothing to keep.
     QCKPersonPtr person();
 
+    // Fills the person from a line, or answers false when the line is kept for the writer.
+    using Mapper = bool (CardReader::*)(const ContentLine &line);
+
 private:
+    static const QHash<QByteArray, Mapper> &mappers();
+    static const QHash<QByteArray, const QString *> &singleTexts();
     bool map(const ContentLine &line);
+    bool mapSaidAgain(const ContentLine &line);
+    bool mapFullName(const ContentLine &line);
+    bool mapSingleText(const ContentLine &line);
+    bool mapNickname(const ContentLine &line);
+    bool mapNote(const ContentLine &line);
+    bool mapBirthday(const ContentLine &line);
+    bool mapEmailOrPhone(const ContentLine &line);
+    bool mapShowAs(const ContentLine &line);
     bool mapName(const ContentLine &line);
     bool mapOrganization(const ContentLine &line);
     bool mapUrl(const ContentLine &line);
@@ -444,7 +245,7 @@ private:
     QString plainText(const ContentLine &line) { return unescaped(text(line), m_v21).trimmed(); }
     QString groupLabel(const ContentLine &line) const
     {
-        return line.group.isEmpty() ? QString() : m_groupLabels.value(line.group.toLower());
+        return line.group.isEmpty() ? QString() : m_groupLabels.value(lowerCase(line.group));
     }
     QString label(const ContentLine &line, EntryKind kind) const
     {
@@ -473,7 +274,7 @@ private:
 
 std::optional<QByteArray> CardReader::bytes(const ContentLine &line)
 {
-    switch (line.encoding()) {
+    switch (line.encoding) {
     case Encoding::QuotedPrintable:
         return decodedQuotedPrintable(line.value);
     case Encoding::Base64:
@@ -486,7 +287,7 @@ std::optional<QByteArray> CardReader::bytes(const ContentLine &line)
 
 QString CardReader::text(const ContentLine &line)
 {
-    const Encoding encoding = line.encoding();
+    const Encoding encoding = line.encoding;
     std::optional<QByteArray> raw = bytes(line);
     if (!raw) {
         error(line, QStringLiteral("the value is not valid base64 and is read as it stands"));
@@ -517,9 +318,9 @@ QCKPersonPtr CardReader::person()
         if (line.group.isEmpty())
             continue;
         if (line.name == "X-ABLABEL")
-            m_groupLabels.insert(line.group.toLower(), labelFromABLabel(plainText(line)));
+            m_groupLabels.insert(lowerCase(line.group), labelFromABLabel(plainText(line)));
         else if (line.name == "X-ABADR")
-            m_groupCountries.insert(line.group.toLower(), plainText(line).toLower());
+            m_groupCountries.insert(lowerCase(line.group), plainText(line).toLower());
     }
 
     // The lines kept for the writer, in their order; a group's label goes with the lines it names.
@@ -530,15 +331,15 @@ QCKPersonPtr CardReader::person()
             continue;
         kept[i] = extraLine(lines[i]);
         if (kept[i] && !lines[i].group.isEmpty())
-            keptGroups.insert(lines[i].group.toLower());
+            keptGroups.insert(lowerCase(lines[i].group));
     }
     QCKMultiValue extras;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const ContentLine &line = lines[i];
-        if (!kept[i] && (line.name == "X-ABLABEL" || line.name == "X-ABADR") && keptGroups.contains(line.group.toLower()))
+        if (!kept[i] && (line.name == "X-ABLABEL" || line.name == "X-ABADR") && keptGroups.contains(lowerCase(line.group)))
             kept[i] = extraLine(line);
         if (kept[i])
-            extras.addValue(*kept[i], QString::fromLatin1(line.name));
+            extras.addValue(*kept[i], QString::fromLatin1(keptName(line)));
     }
     takeNameFromFullName();
 
@@ -574,85 +375,133 @@ QCKPersonPtr CardReader::person()
     return any ? person : QCKPersonPtr();
 }
 
+// Which code fills the person from a line, by the line's name: one look-up per line.
+const QHash<QByteArray, CardReader::Mapper> &CardReader::mappers()
+{
+    static const QHash<QByteArray, Mapper> table = [] {
+        QHash<QByteArray, Mapper> table;
+        // Said again by the writer, or naming the card in another program's store.
+        for (const char *name : {"VERSION", "UID", "REV", "PRODID", "X-ABUID", "X-ABLABEL", "X-ABADR"})
+            table.insert(name, &CardReader::mapSaidAgain);
+        table.insert("FN", &CardReader::mapFullName);
+        table.insert("N", &CardReader::mapName);
+        table.insert("ORG", &CardReader::mapOrganization);
+        for (auto it = singleTexts().cbegin(); it != singleTexts().cend(); ++it)
+            table.insert(it.key(), &CardReader::mapSingleText);
+        table.insert("NICKNAME", &CardReader::mapNickname);
+        table.insert("NOTE", &CardReader::mapNote);
+        table.insert("BDAY", &CardReader::mapBirthday);
+        table.insert("EMAIL", &CardReader::mapEmailOrPhone);
+        table.insert("TEL", &CardReader::mapEmailOrPhone);
+        table.insert("ADR", &CardReader::mapAddress);
+        table.insert("URL", &CardReader::mapUrl);
+        table.insert("PHOTO", &CardReader::mapPhoto);
+        table.insert("X-ABSHOWAS", &CardReader::mapShowAs);
+        for (const char *name : {"IMPP", "X-GTALK", "X-GOOGLE-TALK"})
+            table.insert(name, &CardReader::mapInstant);
+        for (const InstantService &service : instantServices())
+            table.insert(service.vCardName, &CardReader::mapInstant);
+        for (const char *name : {"X-ABRELATEDNAMES", "RELATED", "X-SPOUSE", "X-EVOLUTION-SPOUSE", "X-MANAGER", "X-EVOLUTION-MANAGER",
+                                 "X-ASSISTANT", "X-EVOLUTION-ASSISTANT"})
+            table.insert(name, &CardReader::mapRelatedName);
+        for (const char *name : {"X-ABDATE", "ANNIVERSARY", "X-ANNIVERSARY", "X-EVOLUTION-ANNIVERSARY"})
+            table.insert(name, &CardReader::mapDate);
+        return table;
+    }();
+    return table;
+}
+
+// The properties of single texts by their line's name.
+const QHash<QByteArray, const QString *> &CardReader::singleTexts()
+{
+    static const QHash<QByteArray, const QString *> table = [] {
+        QHash<QByteArray, const QString *> table = {
+            {"TITLE", &kABJobTitleProperty},
+            {"X-MAIDENNAME", &kABMaidenNameProperty},
+            {"X-PHONETIC-FIRST-NAME", &kABFirstNamePhoneticProperty},
+            {"X-PHONETIC-MIDDLE-NAME", &kABMiddleNamePhoneticProperty},
+            {"X-PHONETIC-LAST-NAME", &kABLastNamePhoneticProperty},
+        };
+        for (const KitText &kit : kitTexts())
+            table.insert(kit.vCardName, kit.property);
+        return table;
+    }();
+    return table;
+}
+
 bool CardReader::map(const ContentLine &line)
 {
-    const QByteArray &name = line.name;
-    // Said again by the writer, or naming the card in another program's store.
-    if (name == "VERSION" || name == "FN" || name == "UID" || name == "REV" || name == "PRODID" || name == "X-ABUID"
-        || name == "X-ABLABEL" || name == "X-ABADR") {
-        if (name == "FN" && m_fullName.isEmpty())
-            m_fullName = plainText(line);
-        return true;
+    const Mapper mapper = mappers().value(line.name);
+    return mapper && (this->*mapper)(line);
+}
+
+bool CardReader::mapSaidAgain(const ContentLine &)
+{
+    return true;
+}
+
+bool CardReader::mapFullName(const ContentLine &line)
+{
+    if (m_fullName.isEmpty())
+        m_fullName = plainText(line);
+    return true;
+}
+
+bool CardReader::mapSingleText(const ContentLine &line)
+{
+    const QString *property = singleTexts().value(line.name);
+    if (!m_texts.value(property).isEmpty())
+        return false;
+    m_texts.insert(property, plainText(line));
+    return true;
+}
+
+bool CardReader::mapNickname(const ContentLine &line)
+{
+    if (!m_texts.value(&kABNicknameProperty).isEmpty())
+        return false;
+    QStringList names;
+    for (const QString &part : components(text(line), u',', m_v21)) {
+        if (!part.trimmed().isEmpty())
+            names.append(part.trimmed());
     }
-    if (name == "N")
-        return mapName(line);
-    if (name == "ORG")
-        return mapOrganization(line);
-    static const QHash<QByteArray, const QString *> singleTexts = {
-        {"TITLE", &kABJobTitleProperty},
-        {"X-MAIDENNAME", &kABMaidenNameProperty},
-        {"X-PHONETIC-FIRST-NAME", &kABFirstNamePhoneticProperty},
-        {"X-PHONETIC-MIDDLE-NAME", &kABMiddleNamePhoneticProperty},
-        {"X-PHONETIC-LAST-NAME", &kABLastNamePhoneticProperty},
-    };
-    const QString *property = singleTexts.value(name);
-    for (const KitText &kit : kitTexts()) {
-        if (name == kit.vCardName)
-            property = kit.property;
-    }
-    if (property) {
-        if (!m_texts.value(property).isEmpty())
-            return false;
-        m_texts.insert(property, plainText(line));
-        return true;
-    }
-    if (name == "NICKNAME") {
-        if (!m_texts.value(&kABNicknameProperty).isEmpty())
-            return false;
-        QStringList names;
-        for (const QString &part : components(text(line), u',', m_v21)) {
-            if (!part.trimmed().isEmpty())
-                names.append(part.trimmed());
-        }
-        m_texts.insert(&kABNicknameProperty, names.join(QLatin1String(", ")));
-        return true;
-    }
-    if (name == "NOTE") {
-        const QString note = unescaped(text(line), m_v21);
-        if (!note.isEmpty())
-            m_note += (m_note.isEmpty() ? QString() : QStringLiteral("\n")) + note;
-        return true;
-    }
-    if (name == "BDAY") {
-        const std::optional<QDateTime> date = dateFromText(plainText(line));
-        if (!date)
-            return false;
-        if (!m_birthday.isValid())
-            m_birthday = *date;
-        return *date == m_birthday;
-    }
-    if (name == "EMAIL" || name == "TEL") {
-        QString value = plainText(line);
-        const bool phone = name == "TEL";
-        if (phone && line.param("VALUE").toLower() == "uri" && value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
-            value = value.mid(4).trimmed();
-        if (!value.isEmpty())
-            (phone ? m_phones : m_emails).add(value, label(line, phone ? EntryKind::Phone : EntryKind::Email), line.preference());
-        return true;
-    }
-    if (name == "ADR")
-        return mapAddress(line);
-    if (name == "URL")
-        return mapUrl(line);
-    if (name == "PHOTO")
-        return mapPhoto(line);
-    if (name == "X-ABSHOWAS") {
-        m_company = m_company || plainText(line).compare(QLatin1String("COMPANY"), Qt::CaseInsensitive) == 0;
-        return true;
-    }
-    if (mapInstant(line) || mapRelatedName(line))
-        return true;
-    return mapDate(line);
+    m_texts.insert(&kABNicknameProperty, names.join(QLatin1String(", ")));
+    return true;
+}
+
+bool CardReader::mapNote(const ContentLine &line)
+{
+    const QString note = unescaped(text(line), m_v21);
+    if (!note.isEmpty())
+        m_note += (m_note.isEmpty() ? QString() : QStringLiteral("\n")) + note;
+    return true;
+}
+
+bool CardReader::mapBirthday(const ContentLine &line)
+{
+    const std::optional<QDateTime> date = dateFromText(plainText(line));
+    if (!date)
+        return false;
+    if (!m_birthday.isValid())
+        m_birthday = *date;
+    return *date == m_birthday;
+}
+
+bool CardReader::mapEmailOrPhone(const ContentLine &line)
+{
+    QString value = plainText(line);
+    const bool phone = line.name == "TEL";
+    if (phone && line.param("VALUE").toLower() == "uri" && value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+        value = value.mid(4).trimmed();
+    if (!value.isEmpty())
+        (phone ? m_phones : m_emails).add(value, label(line, phone ? EntryKind::Phone : EntryKind::Email), line.preference());
+    return true;
+}
+
+bool CardReader::mapShowAs(const ContentLine &line)
+{
+    m_company = m_company || plainText(line).compare(QLatin1String("COMPANY"), Qt::CaseInsensitive) == 0;
+    return true;
 }
 
 bool CardReader::mapName(const ContentLine &line)
@@ -706,7 +555,7 @@ bool CardReader::mapAddress(const ContentLine &line)
     }
     if (address.isEmpty())
         return true;
-    const QString country = line.group.isEmpty() ? QString() : m_groupCountries.value(line.group.toLower());
+    const QString country = line.group.isEmpty() ? QString() : m_groupCountries.value(lowerCase(line.group));
     if (!country.isEmpty())
         address.insert(kABAddressCountryCodeKey, country);
     m_addresses.add(address, label(line, EntryKind::Address), line.preference());
@@ -739,7 +588,7 @@ bool CardReader::mapPhoto(const ContentLine &line)
     if (!m_image.isEmpty())
         return false;
     std::optional<QByteArray> data;
-    if (line.encoding() == Encoding::Base64) {
+    if (line.encoding == Encoding::Base64) {
         data = decodedBase64(line.value);
     } else {
         // vCard 4.0: "data:image/jpeg;base64,…"; an address of a picture elsewhere is kept.
@@ -878,8 +727,9 @@ void CardReader::takeNameFromFullName()
 // decoded (line breaks escaped), binary values in base64.
 std::optional<QString> CardReader::extraLine(const ContentLine &line)
 {
-    QString header = QString::fromLatin1(line.group.isEmpty() ? line.name : line.group + '.' + line.name);
-    for (const Param &param : line.params) {
+    const QByteArray name = keptName(line);
+    QString header = QString::fromLatin1(line.group.isEmpty() ? name : line.group + '.' + name);
+    for (const Parameter &param : line.params) {
         if (param.name == "ENCODING" || param.name == "CHARSET")
             continue;
         QStringList values;
@@ -891,7 +741,7 @@ std::optional<QString> CardReader::extraLine(const ContentLine &line)
         }
         header += u';' + QString::fromLatin1(param.name) + u'=' + values.join(u',');
     }
-    if (line.encoding() == Encoding::Base64) {
+    if (line.encoding == Encoding::Base64) {
         const std::optional<QByteArray> data = decodedBase64(line.value);
         if (!data) {
             error(line, QStringLiteral("the %1 value is not valid base64 and is left out").arg(QString::fromLatin1(line.name)));
@@ -912,15 +762,12 @@ public:
 
 private:
     void report(const QString &text);
-    void finish(Card &card);
-    void flushJunk();
+    void finish(const Card &card);
 
     QByteArray m_text;
     bool m_unicode = false;
-    QList<QByteArrayView> m_lines;
     QCKVCardReadResult m_result;
     int m_suppressed = 0;
-    int m_junkFirst = 0, m_junkLast = 0;
 };
 
 Reader::Reader(const QByteArray &data)
@@ -947,7 +794,6 @@ Reader::Reader(const QByteArray &data)
         }
         m_unicode = true;
     }
-    m_lines = splitLines(m_text);
 }
 
 void Reader::report(const QString &text)
@@ -958,16 +804,7 @@ void Reader::report(const QString &text)
         ++m_suppressed;
 }
 
-void Reader::flushJunk()
-{
-    if (m_junkFirst == 0)
-        return;
-    report(m_junkFirst == m_junkLast ? QStringLiteral("line %1 is outside any card and is skipped").arg(m_junkFirst)
-                                     : QStringLiteral("lines %1 to %2 are outside any card and are skipped").arg(m_junkFirst).arg(m_junkLast));
-    m_junkFirst = m_junkLast = 0;
-}
-
-void Reader::finish(Card &card)
+void Reader::finish(const Card &card)
 {
     CardReader reader(card, m_unicode, [this](const QString &text) { report(text); });
     if (const QCKPersonPtr person = reader.person())
@@ -978,84 +815,10 @@ void Reader::finish(Card &card)
 
 QCKVCardReadResult Reader::run()
 {
-    std::optional<Card> card;
-    int cards = 0;
-    const qsizetype count = m_lines.size();
-    qsizetype i = 0;
-    while (i < count) {
-        const QByteArrayView raw = m_lines[i];
-        const int lineNumber = int(qMin<qsizetype>(i + 1, INT_MAX));
-        if (isBlank(raw)) {
-            ++i;
-            continue;
-        }
-        if (!card) {
-            if (isMarker(raw, "BEGIN")) {
-                flushJunk();
-                card = Card{{}, ++cards, lineNumber, false};
-            } else {
-                if (m_junkFirst == 0)
-                    m_junkFirst = lineNumber;
-                m_junkLast = lineNumber;
-            }
-            ++i;
-            continue;
-        }
-        if (isMarker(raw, "END")) {
-            finish(*card);
-            card.reset();
-            ++i;
-            continue;
-        }
-        if (isMarker(raw, "BEGIN")) {
-            report(QStringLiteral("card %1, line %2: the card has no END:VCARD and ends where the next begins").arg(card->index).arg(card->line));
-            finish(*card);
-            card = Card{{}, ++cards, lineNumber, false};
-            ++i;
-            continue;
-        }
-        // One property: its line and the lines that continue it.
-        QByteArray logical = raw.toByteArray();
-        for (++i; i < count && startsWithBlank(m_lines[i]); ++i)
-            logical += m_lines[i].sliced(1);
-        ContentLine line;
-        line.line = lineNumber;
-        // BEGIN and END in any other form (folded, with parameters, of another object) open or
-        // close nothing here, and must not come back as a card's edge once written.
-        if (!parseContentLine(logical, line) || line.name == "BEGIN" || line.name == "END") {
-            report(QStringLiteral("card %1, line %2: the line is not a vCard property and is skipped").arg(card->index).arg(lineNumber));
-            continue;
-        }
-        const Encoding encoding = line.encoding();
-        // A quoted-printable value goes on after a "=" at the end of its line (2.1), whatever
-        // starts the next one, an empty line included.
-        while (encoding == Encoding::QuotedPrintable && line.value.endsWith('=')) {
-            line.value.chop(1);
-            if (i >= count || isMarker(m_lines[i], "END") || isMarker(m_lines[i], "BEGIN")) {
-                report(QStringLiteral("card %1, line %2: the quoted-printable value goes on past the end of the card; it "
-                                      "ends there")
-                           .arg(card->index)
-                           .arg(lineNumber));
-                break;
-            }
-            line.value += m_lines[i];
-            for (++i; i < count && startsWithBlank(m_lines[i]); ++i)
-                line.value += m_lines[i].sliced(1);
-        }
-        // 2.1 writers may go on with base64 data on lines that do not start with a blank (2.1
-        // cards say their version before their picture).
-        if (line.name == "VERSION")
-            card->v21 = line.value.trimmed().startsWith("2.");
-        while (encoding == Encoding::Base64 && card->v21 && i < count && isBase64Line(m_lines[i]))
-            line.value += m_lines[i++];
-        card->lines.append(std::move(line));
-    }
-    if (card) {
-        report(QStringLiteral("card %1, line %2: the card has no END:VCARD and ends with the data").arg(card->index).arg(card->line));
+    ContentLineReader lines(m_text, [this](const QString &text) { report(text); });
+    while (const std::optional<Card> card = lines.nextCard())
         finish(*card);
-    }
-    flushJunk();
-    if (cards == 0)
+    if (lines.cards() == 0)
         report(QStringLiteral("the data holds no vCard"));
     if (m_suppressed > 0)
         m_result.errors.append(QStringLiteral("%1 more problems were met").arg(m_suppressed));

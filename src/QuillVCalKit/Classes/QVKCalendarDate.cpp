@@ -21,16 +21,30 @@ icaltimetype convertToIcaltime(const QDateTime &date)
     return time;
 }
 
-QDateTime calendarDateWithIcaltime(const icaltimetype &time)
+QTimeZone localZone()
+{
+    return QTimeZone::systemTimeZone();
+}
+
+QDateTime calendarDateWithIcaltime(const icaltimetype &time, const QTimeZone &zone)
 {
     const QDate day(time.year, time.month, time.day);
     const QTime clock(time.hour, time.minute, time.second);
     if (!day.isValid() || !clock.isValid())
         return {};
-    QDateTime date(day, clock, Qt::LocalTime);
-    if (!date.isValid()) // a time the clock skips: a day's step from the day before moves past the gap
-        date = QDateTime(day.addDays(-1), clock, Qt::LocalTime).addDays(1);
-    return date;
+    if (!zone.isValid()) {
+        QDateTime date(day, clock, Qt::LocalTime);
+        if (!date.isValid()) // a time the clock skips: a day's step from the day before moves past the gap
+            date = QDateTime(day.addDays(-1), clock, Qt::LocalTime).addDays(1);
+        return date;
+    }
+    const QDateTime date(day, clock, zone);
+    if (date.isValid() && date.date() == day && date.time() == clock)
+        return date;
+    // A time the clock skips: a day (of 24 hours) after the same time the day before.
+    constexpr qint64 MSecsPerDay = 24 * 60 * 60 * 1000;
+    const QDateTime before(day.addDays(-1), clock, zone);
+    return before.isValid() ? QDateTime::fromMSecsSinceEpoch(before.toMSecsSinceEpoch() + MSecsPerDay, zone) : QDateTime();
 }
 
 } // namespace QVK

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QTimeZone>
 
 #include <libical/ical.h>
 
@@ -12,9 +13,15 @@ namespace QVK {
 // invalid date gives libical's null time.
 icaltimetype convertToIcaltime(const QDateTime &date);
 
-// The same six fields as a local date (a date alone is midnight). The value's zone, UTC
-// included, is not looked at: wall-clock times stay as written. A time the local clock skips
-// moves forward by the gap; impossible fields give an invalid date.
-QDateTime calendarDateWithIcaltime(const icaltimetype &time);
+// The local time zone, looked up now. A reader looks it up once and converts every value
+// through it: a local conversion by the C library looks at /etc/localtime each time when TZ is
+// not set. Invalid when the system's zone has no name Qt knows.
+QTimeZone localZone();
+
+// The same six fields as a date in `zone`, the local one (a date alone is midnight). The
+// value's zone, UTC included, is not looked at: wall-clock times stay as written. A time the
+// local clock skips moves forward by the gap; impossible fields give an invalid date. Without
+// a valid `zone` the date is in the system's local time.
+QDateTime calendarDateWithIcaltime(const icaltimetype &time, const QTimeZone &zone);
 
 } // namespace QVK

@@ -40,20 +40,18 @@ void QVKCalendarReminderManager::setDelegate(QObject *delegate)
 
 namespace {
 
-// Whether a fire time is strictly after `now`. Local times days apart are told apart by their
-// wall-clock times alone (no zone has ever moved its clock by more than a day), which spares a
+// Whether a fire time is strictly after `now`. Times days apart are told apart by their
+// wall-clock days alone (no two zones are more than a day and a half apart), which spares a
 // time zone look-up for each of the many past reminders of a store.
 bool isAhead(const QDateTime &fireDate, const QDateTime &now)
 {
     if (!fireDate.isValid())
         return false;
-    if (fireDate.timeSpec() == Qt::LocalTime && now.timeSpec() == Qt::LocalTime) {
-        const qint64 days = now.date().daysTo(fireDate.date());
-        if (days < -2)
-            return false;
-        if (days > 2)
-            return true;
-    }
+    const qint64 days = now.date().daysTo(fireDate.date());
+    if (days < -2)
+        return false;
+    if (days > 2)
+        return true;
     return now < fireDate;
 }
 

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -48,14 +49,19 @@ public:
     // iCalendar (see QVKCalendarTodoICalendar.cpp). A task read from a VTODO gets the current
     // date as DTSTAMP and the VTODO's UID, or none. The component stays the caller's.
     static QVKCalendarTodoPtr initWithVCalObject(icalcomponent *vtodo);
-    // The same with `dtstamp` as DTSTAMP: readers of whole calendars read the clock once.
+    // The same with `dtstamp` as DTSTAMP, and the dates in `localZone` (QVK's localZone()):
+    // readers of whole calendars read the clock and look up the local zone once.
     static QVKCalendarTodoPtr initWithVCalObject(icalcomponent *vtodo, const QDateTime &dtstamp);
+    static QVKCalendarTodoPtr initWithVCalObject(icalcomponent *vtodo, const QDateTime &dtstamp, const QTimeZone &localZone);
     // Reads a VTODO and its VALARMs over what the task holds, then arms the reminders (unless
     // the task has STATUS). A null component reads nothing.
     void setVCalObject(icalcomponent *vtodo);
     // The task rebuilt as a VTODO without alarms. The task owns it; it is valid until the next
     // rebuild or the task's end. Give a calendar a clone (icalcomponent_new_clone), never this.
     icalcomponent *vcalObject();
+    // The same VTODO built anew for the caller, who owns it (a calendar being written takes it
+    // as it is).
+    icalcomponent *newVCalObject() const;
     // The task rebuilt as a VTODO with one VALARM per reminder, as iCalendar text (one VTODO
     // block, not wrapped in a VCALENDAR).
     QString icsStringRepresentation();
@@ -100,8 +106,9 @@ public:
 private:
     static QVKCalendarTodoPtr duplicate(const QVKCalendarTodo &source);
     bool hasStatus() const;
-    void readProperties(icalcomponent *vtodo);
-    void readAlarms(icalcomponent *vtodo);
+    void readVCalObject(icalcomponent *vtodo, const QTimeZone &localZone);
+    void readProperties(icalcomponent *vtodo, const QTimeZone &localZone);
+    void readAlarms(icalcomponent *vtodo, const QTimeZone &localZone);
     void buildVTodo();
 
     icalcomponent *m_vtodoObject = nullptr;

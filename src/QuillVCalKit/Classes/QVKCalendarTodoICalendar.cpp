@@ -70,18 +70,28 @@ QVKCalendarTodoPtr QVKCalendarTodo::initWithVCalObject(icalcomponent *vtodo)
 
 QVKCalendarTodoPtr QVKCalendarTodo::initWithVCalObject(icalcomponent *vtodo, const QDateTime &dtstamp)
 {
+    return initWithVCalObject(vtodo, dtstamp, QVK::localZone());
+}
+
+QVKCalendarTodoPtr QVKCalendarTodo::initWithVCalObject(icalcomponent *vtodo, const QDateTime &dtstamp, const QTimeZone &localZone)
+{
     auto todo = std::make_shared<QVKCalendarTodo>(QFKDecoding{}); // the VTODO's UID, or none
     todo->m_coreTodo.insert(kQVKDTStampProperty, dtstamp);
-    todo->setVCalObject(vtodo);
+    todo->readVCalObject(vtodo, localZone);
     return todo;
 }
 
 void QVKCalendarTodo::setVCalObject(icalcomponent *vtodo)
 {
+    readVCalObject(vtodo, QVK::localZone());
+}
+
+void QVKCalendarTodo::readVCalObject(icalcomponent *vtodo, const QTimeZone &localZone)
+{
     if (!vtodo)
         return;
-    readProperties(vtodo);
-    readAlarms(vtodo);
+    readProperties(vtodo, localZone);
+    readAlarms(vtodo, localZone);
     if (!m_coreTodo.contains(kQVKPriorityProperty))
         m_coreTodo.insert(kQVKPriorityProperty, QStringLiteral("0"));
     const QString uid = m_coreTodo.value(kQVKUIDProperty).toString();
@@ -94,7 +104,7 @@ void QVKCalendarTodo::setVCalObject(icalcomponent *vtodo)
     }
 }
 
-void QVKCalendarTodo::readProperties(icalcomponent *vtodo)
+void QVKCalendarTodo::readProperties(icalcomponent *vtodo, const QTimeZone &localZone)
 {
     const auto storeText = [this](const QString &key, const char *value) {
         if (value)
@@ -104,10 +114,10 @@ void QVKCalendarTodo::readProperties(icalcomponent *vtodo)
         if (property && icalproperty_get_value(property))
             m_coreTodo.insert(key, takeIcalString(icalproperty_get_value_as_string_r(property)));
     };
-    const auto storeDate = [this](const QString &key, const icaltimetype &time) {
+    const auto storeDate = [this, &localZone](const QString &key, const icaltimetype &time) {
         if (icaltime_is_null_time(time))
             return;
-        const QDateTime date = QVK::calendarDateWithIcaltime(time);
+        const QDateTime date = QVK::calendarDateWithIcaltime(time, localZone);
         if (date.isValid())
             m_coreTodo.insert(key, date);
     };
@@ -136,7 +146,7 @@ void QVKCalendarTodo::readProperties(icalcomponent *vtodo)
         storeText(kQVKURLProperty, icalproperty_get_url(url));
 }
 
-void QVKCalendarTodo::readAlarms(icalcomponent *vtodo)
+void QVKCalendarTodo::readAlarms(icalcomponent *vtodo, const QTimeZone &localZone)
 {
     for (icalcomponent *alarm = icalcomponent_get_first_component(vtodo, ICAL_VALARM_COMPONENT); alarm;
          alarm = icalcomponent_get_next_component(vtodo, ICAL_VALARM_COMPONENT)) {
@@ -181,7 +191,7 @@ void QVKCalendarTodo::readAlarms(icalcomponent *vtodo)
                     m_coreTodo.value(kQVKDueProperty).toDateTime(),
                     takeIcalString(icaldurationtype_as_ical_string_r(trigger.duration)));
             } else if (!icaltime_is_null_time(trigger.time)) {
-                reminder->setRunTimeCalendarDate(QVK::calendarDateWithIcaltime(trigger.time));
+                reminder->setRunTimeCalendarDate(QVK::calendarDateWithIcaltime(trigger.time, localZone));
             }
         }
         addReminder(reminder);
@@ -242,8 +252,12 @@ void QVKCalendarTodo::buildVTodo()
 {
     if (m_vtodoObject)
         icalcomponent_free(m_vtodoObject);
+    m_vtodoObject = newVCalObject();
+}
+
+icalcomponent *QVKCalendarTodo::newVCalObject() const
+{
     icalcomponent *vtodo = icalcomponent_new(ICAL_VTODO_COMPONENT);
-    m_vtodoObject = vtodo;
 
     // Texts are written only when present and not empty, dates only when present.
     const auto text = [this](const QString &key) { return m_coreTodo.value(key).toString().toUtf8(); };
@@ -288,8 +302,10 @@ void QVKCalendarTodo::buildVTodo()
     for (const QString &contactId : m_coreTodo.value(kQVKContactIdProperty).toStringList()) {
         if (contactId.isEmpty())
             continue;
-        icalproperty *property = icalproperty_new_from_string("X-CONTACT-ID:UID");
+        icalproperty *property = icalproperty_new(ICAL_X_PROPERTY);
+        icalproperty_set_x_name(property, "X-CONTACT-ID");
         icalproperty_set_value(property, icalvalue_new_text(contactId.toUtf8().constData()));
         icalcomponent_add_property(vtodo, property);
     }
+    return vtodo;
 }

@@ -282,9 +282,9 @@ Status parseTodos(const QByteArray &text, const QString &source, const std::func
 
 // A task read from a file: one without UID (or with an empty one) gets a fresh one, and its
 // reminders refer to it.
-QVKCalendarTodoPtr readTodo(icalcomponent *vtodo, const QDateTime &dtstamp, bool freshUID)
+QVKCalendarTodoPtr readTodo(icalcomponent *vtodo, const QDateTime &dtstamp, const QTimeZone &zone, bool freshUID)
 {
-    const QVKCalendarTodoPtr todo = QVKCalendarTodo::initWithVCalObject(vtodo, dtstamp);
+    const QVKCalendarTodoPtr todo = QVKCalendarTodo::initWithVCalObject(vtodo, dtstamp, zone);
     if (!freshUID && !todo->objectForKey(kQVKUIDProperty).toString().isEmpty())
         return todo;
     const QString uid = QFK::uniqueString();
@@ -394,8 +394,10 @@ Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::readCalendar(const
     store->m_icsPath = icsPath;
     QVKCalendarTodoManager *target = store.get();
     const QDateTime now = Clock::now(); // the DTSTAMP of every task read
-    const Status parsed = parseTodos(
-        text, source, [target, &now](icalcomponent *vtodo) { target->appendTodo(readTodo(vtodo, now, false)); });
+    const QTimeZone zone = QVK::localZone();
+    const Status parsed = parseTodos(text, source, [target, &now, &zone](icalcomponent *vtodo) {
+        target->appendTodo(readTodo(vtodo, now, zone, false));
+    });
     if (!parsed)
         return Expected<Ptr>::failure(parsed.error());
     return store;
@@ -423,9 +425,10 @@ Expected<QList<QVKCalendarTodoPtr>> QVKCalendarTodoManager::todoFromICalFile(con
     const Expected<QByteArray> text = calendarText(path);
     QList<QVKCalendarTodoPtr> todos;
     const QDateTime now = Clock::now();
+    const QTimeZone zone = QVK::localZone();
     const Status parsed =
         text ? parseTodos(text.value(), path,
-                          [&todos, &now](icalcomponent *vtodo) { todos.append(readTodo(vtodo, now, true)); })
+                          [&todos, &now, &zone](icalcomponent *vtodo) { todos.append(readTodo(vtodo, now, zone, true)); })
              : Status::failure(text.error());
     if (!parsed) {
         Log::line(QStringLiteral("QVKCalendarTodoManager: tasks cannot be read: %@"), parsed.error());
@@ -437,16 +440,15 @@ Expected<QList<QVKCalendarTodoPtr>> QVKCalendarTodoManager::todoFromICalFile(con
 Status QVKCalendarTodoManager::saveToIcsFile(const QString &path, const QList<QVKCalendarTodoPtr> &tasks)
 {
     icalcomponent *calendar = newCalendar();
-    // Each task keeps its own component; the calendar holds clones and frees them.
+    // Built once for the calendar, which frees them; serialised once.
     for (const QVKCalendarTodoPtr &task : tasks) {
         if (task)
-            icalcomponent_add_component(calendar, icalcomponent_new_clone(task->vcalObject()));
+            icalcomponent_add_component(calendar, task->newVCalObject());
     }
     char *text = icalcomponent_as_ical_string_r(calendar);
-    const QByteArray bytes(text);
-    icalmemory_free_buffer(text);
     icalcomponent_free(calendar);
-    const Status written = AtomicFile::write(path, bytes);
+    const Status written = AtomicFile::write(path, QByteArray::fromRawData(text, qsizetype(text ? std::strlen(text) : 0)));
+    icalmemory_free_buffer(text);
     if (!written)
         Log::line(QStringLiteral("QVKCalendarTodoManager: %@"), written.error());
     return written;

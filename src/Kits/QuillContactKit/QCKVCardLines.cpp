@@ -1,0 +1,371 @@
+#include "Kits/QuillContactKit/QCKVCardLines.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace QCKVCard {
+
+namespace {
+
+template <typename Predicate>
+bool every(QByteArrayView text, Predicate predicate)
+{
+    return std::all_of(text.begin(), text.end(), predicate);
+}
+
+bool isBlank(QByteArrayView line)
+{
+    return every(line, [](char c) { return c == ' ' || c == '\t'; });
+}
+
+bool startsWithBlank(QByteArrayView line)
+{
+    return !line.isEmpty() && (line.front() == ' ' || line.front() == '\t');
+}
+
+bool isNameCharacter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+bool isName(QByteArrayView text)
+{
+    return !text.isEmpty() && every(text, isNameCharacter);
+}
+
+bool isBase64Character(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
+}
+
+// A line that goes on an unindented base64 value of a 2.1 card.
+bool isBase64Line(QByteArrayView line)
+{
+    return !line.isEmpty() && every(line, isBase64Character);
+}
+
+// Names are upper case already in most cards: copied as they are then.
+QByteArray upper(QByteArrayView text)
+{
+    const bool lower = std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    return lower ? text.toByteArray().toUpper() : text.toByteArray();
+}
+
+bool equalsIgnoringCase(QByteArrayView text, QByteArrayView upperCase)
+{
+    return text.size() == upperCase.size() && std::equal(text.begin(), text.end(), upperCase.begin(), [](char a, char b) {
+               return (a >= 'a' && a <= 'z' ? char(a - 'a' + 'A') : a) == b;
+           });
+}
+
+// "BEGIN:VCARD" or "END:VCARD", also with blanks around or a stray dot after it.
+bool isMarker(QByteArrayView line, QByteArrayView keyword)
+{
+    line = line.trimmed();
+    if (line.size() < keyword.size() + 6 || !equalsIgnoringCase(line.first(keyword.size()), keyword))
+        return false;
+    QByteArrayView rest = line.sliced(keyword.size()).trimmed();
+    if (!rest.startsWith(':'))
+        return false;
+    rest = rest.sliced(1).trimmed();
+    if (rest.size() < 5 || !equalsIgnoringCase(rest.first(5), "VCARD"))
+        return false;
+    return std::none_of(rest.begin() + 5, rest.end(), isNameCharacter);
+}
+
+QList<QByteArrayView> splitLines(QByteArrayView data)
+{
+    QList<QByteArrayView> lines;
+    lines.reserve(data.size() / 32);
+    const char *bytes = data.data();
+    const qsizetype size = data.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = bytes[i];
+        if (c != '\n' && c != '\r')
+            continue;
+        lines.append(QByteArrayView(bytes + start, i - start));
+        if (c == '\r' && i + 1 < size && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines.append(QByteArrayView(bytes + start, size - start));
+    return lines;
+}
+
+// Calls `take` with each part of `text` between `separator`s that stand outside double quotes.
+template <typename Take>
+void forEachOutsideQuotes(QByteArrayView text, char separator, Take take)
+{
+    bool quoted = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '"')
+            quoted = !quoted;
+        else if (text[i] == separator && !quoted) {
+            take(text.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    take(text.sliced(start));
+}
+
+QByteArrayView unquoted(QByteArrayView text)
+{
+    text = text.trimmed();
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.sliced(1, text.size() - 2);
+    return text;
+}
+
+// The values of a TYPE list, "work,cell" however it is quoted.
+void appendTypes(QList<QByteArray> &values, QByteArrayView list)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= list.size(); ++i) {
+        if (i < list.size() && list[i] != ',')
+            continue;
+        const QByteArrayView type = list.sliced(start, i - start).trimmed();
+        if (!type.isEmpty())
+            values.append(type.toByteArray());
+        start = i + 1;
+    }
+}
+
+// Nothing for a parameter whose name is not a name.
+std::optional<Parameter> parameter(QByteArrayView token)
+{
+    const qsizetype equals = token.indexOf('=');
+    if (equals < 0) {
+        // 2.1 writes bare values: "TEL;WORK;FAX", "NOTE;QUOTED-PRINTABLE".
+        const QByteArray value = upper(token);
+        if (value == "QUOTED-PRINTABLE" || value == "BASE64" || value == "B" || value == "8BIT" || value == "7BIT")
+            return Parameter{"ENCODING", {value}};
+        Parameter types{"TYPE", {}};
+        appendTypes(types.values, value);
+        return types;
+    }
+    Parameter param{upper(token.first(equals).trimmed()), {}};
+    if (!isName(param.name))
+        return std::nullopt;
+    const bool type = param.name == "TYPE";
+    forEachOutsideQuotes(token.sliced(equals + 1), ',', [&](QByteArrayView part) {
+        const QByteArrayView value = unquoted(part);
+        if (type)
+            appendTypes(param.values, value);
+        else
+            param.values.append(value.toByteArray());
+    });
+    return param;
+}
+
+Encoding encodingOf(const ContentLine &line)
+{
+    const QByteArray encoding = line.param("ENCODING");
+    if (encoding.isEmpty())
+        return Encoding::Plain;
+    if (equalsIgnoringCase(encoding, "QUOTED-PRINTABLE"))
+        return Encoding::QuotedPrintable;
+    if (equalsIgnoringCase(encoding, "BASE64") || equalsIgnoringCase(encoding, "B"))
+        return Encoding::Base64;
+    return Encoding::Plain;
+}
+
+// Whether a line read so far is a quoted-printable property whose value ends in a soft break.
+bool endsInSoftBreak(QByteArrayView text)
+{
+    if (!text.endsWith('='))
+        return false;
+    ContentLine line;
+    return parseContentLine(text, line) && line.encoding == Encoding::QuotedPrintable;
+}
+
+} // namespace
+
+QByteArray ContentLine::param(QByteArrayView name) const
+{
+    for (const Parameter &p : params) {
+        if (p.name == name && !p.values.isEmpty())
+            return p.values.first();
+    }
+    return {};
+}
+
+QList<QByteArray> ContentLine::types() const
+{
+    QList<QByteArray> types;
+    for (const Parameter &p : params) {
+        if (p.name == "TYPE") {
+            for (const QByteArray &value : p.values)
+                types.append(upper(value));
+        }
+    }
+    return types;
+}
+
+int ContentLine::preference() const
+{
+    int rank = INT_MAX;
+    for (const Parameter &p : params) {
+        if (p.name == "PREF") {
+            bool ok = false;
+            const int value = p.values.value(0).toInt(&ok);
+            rank = qMin(rank, ok && value > 0 ? value : 1);
+        } else if (p.name == "TYPE") {
+            for (const QByteArray &value : p.values) {
+                if (equalsIgnoringCase(value, "PREF"))
+                    rank = 1;
+            }
+        }
+    }
+    return rank;
+}
+
+bool parseContentLine(QByteArrayView text, ContentLine &line)
+{
+    qsizetype colon = -1;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size() && colon < 0; ++i) {
+        if (text[i] == '"')
+            quoted = !quoted;
+        else if (text[i] == ':' && !quoted)
+            colon = i;
+    }
+    if (colon < 0)
+        colon = text.indexOf(':'); // an unbalanced quote in the parameters
+    if (colon <= 0)
+        return false;
+    const QByteArrayView header = text.first(colon);
+    bool first = true;
+    bool named = true;
+    line.params.clear();
+    forEachOutsideQuotes(header, ';', [&](QByteArrayView token) {
+        token = token.trimmed();
+        if (first) {
+            first = false;
+            const qsizetype dot = token.lastIndexOf('.');
+            const QByteArrayView group = dot >= 0 ? token.first(dot) : QByteArrayView();
+            const QByteArrayView name = token.sliced(dot + 1);
+            named = isName(name) && (dot < 0 || isName(group));
+            if (named) {
+                line.group = group.toByteArray();
+                line.name = upper(name);
+            }
+        } else if (named && !token.isEmpty()) {
+            if (std::optional<Parameter> param = parameter(token))
+                line.params.append(std::move(*param));
+        }
+    });
+    if (!named)
+        return false;
+    line.value = text.sliced(colon + 1).toByteArray();
+    line.encoding = encodingOf(line);
+    return true;
+}
+
+ContentLineReader::ContentLineReader(QByteArrayView text, std::function<void(const QString &)> report)
+    : m_lines(splitLines(text)), m_report(std::move(report))
+{
+}
+
+void ContentLineReader::flushJunk()
+{
+    if (m_junkFirst == 0)
+        return;
+    m_report(m_junkFirst == m_junkLast
+                 ? QStringLiteral("line %1 is outside any card and is skipped").arg(m_junkFirst)
+                 : QStringLiteral("lines %1 to %2 are outside any card and are skipped").arg(m_junkFirst).arg(m_junkLast));
+    m_junkFirst = m_junkLast = 0;
+}
+
+std::optional<Card> ContentLineReader::nextCard()
+{
+    const qsizetype count = m_lines.size();
+    qsizetype &i = m_next;
+    std::optional<Card> card;
+    while (i < count) {
+        const QByteArrayView raw = m_lines[i];
+        const int lineNumber = int(qMin<qsizetype>(i + 1, INT_MAX));
+        if (isBlank(raw)) {
+            ++i;
+            continue;
+        }
+        if (!card) {
+            if (isMarker(raw, "BEGIN")) {
+                flushJunk();
+                card = Card{{}, ++m_cards, lineNumber, false};
+            } else {
+                if (m_junkFirst == 0)
+                    m_junkFirst = lineNumber;
+                m_junkLast = lineNumber;
+            }
+            ++i;
+            continue;
+        }
+        if (isMarker(raw, "END")) {
+            ++i;
+            return card;
+        }
+        if (isMarker(raw, "BEGIN")) {
+            // Left for the next call, which begins the next card with it.
+            m_report(QStringLiteral("card %1, line %2: the card has no END:VCARD and ends where the next begins")
+                         .arg(card->index)
+                         .arg(card->line));
+            return card;
+        }
+        // One property: its line and the lines that continue it, up to a soft break of a
+        // quoted-printable value, which the loop below applies first. Most lines go on on no
+        // other line, and are read where they stand.
+        ++i;
+        QByteArray joined;
+        while (i < count && startsWithBlank(m_lines[i]) && !endsInSoftBreak(joined.isNull() ? raw : QByteArrayView(joined))) {
+            if (joined.isNull())
+                joined = raw.toByteArray();
+            joined += m_lines[i++].sliced(1);
+        }
+        ContentLine line;
+        line.line = lineNumber;
+        // BEGIN and END in any other form (folded, with parameters, of another object) open or
+        // close nothing here, and must not come back as a card's edge once written.
+        if (!parseContentLine(joined.isNull() ? raw : QByteArrayView(joined), line) || line.name == "BEGIN" || line.name == "END") {
+            m_report(QStringLiteral("card %1, line %2: the line is not a vCard property and is skipped").arg(card->index).arg(lineNumber));
+            continue;
+        }
+        // A quoted-printable value goes on after a "=" at the end of its line (2.1), whatever
+        // starts the next one, an empty line included: a blank there is part of the value
+        // (phones move a trailing blank to the next line), not a fold.
+        while (line.encoding == Encoding::QuotedPrintable) {
+            if (line.value.endsWith('=')) {
+                line.value.chop(1);
+                if (i >= count || isMarker(m_lines[i], "END") || isMarker(m_lines[i], "BEGIN")) {
+                    m_report(QStringLiteral("card %1, line %2: the quoted-printable value goes on past the end of the card; "
+                                            "it ends there")
+                                 .arg(card->index)
+                                 .arg(lineNumber));
+                    break;
+                }
+                line.value += m_lines[i++];
+            } else if (i < count && startsWithBlank(m_lines[i])) {
+                line.value += m_lines[i++].sliced(1);
+            } else {
+                break;
+            }
+        }
+        // 2.1 writers may go on with base64 data on lines that do not start with a blank (2.1
+        // cards say their version before their picture).
+        if (line.name == "VERSION")
+            card->v21 = line.value.trimmed().startsWith("2.");
+        while (line.encoding == Encoding::Base64 && card->v21 && i < count && isBase64Line(m_lines[i]))
+            line.value += m_lines[i++];
+        card->lines.append(std::move(line));
+    }
+    if (card) {
+        m_report(QStringLiteral("card %1, line %2: the card has no END:VCARD and ends with the data").arg(card->index).arg(card->line));
+        return card;
+    }
+    flushJunk();
+    return std::nullopt;
+}
+
+} // namespace QCKVCard

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The first layer of the vCard reader: data (UTF-8 by now) to the cards it holds, each a list of
+// content lines, unfolded and with their soft breaks applied, but with values still as written
+// (escaped, quoted-printable or base64). What is not a card or not a line is reported and left.
+namespace QCKVCard {
+
+struct Parameter
+{
+    QByteArray name; // upper case
+    QList<QByteArray> values;
+};
+
+enum class Encoding { Plain, QuotedPrintable, Base64 };
+
+// One property of a card: "group.NAME;PARAM=value:value".
+struct ContentLine
+{
+    QByteArray group; // as written, empty when none
+    QByteArray name;  // upper case
+    QList<Parameter> params;
+    QByteArray value; // as written (still quoted-printable or base64)
+    Encoding encoding = Encoding::Plain;
+    int line = 0; // where it starts in the data, from 1
+
+    // The first value of a parameter, empty when absent.
+    QByteArray param(QByteArrayView name) const;
+    // The TYPE values, upper case.
+    QList<QByteArray> types() const;
+    // 1 for the most preferred entry; INT_MAX when the entry says nothing.
+    int preference() const;
+};
+
+// "group.NAME;PARAM=value:value": false when the text is no such line. 2.1's bare parameters
+// ("TEL;WORK;FAX", "NOTE;QUOTED-PRINTABLE") become TYPE and ENCODING; parameters whose name is
+// not a name are left out; quoted values may hold ":", ";" and ",".
+bool parseContentLine(QByteArrayView text, ContentLine &line);
+
+struct Card
+{
+    QList<ContentLine> lines;
+    int index = 0; // from 1, in the order of the data
+    int line = 0;  // of its BEGIN
+    bool v21 = false; // said so by its VERSION line
+};
+
+// Reads the cards of `text` one after the other. Lines may end in CRLF, LF or CR, and go on on
+// lines that start with a blank or a tab; a quoted-printable value also goes on after a "=" at
+// the end of its line, whatever the next one starts with (its soft break applied before any
+// fold). A 2.1 card's base64 value may go on on lines that do not start with a blank.
+class ContentLineReader
+{
+public:
+    // `text` must outlive the reader; `report` receives each problem, naming card and line.
+    ContentLineReader(QByteArrayView text, std::function<void(const QString &)> report);
+
+    // The next card, whole or cut short (said in the report); nothing at the end of the data.
+    std::optional<Card> nextCard();
+    // The cards begun so far.
+    int cards() const { return m_cards; }
+
+private:
+    void flushJunk();
+
+    QList<QByteArrayView> m_lines;
+    std::function<void(const QString &)> m_report;
+    qsizetype m_next = 0;
+    int m_cards = 0;
+    int m_junkFirst = 0, m_junkLast = 0;
+};
+
+} // namespace QCKVCard
