@@ -8,7 +8,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
-from pngdraw import Canvas, circle, minus, rounded, stroke, union, vertical  # noqa: E402
+from pngdraw import Canvas, circle, minus, polygon, rounded, stroke, union, vertical  # noqa: E402
 
 
 def solid(rgb, alpha=255):
@@ -81,7 +81,21 @@ def badges():
         ])
 
 
+def pane_images():
+    # Fallbacks for the theme's "system-software-update" and "help-about".
+    arrow = union(rounded(13, 6, 19, 18, 1.5), polygon([(8, 16), (24, 16), (16, 25)]))
+    png("Update.png", 32, 32, [
+        (circle(16, 16, 15), gradient((93, 173, 226), BLUE, 1, 31)),
+        (arrow, solid(WHITE)),
+    ])
+    png("About.png", 32, 32, [
+        (circle(16, 16, 15), gradient((93, 173, 226), BLUE, 1, 31)),
+        (union(circle(16, 9, 2.6), rounded(13.5, 13, 18.5, 26, 1.5)), solid(WHITE)),
+    ])
+
+
 if __name__ == "__main__":
     mode_images()
     application_icon()
     badges()
+    pane_images()

@@ -49,7 +49,7 @@ QABAboutController::QABAboutController()
     aboutWindow = new QDialog; // Escape closes it
     aboutWindow->setObjectName(QStringLiteral("About"));
     aboutWindow->setWindowTitle(cw7("About Cardwell"));
-    const QIcon icon = QIcon::fromTheme(QStringLiteral("help-about"), QIcon(QStringLiteral(":/Cardwell/Cardwell.png")));
+    const QIcon icon = QIcon::fromTheme(QStringLiteral("help-about"), QIcon(QStringLiteral(":/Cardwell/About.png")));
     aboutWindow->setWindowIcon(icon);
 
     auto *image = new QLabel;

@@ -335,7 +335,11 @@ void QABUpdateController::startCheck(Caller caller)
 {
     const QString server = defaults()->stringForKey(ServerKey);
     const QString language = cw7("en");
-    Threads::detachNewThread([this, caller, server, language] { runCheck(caller, server, language); });
+    ++m_runningChecks;
+    Threads::detachNewThread([this, caller, server, language] {
+        runCheck(caller, server, language);
+        --m_runningChecks;
+    });
 }
 
 void QABUpdateController::runCheck(Caller caller, const QString &server, const QString &language)
@@ -353,6 +357,8 @@ void QABUpdateController::runCheck(Caller caller, const QString &server, const Q
         if (prefView)
             m_pane.downloadProgressIndicator->hide();
     });
+    if (m_terminating)
+        return;
 
     bool newer = false;
     QString releaseNotes;

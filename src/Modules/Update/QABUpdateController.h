@@ -66,6 +66,8 @@ public:
     // Outlets, for the preferences window and the tests.
     const UpdatePane &outlets() const { return m_pane; }
     Timer *timer() const { return m_timer; }
+    // Checks whose threads have not ended yet.
+    int runningChecks() const { return m_runningChecks; }
     // The last check's date, or an invalid date when none is stored or it cannot be read.
     QDateTime lastUploadDate() const;
 
@@ -94,5 +96,6 @@ private:
     QPKIconbarPrefItem prefIconbarItem;
     QPointer<Timer> m_timer;
     std::atomic<bool> m_terminating{false};
+    std::atomic<int> m_runningChecks{0};
     mutable QString m_reportedUnreadableDate;
 };

@@ -436,7 +436,7 @@ private slots:
         QSignalSpy finished(controller(), &QABUpdateController::checkFinished);
         controller()->checkMenuActivated(nullptr);
         controller()->applicationIsTerminating();
-        QCoreApplication::processEvents();
+        QTRY_COMPARE(controller()->runningChecks(), 0);
         QVERIFY(finished.isEmpty());
         QVERIFY(!controller()->outlets().thereIsNewUpdatePanel->isVisible());
     }
