@@ -8,7 +8,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
-from pngdraw import Canvas, circle, minus, rounded, stroke, union, vertical  # noqa: E402
+from pngdraw import Canvas, circle, minus, polygon, rounded, stroke, union, vertical  # noqa: E402
 
 
 def solid(rgb, alpha=255):
@@ -111,6 +111,17 @@ def communication_images():
     ])
     handset = union(stroke([(7, 9), (9, 20), (22, 26)], 5), circle(8, 8, 4), circle(23, 25, 4))
     png("ComCenterPluginPhone.png", 32, 32, [(handset, solid(RED))])
+def pane_images():
+    # Fallbacks for the theme's "system-software-update" and "help-about".
+    arrow = union(rounded(13, 6, 19, 18, 1.5), polygon([(8, 16), (24, 16), (16, 25)]))
+    png("Update.png", 32, 32, [
+        (circle(16, 16, 15), gradient((93, 173, 226), BLUE, 1, 31)),
+        (arrow, solid(WHITE)),
+    ])
+    png("About.png", 32, 32, [
+        (circle(16, 16, 15), gradient((93, 173, 226), BLUE, 1, 31)),
+        (union(circle(16, 9, 2.6), rounded(13.5, 13, 18.5, 26, 1.5)), solid(WHITE)),
+    ])
 
 
 if __name__ == "__main__":
@@ -118,3 +129,4 @@ if __name__ == "__main__":
     application_icon()
     badges()
     communication_images()
+    pane_images()

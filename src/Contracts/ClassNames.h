@@ -27,6 +27,7 @@ inline constexpr const char QABPhoneController[] = "QABPhoneController";
 inline constexpr const char QABLabelController[] = "QABLabelController";
 inline constexpr const char QABAppearanceController[] = "QABAppearanceController";
 inline constexpr const char QABUpdateController[] = "QABUpdateController";
+inline constexpr const char QABAboutController[] = "QABAboutController";
 inline constexpr const char QABAssistantController[] = "QABAssistantController";
 inline constexpr const char QABMetadataCheckerController[] = "QABMetadataCheckerController";
 inline constexpr const char QABDBBackupController[] = "QABDBBackupController";

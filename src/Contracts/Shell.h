@@ -7,6 +7,7 @@
 
 class QABMainWindow;
 class QLineEdit;
+class QObject;
 
 // What the other subsystems ask of the application shell ("QABController").
 class MainWindowController
@@ -89,6 +90,19 @@ class UpdateService : public virtual ApplicationLifecycle
 public:
     // Arms the automatic check's timer.
     virtual void startTimer() = 0;
+    // The menu command and the About window's button: checks at once and reports in windows of
+    // their own; the sender may be null.
+    virtual void checkMenuActivated(QObject *sender) = 0;
+};
+
+// The About window ("QABAboutController").
+class AboutService
+{
+public:
+    virtual ~AboutService() = default;
+
+    // Centres the window and brings it to the front.
+    virtual void displayAboutWindow() = 0;
 };
 
 // The first-run assistant ("QABAssistantController").

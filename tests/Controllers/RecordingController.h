@@ -164,6 +164,7 @@ public:
     void restoreDBFromFile(const QString &path) override { record("restoreDBFromFile", names({path})); }
     void applyAppearance() override { record("applyAppearance"); }
     void startTimer() override { record("startTimer"); }
+    void checkMenuActivated(QObject *sender) override { record("checkMenuActivated", senderText(sender)); }
     void showAssistantWindow() override { record("showAssistantWindow"); }
     void installPlugin(QObject *sender) override { record("installPlugin", senderText(sender)); }
     void shareContactsButtonActivated(QObject *sender) override { record("shareContactsButtonActivated", senderText(sender)); }

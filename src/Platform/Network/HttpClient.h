@@ -11,6 +11,7 @@ struct HttpOptions
     int timeoutMs = 60000;                   // the whole transfer, redirects included
     qint64 maxBytes = 16 * 1024 * 1024;      // an answer larger than this is refused
     int maxRedirects = 5;
+    bool httpsOnly = false;                  // refuse http for the address and every redirect
 };
 
 struct HttpResponse
@@ -25,9 +26,15 @@ struct HttpResponse
 // a fetch that may take long). Only http and https, for the first address and every redirect;
 // certificates are verified; proxies come from the usual environment variables. An unreachable
 // host, a timeout, an answer over the size cap or a status other than 2xx is a failure with a
-// readable reason and one log line.
+// readable reason and one log line. With `httpsOnly`, an address that is not https is refused
+// before any connection, and so is a redirect to one.
 class HttpClient
 {
 public:
     static Expected<HttpResponse> get(const QUrl &url, const HttpOptions &options = {});
+
+    // For tests only: certificate authorities (a PEM file) trusted beside the system's own, so
+    // that a loopback server's self-signed certificate is verified like any other. An empty
+    // path goes back to the system's authorities alone. The program never calls it.
+    static void setExtraCertificateAuthorities(const QString &pemFile);
 };

@@ -3,7 +3,7 @@
 Run by the tests with Debian's /usr/bin/python3 (aiosmtpd). Prints "PORT <n>" once it listens,
 and stops when its standard input closes or after ten minutes, whichever comes first.
 
-  loopback_server.py http [--tls CERT KEY]
+  loopback_server.py http [--tls CERT KEY] [--root DIR] [--log FILE]
   loopback_server.py smtp --out DIR [--auth LOGIN PASSWORD] [--starttls CERT KEY | --tls CERT KEY]
                          [--refuse ADDRESS] [--drop N before-end|after-end]
 
@@ -11,6 +11,9 @@ The SMTP server writes each message it accepts as DIR/message-N.json, already pa
 answers 550 to that recipient. --drop cuts the connection at the N-th DATA command: before-end
 right after the command (nothing of the message arrives), after-end once the whole message has
 arrived and been written out, without acknowledging it.
+With --root the HTTP server serves the files of DIR instead of its own routes; a file
+"NAME.redirect" makes NAME answer 302 to the address it holds. With --log it appends the path of
+every request it receives to FILE, one a line, before answering.
 """
 
 import argparse
@@ -74,6 +77,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def do_GET(self):
+        if self.server.request_log:
+            with open(self.server.request_log, "a", encoding="utf-8") as log:
+                log.write(self.path + "\n")
+        if self.server.root:
+            self.serve_file()
+            return
         url = urllib.parse.urlsplit(self.path)
         parts = url.path.strip("/").split("/")
         query = urllib.parse.parse_qs(url.query)
@@ -98,6 +107,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(404, b"unknown")
 
 
+    def serve_file(self):
+        relative = urllib.parse.unquote(urllib.parse.urlsplit(self.path).path).lstrip("/")
+        root = os.path.realpath(self.server.root)
+        path = os.path.realpath(os.path.join(root, relative))
+        if os.path.commonpath([root, path]) != root:
+            self.answer(404, b"unknown")
+        elif os.path.isfile(path + ".redirect"):
+            with open(path + ".redirect", encoding="utf-8") as target:
+                self.answer(302, b"", headers=[("Location", target.read().strip())])
+        elif os.path.isfile(path):
+            with open(path, "rb") as served:
+                body = served.read()
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html" if path.endswith(".html") else "application/octet-stream")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        else:
+            self.answer(404, b"unknown")
+
+
 def run_http(args):
     sock = listening_socket()
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler, bind_and_activate=False)
@@ -105,6 +135,8 @@ def run_http(args):
     announce(sock)
     server.socket = tls_context(*args.tls).wrap_socket(sock, server_side=True) if args.tls else sock
     server.daemon_threads = True
+    server.root = args.root
+    server.request_log = args.log
     stop_when_stdin_closes(lambda: threading.Thread(target=server.shutdown).start())
     server.serve_forever()
 
@@ -207,6 +239,8 @@ def main():
     parser.add_argument("--starttls", nargs=2)
     parser.add_argument("--refuse")
     parser.add_argument("--drop", nargs=2)
+    parser.add_argument("--root")
+    parser.add_argument("--log")
     args = parser.parse_args()
     if args.kind == "http":
         run_http(args)

@@ -16,6 +16,15 @@ private:
     LoopbackServer m_http;
     LoopbackServer m_https;
     QTemporaryDir m_certificates;
+    QString m_httpLog; // the paths the http server was asked for
+
+    QStringList httpRequests() const
+    {
+        QFile log(m_httpLog);
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
 
     QUrl httpUrl(const QString &path) const
     {
@@ -28,7 +37,8 @@ private slots:
         // Loopback only: a proxy from the environment must not see these requests.
         qputenv("no_proxy", "*");
         QString error;
-        QVERIFY2(m_http.start({QStringLiteral("http")}, &error), qPrintable(error));
+        m_httpLog = m_certificates.filePath(QStringLiteral("http-requests.log"));
+        QVERIFY2(m_http.start({QStringLiteral("http"), QStringLiteral("--log"), m_httpLog}, &error), qPrintable(error));
         QVERIFY2(LoopbackServer::makeCertificate(m_certificates.path(), &error), qPrintable(error));
         QVERIFY2(m_https.start({QStringLiteral("http"), QStringLiteral("--tls"), m_certificates.filePath("cert.pem"),
                                 m_certificates.filePath("key.pem")},
@@ -140,6 +150,47 @@ private slots:
         QVERIFY(!response.ok());
         QVERIFY2(response.error().contains(QLatin1String("No secure connection")), qPrintable(response.error()));
         QCOMPARE(log.lines().size(), 1);
+    }
+
+    void httpsOnly_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("trusted authority") << true << "/hello" << QString();
+        QTest::newRow("untrusted authority") << false << "/hello" << "No secure connection";
+        QTest::newRow("http address") << true << "http" << "Only secure (https) addresses";
+        QTest::newRow("redirect to http") << true << "redirect" << "not allowed";
+    }
+
+    // An address or redirect that is not https never reaches the http server.
+    void httpsOnly()
+    {
+        QFETCH(bool, trusted);
+        QFETCH(QString, path);
+        QFETCH(QString, error);
+        const QString before = httpRequests().join(u',');
+        HttpClient::setExtraCertificateAuthorities(trusted ? m_certificates.filePath("cert.pem") : QString());
+        const QString plain = httpUrl(QStringLiteral("/hello")).toString();
+        QUrl url(QStringLiteral("https://%1%2").arg(m_https.address(), path));
+        if (path == u"http")
+            url = QUrl(plain);
+        else if (path == u"redirect")
+            url = QUrl(QStringLiteral("https://%1/redirect?to=%2").arg(m_https.address(), QString::fromLatin1(QUrl::toPercentEncoding(plain))));
+        LogCapture log;
+        HttpOptions options;
+        options.httpsOnly = true;
+        const Expected<HttpResponse> response = HttpClient::get(url, options);
+        HttpClient::setExtraCertificateAuthorities(QString());
+        if (error.isEmpty()) {
+            QVERIFY2(response.ok(), qPrintable(response.error()));
+            QCOMPARE(response.value().body, QByteArray("hello"));
+        } else {
+            QVERIFY(!response.ok());
+            QVERIFY2(response.error().contains(error), qPrintable(response.error()));
+            QCOMPARE(log.lines().size(), 1);
+        }
+        QCOMPARE(httpRequests().join(u','), before);
     }
 
     void fetchesFromManyThreads()
