@@ -101,7 +101,7 @@ private slots:
                               QStringLiteral("QABAddressBookController.startTabViews"),
                           }));
         QVERIFY(window->isVisible());
-        QCOMPARE(controller->activeMainController(), static_cast<ModeController *>(static_cast<ContactModeFrame *>(contacts)));
+        QCOMPARE(dynamic_cast<RecordingController *>(controller->activeMainController()), contacts);
         QCOMPARE(controller->mainTabView()->selectedIdentifier(), QStringLiteral("QABContactController"));
         QCOMPARE(controller->mainSegment()->highligthedButtonIndex(), 0);
 

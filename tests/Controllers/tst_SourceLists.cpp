@@ -254,6 +254,7 @@ private slots:
         RecordingController::registerAs(QLatin1String(ClassName::QABTaskController));
         RecordingController::registerAs(QLatin1String(ClassName::QABComCenterController));
         auto *shell = new FakeShell;
+        shell->setParent(this); // released with the test
         ClassRegistry::registerObject<FakeShell, MainWindowController>(QLatin1String(ClassName::QABController), shell);
 
         // The lists are registered under their names with the interfaces callers use.

@@ -79,7 +79,8 @@ int main(int argc, char **argv)
     if (store == QLatin1String("record")) {
         QCMKCall call;
         saveForever(first, [&call, folder](qint64 generation) {
-            call.setValueForProperty(QString::number(generation), kQCMKSummaryProperty);
+            if (const Status set = call.setValueForProperty(QString::number(generation), kQCMKSummaryProperty); !set)
+                return set;
             return call.writeToFile(folder + QStringLiteral("/call"));
         });
     }

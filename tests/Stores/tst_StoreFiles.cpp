@@ -166,8 +166,8 @@ private slots:
             path = folder + QStringLiteral("/call.cw7call");
             write = [&] {
                 QCMKCall call;
-                call.setValueForProperty(QString::fromLatin1(big), QStringLiteral("SUMMARY"));
-                return call.writeToFile(folder + QStringLiteral("/call")).ok();
+                return call.setValueForProperty(QString::fromLatin1(big), QStringLiteral("SUMMARY")).ok()
+                       && call.writeToFile(folder + QStringLiteral("/call")).ok();
             };
         }
         if (!QFileInfo::exists(path))

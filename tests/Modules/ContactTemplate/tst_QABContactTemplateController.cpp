@@ -230,7 +230,10 @@ private slots:
         QList<QCKPersonPtr> persons{a, b, c, d};
         const ContactTemplates::PersonComparison compare = shared->ratingComparison();
         std::sort(persons.begin(), persons.end(), [compare](const QCKPersonPtr &x, const QCKPersonPtr &y) { return compare(*x, *y) < 0; });
-        const auto [first, second] = std::minmax(c->uniqueId(), d->uniqueId());
+        const QString idC = c->uniqueId();
+        const QString idD = d->uniqueId();
+        const QString first = std::min(idC, idD);
+        const QString second = std::max(idC, idD);
         QCOMPARE(persons.at(0)->uniqueId(), first);
         QCOMPARE(persons.at(1)->uniqueId(), second);
         QCOMPARE(persons.at(2), b);
