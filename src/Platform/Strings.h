@@ -15,6 +15,10 @@ public:
     // positional "%2$@") from `args`. Arguments are inserted as literal text and never rescanned;
     // a missing argument fills in empty; an unknown directive is copied as written.
     static QString format(const QString &format, const QVariantList &args);
+    // The integer a text starts with, as stored numbers have always been read: leading white
+    // space, an optional sign, then digits up to the first other character; 0 when there are
+    // none. Values beyond the range of int are clamped to it.
+    static int leadingInteger(const QString &text);
 
     template <typename... Args>
     static QString format(const QString &fmt, const Args &...args)

@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include <climits>
 
 namespace {
 
@@ -44,27 +43,6 @@ const char *const Attributes[][2] = {
 QString cw7(const QString &key)
 {
     return Strings::localized("CW7Strings", key);
-}
-
-// A stored rating as a whole number: leading blanks, a sign and the leading digits ("3x" is 3),
-// 0 when there are none; beyond the range of an int, its nearest end.
-int ratingFromText(const QString &text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+'))
-        negative = text.at(i++) == u'-';
-    qint64 value = 0;
-    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i) {
-        value = value * 10 + (text.at(i).unicode() - u'0');
-        if (value > qint64(INT_MAX) + 1)
-            break;
-    }
-    if (negative)
-        value = -value;
-    return int(qBound(qint64(INT_MIN), value, qint64(INT_MAX)));
 }
 
 // The file's dictionary; empty when it is absent, or unreadable (then set aside, or, when that
@@ -188,7 +166,7 @@ void QABContactTemplateController::readFiles()
     const QVariantMap ratings = readStore(ratingPath, m_ratingFileKept);
     for (auto it = ratings.constBegin(); it != ratings.constEnd(); ++it) {
         if (it.value().metaType().id() == QMetaType::QString)
-            rateDictionary.insert(it.key(), ratingFromText(it.value().toString()));
+            rateDictionary.insert(it.key(), Strings::leadingInteger(it.value().toString()));
         else
             Log::line(QStringLiteral("QABContactTemplateController: the rating of %@ in %@ is not a text; skipped"), it.key(),
                       ratingPath);

@@ -5,7 +5,6 @@
 #include "Kits/QuillFoundationKit/QFKUnarchiver.h"
 #include "Platform/CalendarDateFormat.h"
 #include "Platform/Strings.h"
-#include "QuillVCalKit/Classes/QVKValues.h"
 
 #include <QDataStream>
 #include <QVariantMap>
@@ -57,7 +56,7 @@ void QVKCalendarReminder::computeRunTimeCalendarDateWithTrigger(const QDateTime 
     if (!base.isValid())
         return;
     const auto part = [&trigger](const char *pattern) {
-        return QVK::intValue(QFK::findRegexFirstString(trigger, QString::fromLatin1(pattern)).value_or(QString()));
+        return Strings::leadingInteger(QFK::findRegexFirstString(trigger, QString::fromLatin1(pattern)).value_or(QString()));
     };
     const bool hasHours = trigger.contains(u'H');
     qint64 days = trigger.contains(u'D') ? part("P*D") : 0;

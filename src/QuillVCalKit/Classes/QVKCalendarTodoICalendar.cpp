@@ -6,7 +6,7 @@
 #include "Platform/Log.h"
 #include "QuillVCalKit/Classes/QVKCalendarDate.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
-#include "QuillVCalKit/Classes/QVKValues.h"
+#include "Platform/Strings.h"
 
 #include <QStringDecoder>
 
@@ -96,7 +96,7 @@ void QVKCalendarTodo::readVCalObject(icalcomponent *vtodo, const QTimeZone &loca
         m_coreTodo.insert(kQVKPriorityProperty, QStringLiteral("0"));
     const QString uid = m_coreTodo.value(kQVKUIDProperty).toString();
     const QString summary = m_coreTodo.value(kQVKSummaryProperty).toString();
-    const int priority = QVK::intValue(m_coreTodo.value(kQVKPriorityProperty).toString());
+    const int priority = Strings::leadingInteger(m_coreTodo.value(kQVKPriorityProperty).toString());
     for (const QVKCalendarReminderPtr &reminder : std::as_const(m_reminders)) {
         reminder->setReferenceUID(uid);
         reminder->setDisplayString(summary);
@@ -269,7 +269,7 @@ icalcomponent *QVKCalendarTodo::newVCalObject() const
     const auto addNumber = [&](const QString &key, icalproperty *(*make)(int)) {
         const QByteArray value = text(key);
         if (!value.isEmpty())
-            icalcomponent_add_property(vtodo, make(QVK::intValue(QString::fromUtf8(value))));
+            icalcomponent_add_property(vtodo, make(Strings::leadingInteger(QString::fromUtf8(value))));
     };
     const auto addDate = [&](const QString &key, icalproperty *(*make)(icaltimetype)) {
         const QDateTime date = m_coreTodo.value(key).toDateTime();

@@ -10,7 +10,7 @@
 #include "QuillVCalKit/Classes/QVKFileNames.h"
 #include "QuillVCalKit/Classes/QVKTodoDisplayPage.h"
 #include "QuillVCalKit/Classes/QVKTodoPageCache.h"
-#include "QuillVCalKit/Classes/QVKValues.h"
+#include "Platform/Strings.h"
 
 #include <QDir>
 #include <QFile>
@@ -270,12 +270,12 @@ QList<QVKCalendarTodoPtr> QVKCalendarTodoManager::findTodoBeforeDatePropertyAndV
     if (!strictly && key != kQVKDTStartProperty && key != kQVKDueProperty)
         return found;
     // Day texts compare as numbers, as they always have.
-    const int limit = QVK::intValue(day);
+    const int limit = Strings::leadingInteger(day);
     for (const QVKCalendarTodoPtr &todo : m_todoArray) {
         const QDateTime date = todo->objectForKey(key).toDateTime();
         if (!date.isValid())
             continue;
-        const int value = QVK::intValue(dayKey(date));
+        const int value = Strings::leadingInteger(dayKey(date));
         if (value < limit || (!strictly && value == limit))
             found.append(todo);
     }

@@ -6,7 +6,6 @@
 #include "QuillVCalKit/Classes/QVKContactDirectory.h"
 #include "QuillVCalKit/Classes/QVKPageText.h"
 #include "QuillVCalKit/Classes/QVKTodoPageCache.h"
-#include "QuillVCalKit/Classes/QVKValues.h"
 
 namespace {
 
@@ -51,7 +50,7 @@ QString priorityName(const QVKCalendarTodo &task)
 // The lowest priority and none are not printed.
 bool showsPriority(const QVKCalendarTodo &task)
 {
-    return QVK::intValue(task.objectForKey(kQVKPriorityProperty).toString()) > 1;
+    return Strings::leadingInteger(task.objectForKey(kQVKPriorityProperty).toString()) > 1;
 }
 
 QDateTime date(const QVKCalendarTodo &task, const QString &key)
