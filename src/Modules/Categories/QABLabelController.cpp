@@ -131,7 +131,7 @@ Expected<QVariantMap> readPackageFile(const QString &path)
 
 } // namespace
 
-int _categorySort(const QString &a, const QString &b, const QMap<QString, QString> &names)
+int categorySort(const QString &a, const QString &b, const QMap<QString, QString> &names)
 {
     return names.value(a).compare(names.value(b), Qt::CaseInsensitive);
 }
@@ -309,7 +309,7 @@ void QABLabelController::setupLabelsWithDefault()
 void QABLabelController::sortKeys()
 {
     std::stable_sort(m_keys.begin(), m_keys.end(),
-                     [this](const QString &a, const QString &b) { return _categorySort(a, b, m_names) < 0; });
+                     [this](const QString &a, const QString &b) { return categorySort(a, b, m_names) < 0; });
 }
 
 QStringList QABLabelController::keysWithBit(int bit) const
@@ -333,6 +333,11 @@ QString QABLabelController::keyForName(const QString &name)
 }
 
 QColor QABLabelController::colorForKey(const QString &key)
+{
+    return colorOf(key);
+}
+
+QColor QABLabelController::colorOf(const QString &key) const
 {
     const auto found = m_colors.constFind(key);
     if (found == m_colors.cend())
@@ -462,7 +467,7 @@ void QABLabelController::pruneLinks()
 
 void QABLabelController::savePreferences()
 {
-    buildImagesNow();
+    buildImages();
     (void)writeLabelsFile();
     pruneLinks();
     (void)writeLinksFile();
@@ -554,7 +559,7 @@ QHash<QString, QColor> QABLabelController::colorsOfKeys() const
 {
     QHash<QString, QColor> colors;
     for (const QString &key : m_keys)
-        colors.insert(key, const_cast<QABLabelController *>(this)->colorForKey(key));
+        colors.insert(key, colorOf(key));
     return colors;
 }
 
@@ -596,7 +601,7 @@ void QABLabelController::startImageBuild()
     });
 }
 
-void QABLabelController::buildImagesNow()
+void QABLabelController::buildImages()
 {
     handOver(buildImageTables(m_keys, colorsOfKeys()), ++m_nextGeneration);
 }

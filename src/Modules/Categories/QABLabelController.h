@@ -122,10 +122,11 @@ private:
     Status writeLabelsFile();
     Status writeLinksFile();
     void startImageBuild();
-    void buildImagesNow();
+    void buildImages();
     void handOver(ImageTables tables, quint64 generation);
     static ImageTables buildImageTables(const QStringList &keys, const QHash<QString, QColor> &colors);
     QHash<QString, QColor> colorsOfKeys() const;
+    QColor colorOf(const QString &key) const;
     void pruneLinks();
     void reloadTable();
     void colorChanged(const QColor &color);
@@ -161,4 +162,4 @@ private:
 int QCKPersonCompareCategory(const QCKPerson &a, const QCKPerson &b, void *context);
 
 // The key order's comparison: the names (a key to name table) of the two keys, case ignored.
-int _categorySort(const QString &a, const QString &b, const QMap<QString, QString> &names);
+int categorySort(const QString &a, const QString &b, const QMap<QString, QString> &names);

@@ -457,6 +457,8 @@ private slots:
         QCOMPARE(controller.switchImageForKey("1", true), QTKImage::emptyImageWithColor(Qt::blue));
         QCOMPARE(controller.checkedImageForKey("2", false), QTKImage::checkedImageWithColor(Qt::red, false));
         QVERIFY(controller.checkedImageForKey("2", false) != controller.checkedImageForKey("2", true));
+        // A look-up hands out the built image itself: nothing is drawn.
+        QCOMPARE(controller.switchImageForKey("1", true).cacheKey(), controller.switchImageForKey("1", true).cacheKey());
 
         // A category added is blank until the save builds its images.
         const QString key = controller.addCategory("New", Qt::green, 15);
