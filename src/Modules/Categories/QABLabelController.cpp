@@ -233,7 +233,7 @@ void QABLabelController::takeLinksDictionary(const QVariantMap &links, const QSt
     m_links.clear();
     for (auto it = links.cbegin(); it != links.cend(); ++it) {
         if (it.value().typeId() == QMetaType::QString)
-            m_links.insert(it.key(), it.value());
+            m_links.insert(it.key(), it.value().toString());
         else
             Log::line(QStringLiteral("QABLabelController: %1: link of \"%2\" is %3, skipped")
                           .arg(origin, it.key(), PropertyList::typeName(it.value())));
@@ -270,7 +270,7 @@ void QABLabelController::loadFromDefaultsOrBuiltIn()
 
     setupLabelsWithDefault();
     for (auto it = m_links.begin(); it != m_links.end();) {
-        if (m_names.contains(it.value().toString()))
+        if (m_names.contains(it.value()))
             ++it;
         else
             it = m_links.erase(it);
@@ -365,7 +365,13 @@ Status QABLabelController::writeLinksFile()
 {
     if (m_linksFileBlocked)
         return Status::failure(QStringLiteral("a damaged %1 is still in place").arg(linksPath()));
-    return PropertyList::writeFile(linksPath(), m_links);
+    // Sorted first, so that the map is filled at its end.
+    QStringList ids = m_links.keys();
+    std::sort(ids.begin(), ids.end());
+    QVariantMap links;
+    for (const QString &id : std::as_const(ids))
+        links.insert(links.cend(), id, m_links.value(id));
+    return PropertyList::writeFile(linksPath(), links);
 }
 
 Status QABLabelController::writeLabelsFile()
@@ -389,13 +395,14 @@ QVariantMap QABLabelController::labelsDictionary() const
 
 void QABLabelController::addLinkForKey(const QString &key, const QString &objectId)
 {
-    const QVariant previous = m_links.value(objectId);
+    const auto found = m_links.constFind(objectId);
+    const std::optional<QString> previous = found == m_links.cend() ? std::nullopt : std::optional<QString>(*found);
     m_links.insert(objectId, key);
     (void)writeLinksFile();
     NotificationCenter *center = NotificationCenter::defaultCenter();
-    if (previous.isValid())
+    if (previous)
         center->postNotification(LinkRemovedNotification, this,
-                                 {{LabelUids, QStringList{previous.toString()}}, {ObjectUids, QStringList{objectId}}});
+                                 {{LabelUids, QStringList{*previous}}, {ObjectUids, QStringList{objectId}}});
     center->postNotification(LinkAddedNotification, this, {{LabelUids, QStringList{key}}, {ObjectUids, QStringList{objectId}}});
 }
 
@@ -405,7 +412,7 @@ void QABLabelController::addLinkForKeys(const QString &key, const QStringList &o
     for (const QString &objectId : objectIds) {
         const auto found = m_links.constFind(objectId);
         if (found != m_links.cend()) {
-            previousKeys.insert(found->toString());
+            previousKeys.insert(*found);
             relinked.insert(objectId);
         }
         m_links.insert(objectId, key);
@@ -420,9 +427,10 @@ void QABLabelController::addLinkForKeys(const QString &key, const QStringList &o
 
 void QABLabelController::removeLink(const QString &objectId)
 {
-    const QVariant previous = m_links.take(objectId);
+    const auto found = m_links.constFind(objectId);
+    const QStringList keys = found == m_links.cend() ? QStringList{} : QStringList{*found};
+    m_links.remove(objectId);
     (void)writeLinksFile();
-    const QStringList keys = previous.isValid() ? QStringList{previous.toString()} : QStringList{};
     NotificationCenter::defaultCenter()->postNotification(LinkRemovedNotification, this,
                                                           {{LabelUids, keys}, {ObjectUids, QStringList{objectId}}});
 }
@@ -431,9 +439,11 @@ void QABLabelController::removeLinks(const QStringList &objectIds)
 {
     QSet<QString> keys;
     for (const QString &objectId : objectIds) {
-        const QVariant previous = m_links.take(objectId);
-        if (previous.isValid())
-            keys.insert(previous.toString());
+        const auto found = m_links.constFind(objectId);
+        if (found != m_links.cend()) {
+            keys.insert(*found);
+            m_links.erase(found);
+        }
     }
     (void)writeLinksFile();
     NotificationCenter::defaultCenter()->postNotification(LinkRemovedNotification, this,
@@ -450,7 +460,7 @@ void QABLabelController::pruneLinks()
         tasks = model->todoManager();
     for (auto it = m_links.begin(); it != m_links.end();) {
         const QString objectId = it.key();
-        const int mask = m_represents.value(it.value().toString()).toInt();
+        const int mask = m_represents.value(it.value()).toInt();
         bool keep;
         if (objectId.endsWith(QLatin1String(":ABPerson")))
             keep = mask & Contact;
@@ -492,7 +502,7 @@ void QABLabelController::removeCategory(const QString &key)
     m_names.remove(key);
     m_keys.removeAll(key);
     for (auto it = m_links.begin(); it != m_links.end();)
-        it = it.value().toString() == key ? m_links.erase(it) : std::next(it);
+        it = it.value() == key ? m_links.erase(it) : std::next(it);
 }
 
 void QABLabelController::toggleKind(const QString &key, Kind kind)
@@ -652,7 +662,7 @@ int QABLabelController::comparePersonsByCategory(const QCKPerson &a, const QCKPe
         const auto link = m_links.constFind(id);
         if (link == m_links.cend())
             return nullptr;
-        const auto name = m_names.constFind(link->toString());
+        const auto name = m_names.constFind(*link);
         return name == m_names.cend() ? nullptr : &*name;
     };
     const QString *nameA = nameOf(idA);

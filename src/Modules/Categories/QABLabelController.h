@@ -54,7 +54,7 @@ public:
     QColor colorForKey(const QString &key) override;
     QColor textColorForKey(const QString &key) override;
     QImage imageForKey(const QString &key) override;
-    QString linkForKey(const QString &objectId) override { return m_links.value(objectId).toString(); }
+    QString linkForKey(const QString &objectId) override { return m_links.value(objectId); }
     void addLinkForKey(const QString &key, const QString &objectId) override;
     void addLinkForKeys(const QString &key, const QStringList &objectIds) override;
     void removeLink(const QString &objectId) override;
@@ -136,7 +136,7 @@ private:
     QMap<QString, QString> m_names;
     QMap<QString, QString> m_represents;
     QMap<QString, QStringList> m_colors;
-    QVariantMap m_links; // object id to category key; kept as written
+    QHash<QString, QString> m_links; // object id to category key
     QStringList m_keys;  // every category key once, sorted by name
 
     // A file found damaged that could not be set aside is never written over.
