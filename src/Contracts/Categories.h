@@ -45,6 +45,22 @@ public:
     virtual void removeLinks(const QStringList &objectIds) = 0;
     // Opens the preferences on the Categories pane.
     virtual void createNewCategory(QObject *sender) = 0;
+
+    // Check boxes in the category's colour for task lists, enabled or dim; the blank box of that
+    // look until the category's images are built. Safe to ask on every redraw: nothing is drawn.
+    virtual QImage switchImageForKey(const QString &key, bool enabled) = 0;
+    virtual QImage checkedImageForKey(const QString &key, bool enabled) = 0;
+    // The same grey star for every key.
+    virtual QImage starImageForKey(const QString &key) = 0;
+    virtual QImage starDefaultImage() = 0;
+    // The order of QCKPersonCompareCategory: linked persons by category name (case ignored),
+    // then the unlinked ones; ties by unique id.
+    virtual int comparePersonsByCategory(const QCKPerson &a, const QCKPerson &b) = 0;
+
+    // Backup and restore of the category files into and from a backup package's folder; false
+    // when the files could not be copied (a restore then changes nothing).
+    virtual bool backupDBToPath(const QString &folder) = 0;
+    virtual bool restoreDBFromPath(const QString &folder) = 0;
 };
 
 // Phone number formats ("QABPhoneFormatModel").

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QABMainWindow;
+class QABPreferencesProtocol;
 class QLineEdit;
 class QObject;
 
@@ -31,6 +32,16 @@ public:
     virtual void reloadMainWindow() = 0;
     // Draws the digits in a badge on the application icon.
     virtual void displayBadgeWithNumber(const QString &text) = 0;
+};
+
+// The preferences window as the shell opens it ("QABController").
+class PreferencesOpener
+{
+public:
+    virtual ~PreferencesOpener() = default;
+
+    // Registers the panes if not yet done, then shows the window on the client's pane.
+    virtual void openPrefWithClient(QABPreferencesProtocol *client) = 0;
 };
 
 // A source list: the contact list "QABContactPluginController", the task list

@@ -20,6 +20,11 @@ QTKImageTextCell::Parts QTKImageTextCell::splitText(const QString &text)
     return {text.left(at), text.mid(at + Marker.size())};
 }
 
+QImage QTKImageTextCell::bundleImage(const QString &name)
+{
+    return QImage(QStringLiteral(":/QuillToolKit/%1.png").arg(name));
+}
+
 void QTKImageTextCell::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem opt(option);

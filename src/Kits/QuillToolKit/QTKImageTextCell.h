@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QStyledItemDelegate>
 
 // The cell of every list whose texts may carry the marker "<!--NB-->": the text before the
@@ -20,6 +21,9 @@ public:
     };
     // Splits at the first marker.
     static Parts splitText(const QString &text);
+
+    // An image of the cell's own bundle ("graystar"); null when there is none. Any thread.
+    static QImage bundleImage(const QString &name);
 
     using QStyledItemDelegate::QStyledItemDelegate;
 
