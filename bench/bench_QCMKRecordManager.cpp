@@ -33,6 +33,13 @@ public:
     QStringList getContactKeys() override { return {}; }
     QStringList getGroupKeys() override { return {}; }
     QStringList getTaskKeys() override { return {}; }
+    QImage switchImageForKey(const QString &, bool) override { return {}; }
+    QImage checkedImageForKey(const QString &, bool) override { return {}; }
+    QImage starImageForKey(const QString &) override { return {}; }
+    QImage starDefaultImage() override { return {}; }
+    int comparePersonsByCategory(const QCKPerson &, const QCKPerson &) override { return 0; }
+    bool backupDBToPath(const QString &) override { return true; }
+    bool restoreDBFromPath(const QString &) override { return true; }
     QStringList getRecordKeys() override
     {
         QStringList keys;

@@ -83,6 +83,8 @@ class FakeTaskModel : public QObject, public TaskModel
 public:
     QVKCalendarTodoManager *store = nullptr;
     bool isReadOnly() override { return false; }
+    QImage statusTaskImage() override { return {}; }
+    QString statusTaskString() override { return {}; }
     QDateTime lastCalendarDate() override { return {}; }
     void setLastCalendarDate(const QDateTime &) override {}
     int taskMode() override { return 0; }
