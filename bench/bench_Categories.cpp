@@ -1,6 +1,7 @@
 // The categories service at scale: 100,000 persons sorted by category (20 categories, 60 %
 // linked), one link added while 50,000 are stored (the links file rewritten each time), and the
 // check-box look-up of the task lists, which must find a built image and draw nothing.
+#include "QtBenchmarkMain.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Modules/Categories/QABLabelController.h"
 
@@ -101,10 +102,5 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return cwRunBenchmarks(argc, argv);
 }

@@ -1,5 +1,6 @@
 // Phone formats and ratings at size: 100,000 numbers written with 20 user formats, and 100,000
 // persons sorted by rating.
+#include "QtBenchmarkMain.h"
 #include "Contracts/Categories.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Modules/ContactTemplate/QABContactTemplateController.h"
@@ -77,10 +78,5 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return cwRunBenchmarks(argc, argv);
 }

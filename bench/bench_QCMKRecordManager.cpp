@@ -2,6 +2,7 @@
 // as CW_BENCH_RECORDS_PER_KIND says), linked to 5,000 persons and 20 categories: the first load of
 // every kind, a query by kind, category and person, a query by kind and category for everybody,
 // and one record stored (its kind written).
+#include "QtBenchmarkMain.h"
 #include "Contracts/Categories.h"
 #include "Contracts/ClassNames.h"
 #include "Kits/QuillComKit/QCMKRecordArchive.h"
@@ -187,10 +188,5 @@ BENCHMARK(BM_StoreRecord)->Unit(benchmark::kMillisecond)->Iterations(10);
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return cwRunBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // walking its components and properties. The same for the generated calendar of the bench-data
 // folder (as other programs write tasks), against libical's own parse and walk and its own
 // serialisation of the same components. Each runs with TZ unset and set.
+#include "QtBenchmarkMain.h"
 #include "BenchData.h"
 #include "Platform/Log.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
@@ -219,8 +220,5 @@ int main(int argc, char **argv)
             return 1;
     }
     registerAll();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return cwRunBenchmarks(argc, argv);
 }

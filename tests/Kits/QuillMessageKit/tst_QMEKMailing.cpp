@@ -36,23 +36,10 @@ const QString Service = QStringLiteral("SMTPAuthentification");
 const QString Login = QStringLiteral("marie");
 const QString Password = QStringLiteral("s3cret-smtp-71d");
 
-QList<QJsonObject> received(const QString &folder)
-{
-    QList<QJsonObject> messages;
-    QDir dir(folder);
-    const QStringList names = dir.entryList({QStringLiteral("message-*.json")}, QDir::Files, QDir::Name);
-    for (const QString &name : names) {
-        QFile file(dir.filePath(name));
-        if (file.open(QIODevice::ReadOnly))
-            messages.append(QJsonDocument::fromJson(file.readAll()).object());
-    }
-    return messages;
-}
-
 QStringList receivedRecipients(const QString &folder)
 {
     QStringList recipients;
-    for (const QJsonObject &message : received(folder)) {
+    for (const QJsonObject &message : LoopbackServer::receivedMessages(folder)) {
         const QJsonArray to = message.value("rcpt_tos").toArray();
         QString joined;
         for (const QJsonValue &value : to)
@@ -225,7 +212,7 @@ private slots:
         mailing.start();
         QVERIFY(finished.wait(60000));
         QCOMPARE(states(mailing), QList<State>(5, State::Sent));
-        const QList<QJsonObject> messages = received(out);
+        const QList<QJsonObject> messages = LoopbackServer::receivedMessages(out);
         QCOMPARE(receivedRecipients(out), QStringList({"a@example.org", "b@example.org", "c@example.org",
                                                        "d@example.org", "e@example.org"}));
         QCOMPARE(messages.at(3).value("text").toString().trimmed().replace(QLatin1String("\r\n"), QLatin1String("\n")),
@@ -328,7 +315,7 @@ private slots:
             QVERIFY(entry.state == State::Sent || entry.state == State::NotSent);
             sent += entry.state == State::Sent ? 1 : 0;
         }
-        QCOMPARE(received(out).size(), sent);
+        QCOMPARE(LoopbackServer::receivedMessages(out).size(), sent);
         QSignalSpy ended(document, &QMEKDocument::sendingEnded);
         QVERIFY(ended.wait(10000));
         if (QMessageBox *report = openAlert(document->window()))
@@ -401,7 +388,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(progress));
         saveScreenshot(progress, QStringLiteral("message-mailing-progress"));
         QVERIFY(ended.wait(60000));
-        QCOMPARE(received(out).size(), 3);
+        QCOMPARE(LoopbackServer::receivedMessages(out).size(), 3);
         QMessageBox *report = openAlert(document->window());
         QVERIFY(report);
         QVERIFY(report->detailedText().contains(QLatin1String("c@example.org")));

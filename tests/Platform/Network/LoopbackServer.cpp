@@ -1,5 +1,9 @@
 #include "LoopbackServer.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+
 LoopbackServer::~LoopbackServer()
 {
     if (m_process.state() == QProcess::NotRunning)
@@ -52,4 +56,17 @@ bool LoopbackServer::makeCertificate(const QString &folder, QString *error)
         return false;
     }
     return true;
+}
+
+QList<QJsonObject> LoopbackServer::receivedMessages(const QString &folder)
+{
+    QList<QJsonObject> messages;
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral("message-*.json")}, QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            messages.append(QJsonDocument::fromJson(file.readAll()).object());
+    }
+    return messages;
 }

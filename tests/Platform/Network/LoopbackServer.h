@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QJsonObject>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -22,6 +24,8 @@ public:
     // Writes a self-signed certificate for localhost and 127.0.0.1 into `folder` (cert.pem,
     // key.pem), which no client trusts.
     static bool makeCertificate(const QString &folder, QString *error);
+    // The messages an SMTP server run with "--out folder" has accepted, oldest first.
+    static QList<QJsonObject> receivedMessages(const QString &folder);
 
 private:
     QProcess m_process;

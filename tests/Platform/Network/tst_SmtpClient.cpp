@@ -25,20 +25,6 @@ void writeFile(const QString &path, const QByteArray &data)
     file.write(data);
 }
 
-// The messages the server has written, oldest first.
-QList<QJsonObject> received(const QString &folder)
-{
-    QList<QJsonObject> messages;
-    QDir dir(folder);
-    const QStringList names = dir.entryList({QStringLiteral("message-*.json")}, QDir::Files, QDir::Name);
-    for (const QString &name : names) {
-        QFile file(dir.filePath(name));
-        if (file.open(QIODevice::ReadOnly))
-            messages.append(QJsonDocument::fromJson(file.readAll()).object());
-    }
-    return messages;
-}
-
 QStringList strings(const QJsonValue &value)
 {
     QStringList list;
@@ -245,8 +231,8 @@ private slots:
         QVERIFY2(sent.ok(), qPrintable(sent.error()));
         QVERIFY(log.lines().isEmpty());
 
-        QTRY_COMPARE(received(outbox()).size(), 1);
-        const QJsonObject mail = received(outbox()).first();
+        QTRY_COMPARE(LoopbackServer::receivedMessages(outbox()).size(), 1);
+        const QJsonObject mail = LoopbackServer::receivedMessages(outbox()).first();
         QCOMPARE(mail.value("login").toString(), Login);
         QCOMPARE(mail.value("mail_from").toString(), QStringLiteral("marie@example.org"));
         QCOMPARE(strings(mail.value("rcpt_tos")),
@@ -294,8 +280,8 @@ private slots:
         plain.password.clear();
         const Status sent = SmtpClient::send(plain, message);
         QVERIFY2(sent.ok(), qPrintable(sent.error()));
-        QTRY_COMPARE(received(outbox()).size(), 1);
-        const QJsonObject mail = received(outbox()).first();
+        QTRY_COMPARE(LoopbackServer::receivedMessages(outbox()).size(), 1);
+        const QJsonObject mail = LoopbackServer::receivedMessages(outbox()).first();
         QVERIFY(mail.value("login").isNull());
         if (html.isEmpty())
             QCOMPARE(mail.value("text").toString().trimmed(), text);
@@ -318,7 +304,7 @@ private slots:
         QCOMPARE(log.lines().size(), 1);
         QVERIFY(!log.contains(wrong.password));
         QVERIFY(!sent.error().contains(wrong.password));
-        QVERIFY(received(outbox()).isEmpty());
+        QVERIFY(LoopbackServer::receivedMessages(outbox()).isEmpty());
     }
 
     void refusesBadMessages_data()
@@ -359,7 +345,7 @@ private slots:
         QVERIFY(!sent.ok());
         QVERIFY2(sent.error().contains(error), qPrintable(sent.error()));
         QCOMPARE(log.lines().size(), 1);
-        QVERIFY(received(outbox()).isEmpty());
+        QVERIFY(LoopbackServer::receivedMessages(outbox()).isEmpty());
     }
 
     void unreachableServer()
@@ -409,7 +395,7 @@ private slots:
         QCOMPARE(int(delivery.outcome), outcome);
         QVERIFY2(delivery.reason.contains(reason), qPrintable(delivery.reason));
         QCOMPARE(log.lines().size(), delivery.ok() ? 0 : 1);
-        QCOMPARE(received(out).size(), delivered);
+        QCOMPARE(LoopbackServer::receivedMessages(out).size(), delivered);
     }
 
     // Even on loopback, a server that offers TLS must prove who it is.
@@ -432,7 +418,7 @@ private slots:
         QVERIFY2(sent.error().contains(QLatin1String("No secure connection")), qPrintable(sent.error()));
         QCOMPARE(log.lines().size(), 1);
         QVERIFY(!log.contains(Password));
-        QVERIFY(received(outbox() + u'-' + which).isEmpty());
+        QVERIFY(LoopbackServer::receivedMessages(outbox() + u'-' + which).isEmpty());
     }
 };
 
