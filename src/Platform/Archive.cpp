@@ -138,8 +138,7 @@ bool readEntries(QDataStream &in, Map &map)
     for (quint32 i = 0; i < count; ++i) {
         QString key;
         QVariant value;
-        in >> key;
-        if (in.status() != QDataStream::Ok || !Archive::readValue(in, value))
+        if (!Archive::readName(in, key) || !Archive::readValue(in, value))
             return corrupt(in);
         entries.insert(key, value);
     }
@@ -153,6 +152,7 @@ bool readEntries(QDataStream &in, Map &map)
 QByteArray Archive::encode(const QByteArray &kind, quint32 version, const QByteArray &payload)
 {
     QByteArray bytes;
+    bytes.reserve(SignatureSize + 2 + kind.size() + 4 + 8 + payload.size() + 4);
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(StreamVersion);
     out.writeRawData(Signature, SignatureSize);
@@ -251,6 +251,55 @@ bool Archive::readValue(QDataStream &in, QVariant &value)
     return true;
 }
 
+bool Archive::readName(QDataStream &in, QString &name)
+{
+    // A QString is its size in bytes (all ones: a null string), then its UTF-16 code units.
+    quint32 bytes = 0;
+    in >> bytes;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    if (bytes == 0xffffffffU) {
+        name = QString();
+        return true;
+    }
+    if (bytes % 2 != 0 || qint64(bytes) > in.device()->bytesAvailable())
+        return corrupt(in);
+    constexpr quint32 ShortName = 128;
+    if (bytes > ShortName) {
+        QString text(qsizetype(bytes / 2), Qt::Uninitialized);
+        if (in.readRawData(reinterpret_cast<char *>(text.data()), int(bytes)) != int(bytes))
+            return corrupt(in);
+        if (in.byteOrder() == QDataStream::BigEndian)
+            qFromBigEndian<char16_t>(text.data(), text.size(), text.data());
+        else
+            qFromLittleEndian<char16_t>(text.data(), text.size(), text.data());
+        name = std::move(text);
+        return true;
+    }
+    char16_t units[ShortName / 2];
+    if (in.readRawData(reinterpret_cast<char *>(units), int(bytes)) != int(bytes))
+        return corrupt(in);
+    const qsizetype length = bytes / 2;
+    if (in.byteOrder() == QDataStream::BigEndian)
+        qFromBigEndian<char16_t>(units, length, units);
+    else
+        qFromLittleEndian<char16_t>(units, length, units);
+    const QStringView read(units, length);
+    // Keys and class names recur in every record: the texts already read are shared, saving an
+    // allocation per key, which is most of the time a large archive takes to read.
+    thread_local QList<QString> seen;
+    for (const QString &known : std::as_const(seen)) {
+        if (known.size() == length && QStringView(known) == read) {
+            name = known;
+            return true;
+        }
+    }
+    name = read.toString();
+    if (seen.size() < 64)
+        seen.append(name);
+    return true;
+}
+
 bool Archive::readValueMap(QDataStream &in, QVariantMap &map)
 {
     return readEntries(in, map);
@@ -266,27 +315,48 @@ Status Archive::write(const QString &path, const QByteArray &kind, quint32 versi
         if (out.status() != QDataStream::Ok)
             return Status::failure(QStringLiteral("cannot encode archive %1").arg(path));
     }
+    return writePayload(path, kind, version, payload);
+}
+
+Status Archive::writePayload(const QString &path, const QByteArray &kind, quint32 version, const QByteArray &payload)
+{
     return AtomicFile::write(path, encode(kind, version, payload));
+}
+
+Expected<Archive::Payload> Archive::readPayload(const QString &path, const QByteArray &kind, quint32 maxVersion,
+                                                qint64 maxSize)
+{
+    using Result = Expected<Payload>;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Result::failure(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    if (file.size() > maxSize)
+        return Result::failure(QStringLiteral("%1 is too large (%2 bytes)").arg(path).arg(file.size()));
+    QByteArray bytes = file.readAll();
+    const Expected<PayloadPlace> place = locatePayload(bytes, kind, maxVersion);
+    if (!place)
+        return Result::failure(QStringLiteral("%1: %2").arg(path, place.error()));
+    // Cut down where it lies rather than copied.
+    bytes.truncate(place.value().offset + place.value().size);
+    bytes.remove(0, place.value().offset);
+    return Payload{place.value().version, std::move(bytes)};
+}
+
+Status Archive::readFrom(const Payload &payload, const Reader &reader, const QString &path)
+{
+    QDataStream in(payload.data);
+    in.setVersion(StreamVersion);
+    const bool accepted = reader(in, payload.version);
+    if (!accepted || in.status() != QDataStream::Ok || !in.atEnd())
+        return Status::failure(QStringLiteral("%1: archive content is damaged").arg(path));
+    return Status::success();
 }
 
 Status Archive::read(const QString &path, const QByteArray &kind, quint32 maxVersion, const Reader &reader,
                      qint64 maxSize)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Status::failure(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-    if (file.size() > maxSize)
-        return Status::failure(QStringLiteral("%1 is too large (%2 bytes)").arg(path).arg(file.size()));
-    const QByteArray bytes = file.readAll();
-    const Expected<PayloadPlace> place = locatePayload(bytes, kind, maxVersion);
-    if (!place)
-        return Status::failure(QStringLiteral("%1: %2").arg(path, place.error()));
-    // The payload read where it lies, not copied.
-    const QByteArray payload = QByteArray::fromRawData(bytes.constData() + place.value().offset, place.value().size);
-    QDataStream in(payload);
-    in.setVersion(StreamVersion);
-    const bool accepted = reader(in, place.value().version);
-    if (!accepted || in.status() != QDataStream::Ok || !in.atEnd())
-        return Status::failure(QStringLiteral("%1: archive content is damaged").arg(path));
-    return Status::success();
+    const Expected<Payload> payload = readPayload(path, kind, maxVersion, maxSize);
+    if (!payload)
+        return Status::failure(payload.error());
+    return readFrom(payload.value(), reader, path);
 }

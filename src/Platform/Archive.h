@@ -45,8 +45,18 @@ public:
     // the stream's status set, for anything else.
     static bool readValue(QDataStream &in, QVariant &value);
     static bool readValueMap(QDataStream &in, QVariantMap &map);
+    // A text as QDataStream writes a QString, for names that recur (keys, class names): one
+    // already read on this thread is shared rather than allocated again.
+    static bool readName(QDataStream &in, QString &name);
 
     static Status write(const QString &path, const QByteArray &kind, quint32 version, const Writer &writer);
+    // The same with the content already streamed (QDataStream at StreamVersion, big-endian).
+    static Status writePayload(const QString &path, const QByteArray &kind, quint32 version, const QByteArray &payload);
     static Status read(const QString &path, const QByteArray &kind, quint32 maxVersion, const Reader &reader,
                        qint64 maxSize = DefaultMaxSize);
+    // The same in two steps, for readers that keep the payload's bytes: the checked payload of
+    // the file, then the payload streamed through the reader (`path` names it in errors).
+    static Expected<Payload> readPayload(const QString &path, const QByteArray &kind, quint32 maxVersion,
+                                         qint64 maxSize = DefaultMaxSize);
+    static Status readFrom(const Payload &payload, const Reader &reader, const QString &path);
 };

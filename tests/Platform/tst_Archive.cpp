@@ -130,6 +130,40 @@ private slots:
         QTest::newRow("number cut short") << streamed([](QDataStream &out) { out << quint32(QMetaType::Int) << qint8(0); });
     }
 
+    // Names shared between reads stay equal to what was written, short or long, and a damaged
+    // length is refused before anything is allocated for it.
+    void namesReadBackAndDamagedLengthsAreRefused()
+    {
+        const QString longName(200, u'k');
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out.setVersion(Archive::StreamVersion);
+            out << QStringLiteral("UID") << QStringLiteral("UID") << QString() << QString(u"") << longName;
+        }
+        QDataStream in(bytes);
+        in.setVersion(Archive::StreamVersion);
+        QString first, second, null, empty, longRead;
+        QVERIFY(Archive::readName(in, first) && Archive::readName(in, second));
+        QCOMPARE(first, QStringLiteral("UID"));
+        QCOMPARE(second, first);
+        QVERIFY(Archive::readName(in, null) && null.isNull());
+        QVERIFY(Archive::readName(in, empty) && empty.isEmpty() && !empty.isNull());
+        QVERIFY(Archive::readName(in, longRead));
+        QCOMPARE(longRead, longName);
+        QVERIFY(in.atEnd());
+
+        for (const quint32 length : {quint32(3), quint32(0x7ffffff0)}) {
+            QByteArray damaged;
+            QDataStream out(&damaged, QIODevice::WriteOnly);
+            out << length << quint16('a') << quint16('b');
+            QDataStream read(damaged);
+            QString name;
+            QVERIFY(!Archive::readName(read, name));
+            QVERIFY(read.status() != QDataStream::Ok);
+        }
+    }
+
     void damagedValuesAreRefused()
     {
         QFETCH(QByteArray, bytes);

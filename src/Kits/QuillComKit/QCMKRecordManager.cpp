@@ -67,6 +67,11 @@ struct QCMKRecordManager::Entry
     QString uniqueId;
     QStringList people;
     bool incoming = true;
+    // Where the record's archived form lies in its kind's payload (-1: nowhere) while its
+    // revision is unchanged: a kind is written without encoding again what did not change.
+    mutable qsizetype storedOffset = -1;
+    mutable qsizetype storedSize = 0;
+    mutable quint64 storedRevision = 0;
 
     bool operator<(const Entry &other) const
     {
@@ -82,6 +87,7 @@ struct QCMKRecordManager::Kind
     bool dirty = false;
     bool writable = true;           // false: a bad file that could not be set aside
     bool copyAsideBeforeWrite = false; // records were left out of the file as read
+    QByteArray payload;                // as last read or written
     std::unordered_map<QString, std::unique_ptr<Entry>> byUniqueId;
     std::vector<const Entry *> sorted;
     QHash<QString, QList<const Entry *>> byPerson;
@@ -223,6 +229,11 @@ void QCMKRecordManager::ensureLoaded(Kind &kind)
         load(kind);
 }
 
+QString QCMKRecordManager::filePath(const Kind &kind) const
+{
+    return m_folder + u'/' + QLatin1String(kind.description.fileName);
+}
+
 bool QCMKRecordManager::isKnownPerson(const QString &personId) const
 {
     return m_addressBook && std::dynamic_pointer_cast<QCKPerson>(m_addressBook->recordForUniqueId(personId));
@@ -233,9 +244,13 @@ bool QCMKRecordManager::isKnownPerson(const QString &personId) const
 
 void QCMKRecordManager::load(Kind &kind)
 {
+    install(kind, QCMKRecordArchive::read(filePath(kind), kind.className()));
+}
+
+void QCMKRecordManager::install(Kind &kind, Expected<QCMKRecordArchive::Contents> contents)
+{
     kind.loaded = true;
-    const QString path = m_folder + u'/' + QLatin1String(kind.description.fileName);
-    Expected<QCMKRecordArchive::Contents> contents = QCMKRecordArchive::read(path, kind.className());
+    const QString path = filePath(kind);
     if (!contents) {
         const QString aside = asidePath(path, QStringLiteral(".damaged"));
         if (QFile::rename(path, aside)) {
@@ -249,15 +264,16 @@ void QCMKRecordManager::load(Kind &kind)
         return;
     }
     kind.copyAsideBeforeWrite = contents.value().skipped > 0;
-    for (const QCMKRecordPtr &record : contents.value().records) {
-        remove(kind, record->uniqueId()); // the last of the same unique id stays
-        insert(kind, record);
+    kind.payload = std::move(contents.value().payload);
+    for (const QCMKRecordArchive::Item &item : contents.value().records) {
+        remove(kind, item.record->uniqueId()); // the last of the same unique id stays
+        insert(kind, item.record, item.offset, item.size);
     }
 }
 
 Status QCMKRecordManager::save(Kind &kind)
 {
-    const QString path = m_folder + u'/' + QLatin1String(kind.description.fileName);
+    const QString path = filePath(kind);
     if (!kind.writable)
         return Status::failure(QStringLiteral("%1 could not be read nor set aside, so it is not written over").arg(path));
     if (kind.copyAsideBeforeWrite && QFileInfo::exists(path)) {
@@ -268,26 +284,46 @@ Status QCMKRecordManager::save(Kind &kind)
                   QFileInfo(aside).fileName());
     }
     kind.copyAsideBeforeWrite = false;
-    QList<QCMKRecordPtr> records;
+    QList<QByteArray> encoded; // of the records changed since the payload was made
+    QList<QByteArrayView> records;
     records.reserve(qsizetype(kind.sorted.size()));
-    for (const Entry *entry : kind.sorted)
-        records.append(entry->record);
-    const Status written = QCMKRecordArchive::write(path, records);
+    for (const Entry *entry : kind.sorted) {
+        if (entry->storedOffset >= 0 && entry->storedRevision == entry->record->revision()) {
+            records.append(QByteArrayView(kind.payload).sliced(entry->storedOffset, entry->storedSize));
+        } else {
+            encoded.append(QCMKRecordArchive::encode(*entry->record));
+            records.append(encoded.constLast());
+        }
+    }
+    QByteArray payload;
+    const Status written = QCMKRecordArchive::writeEncoded(path, records, &payload);
     if (!written) {
         Log::line("QCMKRecordManager: %@ cannot be written: %@", path, written.error());
         return written;
     }
     kind.dirty = false;
+    kind.payload = std::move(payload);
+    qsizetype offset = QCMKRecordArchive::FirstRecordOffset;
+    for (qsizetype index = 0; index < records.size(); ++index) {
+        const Entry *entry = kind.sorted[size_t(index)];
+        entry->storedOffset = offset;
+        entry->storedSize = records.at(index).size();
+        entry->storedRevision = entry->record->revision();
+        offset += entry->storedSize;
+    }
     return written;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Records
 
-void QCMKRecordManager::insert(Kind &kind, const QCMKRecordPtr &record)
+void QCMKRecordManager::insert(Kind &kind, const QCMKRecordPtr &record, qsizetype storedOffset, qsizetype storedSize)
 {
     auto entry = std::make_unique<Entry>();
     entry->record = record;
+    entry->storedOffset = storedOffset;
+    entry->storedSize = storedSize;
+    entry->storedRevision = record->revision();
     entry->uniqueId = record->uniqueId();
     const QDateTime date = record->valueForProperty(kQCMKDateProperty).toDateTime();
     entry->date = date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
@@ -404,10 +440,11 @@ bool QCMKRecordManager::reloadBackedUpKinds()
         kind->byPerson.clear();
         kind->withoutPeople.clear();
         kind->byUniqueId.clear();
+        kind->payload.clear();
         kind->dirty = false;
         kind->writable = true;
         kind->copyAsideBeforeWrite = false;
-        const QString path = m_folder + u'/' + QLatin1String(kind->description.fileName);
+        const QString path = filePath(*kind);
         const bool existed = QFileInfo::exists(path);
         load(*kind);
         if (existed && !QFileInfo::exists(path))

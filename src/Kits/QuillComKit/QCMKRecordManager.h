@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Contracts/Communications.h"
+#include "Kits/QuillComKit/QCMKRecordArchive.h"
 #include "Platform/Expected.h"
 #include "QuillComKit/Classes/QCMKRecord.h"
 
@@ -98,7 +99,9 @@ private:
     QList<Kind *> kindsOfSource(const QString &recordClass);
     void ensureLoaded(Kind &kind);
     void load(Kind &kind);
-    void insert(Kind &kind, const QCMKRecordPtr &record);
+    void install(Kind &kind, Expected<QCMKRecordArchive::Contents> contents);
+    QString filePath(const Kind &kind) const;
+    void insert(Kind &kind, const QCMKRecordPtr &record, qsizetype storedOffset = -1, qsizetype storedSize = 0);
     bool remove(Kind &kind, const QString &uniqueId);
     Status save(Kind &kind);
     Status saveChangedKinds(bool withEmails);

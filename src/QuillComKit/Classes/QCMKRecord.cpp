@@ -235,6 +235,7 @@ Status QCMKRecord::setValueForProperty(const QVariant &value, const QString &key
     if (const Status checked = checkValue(storedKey, stored); !checked)
         return refuse(checked.error());
     m_record.insert(storedKey, stored);
+    ++m_revision;
     stamp();
     return Status::success();
 }
@@ -243,6 +244,7 @@ void QCMKRecord::removeValueForProperty(const QString &key)
 {
     if (key != kQCMKUIDProperty)
         m_record.remove(key);
+    ++m_revision;
     stamp();
 }
 
@@ -257,13 +259,16 @@ Status QCMKRecord::beginTransaction()
 void QCMKRecord::endTransaction()
 {
     m_record.insert(kQCMKModificationDateProperty, now());
+    ++m_revision;
     m_isInTransaction = false;
 }
 
 void QCMKRecord::stamp()
 {
-    if (!m_isInTransaction)
+    if (!m_isInTransaction) {
         m_record.insert(kQCMKModificationDateProperty, now());
+        ++m_revision;
+    }
 }
 
 QString QCMKRecord::uniqueId() const

@@ -72,6 +72,9 @@ public:
 
     QString uniqueId() const;
     QVariantMap dictionaryRepresentation() const { return m_record; }
+    // Rises with every change of the stored dictionary, so that a store can tell whether the
+    // archived form it keeps of this record is still the record's.
+    quint64 revision() const { return m_revision; }
     virtual bool isOpenable() const { return false; }
     virtual bool isEditable() const { return true; }
 
@@ -121,7 +124,11 @@ protected:
     // The value straight from the dictionary.
     QVariant storedValue(const QString &key) const { return m_record.value(key); }
     // Stores without checks and without a modification stamp (initial values of a kind).
-    void storeInitialValue(const QString &key, const QVariant &value) { m_record.insert(key, value); }
+    void storeInitialValue(const QString &key, const QVariant &value)
+    {
+        m_record.insert(key, value);
+        ++m_revision;
+    }
     // "DIRECTION" as stored: absent or 0 is incoming, any other number outgoing.
     bool isOutgoing() const;
 
@@ -147,6 +154,7 @@ private:
     void flatten(const QVariant &value, QString &out) const;
 
     QVariantMap m_record;
+    quint64 m_revision = 0;
     bool m_isInTransaction = false;
 };
 

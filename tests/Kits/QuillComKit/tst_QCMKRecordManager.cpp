@@ -318,6 +318,34 @@ private slots:
         QCOMPARE(uids(store.recordsOfKind("QCMKCall", std::nullopt, std::nullopt)), QStringList{"b"});
     }
 
+    // A kind is written from the forms read or written before, except for records changed since.
+    void rewritesKeepUnchangedRecordsAndChangesInPlace()
+    {
+        const QString folder = newFolder();
+        {
+            QCMKRecordManager store(folder, m_book.get());
+            for (const char *uid : {"a", "b", "c"})
+                QVERIFY(store.storeRecord(record("QCMKChat", uid, day(1), {m_p1}), false).ok());
+            QVERIFY(store.saveDatasToDisk().ok());
+        }
+        QCMKRecordManager store(folder, m_book.get());
+        const QList<QCMKRecordPtr> read = store.recordsOfKind("QCMKChat", std::nullopt, std::nullopt);
+        QCOMPARE(uids(read), QStringList({"a", "b", "c"}));
+        // Changed in place and never stored again: the next write of its kind still takes it.
+        QVERIFY(read.at(1)->setValueForProperty(QStringLiteral("changed in place"), "SUBJECT").ok());
+        QVERIFY(store.storeRecord(record("QCMKChat", "d", day(2), {}), true).ok());
+        QVERIFY(store.unstoreRecord(read.at(0)).ok());
+        QVERIFY(store.storeRecord(record("QCMKChat", "e", day(3), {m_p2}), true).ok());
+
+        const QList<QCMKRecordPtr> reread =
+            QCMKRecordManager(folder, m_book.get()).recordsOfKind("QCMKChat", std::nullopt, std::nullopt);
+        QCOMPARE(uids(reread), QStringList({"b", "c", "d", "e"}));
+        QCOMPARE(reread.at(0)->valueForProperty("SUBJECT").toString(), QStringLiteral("changed in place"));
+        for (qsizetype i = 1; i < reread.size(); ++i)
+            QCOMPARE(reread.at(i)->dictionaryRepresentation(),
+                     store.recordsOfKind("QCMKChat", std::nullopt, std::nullopt).at(i)->dictionaryRepresentation());
+    }
+
     void badFilesLoseNothing()
     {
         const QString folder = newFolder();
