@@ -122,6 +122,18 @@ def pane_images():
         (circle(16, 16, 15), gradient((93, 173, 226), BLUE, 1, 31)),
         (union(circle(16, 9, 2.6), rounded(13.5, 13, 18.5, 26, 1.5)), solid(WHITE)),
     ])
+    # Fallbacks for the theme's "preferences-system" (a cog) and "preferences-desktop-theme"
+    # (striped rows).
+    cog = union(circle(16, 16, 11), rounded(14, 2, 18, 30, 1.5), rounded(2, 14, 30, 18, 1.5),
+                stroke([(6.5, 6.5), (25.5, 25.5)], 4), stroke([(6.5, 25.5), (25.5, 6.5)], 4))
+    png("GeneralPreferences.png", 32, 32, [
+        (minus(cog, circle(16, 16, 4.5)), solid(SLATE)),
+    ])
+    png("Appearance.png", 32, 32, [
+        (rounded(3, 4, 29, 28, 3), solid(SLATE)),
+        (union(*(rounded(5, y, 27, y + 4, 1) for y in (6, 14, 22))), solid(WHITE)),
+        (union(*(rounded(5, y, 27, y + 4, 1) for y in (10, 18))), solid((237, 243, 254))),
+    ])
 
 
 if __name__ == "__main__":

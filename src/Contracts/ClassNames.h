@@ -55,6 +55,14 @@ inline constexpr const char QABTrashTaskController[] = "QABTrashTaskController";
 inline constexpr const char QABTaskRDVClient[] = "QABTaskRDVClient";
 inline constexpr const char QABSBModel[] = "QABSBModel";
 inline constexpr const char QABPhoneObexModel[] = "QABPhoneObexModel";
+// Preference panes reached by name.
+inline constexpr const char QABTaskComboBoxDelegate[] = "QABTaskComboBoxDelegate";
+inline constexpr const char QABActionsController[] = "QABActionsController";
+inline constexpr const char QABPDPrefController[] = "QABPDPrefController";
+inline constexpr const char QABEnterpriseGroupPrefController[] = "QABEnterpriseGroupPrefController";
+inline constexpr const char QABReminderController[] = "QABReminderController";
+inline constexpr const char QABIpodPrefController[] = "QABIpodPrefController";
+inline constexpr const char QABMailPreferencesController[] = "QABMailPreferencesController";
 // The communication record store.
 inline constexpr const char QCMKRecordManager[] = "QCMKRecordManager";
 inline constexpr const char QCMKCallManager[] = "QCMKCallManager";

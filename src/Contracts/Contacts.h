@@ -11,6 +11,20 @@
 #include <QStringList>
 #include <QVariantMap>
 
+// A contact table whose look the Appearance pane sets: the contacts mode
+// ("QABAddressBookController") and the optional sharing, iPod and directory plug-ins
+// ("QABRDVController", "QABIpodContactController", "QABPJController"). An owner registers with
+// this interface to be reached.
+class ContactTableAppearance
+{
+public:
+    virtual ~ContactTableAppearance() = default;
+
+    // The stripe colour of alternate rows; white when stripes are off.
+    virtual void setColorForContactTableView(const QColor &color) = 0;
+    // "0": 11 points, rows of 16; "1": 13 points, rows of 17; anything else: 15 points, rows of 23.
+    virtual void setRowSizeForContactTableView(const QString &size) = 0;
+};
 
 // The group pane of the contacts mode ("QABAddressBookGroupController").
 class ContactGroupController : public virtual MenuValidation
@@ -46,7 +60,8 @@ public:
 
 // The contacts mode ("QABAddressBookController").
 class ContactModeController : public virtual QABPluginProtocol, public virtual SourceDropTarget,
-                              public virtual GroupCommandsOwner, public virtual MenuValidation
+                              public virtual GroupCommandsOwner, public virtual MenuValidation,
+                              public virtual ContactTableAppearance
 {
 public:
     // What a double click on the contact table does.
@@ -70,9 +85,6 @@ public:
     virtual void suicideReload() = 0;
     // The first call of a run selects the stored lower tab; later calls do nothing.
     virtual void startTabViews() = 0;
-    virtual void setColorForContactTableView(const QColor &color) = 0;
-    // "0": 11 points, rows of 16; "1": 13 points, rows of 17; anything else: 15 points, rows of 23.
-    virtual void setRowSizeForContactTableView(const QString &size) = 0;
     virtual void setDoubleAction(DoubleAction action) = 0;
     // Reloads the rows of the contact table.
     virtual void reloadContactTableViewKeepingSelection(bool keep) = 0;

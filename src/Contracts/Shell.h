@@ -44,6 +44,16 @@ public:
     virtual void openPrefWithClient(QABPreferencesProtocol *client) = 0;
 };
 
+// The Preferences command ("QABController").
+class PreferencesCommand
+{
+public:
+    virtual ~PreferencesCommand() = default;
+
+    // Registers the panes if not yet done, then shows the window on the pane last shown.
+    virtual void startWindowPreferences() = 0;
+};
+
 // A source list: the contact list "QABContactPluginController", the task list
 // "QABTaskPluginController" and the communications list "QABComPluginController".
 class SourceList

@@ -8,6 +8,21 @@
 #include <QColor>
 #include <QString>
 
+// A task table whose look the Appearance pane sets: the local task list
+// ("QABTaskLocalController"), the task table of the contacts mode ("QABTaskForContactController")
+// and the optional iPod plug-in ("QABIpodTaskController"). An owner registers with this
+// interface to be reached.
+class TaskTableAppearance
+{
+public:
+    virtual ~TaskTableAppearance() = default;
+
+    // The stripe colour of alternate rows; white when stripes are off.
+    virtual void setColorForTaskTableView(const QColor &color) = 0;
+    // "0": 11 points; "1": 13 points (rows of 17); anything else: 15 points, rows of 23.
+    virtual void setRowSizeForTaskTableView(const QString &size) = 0;
+};
+
 // The local task model ("QABTaskLocalModel"): it owns the program's one task store.
 class TaskModel : public virtual QABTaskModelProtocol, public virtual QABTaskPluginProtocol
 {
@@ -18,7 +33,8 @@ public:
 
 // The local task list ("QABTaskLocalController").
 class TaskListController : public virtual TaskSourceController, public virtual SourceDropTarget,
-                           public virtual MenuValidation, public virtual ApplicationLifecycle
+                           public virtual MenuValidation, public virtual ApplicationLifecycle,
+                           public virtual TaskTableAppearance
 {
 public:
     // Recomputes and redraws the tasks the list shows from the store.
@@ -27,25 +43,19 @@ public:
     virtual void fullReload() = 0;
     // Reloads the rows from the list already filtered.
     virtual void reloadTaskTableView() = 0;
-    virtual void setColorForTaskTableView(const QColor &color) = 0;
-    // "0": 11 points; "1": 13 points (rows of 17); anything else: 15 points, rows of 23.
-    virtual void setRowSizeForTaskTableView(const QString &size) = 0;
     // The tasks of the drag the list started.
     virtual QList<QVKCalendarTodoPtr> draggedTasks() = 0;
 };
 
 // The task table of the selected contacts ("QABTaskForContactController").
-class ContactTaskTable
+class ContactTaskTable : public virtual TaskTableAppearance
 {
 public:
-    virtual ~ContactTaskTable() = default;
 
     // A new task linked to the contacts selected in the contacts mode.
     virtual void addTask(QObject *sender) = 0;
     // Reads "WarningDateRef" again, sorts by the highlighted column and redisplays.
     virtual void reloadTaskTableView() = 0;
-    virtual void setColorForTaskTableView(const QColor &color) = 0;
-    virtual void setRowSizeForTaskTableView(const QString &size) = 0;
     virtual QList<QVKCalendarTodoPtr> draggedTasks() = 0;
 };
 

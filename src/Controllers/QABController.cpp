@@ -6,6 +6,7 @@
 #include "Contracts/Modes.h"
 #include "Contracts/Shell.h"
 #include "Controllers/OpenedDocuments.h"
+#include "Controllers/PreferencePanes.h"
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABMenuController.h"
 #include "Kits/QuillFoundationKit/QFKImage.h"
@@ -13,6 +14,7 @@
 #include "Kits/QuillToolKit/QTKBorderView.h"
 #include "Kits/QuillToolKit/QTKNavigationBar.h"
 #include "Platform/ClassRegistry.h"
+#include "Platform/Desktop/Autostart.h"
 #include "Platform/Gui/Alert.h"
 #include "Platform/Gui/PageStack.h"
 #include "Platform/Log.h"
@@ -21,6 +23,7 @@
 #include "Platform/UserDefaults.h"
 #include "Widgets/MainWindow.h"
 
+#include <QAbstractButton>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QIcon>
@@ -31,8 +34,10 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
-CW_REGISTER_SHARED_CLASS(QABController, MainWindowController);
+CW_REGISTER_SHARED_CLASS(QABController, MainWindowController, PreferencesOpener, PreferencesCommand,
+                         QABPreferencesProtocol);
 
 namespace {
 
@@ -128,6 +133,12 @@ UserDefaults *defaults()
     return UserDefaults::standardUserDefaults();
 }
 
+bool isOn(QObject *sender)
+{
+    const auto *button = qobject_cast<const QAbstractButton *>(sender);
+    return button && button->isChecked();
+}
+
 // Reasons of exceptions that the old system raised without harm; they are not shown.
 bool isHarmlessException(const QString &reason)
 {
@@ -171,6 +182,11 @@ QABController::QABController()
     m_sharingStatusButton = outlets.sharingStatusButton;
     m_searchTextField = outlets.searchTextField;
     m_mainTabView = outlets.mainTabView;
+    m_prefView = outlets.prefView;
+    m_openAtStartupButton = outlets.openAtStartupButton;
+    m_showItemsButton = outlets.showItemsButton;
+    m_defaultAppButton = outlets.defaultAppButton;
+    m_prefEmptyTrashAtQuitButton = outlets.prefEmptyTrashAtQuitButton;
     awakeFromNib();
     m_mainWindow->close(); // hidden until the first mode switch
 }
@@ -202,6 +218,16 @@ void QABController::awakeFromNib()
 
     m_mainWindow->setMinimumSize(MinimumWidth, MinimumHeight);
     m_mainWindow->setDelegate(this);
+
+    using BoxAction = void (QABController::*)(QObject *);
+    const std::pair<QCheckBox *, BoxAction> boxes[] = {
+        {m_openAtStartupButton, &QABController::openAtStartupActivated},
+        {m_showItemsButton, &QABController::showItemsButtonActivated},
+        {m_defaultAppButton, &QABController::defaultAppButtonActivated},
+        {m_prefEmptyTrashAtQuitButton, &QABController::prefEmptyTrashAtQuitButtonActivated},
+    };
+    for (const auto &[box, action] : boxes)
+        connect(box, &QCheckBox::clicked, this, [this, box, action] { (this->*action)(box); });
 }
 
 void QABController::loadBundles(const QString &folder)
@@ -400,6 +426,85 @@ bool QABController::exceptionHandlerShouldHandleException(const QString &name, c
     alert.alternateButton = cw7("Don't send");
     alert.begin(nullptr); // either button only dismisses it
     return false;
+}
+
+void QABController::registerPreferencePanes()
+{
+    PreferencePanes::registerAll(QPKPreferenceController::sharedPreferenceController(), this);
+    m_initPref = false;
+}
+
+void QABController::startWindowPreferences()
+{
+    if (m_initPref)
+        registerPreferencePanes();
+    QPKPreferenceController::sharedPreferenceController()->showPreferencesPanel(nullptr);
+}
+
+void QABController::openPrefWithClient(QABPreferencesProtocol *client)
+{
+    if (m_initPref)
+        registerPreferencePanes();
+    QPKPreferenceController::sharedPreferenceController()->showPreferencesPanelWithClient(client);
+}
+
+void QABController::setupPreferences()
+{
+    m_prefIconbarItem = QPKIconbarPrefItem(cw7("General"));
+    m_prefIconbarItem.setCategoryName(cw7("General"));
+    m_prefIconbarItem.setTitle(cw7("Main"));
+    m_prefIconbarItem.setImage(QIcon::fromTheme(QStringLiteral("preferences-system"),
+                                                QIcon(QStringLiteral(":/Cardwell/GeneralPreferences.png"))));
+    loadPreferences();
+}
+
+void QABController::loadPreferences()
+{
+    m_openAtStartupButton->setChecked(Autostart::autoLaunch());
+    m_showItemsButton->setChecked(defaults()->boolForKey(QStringLiteral("ShowItems")));
+    m_defaultAppButton->setChecked(defaults()->boolForKey(QStringLiteral("IsDefaultApp")));
+    m_prefEmptyTrashAtQuitButton->setChecked(defaults()->boolForKey(QStringLiteral("PO_emptyTrashAtQuit")));
+}
+
+void QABController::defaultsActivated(QObject *)
+{
+    m_openAtStartupButton->setChecked(false);
+    m_showItemsButton->setChecked(true);
+    m_defaultAppButton->setChecked(false);
+    m_prefEmptyTrashAtQuitButton->setChecked(false);
+    openAtStartupActivated(m_openAtStartupButton);
+    showItemsButtonActivated(m_showItemsButton);
+    defaultAppButtonActivated(m_defaultAppButton);
+    prefEmptyTrashAtQuitButtonActivated(m_prefEmptyTrashAtQuitButton);
+}
+
+void QABController::openAtStartupActivated(QObject *sender)
+{
+    const Status changed = Autostart::setAutoLaunch(isOn(sender));
+    if (changed)
+        return;
+    // The box shows what will really happen at the next login.
+    m_openAtStartupButton->setChecked(Autostart::autoLaunch());
+    Alert alert;
+    alert.title = cw7("Cardwell cannot change whether it opens at login.");
+    alert.message = changed.error();
+    alert.begin(m_prefView->isVisible() ? m_prefView->window() : nullptr);
+}
+
+void QABController::showItemsButtonActivated(QObject *sender)
+{
+    defaults()->setIntegerForKey(isOn(sender) ? 1 : 0, QStringLiteral("ShowItems"));
+    reloadMainWindow(); // the source lists read the setting when they draw
+}
+
+void QABController::defaultAppButtonActivated(QObject *sender)
+{
+    defaults()->setBoolForKey(isOn(sender), QStringLiteral("IsDefaultApp"));
+}
+
+void QABController::prefEmptyTrashAtQuitButtonActivated(QObject *sender)
+{
+    defaults()->setIntegerForKey(isOn(sender) ? 1 : 0, QStringLiteral("PO_emptyTrashAtQuit"));
 }
 
 void QABController::applicationIsStarting()

@@ -4,9 +4,11 @@
 #include "Contracts/Shell.h"
 #include "Controllers/QABApplicationDelegate.h"
 #include "Controllers/QABExceptionHandlerDelegate.h"
+#include "Kits/QuillPrefKit/QABPreferencesProtocol.h"
 #include "Widgets/QABMainWindow.h"
 #include "Widgets/QABMainWindowDelegate.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QObject>
 #include <QString>
@@ -21,12 +23,16 @@ class QTKNavigationBar;
 // selector, the page of each mode and the search field, switches modes, keeps the window at
 // least 800 x 600, draws the task badge on the application icon and tells the user about an
 // unexpected exception. It runs the start and the quit of the program, and opens the documents
-// handed over while the program was launching.
+// handed over while the program was launching. It registers the preference panes the first time
+// the preferences window opens, and is itself the General pane.
 //
 // The three modes are reached by class name: "QABContactController" (0), "QABTaskController"
 // (1) and "QABComCenterController" (2). A mode whose class is absent has an empty page.
 class QABController : public QObject,
                       public MainWindowController,
+                      public PreferencesOpener,
+                      public PreferencesCommand,
+                      public QABPreferencesProtocol,
                       public QABMainWindowDelegate,
                       public QABExceptionHandlerDelegate
 {
@@ -94,6 +100,32 @@ public:
     QSize windowWillResizeToSize(QABMainWindow *window, const QSize &proposedSize) override;
     void windowDidResize(QABMainWindow *window) override;
 
+    // The preferences window, on the pane last shown or on `client`'s; the first opening of a
+    // run registers the panes.
+    void startWindowPreferences() override;
+    void openPrefWithClient(QABPreferencesProtocol *client) override;
+    // True until the panes are registered.
+    bool initPref() const { return m_initPref; }
+
+    // The General pane. Every box writes its setting the moment it is clicked, so saving has
+    // nothing to do.
+    void setupPreferences() override;
+    void loadPreferences() override;
+    void savePreferences() override {}
+    // Login off, item counts on, the two other settings off, each applied at once.
+    void defaultsActivated(QObject *sender) override;
+    QWidget *preferencesClientView() override { return m_prefView; }
+    QPKIconbarPrefItem iconbarPrefItem() const override { return m_prefIconbarItem; }
+    // The actions of the four boxes, given the box clicked.
+    void openAtStartupActivated(QObject *sender);
+    void showItemsButtonActivated(QObject *sender);
+    void defaultAppButtonActivated(QObject *sender);
+    void prefEmptyTrashAtQuitButtonActivated(QObject *sender);
+    QCheckBox *openAtStartupButton() const { return m_openAtStartupButton; }
+    QCheckBox *showItemsButton() const { return m_showItemsButton; }
+    QCheckBox *defaultAppButton() const { return m_defaultAppButton; }
+    QCheckBox *prefEmptyTrashAtQuitButton() const { return m_prefEmptyTrashAtQuitButton; }
+
     bool exceptionHandlerShouldLogException(const QString &name, const QString &reason) override;
     // Shows the "Bugs Catcher" alert unless the reason is one of the known harmless ones;
     // answers false, so the program goes on.
@@ -106,6 +138,7 @@ private:
     // Highlights the mode's button and makes its controller the active one; false, doing
     // nothing, when that mode is on show already.
     bool beginSwitchToMode(Mode mode);
+    void registerPreferencePanes();
 
     QTKBorderView *m_menubarView = nullptr;
     QABMainWindow *m_mainWindow = nullptr;
@@ -119,4 +152,11 @@ private:
     // Compared only: a mode whose class came or went since the last switch is switched to again.
     const ModeController *m_activeMainController = nullptr;
     QABMenuController *m_theQABMenuController = nullptr;
+    QWidget *m_prefView = nullptr;
+    QCheckBox *m_openAtStartupButton = nullptr;
+    QCheckBox *m_showItemsButton = nullptr;
+    QCheckBox *m_defaultAppButton = nullptr;
+    QCheckBox *m_prefEmptyTrashAtQuitButton = nullptr;
+    QPKIconbarPrefItem m_prefIconbarItem;
+    bool m_initPref = true;
 };

@@ -6,10 +6,36 @@
 #include "Platform/Strings.h"
 #include "Widgets/QABMainWindow.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+QCheckBox *checkBox(const char *key, QVBoxLayout *column)
+{
+    auto *box = new QCheckBox(Strings::localized("CW7Strings", QLatin1String(key)));
+    column->addWidget(box);
+    return box;
+}
+
+void loadPrefView(MainWindow &outlets)
+{
+    outlets.prefView = new QWidget;
+    outlets.prefView->setObjectName(QStringLiteral("GeneralPrefView"));
+    auto *column = new QVBoxLayout(outlets.prefView);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(10);
+    outlets.openAtStartupButton = checkBox("Open Cardwell when I log in", column);
+    outlets.showItemsButton = checkBox("Show the number of items in the source lists", column);
+    outlets.defaultAppButton = checkBox("Make Cardwell my default contact manager", column);
+    outlets.prefEmptyTrashAtQuitButton = checkBox("Empty the trash when Cardwell quits", column);
+    column->addStretch(1);
+}
+
+} // namespace
 
 MainWindow MainWindow::load()
 {
@@ -46,5 +72,6 @@ MainWindow MainWindow::load()
     column->addWidget(outlets.menubarView);
     column->addWidget(outlets.mainTabView, 1);
     outlets.mainWindow->setCentralWidget(content);
+    loadPrefView(outlets);
     return outlets;
 }

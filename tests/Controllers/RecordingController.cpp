@@ -37,7 +37,7 @@ RecordingController *RecordingController::registerAs(const QString &name, bool r
         onLookUp = [controller] { journal << controller->name + QStringLiteral(".sharedInstance"); };
     ClassRegistry::registerObject<RecordingController, ApplicationLifecycle, MenuValidation, ModeController,
                                   ContactModeFrame, TaskModeController, ComModeController, SourceList, ContactSourceList,
-                                  ContactModeController, TaskModel, ItemWindowManager, ContactWindowManager,
+                                  ContactModeController, ContactTableAppearance, TaskModel, ItemWindowManager, ContactWindowManager,
                                   TaskWindowManager, ComWindowManager, TaskImport, MailTemplateService, BackupService,
                                   AppearanceService, UpdateService, AssistantService, SharingService,
                                   MessageDocumentController, ChatScannerModel, PresenceService>(name, controller, onLookUp);
