@@ -23,6 +23,8 @@ class TemplateListModel;
 // template files of their own (and deleted only once all of them and the new list are
 // written); with no list at all the three example templates are copied in. A list file that
 // does not read is set aside and counts as missing.
+//
+// The interface has no send panel: nothing in the program would open one.
 class QABAddressBookMailTemplates : public QObject,
                                     public MailTemplateService,
                                     public QABPreferencesProtocol,

@@ -14,6 +14,7 @@
 #include "Platform/UserDefaults.h"
 #include "TemplateFakes.h"
 
+#include "LogCapture.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -295,6 +296,7 @@ private slots:
         QFETCH(QStringList, calls);
 
         QVERIFY(QDir().mkpath(inFolder(QString()))); // no examples
+        LogCapture log;
         QABAddressBookMailTemplates templates;
         for (const QString &name : templateNames) {
             QCMKEmail email;
@@ -321,7 +323,8 @@ private slots:
 
     void sendMenu()
     {
-        QVERIFY(QDir().mkpath(inFolder(QString())));
+        QVERIFY(QDir().mkpath(inFolder(QString()))); // no examples
+        LogCapture log;
         QABAddressBookMailTemplates templates;
         for (const auto &[name, title] : {std::pair{"c.cw7email", "Third"}, std::pair{"a.cw7email", ""},
                                           std::pair{"b.cw7email", "Second"}}) {
