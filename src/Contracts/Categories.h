@@ -5,13 +5,16 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
+class MessageDocument;
 class QCKPerson;
 class QMenu;
 
@@ -103,17 +106,37 @@ public:
     virtual PersonComparison ratingComparison() = 0;
 };
 
-// The e-mail templates ("QABAddressBookMailTemplates").
+// What an e-mail made from a template goes to, and the values of its placeholders.
+struct MailTemplateRecipient
+{
+    std::shared_ptr<const QCMKEmail> templateEmail; // read from a template file or made by the caller
+    QStringList emails;   // the recipients; the last one fills ${Email}
+    QString organization; // ${Organization}
+    QString title;        // ${Title}
+    QString firstname;    // ${Firstname}
+    QString lastname;     // ${Name}
+    QString fullname;     // ${Fullname}
+};
+
+// The e-mail templates ("QABAddressBookMailTemplates"). The Emails pane also reaches it as a
+// QABPreferencesProtocol (setupPreferences, savePreferences, defaultsActivated), and message
+// documents as their QMEKDocDelegateProtocol.
 class MailTemplateService : public virtual ApplicationLifecycle
 {
 public:
     // Keeps the menu's first two items and appends one item per template.
     virtual void menuNeedsUpdate(QMenu *menu) = 0;
-    // A new e-mail from the "Template" record of `recipient` ("Emails", "Fullname", "Lastname",
-    // "Firstname", "Title", "Organization"), opened as a document; null when none was opened.
-    virtual QObject *openEmailTo(const QVariantMap &recipient) = 0;
+    // A new e-mail from the recipient's template, opened as a document; null when none was opened.
+    virtual MessageDocument *openEmailTo(const MailTemplateRecipient &recipient) = 0;
     // Adds the template file handed over by the desktop.
     virtual void addTemplateWithFilename(const QString &path) = 0;
+    // A mailing from a template to the contacts selected in the contacts mode; without
+    // templates, offers to make one or to write a plain message.
+    virtual void createNewEmailing() = 0;
+    // Template path to [subject, text mode].
+    virtual QMap<QString, QStringList> templateDictionary() = 0;
+    // The template tab's pages for the Emails pane, each titled by its window title.
+    virtual QList<QWidget *> prefTabViewItems() = 0;
 };
 
 // The attachment store ("QABAttachmentModel").

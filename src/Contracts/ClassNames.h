@@ -34,6 +34,7 @@ inline constexpr const char QABDBBackupController[] = "QABDBBackupController";
 inline constexpr const char QABRDVController[] = "QABRDVController";
 inline constexpr const char QMEKDocumentController[] = "QMEKDocumentController";
 inline constexpr const char QABAddressBookMailTemplates[] = "QABAddressBookMailTemplates";
+inline constexpr const char QABMailPreferencesController[] = "QABMailPreferencesController";
 inline constexpr const char QABPhoneFormatController[] = "QABPhoneFormatController";
 inline constexpr const char QABPhoneFormatModel[] = "QABPhoneFormatModel";
 inline constexpr const char QABContactTemplateController[] = "QABContactTemplateController";

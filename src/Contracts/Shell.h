@@ -34,6 +34,16 @@ public:
     virtual void displayBadgeWithNumber(const QString &text) = 0;
 };
 
+// The Emails preference pane ("QABMailPreferencesController").
+class MailPreferencesPane
+{
+public:
+    virtual ~MailPreferencesPane() = default;
+
+    // Selects the e-mail template tab.
+    virtual void showTemplateTabViewItem() = 0;
+};
+
 // The preferences window as the shell opens it ("QABController").
 class PreferencesOpener
 {

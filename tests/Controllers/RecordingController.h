@@ -155,12 +155,15 @@ public:
     // The other services
     void importTasksWithFilenames(const QStringList &paths) override { record("importTasksWithFilenames", names(paths)); }
     void menuNeedsUpdate(QMenu *) override { record("menuNeedsUpdate"); }
-    QObject *openEmailTo(const QVariantMap &) override
+    MessageDocument *openEmailTo(const MailTemplateRecipient &) override
     {
         record("openEmailTo");
         return nullptr;
     }
     void addTemplateWithFilename(const QString &path) override { record("addTemplateWithFilename", names({path})); }
+    void createNewEmailing() override { record("createNewEmailing"); }
+    QMap<QString, QStringList> templateDictionary() override { return {}; }
+    QList<QWidget *> prefTabViewItems() override { return {}; }
     void restoreDBFromFile(const QString &path) override { record("restoreDBFromFile", names({path})); }
     void applyAppearance() override { record("applyAppearance"); }
     void startTimer() override { record("startTimer"); }

@@ -13,6 +13,7 @@ public:
     void setPassword(const QString &password) { m_password = password; }
     QString smtp() const { return m_server; }
     QString login() const { return m_login; }
+    QString password() const { return m_password; }
 
     Result sendMessage(const MailMessage &message) override;
     bool worksOffMainThread() const override { return true; }

@@ -55,7 +55,7 @@ void QMEKTemplateValues::setDates(const QDateTime &now)
     const QDateTime local = now.toLocalTime();
     const auto format = [&](const QString &pattern) { return QFK::descriptionWithLocalizedCalendarFormat(local, pattern); };
     date = format(userFormat("NSDateFormatString", "%A, %B %e, %Y"));
-    shortDate = format(userFormat("NSShortDateFormatString", "%m/%d/%y"));
+    shortDate = format(userFormat("NSShortDateFormatString", "%Y-%m-%d"));
     time = format(userFormat("NSTimeFormatString", "%H:%M:%S"));
     shortTime = format(userFormat("NSShortTimeDateFormatString", "%H:%M"));
     today = format(QStringLiteral("%A"));

@@ -23,7 +23,9 @@ struct QMEKTemplateValues
     QString fromName;     // ${FromName}
 
     // The six date placeholders for `now`, in the user's formats (NSDateFormatString,
-    // NSShortDateFormatString, NSTimeFormatString, NSShortTimeDateFormatString), on local time.
+    // NSShortDateFormatString, NSTimeFormatString, NSShortTimeDateFormatString) with the names
+    // of the user's language, on local time. Unset formats fall back to "%A, %B %e, %Y",
+    // "%Y-%m-%d", "%H:%M:%S" and "%H:%M", the short ones as the task pages write dates.
     void setDates(const QDateTime &now);
 };
 

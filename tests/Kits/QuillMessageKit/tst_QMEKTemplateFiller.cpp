@@ -40,7 +40,7 @@ private slots:
         QTest::newRow("sender and subject") << "${Subject} from ${FromName} <${FromAddress}>" << false
                                             << "News from Marie <marie@example.org>";
         QTest::newRow("day and month") << "${Today} ${ThisMonth}" << false << "Monday December";
-        QTest::newRow("short date and time") << "${ShortDate} ${ShortTime}" << false << "12/14/26 09:05";
+        QTest::newRow("short date and time") << "${ShortDate} ${ShortTime}" << false << "2026-12-14 09:05";
         QTest::newRow("nothing to fill") << "plain ${ text" << false << "plain ${ text";
     }
 

@@ -1,0 +1,75 @@
+#include "Modules/EmailTemplates/EmailTemplates.h"
+
+#include "Platform/Strings.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString cw7(const char *key)
+{
+    return Strings::localized("CW7Strings", QString::fromLatin1(key));
+}
+
+QToolButton *listButton(const char *themeName, const char *text, const char *tip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(QIcon::fromTheme(QLatin1String(themeName)));
+    button->setText(QLatin1String(text));
+    button->setToolTip(cw7(tip));
+    button->setAccessibleName(cw7(tip));
+    return button;
+}
+
+} // namespace
+
+EmailTemplates EmailTemplates::load()
+{
+    EmailTemplates outlets;
+    outlets.prefTabView = new QTabWidget;
+    outlets.prefTabView->setObjectName(QStringLiteral("prefTabView"));
+
+    outlets.templatesPage = new QWidget;
+    outlets.templatesPage->setObjectName(QStringLiteral("templatesPage"));
+    outlets.templatesPage->setWindowTitle(cw7("Templates"));
+    auto *layout = new QVBoxLayout(outlets.templatesPage);
+    auto *explanation = new QLabel(cw7("Templates offered for new e-mails and mailings:"), outlets.templatesPage);
+    layout->addWidget(explanation);
+
+    QTableView *table = new QTableView(outlets.templatesPage);
+    table->setObjectName(QStringLiteral("templatesTableView"));
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setShowGrid(false); // no vertical separators
+    table->setAlternatingRowColors(true);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table->horizontalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(22);
+    explanation->setBuddy(table);
+    outlets.templatesTableView = table;
+    layout->addWidget(table);
+
+    auto *buttons = new QHBoxLayout;
+    outlets.addTemplateButton = listButton("list-add", "+", "New Template", outlets.templatesPage);
+    outlets.addTemplateButton->setObjectName(QStringLiteral("addTemplateButton"));
+    outlets.remTemplateButton = listButton("list-remove", "-", "Remove Template", outlets.templatesPage);
+    outlets.remTemplateButton->setObjectName(QStringLiteral("remTemplateButton"));
+    buttons->addWidget(outlets.addTemplateButton);
+    buttons->addWidget(outlets.remTemplateButton);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    outlets.prefTabView->addTab(outlets.templatesPage, outlets.templatesPage->windowTitle());
+    return outlets;
+}
