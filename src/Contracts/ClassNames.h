@@ -55,6 +55,8 @@ inline constexpr const char QABTrashTaskController[] = "QABTrashTaskController";
 inline constexpr const char QABTaskRDVClient[] = "QABTaskRDVClient";
 inline constexpr const char QABSBModel[] = "QABSBModel";
 inline constexpr const char QABPhoneObexModel[] = "QABPhoneObexModel";
+// The contact kit's picture picker.
+inline constexpr const char QABKImagePickerController[] = "QABKImagePickerController";
 // The communication record store.
 inline constexpr const char QCMKRecordManager[] = "QCMKRecordManager";
 inline constexpr const char QCMKCallManager[] = "QCMKCallManager";
