@@ -1,0 +1,308 @@
+#include "Kits/QuillAddressBookKit/QABKContactDocumentProtocol.h"
+#include "Kits/QuillAddressBookKit/QABKContactForm.h"
+#include "Kits/QuillAddressBookKit/QABKContactKeyNoteController.h"
+#include "Kits/QuillAddressBookKit/QABKContactMultiValueEditor.h"
+#include "Kits/QuillContactKit/QCKMultiValue.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
+#include "Kits/QuillContactKit/QCKVCardFormat.h"
+#include "Platform/Gui/HtmlView.h"
+#include "TestMain.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+// Journals the delegate's calls as "save(<first name>)" and "unsave(<first name>)".
+class RecordingDocumentDelegate : public QABKContactDocumentProtocol
+{
+public:
+    void saveDocument(QABKContactKeyNoteController *controller) override { record(QStringLiteral("save"), controller); }
+    void unsaveDocument(QABKContactKeyNoteController *controller) override { record(QStringLiteral("unsave"), controller); }
+
+    QStringList journal;
+
+private:
+    void record(const QString &what, QABKContactKeyNoteController *controller)
+    {
+        journal.append(QStringLiteral("%1(%2)").arg(what, controller->displayedContact()->valueForProperty(kABFirstNameProperty).toString()));
+    }
+};
+
+QCKPersonPtr fullContact()
+{
+    const QCKPersonPtr person = QCKPerson::create();
+    const QList<QPair<QString, QString>> texts = {
+        {kABTitleProperty, QStringLiteral("Dr")},          {kABFirstNameProperty, QStringLiteral("Ann")},
+        {kABMiddleNameProperty, QStringLiteral("Maria")},  {kABLastNameProperty, QStringLiteral("Lee")},
+        {kABSuffixProperty, QStringLiteral("Jr")},         {kABNicknameProperty, QStringLiteral("Annie")},
+        {kABMaidenNameProperty, QStringLiteral("Smith")},  {kABOrganizationProperty, QStringLiteral("Initech")},
+        {kABDepartmentProperty, QStringLiteral("Research")}, {kABJobTitleProperty, QStringLiteral("Chemist")},
+        {kABHomePageProperty, QStringLiteral("https://ann.example.org")},
+        {kABNoteProperty, QStringLiteral("Met at the conference.\nLikes tea.")},
+    };
+    for (const auto &[property, value] : texts)
+        person->setValueForProperty(value, property);
+    person->setValueForProperty(*QCKVCard::dateFromText(u"1980-03-22"), kABBirthdayProperty);
+    QCKMultiValue phones;
+    phones.addValue(QStringLiteral("+33 1 23 45 67 89"), kABPhoneWorkLabel);
+    phones.addValue(QStringLiteral("+33 6 12 34 56 78"), kABPhoneMobileLabel);
+    person->setValueForProperty(QVariant::fromValue(phones), kABPhoneProperty);
+    QCKMultiValue emails;
+    emails.addValue(QStringLiteral("ann@initech.example"), kABEmailWorkLabel);
+    person->setValueForProperty(QVariant::fromValue(emails), kABEmailProperty);
+    QCKMultiValue addresses;
+    addresses.addValue(QVariantMap{{kABAddressStreetKey, QStringLiteral("12 Rue des Lilas")},
+                                   {kABAddressCityKey, QStringLiteral("Lyon")},
+                                   {kABAddressZIPKey, QStringLiteral("69003")},
+                                   {kABAddressCountryKey, QStringLiteral("France")},
+                                   {kABAddressCountryCodeKey, QStringLiteral("fr")}},
+                       kABAddressWorkLabel);
+    person->setValueForProperty(QVariant::fromValue(addresses), kABAddressProperty);
+    return person;
+}
+
+QAbstractButton *buttonTitled(QMessageBox *box, const QString &title)
+{
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == title)
+            return button;
+    }
+    return nullptr;
+}
+
+void saveScreenshot(QWidget *widget, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(SCREENSHOTS));
+    QVERIFY(widget->grab().toImage().save(QStringLiteral(SCREENSHOTS "/%1.png").arg(name)));
+}
+
+void showActive(QWidget *window)
+{
+    window->show();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+} // namespace
+
+class TestQABKContactWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void viewAndEditScreenshots()
+    {
+        QABKContactKeyNoteController controller(QString(), false);
+        controller.setDisplayedContact(fullContact());
+        controller.setOriginStringWithPicture(QStringLiteral("Local AddressBook"),
+                                              QImage(QStringLiteral(":/QuillAddressBookKit/smallAB.png")));
+        controller.changeLabelWithValue(QStringLiteral("No Category"));
+        controller.contactWindow()->resize(720, 640);
+        controller.contactWindow()->show();
+        QVERIFY(controller.cardView()->toPlainText().contains(QStringLiteral("Initech")));
+        QVERIFY(!controller.saveButton()->isVisible());
+        saveScreenshot(controller.contactWindow(), QStringLiteral("QABKContactWindow-view"));
+        controller.editContact(nullptr);
+        QVERIFY(controller.isEditing());
+        QVERIFY(controller.saveButton()->isVisible());
+        QCOMPARE(controller.form()->fieldForProperty(kABLastNameProperty)->text(), QStringLiteral("Lee"));
+        saveScreenshot(controller.contactWindow(), QStringLiteral("QABKContactWindow-edit"));
+    }
+
+    void saveAndCancelTellTheDelegateOnce_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("save") << true;
+        QTest::newRow("cancel") << false;
+    }
+
+    void saveAndCancelTellTheDelegateOnce()
+    {
+        QFETCH(bool, save);
+        RecordingDocumentDelegate delegate;
+        QABKContactKeyNoteController controller(QString(), false);
+        controller.setDocumentDelegate(&delegate);
+        const QCKPersonPtr person = fullContact();
+        controller.setDisplayedContact(person);
+        controller.editContact(nullptr);
+        QLineEdit *first = controller.form()->fieldForProperty(kABFirstNameProperty);
+        first->selectAll();
+        first->insert(QStringLiteral("Anna"));
+        QVERIFY(controller.isEdited());
+        QCOMPARE(person->valueForProperty(kABFirstNameProperty).toString(), QStringLiteral("Ann"));
+        QVERIFY(delegate.journal.isEmpty());
+        if (save)
+            controller.saveButton()->click();
+        else
+            controller.cancelButton()->click();
+        QVERIFY(!controller.isEditing());
+        QVERIFY(!controller.isEdited());
+        QCOMPARE(delegate.journal, QStringList{save ? QStringLiteral("save(Anna)") : QStringLiteral("unsave(Ann)")});
+        QCOMPARE(controller.cardView()->toPlainText().contains(QStringLiteral("Anna")), save);
+
+        // Editing again starts from the person, not from what was given up.
+        controller.editContact(nullptr);
+        QCOMPARE(first->text(), save ? QStringLiteral("Anna") : QStringLiteral("Ann"));
+    }
+
+    void closeQuestion_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QStringList>("journal");
+        QTest::newRow("Save") << QStringLiteral("Save") << true << QStringLiteral("Anna") << QStringList{QStringLiteral("save(Anna)")};
+        QTest::newRow("Don't Save") << QStringLiteral("Don't Save") << true << QStringLiteral("Ann")
+                                    << QStringList{QStringLiteral("unsave(Ann)")};
+        QTest::newRow("Cancel") << QStringLiteral("Cancel") << false << QStringLiteral("Ann") << QStringList();
+    }
+
+    void closeQuestion()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, closed);
+        QFETCH(QString, firstName);
+        QFETCH(QStringList, journal);
+
+        RecordingDocumentDelegate delegate;
+        QABKContactKeyNoteController controller(QString(), false);
+        controller.setDocumentDelegate(&delegate);
+        const QCKPersonPtr person = fullContact();
+        controller.setDisplayedContact(person);
+        int willClose = 0;
+        connect(&controller, &QABKContactKeyNoteController::windowWillClose, this, [&] { ++willClose; });
+        controller.contactWindow()->show();
+        controller.editContact(nullptr);
+        QLineEdit *first = controller.form()->fieldForProperty(kABFirstNameProperty);
+        first->selectAll();
+        first->insert(QStringLiteral("Anna"));
+
+        QVERIFY(!controller.contactWindow()->close());
+        QVERIFY(controller.contactWindow()->isVisible());
+        auto *question = controller.contactWindow()->findChild<QMessageBox *>();
+        QVERIFY(question);
+        QCOMPARE(question->windowModality(), Qt::WindowModal);
+        QCOMPARE(question->text(), QStringLiteral("Do you want to save the changes you made to this contact?"));
+        QAbstractButton *button = buttonTitled(question, answer);
+        QVERIFY(button);
+        button->click();
+        QCOMPARE(controller.contactWindow()->isVisible(), !closed);
+        QCOMPARE(willClose, closed ? 1 : 0);
+        QCOMPARE(person->valueForProperty(kABFirstNameProperty).toString(), firstName);
+        QCOMPARE(delegate.journal, journal);
+        QCOMPARE(controller.isEdited(), !closed);
+        QCOMPARE(controller.isEditing(), !closed);
+    }
+
+    void closingUneditedWindowAsksNothing()
+    {
+        QABKContactKeyNoteController controller(QString(), false);
+        controller.setDisplayedContact(fullContact());
+        controller.contactWindow()->show();
+        controller.editContact(nullptr);
+        QVERIFY(controller.contactWindow()->close());
+        QVERIFY(!controller.contactWindow()->findChild<QMessageBox *>());
+    }
+
+    void readOnlyWindowOffersNoEditing()
+    {
+        QABKContactKeyNoteController controller(QString(), true);
+        controller.setDisplayedContact(fullContact());
+        showActive(controller.contactWindow());
+        QVERIFY(!controller.editButton()->isVisible());
+        QVERIFY(!controller.labelButton()->isVisible());
+        QTest::keyClick(controller.contactWindow(), Qt::Key_E, Qt::ControlModifier);
+        QVERIFY(!controller.isEditing());
+        controller.editContact(nullptr);
+        QVERIFY(!controller.isEditing());
+        QVERIFY(controller.cardView()->toPlainText().contains(QStringLiteral("Lee")));
+    }
+
+    void unreadableDateKeepsTheWindowEditing()
+    {
+        RecordingDocumentDelegate delegate;
+        QABKContactKeyNoteController controller(QString(), false);
+        controller.setDocumentDelegate(&delegate);
+        const QCKPersonPtr person = fullContact();
+        controller.setDisplayedContact(person);
+        controller.contactWindow()->show();
+        controller.editContact(nullptr);
+        QLineEdit *birthday = controller.form()->fieldForProperty(kABBirthdayProperty);
+        birthday->selectAll();
+        birthday->insert(QStringLiteral("soon"));
+        QVERIFY(!controller.saveContact().ok());
+        QVERIFY(controller.isEditing());
+        QVERIFY(delegate.journal.isEmpty());
+        auto *message = controller.contactWindow()->findChild<QMessageBox *>();
+        QVERIFY(message);
+        QVERIFY(message->informativeText().contains(QStringLiteral("soon")) || message->text().contains(QStringLiteral("soon")));
+        QCOMPARE(person->valueForProperty(kABBirthdayProperty), QVariant(*QCKVCard::dateFromText(u"1980-03-22")));
+    }
+
+    // A new contact: a person outside the store, added by the delegate after the save.
+    void keyboardOnly()
+    {
+        RecordingDocumentDelegate delegate;
+        QABKContactKeyNoteController controller(QString(), false);
+        controller.setDocumentDelegate(&delegate);
+        const QCKPersonPtr person = QCKPerson::create();
+        controller.setDisplayedContact(person);
+        QWidget *window = controller.contactWindow();
+        showActive(window);
+
+        QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier);
+        QVERIFY(controller.isEditing());
+        QCOMPARE(QApplication::focusWidget(), controller.form()->fieldForProperty(kABFirstNameProperty));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Zoe"));
+
+        QABKContactMultiValueEditor *phones = controller.form()->editorForProperty(kABPhoneProperty);
+        for (int i = 0; i < 60 && QApplication::focusWidget() != phones->addButton(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), phones->addButton());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(phones->rowCount(), 1);
+        QCOMPARE(QApplication::focusWidget(), phones->valueFieldAtRow(0));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("555 0100"));
+        // A second row, added and removed from the keyboard.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), phones->removeButtonAtRow(0));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), phones->addButton());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(phones->rowCount(), 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), phones->removeButtonAtRow(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(phones->rowCount(), 1);
+        QVERIFY(person->valueForProperty(kABFirstNameProperty).isNull());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!controller.isEditing());
+        QCOMPARE(person->valueForProperty(kABFirstNameProperty).toString(), QStringLiteral("Zoe"));
+        const QCKMultiValue stored = person->valueForProperty(kABPhoneProperty).value<QCKMultiValue>();
+        QCOMPARE(stored.count(), 1);
+        QCOMPARE(stored.valueAtIndex(0).toString(), QStringLiteral("555 0100"));
+        QCOMPARE(delegate.journal, QStringList{QStringLiteral("save(Zoe)")});
+
+        // Escape gives up an edit; the standard Close shortcut closes.
+        QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!controller.isEditing());
+        QCOMPARE(person->valueForProperty(kABFirstNameProperty).toString(), QStringLiteral("Zoe"));
+        QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(!window->isVisible());
+    }
+};
+
+CW_TEST_MAIN(TestQABKContactWindow)
+#include "tst_QABKContactWindow.moc"
