@@ -45,7 +45,7 @@ const QList<FieldName> &textFields()
         {&kABFirstNamePhoneticProperty, "Phonetic First"},
         {&kABMiddleNamePhoneticProperty, "Phonetic Middle"},
         {&kABLastNamePhoneticProperty, "Phonetic Last"},
-        {&kABOrganizationProperty, "Company"},
+        {&kABOrganizationProperty, "Organization"},
         {&kABDepartmentProperty, "Department"},
         {&kABJobTitleProperty, "Job Title"},
         {&kABHomePageProperty, "Home Page"},

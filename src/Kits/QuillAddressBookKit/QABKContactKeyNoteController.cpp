@@ -161,21 +161,26 @@ void QABKContactKeyNoteController::buildWindow()
     buttons->addWidget(m_saveButton);
     layout->addLayout(buttons);
 
-    const auto shortcut = [this](const QKeySequence &keys, auto action) {
-        auto *made = new QShortcut(keys, m_window);
+    const auto shortcut = [this](const QList<QKeySequence> &keys, auto action) {
+        auto *made = new QShortcut(m_window);
+        made->setKeys(keys);
         made->setContext(Qt::WindowShortcut);
         connect(made, &QShortcut::activated, this, action);
     };
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { editContact(nullptr); });
-    shortcut(QKeySequence::Save, [this] {
+    // Some platform themes bind Close to Ctrl+F4 alone; Ctrl+W closes windows on every desktop.
+    QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    if (!closeKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+        closeKeys.append(QKeySequence(Qt::CTRL | Qt::Key_W));
+    shortcut({QKeySequence(Qt::CTRL | Qt::Key_E)}, [this] { editContact(nullptr); });
+    shortcut(QKeySequence::keyBindings(QKeySequence::Save), [this] {
         if (isEditing())
             (void)saveContact();
     });
-    shortcut(QKeySequence(Qt::Key_Escape), [this] {
+    shortcut({QKeySequence(Qt::Key_Escape)}, [this] {
         if (isEditing())
             cancelEditing();
     });
-    shortcut(QKeySequence::Close, [this] { m_window->close(); });
+    shortcut(closeKeys, [this] { m_window->close(); });
 
     m_labelButton->setVisible(!m_readOnly);
     m_templateButton->setVisible(!m_readOnly);
