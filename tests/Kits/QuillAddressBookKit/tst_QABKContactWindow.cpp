@@ -65,6 +65,12 @@ QCKPersonPtr fullContact()
                                    {kABAddressCountryCodeKey, QStringLiteral("fr")}},
                        kABAddressWorkLabel);
     person->setValueForProperty(QVariant::fromValue(addresses), kABAddressProperty);
+    QCKMultiValue jabber;
+    jabber.addValue(QStringLiteral("ann@chat.example"), kABHomeLabel);
+    person->setValueForProperty(QVariant::fromValue(jabber), kABJabberInstantProperty);
+    QCKMultiValue related;
+    related.addValue(QStringLiteral("Bob Lee"), kABSpouseLabel);
+    person->setValueForProperty(QVariant::fromValue(related), kABRelatedNamesProperty);
     return person;
 }
 
@@ -114,6 +120,8 @@ private slots:
         QVERIFY(controller.saveButton()->isVisible());
         QCOMPARE(controller.form()->fieldForProperty(kABLastNameProperty)->text(), QStringLiteral("Lee"));
         saveScreenshot(controller.contactWindow(), QStringLiteral("QABKContactWindow-edit"));
+        controller.form()->ensureWidgetVisible(controller.form()->editorForProperty(kABAddressProperty), 0, 0);
+        saveScreenshot(controller.contactWindow(), QStringLiteral("QABKContactWindow-edit-lists"));
     }
 
     void saveAndCancelTellTheDelegateOnce_data()
