@@ -283,18 +283,28 @@ QString QABKContactKeyNoteController::originString() const
     return m_originText->text();
 }
 
+// A menu without a parent becomes the window's and goes when it is replaced.
+void QABKContactKeyNoteController::adoptMenu(QMenu *&slot, QMenu *menu)
+{
+    if (slot && slot != menu && slot->parent() == m_window && m_adoptedMenus.contains(slot)) {
+        m_adoptedMenus.removeOne(slot);
+        slot->deleteLater();
+    }
+    slot = menu;
+    if (menu && !menu->parent()) {
+        menu->setParent(m_window, menu->windowFlags());
+        m_adoptedMenus.append(menu);
+    }
+}
+
 void QABKContactKeyNoteController::setMenuForLabelButton(QMenu *menu)
 {
-    if (m_labelMenu && m_labelMenu->parent() == this)
-        delete m_labelMenu;
-    m_labelMenu = menu;
-    if (!menu) {
-        m_labelButton->setMenu(nullptr);
+    if (menu == m_labelMenu)
         return;
-    }
-    if (!menu->parent())
-        menu->setParent(m_window, menu->windowFlags());
+    adoptMenu(m_labelMenu, menu);
     m_labelButton->setMenu(menu);
+    if (!menu)
+        return;
     connect(menu, &QMenu::aboutToShow, this, [this] {
         if (m_labelObserver)
             m_labelObserver(m_labelButton);
@@ -312,16 +322,16 @@ void QABKContactKeyNoteController::changeLabelWithValue(const QString &name)
 
 void QABKContactKeyNoteController::setMenuForTemplateButton(QMenu *menu)
 {
-    m_templateMenu = menu;
-    if (menu && !menu->parent())
-        menu->setParent(m_window, menu->windowFlags());
+    if (menu == m_templateMenu)
+        return;
+    adoptMenu(m_templateMenu, menu);
     m_templateButton->setMenu(menu);
-    if (menu) {
-        connect(menu, &QMenu::aboutToShow, this, [this] {
-            if (m_templateObserver)
-                m_templateObserver(m_templateButton);
-        });
-    }
+    if (!menu)
+        return;
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+        if (m_templateObserver)
+            m_templateObserver(m_templateButton);
+    });
 }
 
 void QABKContactKeyNoteController::reloadContactWebView()

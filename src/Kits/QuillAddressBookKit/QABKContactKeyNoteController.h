@@ -5,6 +5,7 @@
 #include "Platform/Expected.h"
 
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -71,7 +72,7 @@ public:
     void setOriginWithStringWithPicture(const QString &mode, const QString &origin, const QImage &picture);
     QString originString() const;
 
-    // The category button: its menu, the text it shows, what runs when an item is chosen (while
+    // The category button: its menu (one without a parent becomes the window's), the text it shows, what runs when an item is chosen (while
     // `target` lives) and who is told just before the menu opens.
     void setMenuForLabelButton(QMenu *menu);
     void setTargetForLabelButton(QObject *target) { m_labelTarget = target; }
@@ -104,7 +105,8 @@ signals:
     void windowWillClose(QABKContactKeyNoteController *controller);
 
 protected:
-    // Called once the window is built: a subclass makes its section nodes and fills them.
+    // Called once, when the first contact is set (the subclass is whole by then): a subclass
+    // makes its section nodes; reloadSpotLightView follows.
     virtual void setupSLDescriptionView() {}
     // Shows the outline when `anything` is true, else the placeholder.
     void showSummary(bool anything);
@@ -122,6 +124,7 @@ private:
     friend class Window;
 
     void buildWindow();
+    void adoptMenu(QMenu *&slot, QMenu *menu);
     void updateMode();
     void updateTitle();
     bool windowShouldClose(); // false: the window stays open (for now)
@@ -145,6 +148,7 @@ private:
     QABKContactForm *m_form = nullptr;
     QMenu *m_labelMenu = nullptr;
     QMenu *m_templateMenu = nullptr;
+    QList<QMenu *> m_adoptedMenus;
     QPointer<QObject> m_labelTarget;
     std::function<void(QAction *)> m_labelAction;
     std::function<void(QToolButton *)> m_labelObserver;

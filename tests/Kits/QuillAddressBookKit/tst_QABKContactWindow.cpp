@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -207,6 +209,38 @@ private slots:
         QCOMPARE(delegate.journal, journal);
         QCOMPARE(controller.isEdited(), !closed);
         QCOMPARE(controller.isEditing(), !closed);
+    }
+
+    void categoryButton()
+    {
+        QABKContactKeyNoteController controller(QString(), false);
+        controller.setDisplayedContact(fullContact());
+        QStringList calls;
+        auto target = std::make_unique<QObject>();
+        controller.setTargetForLabelButton(target.get());
+        controller.setActionForLabelButton([&](QAction *chosen) { calls.append(QStringLiteral("chose ") + chosen->text()); });
+        controller.setObserverForLabelButton([&](QToolButton *button) {
+            QCOMPARE(button, controller.labelButton());
+            calls.append(QStringLiteral("opens"));
+        });
+        auto *menu = new QMenu;
+        QAction *friends = menu->addAction(QStringLiteral("Friends"));
+        controller.setMenuForLabelButton(menu);
+        QCOMPARE(menu->parent(), controller.contactWindow());
+        emit menu->aboutToShow();
+        friends->trigger();
+        QCOMPARE(calls, (QStringList{QStringLiteral("opens"), QStringLiteral("chose Friends")}));
+        controller.changeLabelWithValue(QStringLiteral("Friends"));
+        QCOMPARE(controller.labelButton()->text(), QStringLiteral("Friends"));
+
+        // Without its target the action no longer runs; a new menu replaces the old one.
+        target.reset();
+        friends->trigger();
+        QCOMPARE(calls.size(), 2);
+        QPointer<QMenu> old = menu;
+        controller.setMenuForLabelButton(new QMenu);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!old);
     }
 
     void closingUneditedWindowAsksNothing()
