@@ -47,9 +47,24 @@ const QList<FieldName> &textFields()
         {&kABLastNamePhoneticProperty, "Phonetic Last"},
         {&kABOrganizationProperty, "Organization"},
         {&kABDepartmentProperty, "Department"},
+        {&kQCKUnitTwoProperty, "Second Unit"},
+        {&kQCKUnitThreeProperty, "Third Unit"},
         {&kABJobTitleProperty, "Job Title"},
         {&kABHomePageProperty, "Home Page"},
         {&kQCKHomepageWorkProperty, "Work Home Page"},
+        // What a company card keeps besides (the enterprise group editor edits them too).
+        {&kQCKCategoryProperty, "Company Category"},
+        {&kQCKIndustryProperty, "Industry"},
+        {&kQCKDivisionProperty, "Division"},
+        {&kQCKEmployeesProperty, "Employees"},
+        {&kQCKStockProperty, "Stock Symbol"},
+        {&kQCKTerritoryProperty, "Territory"},
+        {&kQCKRegionProperty, "Region"},
+        {&kQCKSicProperty, "SIC"},
+        {&kQCKAPEProperty, "APE"},
+        {&kQCKBankNumberProperty, "Bank Account"},
+        {&kQCKVATNumberProperty, "VAT Number"},
+        {&kQCKCustomerNumberProperty, "Customer Number"},
     };
     return fields;
 }
@@ -108,10 +123,11 @@ QABKContactForm::QABKContactForm(QWidget *parent) : QScrollArea(parent)
             m_company->setToolTip(QABKLabels::text("The card stands for a company"));
             connect(m_company, &QCheckBox::toggled, this, &QABKContactForm::changed);
             form->addRow(QString(), m_company);
+        } else if (name.property == &kQCKHomepageWorkProperty) {
+            addField(kABBirthdayProperty, "Birthday");
+            m_fields.value(kABBirthdayProperty)->setPlaceholderText(QABKLabels::text("YYYY-MM-DD or --MM-DD"));
         }
     }
-    addField(kABBirthdayProperty, "Birthday");
-    m_fields.value(kABBirthdayProperty)->setPlaceholderText(QABKLabels::text("YYYY-MM-DD or --MM-DD"));
     layout->addLayout(form);
 
     const auto addList = [&](QABKContactMultiValueEditor *editor) {

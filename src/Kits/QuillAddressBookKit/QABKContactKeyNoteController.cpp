@@ -5,7 +5,6 @@
 #include "Kits/QuillAddressBookKit/QABKLabels.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
-#include "Kits/QuillToolKit/QTKOutlineViewTreeDelegate.h"
 #include "Platform/Gui/Alert.h"
 #include "Platform/Gui/HtmlView.h"
 
@@ -192,16 +191,18 @@ void QABKContactKeyNoteController::buildWindow()
 
 void QABKContactKeyNoteController::setDisplayedContact(const QCKPersonPtr &person)
 {
-    const bool first = !m_person;
     m_person = person;
     if (isEditing() && m_person)
         m_form->loadFromContact(*m_person);
     reloadContactWebView();
     updateTitle();
-    if (first && m_person) {
+    if (!m_person)
+        return;
+    if (!m_summarySetUp) {
+        m_summarySetUp = true;
         setupSLDescriptionView();
-        reloadSpotLightView();
     }
+    reloadSpotLightView();
 }
 
 void QABKContactKeyNoteController::editContact(QObject *)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Contracts/ContractTypes.h"
+#include "Kits/QuillAddressBookKit/QABKSLOutlineViewTreeDelegate.h"
 #include "Kits/QuillFoundationKit/QFKNode.h"
 #include "Platform/Expected.h"
 
@@ -22,7 +23,6 @@ class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QTKOutlineView;
-class QTKOutlineViewTreeDelegate;
 class QToolButton;
 class QWidget;
 
@@ -51,7 +51,8 @@ public:
     void setDocumentDelegate(QABKContactDocumentProtocol *delegate) { m_delegate = delegate; }
     QABKContactDocumentProtocol *documentDelegate() const { return m_delegate; }
 
-    // The person shown; a person not in the store yet is a new contact, added by the delegate.
+    // The person shown (its card and summary); a person not in the store yet is a new contact,
+    // added by the delegate.
     void setDisplayedContact(const QCKPersonPtr &person);
     QCKPersonPtr displayedContact() const { return m_person; }
 
@@ -114,7 +115,7 @@ protected:
     // The summary slot.
     QTKOutlineView *m_summaryOutlineView = nullptr;
     QWidget *m_summaryPlaceholderView = nullptr;
-    std::unique_ptr<QTKOutlineViewTreeDelegate> m_summaryDelegate;
+    std::unique_ptr<QABKSLOutlineViewTreeDelegate> m_summaryDelegate; // the outline's data source, set by the subclass
     QFKNodePtr m_tasksNode;
     QFKNodePtr m_attachmentsNode;
     QFKNodePtr m_communicationsNode;
@@ -154,6 +155,7 @@ private:
     std::function<void(QToolButton *)> m_labelObserver;
     std::function<void(QToolButton *)> m_templateObserver;
     bool m_edited = false;
+    bool m_summarySetUp = false;
     bool m_closingAnswered = false;
     bool m_questionOpen = false;
 };

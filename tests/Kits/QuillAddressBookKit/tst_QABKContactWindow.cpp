@@ -6,10 +6,14 @@
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillContactKit/QCKVCardFormat.h"
+#include "Kits/QuillToolKit/QTKOutlineView.h"
 #include "Platform/Gui/HtmlView.h"
 #include "TestMain.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QSet>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -75,6 +79,42 @@ QCKPersonPtr fullContact()
     person->setValueForProperty(QVariant::fromValue(related), kABRelatedNamesProperty);
     return person;
 }
+
+// Fills the summary slot as a window of the program does: one section with `entries` entries.
+class SummaryController : public QABKContactKeyNoteController
+{
+public:
+    SummaryController() : QABKContactKeyNoteController(QString(), false) {}
+
+    int setups = 0;
+    int entries = 0;
+
+    QTKOutlineView *outline() const { return m_summaryOutlineView; }
+    QWidget *placeholder() const { return m_summaryPlaceholderView; }
+
+protected:
+    void setupSLDescriptionView() override
+    {
+        ++setups;
+        m_tasksNode = std::make_shared<QFKNode>(QVariantMap{{QStringLiteral("DESCRIPTION"), QStringLiteral("Tasks")}});
+        m_summaryDelegate = std::make_unique<QABKSLOutlineViewTreeDelegate>();
+        m_summaryOutlineView->setTreeDelegate(m_summaryDelegate.get());
+    }
+
+    void reloadSpotLightView() override
+    {
+        for (int i = m_tasksNode->numberOfChildren(); i < entries; ++i) {
+            QImage image(16, 16, QImage::Format_RGB32);
+            image.fill(Qt::green);
+            m_tasksNode->appendChild(std::make_shared<QFKNode>(QVariantMap{
+                {QStringLiteral("DESCRIPTION"), QStringLiteral("Task %1").arg(i + 1)}, {QStringLiteral("IMAGE"), image}}));
+        }
+        m_summaryDelegate->setNodesArray(entries ? QList<QFKNodePtr>{m_tasksNode} : QList<QFKNodePtr>());
+        m_summaryOutlineView->reloadData();
+        m_summaryOutlineView->expandItem(m_tasksNode.get());
+        showSummary(entries > 0);
+    }
+};
 
 QAbstractButton *buttonTitled(QMessageBox *box, const QString &title)
 {
@@ -211,6 +251,32 @@ private slots:
         QCOMPARE(controller.isEditing(), !closed);
     }
 
+    void summarySlot()
+    {
+        SummaryController controller;
+        controller.entries = 2;
+        controller.setDisplayedContact(fullContact());
+        controller.contactWindow()->show();
+        QCOMPARE(controller.setups, 1);
+        QVERIFY(controller.outline()->isVisible());
+        QVERIFY(!controller.placeholder()->isVisible());
+        QCOMPARE(controller.outline()->numberOfRows(), 3);
+        QTKOutlineViewTreeDelegate *delegate = controller.outline()->treeDelegate();
+        QCOMPARE(delegate->outlineViewObjectValueForTableColumnByItem(QStringLiteral("DESCRIPTION"), controller.outline()->itemAtRow(0)),
+                 QVariant(QStringLiteral("Tasks")));
+        QCOMPARE(delegate->outlineViewObjectValueForTableColumnByItem(QStringLiteral("DESCRIPTION"), controller.outline()->itemAtRow(2)),
+                 QVariant(QStringLiteral("Task 2")));
+        QVERIFY(!delegate->outlineViewImageForItem(controller.outline()->itemAtRow(1)).isNull());
+        QVERIFY(delegate->outlineViewImageForItem(controller.outline()->itemAtRow(0)).isNull());
+
+        // Another contact does not set the slot up again; an empty summary shows the placeholder.
+        controller.entries = 0;
+        controller.setDisplayedContact(fullContact());
+        QCOMPARE(controller.setups, 1);
+        QVERIFY(!controller.outline()->isVisible());
+        QVERIFY(controller.placeholder()->isVisible());
+    }
+
     void categoryButton()
     {
         QABKContactKeyNoteController controller(QString(), false);
@@ -286,6 +352,36 @@ private slots:
         QVERIFY(message);
         QVERIFY(message->informativeText().contains(QStringLiteral("soon")) || message->text().contains(QStringLiteral("soon")));
         QCOMPARE(person->valueForProperty(kABBirthdayProperty), QVariant(*QCKVCard::dateFromText(u"1980-03-22")));
+    }
+
+    // Every control of the form, of the bar and of the buttons is met going round with Tab.
+    void everyControlTakesTabFocus()
+    {
+        QABKContactKeyNoteController controller(QString(), false);
+        controller.setDisplayedContact(fullContact());
+        QWidget *window = controller.contactWindow();
+        showActive(window);
+        controller.editContact(nullptr);
+        QSet<QWidget *> visited;
+        for (int i = 0; i < 400; ++i) {
+            visited.insert(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QList<QWidget *> controls;
+        for (QWidget *widget : window->findChildren<QWidget *>()) {
+            if (!widget->isVisible() || !widget->isEnabled())
+                continue;
+            if (qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractButton *>(widget)
+                || qobject_cast<QPlainTextEdit *>(widget)
+                || (qobject_cast<QLineEdit *>(widget) && !qobject_cast<QComboBox *>(widget->parentWidget())))
+                controls.append(widget);
+        }
+        QVERIFY(controls.size() > 60);
+        for (QWidget *control : std::as_const(controls)) {
+            auto *combo = qobject_cast<QComboBox *>(control);
+            const bool met = visited.contains(control) || (combo && visited.contains(combo->lineEdit()));
+            QVERIFY2(met, qPrintable(control->metaObject()->className() + QStringLiteral(" ") + control->accessibleName()));
+        }
     }
 
     // A new contact: a person outside the store, added by the delegate after the save.
