@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Contracts/ContractTypes.h"
 #include "Kits/QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKOutlineViewTreeDelegate.h"
 

@@ -12,7 +12,9 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QButtonGroup>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QSet>
 #include <QApplication>
 #include <QDir>
@@ -379,7 +381,12 @@ private slots:
         QVERIFY(controls.size() > 60);
         for (QWidget *control : std::as_const(controls)) {
             auto *combo = qobject_cast<QComboBox *>(control);
-            const bool met = visited.contains(control) || (combo && visited.contains(combo->lineEdit()));
+            bool met = visited.contains(control) || (combo && visited.contains(combo->lineEdit()));
+            // Tab stops at the chosen radio button of a group; arrows move within the group.
+            if (auto *radio = qobject_cast<QRadioButton *>(control); radio && radio->group()) {
+                for (QAbstractButton *other : radio->group()->buttons())
+                    met = met || visited.contains(other);
+            }
             QVERIFY2(met, qPrintable(control->metaObject()->className() + QStringLiteral(" ") + control->accessibleName()));
         }
     }
