@@ -136,7 +136,7 @@ QABKContactForm::QABKContactForm(QWidget *parent) : QScrollArea(parent)
         m_lists.append(editor);
     };
     addList(new QABKContactMultiPhone(content));
-    addList(new QABKContactMultiValueEditor(kABEmailProperty, QABKLabels::Kind::Email, QABKLabels::text("Email"), content));
+    addList(new QABKContactMultiValueEditor(kABEmailProperty, QABKLabels::Kind::Email, QABKLabels::text("Email Addresses"), content));
     addList(new QABKContactMultiAddress(content));
     for (const QCKVCard::InstantService &service : QCKVCard::instantServices())
         addList(new QABKContactMultiValueEditor(*service.property, QABKLabels::Kind::Instant,

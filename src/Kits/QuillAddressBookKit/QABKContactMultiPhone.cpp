@@ -3,6 +3,6 @@
 #include "Kits/QuillContactKit/QCKProperties.h"
 
 QABKContactMultiPhone::QABKContactMultiPhone(QWidget *parent)
-    : QABKContactMultiValueEditor(kABPhoneProperty, QABKLabels::Kind::Phone, QABKLabels::text("Phone"), parent)
+    : QABKContactMultiValueEditor(kABPhoneProperty, QABKLabels::Kind::Phone, QABKLabels::text("Phones"), parent)
 {
 }

@@ -1,7 +1,9 @@
 #include "Kits/QuillAddressBookKit/QABKContactForm.h"
+#include "Kits/QuillAddressBookKit/QABKContactKeyNoteController.h"
 #include "Kits/QuillAddressBookKit/QABKContactMultiAddress.h"
 #include "Kits/QuillAddressBookKit/QABKContactMultiPhone.h"
 #include "Kits/QuillAddressBookKit/QABKContactWeb.h"
+#include "Kits/QuillAddressBookKit/QABKImagePickerController.h"
 #include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
@@ -11,6 +13,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
@@ -43,6 +48,15 @@ QVariant storedValue(const QString &property, const QString &typed)
     if (property == kABAddressProperty)
         return QVariantMap{{kABAddressStreetKey, typed}};
     return typed;
+}
+
+// A contact window in edit mode on `person`.
+std::unique_ptr<QABKContactKeyNoteController> editingWindow(const QCKPersonPtr &person)
+{
+    auto controller = std::make_unique<QABKContactKeyNoteController>(QString(), false);
+    controller->setDisplayedContact(person);
+    controller->editContact(nullptr);
+    return controller;
 }
 
 } // namespace
@@ -82,18 +96,18 @@ private slots:
         person->setValueForProperty(QStringLiteral("Ann"), kABFirstNameProperty == property ? kABNicknameProperty : kABFirstNameProperty);
         if (before.isValid())
             QVERIFY(person->setValueForProperty(before, property));
-        QABKContactForm form;
-        form.loadFromContact(*person);
+        const auto window = editingWindow(person);
+        QABKContactForm &form = *window->form();
         QVERIFY(!form.isEdited());
         type(form.fieldForProperty(property), typed);
-        QVERIFY(form.isEdited());
+        QVERIFY(window->isEdited());
         QCOMPARE(person->valueForProperty(property), before); // nothing before the save
-        QVERIFY(form.saveToContact(*person).ok());
+        window->saveButton()->click();
+        QVERIFY(!window->isEditing());
         QCOMPARE(person->valueForProperty(property), stored);
 
-        QABKContactForm reopened;
-        reopened.loadFromContact(*person);
-        QCOMPARE(reopened.fieldForProperty(property)->text(), typed.trimmed().replace(u'\n', u' '));
+        const auto reopened = editingWindow(person);
+        QCOMPARE(reopened->form()->fieldForProperty(property)->text(), typed.trimmed().replace(u'\n', u' '));
     }
 
     void listRoundTrip_data()
@@ -128,9 +142,8 @@ private slots:
         QVERIFY(person->setValueForProperty(QVariant::fromValue(before), property));
         const QCKMultiValue stored = listOf(*person, property);
 
-        QABKContactForm form;
-        form.loadFromContact(*person);
-        QABKContactMultiValueEditor *editor = form.editorForProperty(property);
+        const auto window = editingWindow(person);
+        QABKContactMultiValueEditor *editor = window->form()->editorForProperty(property);
         QVERIFY(editor);
         QCOMPARE(editor->rowCount(), 2);
         QVERIFY(editor->primaryButtonAtRow(0)->isChecked());
@@ -141,7 +154,8 @@ private slots:
         editor->labelBoxAtRow(2)->setEditText(QStringLiteral("Custom\nlabel"));
         editor->addRow(); // left empty
         QCOMPARE(listOf(*person, property), stored);
-        QVERIFY(form.saveToContact(*person).ok());
+        window->saveButton()->click();
+        QVERIFY(!window->isEditing());
 
         const QCKMultiValue after = listOf(*person, property);
         QCOMPARE(after.count(), 3);
@@ -155,9 +169,8 @@ private slots:
         QCOMPARE(after.labelAtIndex(2), QStringLiteral("Custom label"));
         QCOMPARE(after.primaryIdentifier(), stored.identifierAtIndex(1));
 
-        QABKContactForm reopened;
-        reopened.loadFromContact(*person);
-        QABKContactMultiValueEditor *shown = reopened.editorForProperty(property);
+        const auto reopened = editingWindow(person);
+        QABKContactMultiValueEditor *shown = reopened->form()->editorForProperty(property);
         QCOMPARE(shown->rowCount(), 3);
         QCOMPARE(shown->valueFieldAtRow(2)->text(), texts[3]);
         QVERIFY(shown->primaryButtonAtRow(1)->isChecked());
@@ -273,6 +286,31 @@ private slots:
         form.removePicture();
         QVERIFY(form.saveToContact(*person).ok());
         QVERIFY(!person->valueForProperty(kQCKImageDataProperty).isValid());
+    }
+
+    // The form's picture goes through the shared picker, which forgets a form that goes away;
+    // a file that is no picture never reaches it.
+    void pictureThroughThePicker()
+    {
+        QABKImagePickerController *picker = QABKImagePickerController::sharedInstance();
+        auto form = std::make_unique<QABKContactForm>();
+        form->loadFromContact(*QCKPerson::create());
+        QTemporaryDir folder;
+        QFile junk(folder.filePath(QStringLiteral("junk.jpg")));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("not a picture");
+        junk.close();
+        form->choosePictureFromFile(junk.fileName());
+        QVERIFY(!picker->isUsed());
+        QVERIFY(form->findChild<QMessageBox *>() || form->window()->findChild<QMessageBox *>());
+        QVERIFY(!form->isEdited());
+
+        form->choosePicture();
+        QVERIFY(picker->isUsed());
+        QCOMPARE(picker->delegate(), static_cast<QABKImagePickerProtocol *>(form.get()));
+        form.reset();
+        QVERIFY(!picker->isUsed());
+        QVERIFY(!picker->delegate());
     }
 
     // The three editors of their own, on a person outside the store.
