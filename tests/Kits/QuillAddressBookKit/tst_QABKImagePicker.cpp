@@ -1,5 +1,6 @@
 #include "Contracts/ClassNames.h"
 #include "Contracts/Contacts.h"
+#include "Kits/QuillAddressBookKit/QABKImageCropView.h"
 #include "Kits/QuillAddressBookKit/QABKImagePickerController.h"
 #include "Kits/QuillAddressBookKit/QABKImagePickerProtocol.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
@@ -8,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QTemporaryDir>
 
 namespace {
@@ -79,6 +82,43 @@ private slots:
         // The middle of the picture: red on the left, blue on the right.
         QCOMPARE(QColor(square.pixel(10, 128)), QColor(Qt::red));
         QCOMPARE(QColor(square.pixel(245, 128)), QColor(Qt::blue));
+    }
+
+    // A picture file or a picture dropped on the view replaces the picture; a dropped file that
+    // is no picture is refused.
+    void takesDroppedPictures()
+    {
+        QABKImagePickerController *picker = QABKImagePickerController::sharedInstance();
+        RecordingPickerDelegate delegate;
+        picker->displayWithOriginalImageDelegate(QImage(), &delegate);
+        auto *view = picker->window()->findChild<QABKImageCropView *>();
+        QVERIFY(view);
+        const auto drop = [view](QMimeData *data) {
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent event(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view, &event);
+        };
+        const QString path = m_folder.filePath(QStringLiteral("tall.png"));
+        QVERIFY(halves(60, 90).save(path, "PNG"));
+        QMimeData file;
+        file.setUrls({QUrl::fromLocalFile(path)});
+        drop(&file);
+        QCOMPARE(picker->cropSquare(), QRect(0, 15, 60, 60));
+
+        QMimeData image;
+        image.setImageData(halves(30, 10));
+        drop(&image);
+        QCOMPARE(picker->cropSquare(), QRect(10, 0, 10, 10));
+
+        QMimeData junk;
+        junk.setUrls({QUrl::fromLocalFile(write(QStringLiteral("junk.gif"), "GIF? no"))});
+        drop(&junk);
+        QCOMPARE(picker->cropSquare(), QRect(10, 0, 10, 10));
+        QVERIFY(picker->window()->findChild<QMessageBox *>());
+        picker->setImage();
+        QCOMPARE(delegate.images.size(), 1);
     }
 
     void croppedImageStaysInsideThePicture()
