@@ -64,6 +64,8 @@ inline constexpr const char QABEnterpriseGroupPrefController[] = "QABEnterpriseG
 inline constexpr const char QABReminderController[] = "QABReminderController";
 inline constexpr const char QABIpodPrefController[] = "QABIpodPrefController";
 inline constexpr const char QABMailPreferencesController[] = "QABMailPreferencesController";
+// The contact kit's picture picker.
+inline constexpr const char QABKImagePickerController[] = "QABKImagePickerController";
 // The communication record store.
 inline constexpr const char QCMKRecordManager[] = "QCMKRecordManager";
 inline constexpr const char QCMKCallManager[] = "QCMKCallManager";

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -25,6 +26,8 @@ public:
     // "0": 11 points, rows of 16; "1": 13 points, rows of 17; anything else: 15 points, rows of 23.
     virtual void setRowSizeForContactTableView(const QString &size) = 0;
 };
+
+class QABKImagePickerProtocol;
 
 // The group pane of the contacts mode ("QABAddressBookGroupController").
 class ContactGroupController : public virtual MenuValidation
@@ -113,4 +116,21 @@ public:
 
     // Empties the store and reads "EnterpriseGroup.data" again for the groups that still exist.
     virtual void suicideReload() = 0;
+};
+
+// The picture picker of the contact kit ("QABKImagePickerController"): one window that crops a
+// square picture and hands it to its delegate (setCroppedImage).
+class ContactImagePicker
+{
+public:
+    virtual ~ContactImagePicker() = default;
+
+    // True while its window is open.
+    virtual bool isUsed() = 0;
+    // Opens the picker (or refills it when open) with the person's picture, or with `image`;
+    // the cropped picture goes to `delegate`, which must outlive the picker's use or close it.
+    virtual void displayWithABPersonDelegate(const QCKPersonPtr &person, QABKImagePickerProtocol *delegate) = 0;
+    virtual void displayWithOriginalImageDelegate(const QImage &image, QABKImagePickerProtocol *delegate) = 0;
+    // Closes the window without answering the delegate.
+    virtual void closePicker() = 0;
 };

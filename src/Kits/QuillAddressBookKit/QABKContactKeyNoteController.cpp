@@ -1,0 +1,434 @@
+#include "Kits/QuillAddressBookKit/QABKContactKeyNoteController.h"
+
+#include "Kits/QuillAddressBookKit/QABKContactDocumentProtocol.h"
+#include "Kits/QuillAddressBookKit/QABKContactForm.h"
+#include "Kits/QuillAddressBookKit/QABKLabels.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillToolKit/QTKOutlineView.h"
+#include "Platform/Gui/Alert.h"
+#include "Platform/Gui/HtmlView.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Every group of fields a card can show.
+const QStringList &cardProperties()
+{
+    static const QStringList properties = {
+        QStringLiteral("withPrefix"),   QStringLiteral("withSuffix"),     QStringLiteral("withPhonetic"),
+        QStringLiteral("withJobTitle"), QStringLiteral("withDepartments"), QStringLiteral("withNickName"),
+        QStringLiteral("withMaidenName"), QStringLiteral("withRating"),   QStringLiteral("withLastUpdate"),
+        QStringLiteral("withPhones"),   QStringLiteral("withEmail"),      QStringLiteral("withWebPage"),
+        QStringLiteral("withBirthday"), QStringLiteral("withDates"),      QStringLiteral("withNames"),
+        QStringLiteral("withChat"),     QStringLiteral("withAddresses"),
+    };
+    return properties;
+}
+
+} // namespace
+
+// The window asks its controller before it closes.
+class QABKContactKeyNoteController::Window : public QWidget
+{
+public:
+    explicit Window(QABKContactKeyNoteController *controller) : QWidget(nullptr, Qt::Window), m_controller(controller) {}
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (!m_controller->windowShouldClose()) {
+            event->ignore();
+            return;
+        }
+        event->accept();
+        emit m_controller->windowWillClose(m_controller);
+    }
+
+private:
+    QABKContactKeyNoteController *m_controller;
+};
+
+QABKContactKeyNoteController::QABKContactKeyNoteController(const QString &, bool readOnly) : m_readOnly(readOnly)
+{
+    buildWindow();
+}
+
+QABKContactKeyNoteController::~QABKContactKeyNoteController()
+{
+    delete m_window;
+}
+
+QWidget *QABKContactKeyNoteController::contactWindow() const
+{
+    return m_window;
+}
+
+void QABKContactKeyNoteController::buildWindow()
+{
+    m_window = new Window(this);
+    m_window->setObjectName(QStringLiteral("QABKContactWindow"));
+    m_window->setWindowIcon(QABKLabels::icon(QStringLiteral("contact-new")));
+    auto *layout = new QVBoxLayout(m_window);
+
+    auto *bar = new QHBoxLayout;
+    m_originImage = new QLabel(m_window);
+    m_originImage->setFixedSize(16, 16);
+    m_originText = new QLabel(m_window);
+    m_buddyStatus = new QLabel(m_window);
+    m_labelButton = new QToolButton(m_window);
+    m_labelButton->setPopupMode(QToolButton::InstantPopup);
+    m_labelButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_labelButton->setToolTip(QABKLabels::text("Category"));
+    m_labelButton->setAccessibleName(m_labelButton->toolTip());
+    m_labelButton->setFocusPolicy(Qt::StrongFocus);
+    m_templateButton = new QToolButton(m_window);
+    m_templateButton->setPopupMode(QToolButton::InstantPopup);
+    m_templateButton->setText(QABKLabels::text("Card"));
+    m_templateButton->setToolTip(QABKLabels::text("What the card shows"));
+    m_templateButton->setAccessibleName(m_templateButton->toolTip());
+    m_templateButton->setFocusPolicy(Qt::StrongFocus);
+    m_editButton = new QToolButton(m_window);
+    m_editButton->setIcon(QIcon::fromTheme(QStringLiteral("document-edit"), QABKLabels::icon(QStringLiteral("EditNormal"))));
+    m_editButton->setText(QABKLabels::text("Edit"));
+    m_editButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_editButton->setToolTip(QABKLabels::text("Edit Contact (Ctrl+E)"));
+    m_editButton->setAccessibleName(QABKLabels::text("Edit"));
+    m_editButton->setCheckable(true);
+    m_editButton->setFocusPolicy(Qt::StrongFocus);
+    connect(m_editButton, &QToolButton::clicked, this, [this] {
+        if (isEditing())
+            (void)saveContact();
+        else
+            editContact(nullptr);
+        updateMode();
+    });
+    bar->addWidget(m_originImage);
+    bar->addWidget(m_originText);
+    bar->addWidget(m_buddyStatus);
+    bar->addStretch(1);
+    bar->addWidget(m_labelButton);
+    bar->addWidget(m_templateButton);
+    bar->addWidget(m_editButton);
+    layout->addLayout(bar);
+
+    m_pages = new QStackedWidget(m_window);
+    auto *viewPage = new QSplitter(Qt::Horizontal, m_pages);
+    m_cardView = new HtmlView(viewPage);
+    m_cardView->setAccessibleName(QABKLabels::text("Card"));
+    auto *summary = new QWidget(viewPage);
+    auto *summaryLayout = new QVBoxLayout(summary);
+    summaryLayout->setContentsMargins(0, 0, 0, 0);
+    m_summaryOutlineView = new QTKOutlineView(summary);
+    m_summaryOutlineView->setHeaderHidden(true);
+    m_summaryOutlineView->setTableColumnIdentifier(QStringLiteral("DESCRIPTION"));
+    m_summaryPlaceholderView = new QLabel(QABKLabels::text("No tasks, attachments or communications"), summary);
+    static_cast<QLabel *>(m_summaryPlaceholderView)->setAlignment(Qt::AlignCenter);
+    static_cast<QLabel *>(m_summaryPlaceholderView)->setWordWrap(true);
+    m_summaryPlaceholderView->setEnabled(false);
+    summaryLayout->addWidget(m_summaryOutlineView);
+    summaryLayout->addWidget(m_summaryPlaceholderView);
+    viewPage->addWidget(m_cardView);
+    viewPage->addWidget(summary);
+    viewPage->setStretchFactor(0, 3);
+    viewPage->setStretchFactor(1, 2);
+    m_pages->addWidget(viewPage);
+    m_form = new QABKContactForm(m_pages);
+    m_pages->addWidget(m_form);
+    connect(m_form, &QABKContactForm::edited, this, [this] { setDocumentEdited(true); });
+    layout->addWidget(m_pages, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_cancelButton = new QPushButton(QABKLabels::text("Cancel"), m_window);
+    m_saveButton = new QPushButton(QIcon::fromTheme(QStringLiteral("document-save")), QABKLabels::text("Save"), m_window);
+    m_saveButton->setDefault(true);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QABKContactKeyNoteController::cancelEditing);
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { (void)saveContact(); });
+    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(m_saveButton);
+    layout->addLayout(buttons);
+
+    const auto shortcut = [this](const QList<QKeySequence> &keys, auto action) {
+        auto *made = new QShortcut(m_window);
+        made->setKeys(keys);
+        made->setContext(Qt::WindowShortcut);
+        connect(made, &QShortcut::activated, this, action);
+    };
+    // Some platform themes bind Close to Ctrl+F4 alone; Ctrl+W closes windows on every desktop.
+    QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    if (!closeKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+        closeKeys.append(QKeySequence(Qt::CTRL | Qt::Key_W));
+    shortcut({QKeySequence(Qt::CTRL | Qt::Key_E)}, [this] { editContact(nullptr); });
+    shortcut(QKeySequence::keyBindings(QKeySequence::Save), [this] {
+        if (isEditing())
+            (void)saveContact();
+    });
+    shortcut({QKeySequence(Qt::Key_Escape)}, [this] {
+        if (isEditing())
+            cancelEditing();
+    });
+    shortcut(closeKeys, [this] { m_window->close(); });
+
+    m_labelButton->setVisible(!m_readOnly);
+    m_templateButton->setVisible(!m_readOnly);
+    m_editButton->setVisible(!m_readOnly);
+    showSummary(false);
+    m_window->resize(640, 560);
+    updateMode();
+}
+
+void QABKContactKeyNoteController::setDisplayedContact(const QCKPersonPtr &person)
+{
+    m_person = person;
+    if (isEditing() && m_person)
+        m_form->loadFromContact(*m_person);
+    reloadContactWebView();
+    updateTitle();
+    if (!m_person)
+        return;
+    if (!m_summarySetUp) {
+        m_summarySetUp = true;
+        setupSLDescriptionView();
+    }
+    reloadSpotLightView();
+}
+
+void QABKContactKeyNoteController::editContact(QObject *)
+{
+    if (m_readOnly || !m_person || isEditing())
+        return;
+    m_form->loadFromContact(*m_person);
+    m_pages->setCurrentWidget(m_form);
+    updateMode();
+    m_form->firstField()->setFocus(Qt::OtherFocusReason);
+}
+
+bool QABKContactKeyNoteController::isEditing() const
+{
+    return m_pages->currentWidget() == m_form;
+}
+
+Status QABKContactKeyNoteController::saveContact()
+{
+    if (!isEditing() || !m_person)
+        return Status::success();
+    const Status saved = m_form->saveToContact(*m_person);
+    if (!saved) {
+        showError(saved.error());
+        updateMode();
+        return saved;
+    }
+    m_pages->setCurrentIndex(0);
+    setDocumentEdited(false);
+    m_person->removeURLs();
+    reloadContactWebView();
+    updateTitle();
+    updateMode();
+    if (m_delegate)
+        m_delegate->saveDocument(this);
+    return saved;
+}
+
+void QABKContactKeyNoteController::cancelEditing()
+{
+    if (!isEditing())
+        return;
+    if (m_person)
+        m_form->loadFromContact(*m_person);
+    m_pages->setCurrentIndex(0);
+    setDocumentEdited(false);
+    reloadContactWebView();
+    updateMode();
+    if (m_delegate)
+        m_delegate->unsaveDocument(this);
+}
+
+bool QABKContactKeyNoteController::isEdited() const
+{
+    return m_edited;
+}
+
+void QABKContactKeyNoteController::setDocumentEdited(bool edited)
+{
+    m_edited = edited;
+    m_window->setWindowModified(edited);
+}
+
+void QABKContactKeyNoteController::setOriginStringWithPicture(const QString &origin, const QImage &picture)
+{
+    m_originText->setText(origin);
+    m_originImage->setPixmap(picture.isNull() ? QPixmap()
+                                              : QPixmap::fromImage(picture.scaled(16, 16, Qt::KeepAspectRatio,
+                                                                                  Qt::SmoothTransformation)));
+}
+
+void QABKContactKeyNoteController::setOriginWithStringWithPicture(const QString &, const QString &origin, const QImage &picture)
+{
+    setOriginStringWithPicture(origin, picture);
+}
+
+QString QABKContactKeyNoteController::originString() const
+{
+    return m_originText->text();
+}
+
+// A menu without a parent becomes the window's and goes when it is replaced.
+void QABKContactKeyNoteController::adoptMenu(QMenu *&slot, QMenu *menu)
+{
+    if (slot && slot != menu && slot->parent() == m_window && m_adoptedMenus.contains(slot)) {
+        m_adoptedMenus.removeOne(slot);
+        slot->deleteLater();
+    }
+    slot = menu;
+    if (menu && !menu->parent()) {
+        menu->setParent(m_window, menu->windowFlags());
+        m_adoptedMenus.append(menu);
+    }
+}
+
+void QABKContactKeyNoteController::setMenuForLabelButton(QMenu *menu)
+{
+    if (menu == m_labelMenu)
+        return;
+    adoptMenu(m_labelMenu, menu);
+    m_labelButton->setMenu(menu);
+    if (!menu)
+        return;
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+        if (m_labelObserver)
+            m_labelObserver(m_labelButton);
+    });
+    connect(menu, &QMenu::triggered, this, [this](QAction *chosen) {
+        if (m_labelTarget && m_labelAction)
+            m_labelAction(chosen);
+    });
+}
+
+void QABKContactKeyNoteController::changeLabelWithValue(const QString &name)
+{
+    m_labelButton->setText(name);
+}
+
+void QABKContactKeyNoteController::setMenuForTemplateButton(QMenu *menu)
+{
+    if (menu == m_templateMenu)
+        return;
+    adoptMenu(m_templateMenu, menu);
+    m_templateButton->setMenu(menu);
+    if (!menu)
+        return;
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+        if (m_templateObserver)
+            m_templateObserver(m_templateButton);
+    });
+}
+
+void QABKContactKeyNoteController::reloadContactWebView()
+{
+    if (!m_person)
+        return;
+    static const bool cacheMade = [] {
+        QCKPerson::createHtmlCache();
+        return true;
+    }();
+    Q_UNUSED(cacheMade);
+    m_person->createHtmlDisplayStringWithSharingWithReadOnlyWithProperties(false, m_readOnly, cardProperties());
+    const QUrl url = m_readOnly ? m_person->personURLTrashed() : m_person->personURL();
+    if (!m_cardView->showFile(url.toLocalFile()))
+        m_cardView->setPlainText(m_person->displayName());
+}
+
+void QABKContactKeyNoteController::reloadSpotLightView()
+{
+    showSummary(false);
+}
+
+void QABKContactKeyNoteController::showSummary(bool anything)
+{
+    m_summaryOutlineView->setVisible(anything);
+    m_summaryPlaceholderView->setVisible(!anything);
+}
+
+void QABKContactKeyNoteController::changeBuddyStatus(const QString &accountName)
+{
+    m_buddyStatus->setText(accountName);
+}
+
+void QABKContactKeyNoteController::updateMode()
+{
+    const bool editing = isEditing();
+    m_editButton->setChecked(editing);
+    m_saveButton->setVisible(editing);
+    m_cancelButton->setVisible(editing);
+}
+
+void QABKContactKeyNoteController::updateTitle()
+{
+    QString name = m_person ? m_person->displayName() : QString();
+    if (name.isEmpty())
+        name = QABKLabels::text("No Name");
+    m_window->setWindowTitle(name + QStringLiteral("[*]"));
+}
+
+bool QABKContactKeyNoteController::windowShouldClose()
+{
+    if (m_closingAnswered) {
+        m_closingAnswered = false;
+        return true;
+    }
+    if (!isEdited()) {
+        if (isEditing() && m_person)
+            m_form->loadFromContact(*m_person);
+        m_pages->setCurrentIndex(0);
+        updateMode();
+        return true;
+    }
+    askBeforeClosing();
+    return false;
+}
+
+void QABKContactKeyNoteController::askBeforeClosing()
+{
+    if (m_questionOpen)
+        return;
+    m_questionOpen = true;
+    Alert alert;
+    alert.title = QABKLabels::text("Do you want to save the changes you made to this contact?");
+    alert.message = QABKLabels::text("Your changes will be lost if you don't save them.");
+    alert.defaultButton = QABKLabels::text("Save");
+    alert.alternateButton = QABKLabels::text("Cancel");
+    alert.otherButton = QABKLabels::text("Don't Save");
+    alert.begin(m_window, [this](int code) {
+        m_questionOpen = false;
+        if (code == Alert::DefaultReturn) {
+            if (!saveContact())
+                return;
+        } else if (code == Alert::OtherReturn) {
+            cancelEditing();
+        } else {
+            return;
+        }
+        m_closingAnswered = true;
+        m_window->close();
+    });
+}
+
+void QABKContactKeyNoteController::showError(const QString &message)
+{
+    Alert alert;
+    alert.title = QABKLabels::text("The contact cannot be saved.");
+    alert.message = message;
+    alert.begin(m_window);
+}

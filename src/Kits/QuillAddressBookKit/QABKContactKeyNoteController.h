@@ -1,0 +1,161 @@
+#pragma once
+
+#include "Contracts/ContractTypes.h"
+#include "Kits/QuillAddressBookKit/QABKSLOutlineViewTreeDelegate.h"
+#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "Platform/Expected.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class HtmlView;
+class QABKContactDocumentProtocol;
+class QABKContactForm;
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QTKOutlineView;
+class QToolButton;
+class QWidget;
+
+// The window of one contact: its origin, category and card-template buttons, an Edit button, the
+// card in view mode, the editing form in edit mode, and a summary slot (section nodes, a
+// one-column outline and the placeholder shown while it is empty) that a subclass fills.
+//
+// Edit mode ends with Save (the form is written into the person, then the document delegate's
+// saveDocument) or Cancel (the card shows the person unchanged, then unsaveDocument). A window
+// closed with unsaved edits asks first. A read-only window offers no editing.
+//
+// The controller owns its window. It emits windowWillClose when the window closes; whoever owns
+// the controller deletes it later (deleteLater), not from that signal.
+class QABKContactKeyNoteController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The plug-ins path is not used: the kit loads nothing.
+    QABKContactKeyNoteController(const QString &bundlePath, bool readOnly);
+    ~QABKContactKeyNoteController() override;
+
+    QWidget *contactWindow() const;
+    bool isReadOnly() const { return m_readOnly; }
+
+    void setDocumentDelegate(QABKContactDocumentProtocol *delegate) { m_delegate = delegate; }
+    QABKContactDocumentProtocol *documentDelegate() const { return m_delegate; }
+
+    // The person shown (its card and summary); a person not in the store yet is a new contact,
+    // added by the delegate.
+    void setDisplayedContact(const QCKPersonPtr &person);
+    QCKPersonPtr displayedContact() const { return m_person; }
+
+    // Switches to the form (nothing for a read-only window or one already editing).
+    void editContact(QObject *sender);
+    bool isEditing() const;
+    // Writes the form into the person, leaves edit mode and tells saveDocument. A value the form
+    // cannot read is shown to the user and changes nothing.
+    Status saveContact();
+    // Leaves edit mode without changing the person and tells unsaveDocument.
+    void cancelEditing();
+
+    // The window's unsaved-edits mark.
+    bool isEdited() const;
+    void setDocumentEdited(bool edited);
+
+    void setOriginStringWithPicture(const QString &origin, const QImage &picture);
+    void setOriginWithStringWithPicture(const QString &mode, const QString &origin, const QImage &picture);
+    QString originString() const;
+
+    // The category button: its menu (one without a parent becomes the window's), the text it shows, what runs when an item is chosen (while
+    // `target` lives) and who is told just before the menu opens.
+    void setMenuForLabelButton(QMenu *menu);
+    void setTargetForLabelButton(QObject *target) { m_labelTarget = target; }
+    void setActionForLabelButton(std::function<void(QAction *chosen)> action) { m_labelAction = std::move(action); }
+    void setObserverForLabelButton(std::function<void(QToolButton *button)> observer) { m_labelObserver = std::move(observer); }
+    void changeLabelWithValue(const QString &name);
+    QToolButton *labelButton() const { return m_labelButton; }
+
+    // The card-template button: its menu and who is told just before it opens.
+    void setMenuForTemplateButton(QMenu *menu);
+    QMenu *templateMenu() const { return m_templateMenu; }
+    void setObserverForTemplateButton(std::function<void(QToolButton *button)> observer) { m_templateObserver = std::move(observer); }
+    QToolButton *templateButton() const { return m_templateButton; }
+
+    // Writes and shows the card again.
+    void reloadContactWebView();
+    // Fills the summary again; this kit has nothing to show, so only the placeholder shows.
+    virtual void reloadSpotLightView();
+    // The instant-messaging account name of the contact, shown beside the origin.
+    void changeBuddyStatus(const QString &accountName);
+
+    // For tests and subclasses.
+    QABKContactForm *form() const { return m_form; }
+    HtmlView *cardView() const { return m_cardView; }
+    QToolButton *editButton() const { return m_editButton; }
+    QPushButton *saveButton() const { return m_saveButton; }
+    QPushButton *cancelButton() const { return m_cancelButton; }
+
+signals:
+    void windowWillClose(QABKContactKeyNoteController *controller);
+
+protected:
+    // Called once, when the first contact is set (the subclass is whole by then): a subclass
+    // makes its section nodes; reloadSpotLightView follows.
+    virtual void setupSLDescriptionView() {}
+    // Shows the outline when `anything` is true, else the placeholder.
+    void showSummary(bool anything);
+
+    // The summary slot.
+    QTKOutlineView *m_summaryOutlineView = nullptr;
+    QWidget *m_summaryPlaceholderView = nullptr;
+    std::unique_ptr<QABKSLOutlineViewTreeDelegate> m_summaryDelegate; // the outline's data source, set by the subclass
+    QFKNodePtr m_tasksNode;
+    QFKNodePtr m_attachmentsNode;
+    QFKNodePtr m_communicationsNode;
+
+private:
+    class Window;
+    friend class Window;
+
+    void buildWindow();
+    void adoptMenu(QMenu *&slot, QMenu *menu);
+    void updateMode();
+    void updateTitle();
+    bool windowShouldClose(); // false: the window stays open (for now)
+    void askBeforeClosing();
+    void showError(const QString &message);
+
+    const bool m_readOnly;
+    QCKPersonPtr m_person;
+    QABKContactDocumentProtocol *m_delegate = nullptr;
+    Window *m_window = nullptr;
+    QLabel *m_originImage = nullptr;
+    QLabel *m_originText = nullptr;
+    QLabel *m_buddyStatus = nullptr;
+    QToolButton *m_labelButton = nullptr;
+    QToolButton *m_templateButton = nullptr;
+    QToolButton *m_editButton = nullptr;
+    QPushButton *m_saveButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    HtmlView *m_cardView = nullptr;
+    QABKContactForm *m_form = nullptr;
+    QMenu *m_labelMenu = nullptr;
+    QMenu *m_templateMenu = nullptr;
+    QList<QMenu *> m_adoptedMenus;
+    QPointer<QObject> m_labelTarget;
+    std::function<void(QAction *)> m_labelAction;
+    std::function<void(QToolButton *)> m_labelObserver;
+    std::function<void(QToolButton *)> m_templateObserver;
+    bool m_edited = false;
+    bool m_summarySetUp = false;
+    bool m_closingAnswered = false;
+    bool m_questionOpen = false;
+};
