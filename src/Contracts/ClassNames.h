@@ -63,7 +63,6 @@ inline constexpr const char QABPDPrefController[] = "QABPDPrefController";
 inline constexpr const char QABEnterpriseGroupPrefController[] = "QABEnterpriseGroupPrefController";
 inline constexpr const char QABReminderController[] = "QABReminderController";
 inline constexpr const char QABIpodPrefController[] = "QABIpodPrefController";
-inline constexpr const char QABMailPreferencesController[] = "QABMailPreferencesController";
 // The contact kit's picture picker.
 inline constexpr const char QABKImagePickerController[] = "QABKImagePickerController";
 // The communication record store.
