@@ -139,7 +139,7 @@ private slots:
         {
             QDataStream out(&bytes, QIODevice::WriteOnly);
             out.setVersion(Archive::StreamVersion);
-            out << QStringLiteral("UID") << QStringLiteral("UID") << QString() << QString(u"") << longName;
+            out << QStringLiteral("UID") << QStringLiteral("UID") << QString() << QStringLiteral("") << longName;
         }
         QDataStream in(bytes);
         in.setVersion(Archive::StreamVersion);
