@@ -26,6 +26,7 @@ inline constexpr const char QABIChatScannerController[] = "QABIChatScannerContro
 inline constexpr const char QABPhoneController[] = "QABPhoneController";
 inline constexpr const char QABLabelController[] = "QABLabelController";
 inline constexpr const char QABAppearanceController[] = "QABAppearanceController";
+inline constexpr const char QABActionsController[] = "QABActionsController";
 inline constexpr const char QABUpdateController[] = "QABUpdateController";
 inline constexpr const char QABAboutController[] = "QABAboutController";
 inline constexpr const char QABAssistantController[] = "QABAssistantController";
