@@ -225,8 +225,9 @@ void QABContactController::updateContactMainViewForPluginNode(const QFKNodePtr &
         field->setPlaceholderText(controller ? controller->searchTextFieldPlaceHolderString() : QString());
         field->setEnabled(controller && controller->isSearchable());
     }
-    if (QABMainWindow *window = mainController ? mainController->mainWindow() : nullptr) {
-        const QString title = node ? node->nodeData().value(QLatin1String(SourceNodeKey::Name)).toString() : QString();
+    QABMainWindow *window = mainController ? mainController->mainWindow() : nullptr;
+    if (window && node) {
+        const QString title = node->nodeData().value(QLatin1String(SourceNodeKey::Name)).toString();
         window->setWindowTitle(Strings::format(QStringLiteral("Cardwell - %@"), title));
     }
 }

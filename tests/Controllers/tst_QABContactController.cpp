@@ -535,6 +535,11 @@ private slots:
         QCOMPARE(shell->field.placeholderText(), QString());
         QVERIFY(!shell->field.isEnabled());
         QCOMPARE(shell->window.windowTitle(), QStringLiteral("Cardwell - Sharing"));
+        // No node at all (no source listed): nothing to search, the title stays.
+        controller->updateContactMainViewForPluginNode(nullptr);
+        QCOMPARE(controller->displayTabView()->count(), 2);
+        QVERIFY(!shell->field.isEnabled());
+        QCOMPARE(shell->window.windowTitle(), QStringLiteral("Cardwell - Sharing"));
         list->selected = absent;
         QVERIFY(!controller->validateMenuItem(item("newCardMenuItemActivated")));
         QVERIFY(!controller->validateMenuItem(item("printMenuItemActivated")));

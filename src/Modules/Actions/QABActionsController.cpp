@@ -87,6 +87,9 @@ void QABActionsController::awakeFromNib()
     };
     for (const auto &[button, action] : fieldActions)
         connect(button, &QComboBox::activated, this, [this, button = button, action = action] { (this->*action)(button); });
+    for (QComboBox *button : {m_outlets.doubleClickActionPopupButton, m_outlets.doubleClickTaskActionPopupButton,
+                              m_outlets.doubleClickComActionPopupButton})
+        connect(button, &QComboBox::activated, this, [this, button] { m_standIns.remove(button); });
     loadPreferences();
 }
 
@@ -117,11 +120,15 @@ void QABActionsController::loadPreferences()
 {
     if (!actionsView)
         return;
+    m_standIns.clear();
     for (const auto &[button, key] : popUps()) {
         const qint64 stored = defaults()->integerForKey(key); // missing: 0
         // An index the pop-up does not have shows its first item; the stored value stays
         // until the user chooses.
-        button->setCurrentIndex(stored >= 0 && stored < button->count() ? int(stored) : 0);
+        const bool known = stored >= 0 && stored < button->count();
+        button->setCurrentIndex(known ? int(stored) : 0);
+        if (!known)
+            m_standIns.insert(button);
         if (button == m_outlets.doubleClickActionPopupButton)
             applyContactDoubleAction(stored);
     }
@@ -131,16 +138,23 @@ void QABActionsController::savePreferences()
 {
     if (!actionsView)
         return;
-    store(m_outlets.doubleClickActionPopupButton, ContactDoubleActionKey);
-    applyContactDoubleAction(m_outlets.doubleClickActionPopupButton->currentIndex());
-    store(m_outlets.doubleClickTaskActionPopupButton, TaskDoubleActionKey);
-    store(m_outlets.doubleClickComActionPopupButton, CommunicationDoubleActionKey);
+    storeChosen(m_outlets.doubleClickActionPopupButton, ContactDoubleActionKey);
+    applyContactDoubleAction(defaults()->integerForKey(ContactDoubleActionKey));
+    storeChosen(m_outlets.doubleClickTaskActionPopupButton, TaskDoubleActionKey);
+    storeChosen(m_outlets.doubleClickComActionPopupButton, CommunicationDoubleActionKey);
+}
+
+void QABActionsController::storeChosen(QComboBox *button, const QString &key)
+{
+    if (!m_standIns.contains(button))
+        store(button, key);
 }
 
 void QABActionsController::defaultsActivated(QObject *)
 {
     if (!actionsView)
         return;
+    m_standIns.clear(); // the user chose the defaults
     for (const auto &[button, key] : popUps()) {
         button->setCurrentIndex(0);
         // The field pop-ups store each pick at once, so their defaults are stored at once too.

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QList>
 #include <QString>
 
@@ -44,7 +45,8 @@ public:
     // Shows the stored choices (a missing or unknown index shows item 0) and applies the
     // contact choice.
     void loadPreferences() override;
-    // Stores the three double-click choices and applies the contact one.
+    // Stores the three double-click choices and applies the contact one. A pop-up still showing
+    // item 0 in place of an unknown stored index keeps that index.
     void savePreferences() override;
     // Item 0 everywhere; the field choices are stored at once, the double-click ones wait for
     // the save.
@@ -70,8 +72,12 @@ private:
     // Every pop-up with the key it is stored under, in the order they are shown.
     QList<std::pair<QComboBox *, QString>> popUps() const;
     static void applyContactDoubleAction(qint64 index);
+    // Stores the pop-up's index under `key`, unless it stands in for an unknown stored index.
+    void storeChosen(QComboBox *button, const QString &key);
 
     Actions m_outlets;
     QPointer<QWidget> actionsView; // the preferences window owns it once shown there
     QPKIconbarPrefItem prefIconbarItem;
+    // Pop-ups showing item 0 for a stored index they do not have, until the user chooses.
+    QSet<const QComboBox *> m_standIns;
 };

@@ -128,7 +128,12 @@ private slots:
             QCOMPARE(popUp->currentIndex(), 0);
         QCOMPARE(stored(key), value);
         pick(ui().phoneActionPopUpButton, 1);
-        QCOMPARE(stored(key), value); // until the user chooses that pop-up
+        pane->savePreferences();
+        QCOMPARE(stored(key), value); // until the user chooses in that pop-up
+        auto *button = popUps().at((DoubleClickKeys + FieldKeys).indexOf(key));
+        pick(button, 0);
+        pane->savePreferences();
+        QCOMPARE(stored(key), 0);
     }
 
     void contactDoubleClickSavedAndAppliedAtOnce()
