@@ -26,6 +26,7 @@ inline constexpr const char QABIChatScannerController[] = "QABIChatScannerContro
 inline constexpr const char QABPhoneController[] = "QABPhoneController";
 inline constexpr const char QABLabelController[] = "QABLabelController";
 inline constexpr const char QABAppearanceController[] = "QABAppearanceController";
+inline constexpr const char QABActionsController[] = "QABActionsController";
 inline constexpr const char QABUpdateController[] = "QABUpdateController";
 inline constexpr const char QABAboutController[] = "QABAboutController";
 inline constexpr const char QABAssistantController[] = "QABAssistantController";
@@ -58,7 +59,6 @@ inline constexpr const char QABSBModel[] = "QABSBModel";
 inline constexpr const char QABPhoneObexModel[] = "QABPhoneObexModel";
 // Preference panes reached by name.
 inline constexpr const char QABTaskComboBoxDelegate[] = "QABTaskComboBoxDelegate";
-inline constexpr const char QABActionsController[] = "QABActionsController";
 inline constexpr const char QABPDPrefController[] = "QABPDPrefController";
 inline constexpr const char QABEnterpriseGroupPrefController[] = "QABEnterpriseGroupPrefController";
 inline constexpr const char QABReminderController[] = "QABReminderController";

@@ -26,6 +26,8 @@ public:
     // Shows the source of the node (the selected contact source; null for none) and titles the
     // main window after it.
     virtual void updateContactMainViewForPluginNode(const QFKNodePtr &node) = 0;
+    // The export-group command: the selected source exports its selected group.
+    virtual void exportGroup(QObject *sender) = 0;
 };
 
 // The tasks mode ("QABTaskController").

@@ -73,6 +73,7 @@ public:
     QWidget *taskMainView() override { return view("taskMainView"); }
     QWidget *comMainView() override { return view("comMainView"); }
     void updateContactMainViewForPluginNode(const QFKNodePtr &node) override;
+    void exportGroup(QObject *sender) override { record("exportGroup", senderText(sender)); }
     void reloadTaskView() override { record("reloadTaskView"); }
     void displayWithController(QObject *controller) override { record("displayWithController", senderText(controller)); }
     void todayActivated(QObject *) override { record("todayActivated"); }
@@ -120,7 +121,10 @@ public:
     void startTabViews() override { record("startTabViews"); }
     void setColorForContactTableView(const QColor &) override { record("setColorForContactTableView"); }
     void setRowSizeForContactTableView(const QString &size) override { record("setRowSizeForContactTableView", size); }
-    void setDoubleAction(DoubleAction) override { record("setDoubleAction"); }
+    void setDoubleAction(DoubleAction action) override
+    {
+        record("setDoubleAction", action == DoubleAction::Edit ? "edit" : "openInSeparateWindow");
+    }
     void reloadContactTableViewKeepingSelection(bool) override { record("reloadContactTableViewKeepingSelection"); }
     void sendMailTo(QFKMenuItem *) override { record("sendMailTo"); }
     // The task model

@@ -65,6 +65,8 @@ private slots:
         QVERIFY(documents.isValid());
         for (const QString &name : Openers)
             RecordingController::registerAs(name);
+        // The contacts page, which starts the contact sources, has tests of its own.
+        ClassRegistry::unregisterClass(QStringLiteral("QABContactController"));
         auto meeting = std::make_shared<QVKCalendarTodo>();
         meeting->setObjectForKey(QStringLiteral("Meeting"), kQVKUIDProperty);
         ClassRegistry::find<TaskModel>("QABTaskLocalModel")->todoManager()->addTodo(meeting);

@@ -13,6 +13,7 @@
 namespace {
 
 std::atomic<bool> firstNameFirst{true};
+std::atomic<bool> pageMode{false};
 
 void appendText(QString *flat, const QVariant &value)
 {
@@ -152,6 +153,16 @@ QString QCKPerson::displayFullNameWithOrgName() const
 void QCKPerson::fullNameWithFirstAndLast(bool first)
 {
     firstNameFirst = first;
+}
+
+void QCKPerson::setHtmlMode(bool htmlMode)
+{
+    pageMode = htmlMode;
+}
+
+bool QCKPerson::htmlMode()
+{
+    return pageMode;
 }
 
 QString QCKPerson::prettyPrintFormattedAddress(const QVariantMap &address)

@@ -48,6 +48,10 @@ public:
     // For the whole program: full names start with the first name (true, the default) or with
     // the last name.
     static void fullNameWithFirstAndLast(bool firstNameFirst);
+    // For the whole program: whether cards are shown as pages (the "ContactViewMode" setting).
+    // Kept for the card views; nothing here changes with it yet.
+    static void setHtmlMode(bool htmlMode);
+    static bool htmlMode();
 
     // An address (a dictionary of kABAddressProperty) as the lines of a letter: street,
     // extension and PO box, then "ZIP City" (or "City, State ZIP" where the country code says
