@@ -90,6 +90,7 @@ public:
     void unlockSplitViews() override {}
     QWidget *contactMainView() override { return QABContactPluginController::sharedInstance()->pluginView(); }
     void updateContactMainViewForPluginNode(const QFKNodePtr &) override {}
+    void exportGroup(QObject *) override {}
 };
 
 struct PaneName
