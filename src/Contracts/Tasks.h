@@ -6,6 +6,7 @@
 #include "Contracts/SourceProviders.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QString>
 
 // The local task model ("QABTaskLocalModel"): it owns the program's one task store.
@@ -16,11 +17,50 @@ public:
     virtual void restoreFromFile(const QString &path) = 0;
 };
 
-// The local task list ("QABTaskLocalController").
-class TaskListController : public virtual TaskSourceController, public virtual SourceDropTarget,
-                           public virtual MenuValidation, public virtual ApplicationLifecycle
+// Dated tasks made for a contact, answered by the local task model ("QABTaskLocalModel").
+class ContactDateTasks
 {
 public:
+    virtual ~ContactDateTasks() = default;
+
+    // A task due on this year's birthday of the person; nothing for a person without one.
+    virtual void addBirthdayForContact(const QCKPersonPtr &person) = 0;
+    // A task due on this year's day and month of `date`.
+    virtual void addDateForContactAndDate(const QCKPersonPtr &person, const QDateTime &date) = 0;
+};
+
+// A view of tasks that follows the Tasks pane: told after the pane saved, with whether a setting
+// that changes what it shows (week start, warning date) changed.
+class TaskPreferencesClient
+{
+public:
+    virtual ~TaskPreferencesClient() = default;
+
+    virtual void applyPreferences(bool changed) = 0;
+};
+
+// The period commands of the main menu, answered by the controller of the selected task node.
+class TaskPeriodCommands
+{
+public:
+    virtual ~TaskPeriodCommands() = default;
+
+    virtual void allTasksActivated() = 0;
+    virtual void monthTasksActivated() = 0;
+    virtual void weekTasksActivated() = 0;
+    virtual void dayTasksActivated() = 0;
+    virtual void todayActivated() = 0;
+};
+
+// The local task list ("QABTaskLocalController").
+class TaskListController : public virtual TaskSourceController, public virtual SourceDropTarget,
+                           public virtual MenuValidation, public virtual ApplicationLifecycle,
+                           public virtual TaskPreferencesClient, public virtual TaskPeriodCommands
+{
+public:
+    // A task of the store changed in place: indexes it again, saves the store and refreshes the
+    // views that show it.
+    virtual void saveOnlyEditedTask(const QVKCalendarTodoPtr &task) = 0;
     // Recomputes and redraws the tasks the list shows from the store.
     virtual void updateTasks() = 0;
     // Rebuilds the whole list from the store.
@@ -35,7 +75,7 @@ public:
 };
 
 // The task table of the selected contacts ("QABTaskForContactController").
-class ContactTaskTable
+class ContactTaskTable : public virtual TaskPreferencesClient
 {
 public:
     virtual ~ContactTaskTable() = default;
