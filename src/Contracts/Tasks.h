@@ -17,6 +17,35 @@ public:
     virtual void restoreFromFile(const QString &path) = 0;
 };
 
+// Posted by the local task model after it added tasks for contacts: object none, user info
+// "ContactIds" (the contacts' unique ids), so that their views reload.
+inline constexpr const char QABTaskReloadNotification[] = "QABTaskReloadNotification";
+// Posted by the local task model (the sender) when the per-contact task table must search again.
+inline constexpr const char QABTaskForContactDataSourceHasChangedNotification[] =
+    "QABTaskForContactDataSourceHasChangedNotification";
+// Posted by the tasks mode (the sender) when the Tasks pane saved a changed "WarningDateRef".
+inline constexpr const char QABWarningRefDateChanged[] = "QABWarningRefDateChanged";
+// The user-info key of QABTaskReloadNotification.
+inline constexpr const char QABTaskReloadContactIdsKey[] = "ContactIds";
+
+// Runs the search of a task source for the search field's text; the sender is the field.
+class TaskSearchTarget
+{
+public:
+    virtual ~TaskSearchTarget() = default;
+
+    virtual void searchActivated(QObject *sender) = 0;
+};
+
+// An outside copy of the local tasks (the iPod model "QABIpodModel"), told after every save.
+class TaskMirror
+{
+public:
+    virtual ~TaskMirror() = default;
+
+    virtual void updateTasks() = 0;
+};
+
 // Dated tasks made for a contact, answered by the local task model ("QABTaskLocalModel").
 class ContactDateTasks
 {
@@ -55,7 +84,8 @@ public:
 // The local task list ("QABTaskLocalController").
 class TaskListController : public virtual TaskSourceController, public virtual SourceDropTarget,
                            public virtual MenuValidation, public virtual ApplicationLifecycle,
-                           public virtual TaskPreferencesClient, public virtual TaskPeriodCommands
+                           public virtual TaskPreferencesClient, public virtual TaskPeriodCommands,
+                           public virtual TaskSearchTarget
 {
 public:
     // A task of the store changed in place: indexes it again, saves the store and refreshes the
