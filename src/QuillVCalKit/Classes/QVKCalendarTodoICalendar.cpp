@@ -149,8 +149,11 @@ void QVKCalendarTodo::readProperties(icalcomponent *vtodo, const QTimeZone &loca
     for (icalproperty *x = firstProperty(vtodo, ICAL_X_PROPERTY); x;
          x = icalcomponent_get_next_property(vtodo, ICAL_X_PROPERTY)) {
         const char *name = icalproperty_get_x_name(x);
-        if (name && qstricmp(name, "X-CONTACT-ID") == 0) {
-            const QString id = fromIcal(icalproperty_get_x(x));
+        icalvalue *value = icalproperty_get_value(x);
+        if (name && value && qstricmp(name, "X-CONTACT-ID") == 0) {
+            // Our writer marks the value as TEXT; other writers leave it unmarked.
+            const QString id = icalvalue_isa(value) == ICAL_TEXT_VALUE ? fromIcal(icalvalue_get_text(value))
+                                                                       : takeIcalString(icalvalue_as_ical_string_r(value));
             if (!id.isEmpty() && !contactIds.contains(id))
                 contactIds.append(id);
         }
