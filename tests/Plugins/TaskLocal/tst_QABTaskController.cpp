@@ -100,16 +100,6 @@ private slots:
 
     void init() { journal().clear(); }
 
-    void emptyPageScreenshot()
-    {
-        QWidget *page = controller->taskMainView();
-        page->resize(737, 528);
-        page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(page));
-        saveScreenshot(page, QStringLiteral("tasks-page-empty.png"));
-        page->hide();
-    }
-
     // The first start: the store is read after the scheduler has its delegate, the reminders of
     // open tasks are armed, the pane's defaults are written, then the sources start in order.
     void firstStart()

@@ -41,6 +41,8 @@ CW_REGISTER_SHARED_CLASS(QABTaskController, TaskModeController, ModeController, 
 namespace {
 
 const QString SplitPositionKey = QStringLiteral("2.1_TaskHorizSplitViewPosition");
+constexpr int LeftPaneWidth = 227;
+constexpr int MainPagesX = 236; // where the main pages start
 
 QString tasksString(const char *key)
 {
@@ -50,11 +52,6 @@ QString tasksString(const char *key)
 UserDefaults *defaults()
 {
     return UserDefaults::standardUserDefaults();
-}
-
-QString boolKey(const char *key)
-{
-    return QLatin1String(key);
 }
 
 } // namespace
@@ -78,14 +75,14 @@ QABTaskController::QABTaskController()
     m_taskMainView->resize(737, 528);
     auto *layout = new QHBoxLayout(m_taskMainView);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(int(MaximumSourceListHeight) - 227); // the main pages start at x 236
+    layout->setSpacing(MainPagesX - LeftPaneWidth);
 
     m_horizSplitView = new QTKSplitView(m_taskMainView);
     m_horizSplitView->setVertical(false);
     m_horizSplitView->setSmallMetalSplitter(true);
     m_horizSplitView->setDirection(0);
     m_horizSplitView->setDelegate(this);
-    m_horizSplitView->setFixedWidth(227);
+    m_horizSplitView->setFixedWidth(LeftPaneWidth);
     auto *sourceList = ClassRegistry::find<SourceList>(ClassName::QABTaskPluginController);
     QWidget *sourceView = sourceList ? sourceList->pluginView() : nullptr;
     m_horizSplitView->addWidget(sourceView ? sourceView : new QWidget);
@@ -413,10 +410,10 @@ void QABTaskController::loadPreferences()
 {
     ensurePane();
     const TaskPane &p = m_pane;
-    p.taskPrefBadgeButton->setChecked(defaults()->boolForKey(boolKey("TaskBadge")));
-    p.taskPrefColorWithLabelButton->setChecked(defaults()->boolForKey(boolKey("ColorWithLabel")));
-    p.taskPrefWeekStartOnMondayButton->setChecked(defaults()->boolForKey(boolKey("WeekStartsOnMonday")));
-    p.taskPrefDeleteButton->setChecked(defaults()->boolForKey(boolKey("TaskDeleteActivate")));
+    p.taskPrefBadgeButton->setChecked(defaults()->boolForKey(QLatin1String("TaskBadge")));
+    p.taskPrefColorWithLabelButton->setChecked(defaults()->boolForKey(QLatin1String("ColorWithLabel")));
+    p.taskPrefWeekStartOnMondayButton->setChecked(defaults()->boolForKey(QLatin1String("WeekStartsOnMonday")));
+    p.taskPrefDeleteButton->setChecked(defaults()->boolForKey(QLatin1String("TaskDeleteActivate")));
     p.taskPrefDeleteTextField->setText(defaults()->stringForKey(QStringLiteral("TaskDeletePeriod")));
     const QString calendar = defaults()->stringForKey(QStringLiteral("TaskSyncCalendar"));
     if (!calendar.isEmpty()) {
@@ -424,7 +421,7 @@ void QABTaskController::loadPreferences()
         p.taskPrefCalendarTextField->setText(calendar);
         calendarCheck();
     }
-    const bool sync = defaults()->boolForKey(boolKey("TaskSync"));
+    const bool sync = defaults()->boolForKey(QLatin1String("TaskSync"));
     p.taskPrefSyncButton->setChecked(sync);
     p.taskPrefCalendarTextField->setEnabled(sync);
     if (sync) {
@@ -436,7 +433,7 @@ void QABTaskController::loadPreferences()
     if (QAbstractButton *column = p.filesMatrix->button(defaults()->integerForKey(QStringLiteral("DesktopSingleVCalFile")) == 1 ? 1 : 0))
         column->setChecked(true);
     prefTaskDeleteButtonActivated(p.taskPrefDeleteButton);
-    p.taskPrefStripButton->setChecked(defaults()->boolForKey(boolKey("TaskStripped")));
+    p.taskPrefStripButton->setChecked(defaults()->boolForKey(QLatin1String("TaskStripped")));
     p.taskPrefWarningDateRefPopupButton->setCurrentIndex(defaults()->integerForKey(QStringLiteral("WarningDateRef")) == 1 ? 1 : 0);
 }
 
