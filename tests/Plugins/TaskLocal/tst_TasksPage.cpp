@@ -7,6 +7,9 @@
 #include "Plugins/TaskLocal/Controllers/QABTaskController.h"
 #include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
 
+#include "Kits/QuillToolKit/QTKSplitView.h"
+#include "Platform/Gui/PageStack.h"
+
 #include <QDir>
 
 class tst_TasksPage : public QObject
@@ -30,6 +33,9 @@ private slots:
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page));
         QVERIFY(sourceList->pluginView()->isVisible());
+        // The left column keeps its width; the main pages start at x 236.
+        QCOMPARE(tasks->horizSplitView()->width(), 227);
+        QCOMPARE(tasks->mainTabView()->geometry(), QRect(236, 0, 501, 528));
         QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
         QVERIFY(page->grab().toImage().save(QStringLiteral(SCREENSHOT_DIR "/tasks-page-empty.png")));
         tasks->applicationIsTerminating();

@@ -82,7 +82,6 @@ QABTaskController::QABTaskController()
     m_horizSplitView->setSmallMetalSplitter(true);
     m_horizSplitView->setDirection(0);
     m_horizSplitView->setDelegate(this);
-    m_horizSplitView->setFixedWidth(LeftPaneWidth);
     auto *sourceList = ClassRegistry::find<SourceList>(ClassName::QABTaskPluginController);
     QWidget *sourceView = sourceList ? sourceList->pluginView() : nullptr;
     m_horizSplitView->addWidget(sourceView ? sourceView : new QWidget);
@@ -93,7 +92,13 @@ QABTaskController::QABTaskController()
 
     m_mainTabView = new PageStack(m_taskMainView);
     m_mainTabView->setObjectName(QStringLiteral("mainTabView"));
-    layout->addWidget(m_horizSplitView);
+    // The left column keeps its width whatever its panes ask for.
+    auto *leftColumn = new QWidget(m_taskMainView);
+    leftColumn->setFixedWidth(LeftPaneWidth);
+    auto *leftLayout = new QHBoxLayout(leftColumn);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(m_horizSplitView);
+    layout->addWidget(leftColumn);
     layout->addWidget(m_mainTabView, 1);
 }
 
