@@ -47,6 +47,9 @@ public:
     virtual void monthTasksActivated() = 0;
     virtual void weekTasksActivated() = 0;
     virtual void dayTasksActivated() = 0;
+    // Completes the task of the local store with that UID (a reminder's "done"); nothing for an
+    // unknown UID.
+    virtual void completeTaskWithUID(const QString &uid) = 0;
 };
 
 // The communications mode ("QABComCenterController").

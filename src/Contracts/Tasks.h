@@ -6,6 +6,7 @@
 #include "Contracts/SourceProviders.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QString>
 
 // A task table whose look the Appearance pane sets: the local task list
@@ -31,12 +32,80 @@ public:
     virtual void restoreFromFile(const QString &path) = 0;
 };
 
+// Posted by the local task model after it added tasks for contacts: object none, user info
+// "ContactIds" (the contacts' unique ids), so that their views reload.
+inline constexpr const char QABTaskReloadNotification[] = "QABTaskReloadNotification";
+// Posted by the local task model (the sender) when the per-contact task table must search again.
+inline constexpr const char QABTaskForContactDataSourceHasChangedNotification[] =
+    "QABTaskForContactDataSourceHasChangedNotification";
+// Posted by the tasks mode (the sender) when the Tasks pane saved a changed "WarningDateRef".
+inline constexpr const char QABWarningRefDateChanged[] = "QABWarningRefDateChanged";
+// The user-info key of QABTaskReloadNotification.
+inline constexpr const char QABTaskReloadContactIdsKey[] = "ContactIds";
+
+// Runs the search of a task source for the search field's text; the sender is the field.
+class TaskSearchTarget
+{
+public:
+    virtual ~TaskSearchTarget() = default;
+
+    virtual void searchActivated(QObject *sender) = 0;
+};
+
+// An outside copy of the local tasks (the iPod model "QABIpodModel"), told after every save.
+class TaskMirror
+{
+public:
+    virtual ~TaskMirror() = default;
+
+    virtual void updateTasks() = 0;
+};
+
+// Dated tasks made for a contact, answered by the local task model ("QABTaskLocalModel").
+class ContactDateTasks
+{
+public:
+    virtual ~ContactDateTasks() = default;
+
+    // A task due on this year's birthday of the person; nothing for a person without one.
+    virtual void addBirthdayForContact(const QCKPersonPtr &person) = 0;
+    // A task due on this year's day and month of `date`.
+    virtual void addDateForContactAndDate(const QCKPersonPtr &person, const QDateTime &date) = 0;
+};
+
+// A view of tasks that follows the Tasks pane: told after the pane saved, with whether a setting
+// that changes what it shows (week start, warning date) changed.
+class TaskPreferencesClient
+{
+public:
+    virtual ~TaskPreferencesClient() = default;
+
+    virtual void applyPreferences(bool changed) = 0;
+};
+
+// The period commands of the main menu, answered by the controller of the selected task node.
+class TaskPeriodCommands
+{
+public:
+    virtual ~TaskPeriodCommands() = default;
+
+    virtual void allTasksActivated() = 0;
+    virtual void monthTasksActivated() = 0;
+    virtual void weekTasksActivated() = 0;
+    virtual void dayTasksActivated() = 0;
+    virtual void todayActivated() = 0;
+};
+
 // The local task list ("QABTaskLocalController").
 class TaskListController : public virtual TaskSourceController, public virtual SourceDropTarget,
                            public virtual MenuValidation, public virtual ApplicationLifecycle,
-                           public virtual TaskTableAppearance
+                           public virtual TaskPreferencesClient, public virtual TaskPeriodCommands,
+                           public virtual TaskSearchTarget, public virtual TaskTableAppearance
 {
 public:
+    // A task of the store changed in place: indexes it again, saves the store and refreshes the
+    // views that show it.
+    virtual void saveOnlyEditedTask(const QVKCalendarTodoPtr &task) = 0;
     // Recomputes and redraws the tasks the list shows from the store.
     virtual void updateTasks() = 0;
     // Rebuilds the whole list from the store.
@@ -48,7 +117,7 @@ public:
 };
 
 // The task table of the selected contacts ("QABTaskForContactController").
-class ContactTaskTable : public virtual TaskTableAppearance
+class ContactTaskTable : public virtual TaskTableAppearance, public virtual TaskPreferencesClient
 {
 public:
 

@@ -81,6 +81,7 @@ public:
     void monthTasksActivated() override { record("monthTasksActivated"); }
     void weekTasksActivated() override { record("weekTasksActivated"); }
     void dayTasksActivated() override { record("dayTasksActivated"); }
+    void completeTaskWithUID(const QString &uid) override { record("completeTaskWithUID", uid); }
     void periodePopupButtonActivated(const QString &period) override { record("periodePopupButtonActivated", period); }
     void addChatCom(QObject *) override { record("addChatCom"); }
     void addFaxCom(QObject *) override { record("addFaxCom"); }

@@ -218,9 +218,13 @@ private slots:
                            {"URL", "http://example.com/list"}, {"PERCENT-COMPLETE", "25"}}
             << QStringList{} << QStringList{} << false;
         QTest::newRow("what is not read")
-            << QStringList{"UID:s", "RELATED-TO:parent", "X-CONTACT-ID:A:ABPerson", "DTSTAMP:20000101T000000Z",
-                           "ATTENDEE:mailto:x@example.com"}
+            << QStringList{"UID:s", "RELATED-TO:parent", "DTSTAMP:20000101T000000Z", "ATTENDEE:mailto:x@example.com"}
             << QVariantMap{{"DTSTAMP", readingTime()}} << QStringList{"RELATED-TO", "X-CONTACT-ID", "ATTENDEES"}
+            << QStringList{} << false;
+        QTest::newRow("contact links, each once, in order")
+            << QStringList{"UID:t", "X-CONTACT-ID:B:ABPerson", "X-CONTACT-ID;VALUE=TEXT:A:ABPerson",
+                           "X-CONTACT-ID:B:ABPerson", "X-OTHER:C:ABPerson"}
+            << QVariantMap{{"X-CONTACT-ID", QStringList{"B:ABPerson", "A:ABPerson"}}} << QStringList{}
             << QStringList{} << false;
         QTest::newRow("no UID") << QStringList{"SUMMARY:Nameless"} << QVariantMap{{"SUMMARY", "Nameless"}}
                                 << QStringList{"UID"} << QStringList{} << false;
@@ -391,8 +395,9 @@ private slots:
                                    kQVKDTStartProperty, kQVKDueProperty, kQVKLocationProperty, kQVKURLProperty})
             QCOMPARE(read->objectForKey(key), task->objectForKey(key));
         QCOMPARE(read->objectForKey(kQVKDTStampProperty), QVariant(readingTime()));
-        for (const QString &key : {kQVKRelatedToProperty, kQVKContactIdProperty, kQVKAttendeesProperty,
-                                   kQVKStatusProperty, kQVKCompletedProperty})
+        QCOMPARE(read->objectForKey(kQVKContactIdProperty), task->objectForKey(kQVKContactIdProperty));
+        for (const QString &key : {kQVKRelatedToProperty, kQVKAttendeesProperty, kQVKStatusProperty,
+                                   kQVKCompletedProperty})
             QVERIFY(!read->objectForKey(key).isValid());
 
         QCOMPARE(describe(read->reminders()), describe(task->reminders()));

@@ -169,7 +169,11 @@ private slots:
                                    kQVKLocationProperty, kQVKURLProperty})
             QCOMPARE(first->objectForKey(key), full->objectForKey(key));
         QCOMPARE(first->objectForKey(kQVKDTStampProperty).toDateTime(), local(2030, 7, 1, 8));
-        QVERIFY(!first->objectForKey(kQVKContactIdProperty).isValid());
+        // Contact links come back, indexed.
+        QCOMPARE(first->objectForKey(kQVKContactIdProperty), full->objectForKey(kQVKContactIdProperty));
+        const QStringList contacts = full->objectForKey(kQVKContactIdProperty).toStringList();
+        QVERIFY(!contacts.isEmpty());
+        QCOMPARE(again.findTodoWithContactsId(contacts), QList<QVKCalendarTodoPtr>{first});
         QVERIFY(!first->objectForKey(kQVKRelatedToProperty).isValid());
         QVERIFY(first->reminders().isEmpty());
         QCOMPARE(again.findTodoWithId(uidOf(full)), first);

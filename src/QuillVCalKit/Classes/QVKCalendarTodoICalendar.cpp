@@ -144,6 +144,22 @@ void QVKCalendarTodo::readProperties(icalcomponent *vtodo, const QTimeZone &loca
     icalproperty *url = firstProperty(vtodo, ICAL_URL_PROPERTY);
     if (url && icalproperty_get_value(url))
         storeText(kQVKURLProperty, icalproperty_get_url(url));
+    // The contact links the writer puts in X-CONTACT-ID lines, in their order.
+    QStringList contactIds;
+    for (icalproperty *x = firstProperty(vtodo, ICAL_X_PROPERTY); x;
+         x = icalcomponent_get_next_property(vtodo, ICAL_X_PROPERTY)) {
+        const char *name = icalproperty_get_x_name(x);
+        icalvalue *value = icalproperty_get_value(x);
+        if (name && value && qstricmp(name, "X-CONTACT-ID") == 0) {
+            // Our writer marks the value as TEXT; other writers leave it unmarked.
+            const QString id = icalvalue_isa(value) == ICAL_TEXT_VALUE ? fromIcal(icalvalue_get_text(value))
+                                                                       : takeIcalString(icalvalue_as_ical_string_r(value));
+            if (!id.isEmpty() && !contactIds.contains(id))
+                contactIds.append(id);
+        }
+    }
+    if (!contactIds.isEmpty())
+        m_coreTodo.insert(kQVKContactIdProperty, contactIds);
 }
 
 void QVKCalendarTodo::readAlarms(icalcomponent *vtodo, const QTimeZone &localZone)

@@ -1,0 +1,332 @@
+#include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
+
+#include "Contracts/ClassNames.h"
+#include "Contracts/Shell.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
+#include "Kits/QuillFoundationKit/QFKImage.h"
+#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "Platform/AtomicFile.h"
+#include "Platform/CalendarDateFormat.h"
+#include "Platform/ClassRegistry.h"
+#include "Platform/Clock.h"
+#include "Platform/Gui/Alert.h"
+#include "Platform/Log.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
+#include "Platform/PropertyList.h"
+#include "Platform/Strings.h"
+#include "Platform/UserDefaults.h"
+#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManagerObserver.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <pwd.h>
+#include <unistd.h>
+
+CW_REGISTER_SHARED_CLASS(QABTaskLocalModel, TaskModel, QABTaskModelProtocol, QABTaskPluginProtocol, ContactDateTasks);
+
+namespace {
+
+const bool bundleRegistered =
+    (QFK::registerBundleForClass(QStringLiteral("QABTaskLocalModel"), QStringLiteral(":/TaskLocal")), true);
+
+const QString LastCalendarDateKey = QStringLiteral("TaskLastCalendarDate");
+const QString DayFormat = QStringLiteral("%Y%m%d");
+
+QString tasksString(const char *key)
+{
+    return Strings::localized("TasksStrings", QLatin1String(key));
+}
+
+UserDefaults *defaults()
+{
+    return UserDefaults::standardUserDefaults();
+}
+
+// The path with its last extension `from` replaced by `to`.
+QString withSuffix(const QString &path, const QString &from, const QString &to)
+{
+    return path.endsWith(from) ? path.chopped(from.size()) + to : path;
+}
+
+bool isCalendarText(const QString &path)
+{
+    return path.endsWith(QLatin1String(".ics")) || path.endsWith(QLatin1String(".vcs"));
+}
+
+// The account's full name (the first field of its GECOS entry), else its login name.
+QString userFullName()
+{
+    if (const passwd *pw = ::getpwuid(::geteuid()); pw && pw->pw_gecos) {
+        const QString name = QString::fromLocal8Bit(pw->pw_gecos).section(u',', 0, 0).trimmed();
+        if (!name.isEmpty())
+            return name;
+    }
+    return Paths::userName();
+}
+
+} // namespace
+
+QABTaskLocalModel *QABTaskLocalModel::sharedInstance()
+{
+    static QMutex mutex;
+    static QABTaskLocalModel *instance = nullptr;
+    QMutexLocker lock(&mutex);
+    if (!instance)
+        instance = new QABTaskLocalModel; // never destroyed
+    return instance;
+}
+
+QABTaskLocalModel::QABTaskLocalModel()
+{
+    Q_UNUSED(bundleRegistered);
+}
+
+QABTaskLocalModel::~QABTaskLocalModel()
+{
+    if (m_todoManager) {
+        for (QVKCalendarTodoManagerObserver *observer : std::as_const(m_observers))
+            m_todoManager->removeObserver(observer);
+    }
+}
+
+QString QABTaskLocalModel::archivePath()
+{
+    return Paths::dataFile(QStringLiteral("CardwellTodo.data"));
+}
+
+QString QABTaskLocalModel::calendarPath()
+{
+    return Paths::dataFile(QStringLiteral("CardwellTodo.ics"));
+}
+
+QString QABTaskLocalModel::calendarCopyFolder()
+{
+    return Paths::home() +
+           QStringLiteral("/Library/Application Support/iCal/Sources/com_cobalt_wren_cardwell.calendar");
+}
+
+QString QABTaskLocalModel::calendarCopyPath()
+{
+    return calendarCopyFolder() + QStringLiteral("/corestorage.ics");
+}
+
+QString QABTaskLocalModel::statusTaskString()
+{
+    return tasksString("Local Tasks");
+}
+
+void QABTaskLocalModel::setLastCalendarDate(const QDateTime &date)
+{
+    if (!date.isValid())
+        return;
+    m_lastCalendarDate = date;
+    defaults()->setObjectForKey(CalendarDateFormat::format(date, DayFormat), LastCalendarDateKey);
+}
+
+void QABTaskLocalModel::setLastSearch(const QString &text)
+{
+    if (text.isNull())
+        return;
+    m_lastSearch = text;
+}
+
+void QABTaskLocalModel::setStoreObservers(const QList<QVKCalendarTodoManagerObserver *> &observers)
+{
+    if (m_todoManager) {
+        for (QVKCalendarTodoManagerObserver *observer : std::as_const(m_observers))
+            m_todoManager->removeObserver(observer);
+    }
+    m_observers = observers;
+    if (m_todoManager) {
+        for (QVKCalendarTodoManagerObserver *observer : std::as_const(m_observers))
+            m_todoManager->addObserver(observer);
+    }
+}
+
+void QABTaskLocalModel::replaceStore(QVKCalendarTodoManager::Ptr store)
+{
+    if (m_todoManager) {
+        // The tasks leaving must not alert any more.
+        m_todoManager->removeRemindersFromTasks();
+        for (QVKCalendarTodoManagerObserver *observer : std::as_const(m_observers))
+            m_todoManager->removeObserver(observer);
+    }
+    m_todoManager = std::move(store);
+    m_todoManager->setMustCreateMetadata(true);
+    // Told only now that the whole file was accepted: reminders are armed once, all together.
+    for (QVKCalendarTodoManagerObserver *observer : std::as_const(m_observers))
+        m_todoManager->addObserver(observer);
+}
+
+bool QABTaskLocalModel::loadTodoManagerWithContentsOfFile(const QString &path)
+{
+    const bool calendarText = isCalendarText(path);
+    Expected<QVKCalendarTodoManager::Ptr> read = calendarText ? QVKCalendarTodoManager::initWithContentsOfFile(path)
+                                                              : QVKCalendarTodoManager::initWithArchiveFile(path);
+    if (!read) {
+        Log::line(QStringLiteral("QABTaskLocalModel: cannot read the tasks of %@: %@"), path, read.error());
+        return false;
+    }
+    replaceStore(std::move(read).value());
+    if (calendarText)
+        m_todoManager->setArchivePath(withSuffix(path, QStringLiteral(".ics"), QStringLiteral(".data")));
+    else
+        m_todoManager->setIcsPath(withSuffix(path, QStringLiteral(".data"), QStringLiteral(".ics")));
+    const QString day = defaults()->stringForKey(LastCalendarDateKey);
+    m_lastCalendarDate = day.isEmpty() ? QDateTime() : CalendarDateFormat::parse(day, DayFormat);
+    updateTaskPluginNode();
+    return true;
+}
+
+void QABTaskLocalModel::setPathForTodoManager(const QString &path)
+{
+    if (!m_todoManager)
+        replaceStore(std::make_unique<QVKCalendarTodoManager>());
+    m_todoManager->setIcsPath(path);
+    m_todoManager->setArchivePath(withSuffix(path, QStringLiteral(".ics"), QStringLiteral(".data")));
+    updateTaskPluginNode();
+}
+
+void QABTaskLocalModel::saveDataSource()
+{
+    if (m_todoManager) {
+        const QString target = m_todoManager->archivePath();
+        if (!m_unreadablePath.isEmpty() && QFileInfo(target) == QFileInfo(m_unreadablePath)) {
+            Log::line(QStringLiteral("QABTaskLocalModel: the tasks are not saved over %@, which could not be read"),
+                      target);
+        } else if (const Status saved = m_todoManager->saveToArchive(); !saved) {
+            Log::line(QStringLiteral("QABTaskLocalModel: the tasks could not be saved: %@"), saved.error());
+        }
+    }
+    updateTaskPluginNode();
+    if (auto *sourceList = ClassRegistry::find<TaskSourceList>(ClassName::QABTaskPluginController))
+        sourceList->reloadTaskPluginNode(pluginTaskNode());
+    if (defaults()->boolForKey(QStringLiteral("TaskSync"))) {
+        if (const Status copied = copyTaskToICal(); !copied)
+            Log::line(QStringLiteral("QABTaskLocalModel: the tasks could not be copied to the calendar: %@"),
+                      copied.error());
+    }
+    if (auto *mirror = ClassRegistry::find<TaskMirror>(ClassName::QABIpodModel))
+        mirror->updateTasks();
+}
+
+void QABTaskLocalModel::restoreFromFile(const QString &path)
+{
+    if (!loadTodoManagerWithContentsOfFile(path)) {
+        Alert alert;
+        alert.title = tasksString("Restoring Tasks");
+        alert.message = Strings::format(tasksString("The tasks of the backup cannot be read (%@), so your tasks have been kept."),
+                                        QFileInfo(path).fileName());
+        alert.begin(nullptr);
+        return;
+    }
+    m_todoManager->setArchivePath(archivePath());
+    m_todoManager->setIcsPath(calendarPath());
+    saveDataSource();
+}
+
+void QABTaskLocalModel::updateTaskPluginNode()
+{
+    const int count = m_todoManager ? int(m_todoManager->todoArray().size()) : 0;
+    pluginTaskNode()->nodeData().insert(QLatin1String(SourceNodeKey::Number), Strings::format(QStringLiteral("%d"), count));
+}
+
+QFKNodePtr QABTaskLocalModel::pluginTaskNode()
+{
+    if (!m_taskPluginNode) {
+        const int count = m_todoManager ? int(m_todoManager->todoArray().size()) : 0;
+        m_taskPluginNode = std::make_shared<QFKNode>(QVariantMap{
+            {QLatin1String(SourceNodeKey::Name), tasksString("Tasks")},
+            {QLatin1String(SourceNodeKey::Number), Strings::format(QStringLiteral("%d"), count)},
+            {QLatin1String(SourceNodeKey::Image),
+             QFK::imageNamedInBundleForClass(QStringLiteral("taskPlugin.tiff"), QStringLiteral("QABTaskLocalModel"))},
+            {QLatin1String(SourceNodeKey::Tooltip), Strings::format(tasksString("%@'s Tasks"), userFullName())},
+            {QLatin1String(SourceNodeKey::Model), QVariant::fromValue<QObject *>(this)},
+            {QLatin1String(SourceNodeKey::Controller), QLatin1String(ClassName::QABTaskLocalController)},
+        });
+    }
+    return m_taskPluginNode;
+}
+
+Status QABTaskLocalModel::copyTaskToICal()
+{
+    if (!m_todoManager)
+        return Status::failure(QStringLiteral("there is no task store yet"));
+    const QString folder = calendarCopyFolder();
+    if (!QDir().mkpath(folder))
+        return Status::failure(Strings::format(QStringLiteral("cannot create %@"), folder));
+    const QVariantMap info{
+        {QStringLiteral("Key"), QStringLiteral("com_cobalt_wren_cardwell")},
+        {QStringLiteral("Title"), defaults()->stringForKey(QStringLiteral("TaskSyncCalendar"))},
+        {QStringLiteral("Type"), QStringLiteral("com.apple.ical.sources.naivereadwrite")},
+    };
+    if (const Status written = PropertyList::writeFile(folder + QStringLiteral("/Info.plist"), info); !written)
+        return written;
+    // Our own calendar file: rewritten whole each time, so the calendar follows every save.
+    return m_todoManager->saveToIcsFile(calendarCopyPath());
+}
+
+QDateTime QABTaskLocalModel::sameDayInYear(const QDateTime &date, int year)
+{
+    // Days without a time (birthdays, dates of the address book) are kept at midnight UTC.
+    const QDate day = date.toUTC().date();
+    QDate due(year, day.month(), day.day());
+    if (!due.isValid() && day.month() == 2 && day.day() == 29)
+        due = QDate(year, 2, 28);
+    return QDateTime(due, QTime(0, 0));
+}
+
+void QABTaskLocalModel::addBirthdayForContact(const QCKPersonPtr &person)
+{
+    if (!person)
+        return;
+    const QDateTime birthday = person->valueForProperty(kABBirthdayProperty).toDateTime();
+    if (!birthday.isValid()) {
+        Log::line(QStringLiteral("QABTaskLocalModel: %@ has no birthday, so no birthday task was made"),
+                  person->uniqueId());
+        return;
+    }
+    addDatedTask(person, birthday, tasksString("Happy Birthday to %@"));
+}
+
+void QABTaskLocalModel::addDateForContactAndDate(const QCKPersonPtr &person, const QDateTime &date)
+{
+    if (!person)
+        return;
+    if (!date.isValid()) {
+        Log::line(QStringLiteral("QABTaskLocalModel: no date given for %@, so no anniversary task was made"),
+                  person->uniqueId());
+        return;
+    }
+    addDatedTask(person, date, tasksString("Anniversary for %@"));
+}
+
+void QABTaskLocalModel::addDatedTask(const QCKPersonPtr &person, const QDateTime &date, const QString &summaryFormat)
+{
+    if (!m_todoManager) {
+        Log::line(QStringLiteral("QABTaskLocalModel: the tasks are not loaded, so no task was made for %@"),
+                  person->uniqueId());
+        return;
+    }
+    auto todo = std::make_shared<QVKCalendarTodo>();
+    todo->setObjectForKey(Strings::format(summaryFormat, person->displayName()), kQVKSummaryProperty);
+    todo->setObjectForKey(date, kQVKDTStartProperty);
+    todo->setObjectForKey(sameDayInYear(date, Clock::now().date().year()), kQVKDueProperty);
+    todo->setObjectForKey(QStringLiteral("5"), kQVKPriorityProperty);
+    todo->setObjectForKey(tasksString("And do not forget the gift !!!"), kQVKDescriptionProperty);
+    const QStringList contactIds{person->uniqueId()};
+    todo->setObjectForKey(contactIds, kQVKContactIdProperty);
+    todo->updateSequenceValue();
+    m_todoManager->addTodo(todo); // its observers write its page
+    saveDataSource();
+    NotificationCenter *center = NotificationCenter::defaultCenter();
+    center->postNotification(QLatin1String(QABTaskForContactDataSourceHasChangedNotification), this);
+    center->postNotification(QLatin1String(QABTaskReloadNotification), nullptr,
+                             {{QLatin1String(QABTaskReloadContactIdsKey), contactIds}});
+}

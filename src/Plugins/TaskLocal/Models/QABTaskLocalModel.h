@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Contracts/Tasks.h"
+#include "Platform/Expected.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QVKCalendarTodoManagerObserver;
+
+// The owner of the user's own tasks: the one task store, where it lives on disk, the node of the
+// local tasks in the task source list, the period, date and search the task list shows, the
+// tasks made for contacts' birthdays and anniversaries, and the copy of the tasks into a
+// calendar file that calendar programs subscribe to.
+//
+// Reading a file only reads: a store is replaced only by one read whole, and the observers the
+// tasks mode installs (reminders, pages) are told of its tasks once it is accepted. A file that
+// could not be read is never written over: while one is in the way (blockSavingOver), the
+// archive is not saved.
+class QABTaskLocalModel : public QObject, public TaskModel, public ContactDateTasks
+{
+    Q_OBJECT
+
+public:
+    static QABTaskLocalModel *sharedInstance();
+    ~QABTaskLocalModel() override;
+
+    // QABTaskModelProtocol
+    QImage statusTaskImage() override { return {}; }
+    QString statusTaskString() override;
+    bool isReadOnly() override { return false; }
+    QDateTime lastCalendarDate() override { return m_lastCalendarDate; }
+    // An invalid date is ignored; otherwise kept and written to "TaskLastCalendarDate" ("%Y%m%d").
+    void setLastCalendarDate(const QDateTime &date) override;
+    int taskMode() override { return m_taskMode; }
+    void setTaskMode(int mode) override { m_taskMode = mode; }
+    QString lastSearch() override { return m_lastSearch; }
+    // A null text is ignored.
+    void setLastSearch(const QString &text) override;
+    // Writes the archive, updates the node's count and redraws it, copies the tasks into the
+    // calendar when "TaskSync" is on, tells the outside copy ("QABIpodModel").
+    void saveDataSource() override;
+    // Makes an empty store when there is none; its calendar path is `path`, its archive path the
+    // same with ".data" for ".ics".
+    void setPathForTodoManager(const QString &path) override;
+    // ".ics" and ".vcs" are read as calendar text, anything else as an archive. False, the
+    // current store staying, when the file cannot be read.
+    bool loadTodoManagerWithContentsOfFile(const QString &path) override;
+    QVKCalendarTodoManager *todoManager() override { return m_todoManager.get(); }
+    // QABTaskPluginProtocol: one node for the program's life, its "Number" kept up to date.
+    void updateTaskPluginNode() override;
+    QFKNodePtr pluginTaskNode() override;
+    // TaskModel: loads the archive of a backup and saves it as the user's store. An archive that
+    // cannot be read changes nothing; the user is told.
+    void restoreFromFile(const QString &path) override;
+    // ContactDateTasks
+    void addBirthdayForContact(const QCKPersonPtr &person) override;
+    void addDateForContactAndDate(const QCKPersonPtr &person, const QDateTime &date) override;
+
+    // Writes the store's tasks to the calendar copy, whole and atomically, with its "Info.plist"
+    // naming the calendar after "TaskSyncCalendar".
+    Status copyTaskToICal();
+    // The calendar copy's folder and file (under $HOME).
+    static QString calendarCopyFolder();
+    static QString calendarCopyPath();
+    // The files of the data folder.
+    static QString archivePath();  // "CardwellTodo.data"
+    static QString calendarPath(); // "CardwellTodo.ics"
+
+    // Observers (not owned) installed on every store this model makes or reads from now on, and
+    // on the current one.
+    void setStoreObservers(const QList<QVKCalendarTodoManagerObserver *> &observers);
+    // While `path` is a file that could not be read nor set aside, the archive is not written
+    // there; an empty path lifts the block.
+    void blockSavingOver(const QString &path) { m_unreadablePath = path; }
+
+    // The day and month of `date` (a day of the address book, kept at midnight UTC) in `year`, at
+    // midnight local time; 29 February falls on the 28th in other years.
+    static QDateTime sameDayInYear(const QDateTime &date, int year);
+
+private:
+    QABTaskLocalModel();
+    void replaceStore(QVKCalendarTodoManager::Ptr store);
+    void addDatedTask(const QCKPersonPtr &person, const QDateTime &date, const QString &summaryFormat);
+
+    QVKCalendarTodoManager::Ptr m_todoManager;
+    QFKNodePtr m_taskPluginNode;
+    QString m_lastSearch;
+    QDateTime m_lastCalendarDate;
+    int m_taskMode = 0;
+    QList<QVKCalendarTodoManagerObserver *> m_observers;
+    QString m_unreadablePath;
+};
