@@ -1,5 +1,6 @@
 #include "Plugins/PrintTray/PrintTrayCommon.h"
 
+#include "Contracts/ClassNames.h"
 #include "Contracts/SourceProviders.h"
 #include "Kits/QuillFoundationKit/QFKImage.h"
 #include "Kits/QuillFoundationKit/QFKNode.h"
@@ -14,7 +15,7 @@ namespace {
 
 // The plug-in's images, found by the name of any of its classes.
 const bool bundlesRegistered = [] {
-    for (const char *className : {"QABPDController", "QABPDTaskController", "QABPDPrefController"})
+    for (const char *className : {ClassName::QABPDController, ClassName::QABPDTaskController, ClassName::QABPDPrefController})
         QFK::registerBundleForClass(QLatin1String(className), QStringLiteral(":/PrintTray"));
     return true;
 }();
@@ -28,7 +29,7 @@ QString pdString(const char *key)
 
 QIcon icon(const QString &name, const QString &themeName)
 {
-    const QIcon bundled(QPixmap::fromImage(QFK::imageNamedInBundleForClass(name, QStringLiteral("QABPDController"))));
+    const QIcon bundled(QPixmap::fromImage(QFK::imageNamedInBundleForClass(name, QLatin1String(ClassName::QABPDController))));
     return themeName.isEmpty() ? bundled : QIcon::fromTheme(themeName, bundled);
 }
 

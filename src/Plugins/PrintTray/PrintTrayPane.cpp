@@ -1,5 +1,6 @@
 #include "Plugins/PrintTray/PrintTrayPane.h"
 
+#include "Contracts/ClassNames.h"
 #include "Kits/QuillFoundationKit/QFKImage.h"
 #include "Plugins/PrintTray/PrintTrayCommon.h"
 #include "Plugins/PrintTray/QABPDPrefController.h"
@@ -59,7 +60,7 @@ QIcon orientationIcon(const QString &name)
 {
     QImage image = QFK::imageNamedInBundleForClass(name, QStringLiteral("QABKContactKeyNoteController"));
     if (image.isNull())
-        image = QFK::imageNamedInBundleForClass(name, QStringLiteral("QABPDPrefController"));
+        image = QFK::imageNamedInBundleForClass(name, QLatin1String(ClassName::QABPDPrefController));
     return QIcon(QPixmap::fromImage(image));
 }
 

@@ -31,7 +31,7 @@ private slots:
         QVERIFY(tasks);
         QVERIFY(ClassRegistry::find<QABTaskPluginProtocol>(ClassName::QABPDTaskController));
         QVERIFY(ClassRegistry::find<TaskSourceController>(ClassName::QABPDTaskController));
-        QVERIFY(ClassRegistry::find<QABPreferencesProtocol>("QABPDPrefController"));
+        QVERIFY(ClassRegistry::find<QABPreferencesProtocol>(ClassName::QABPDPrefController));
         // Printing is not part of this version: the pane's refresh finds nothing.
         QVERIFY(!ClassRegistry::find<TrayPrinting>(ClassName::QABPDController));
     }
