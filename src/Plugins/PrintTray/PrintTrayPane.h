@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -7,12 +10,13 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTableView;
-class QWidget;
 
 // The widgets of the print tray pane, built in code; members named as the pane's outlets.
 struct PrintTrayPane
 {
-    QWidget *prefView = nullptr;
+    // The preferences window takes the view into its own and may delete it; the other widgets
+    // are inside it.
+    QPointer<QWidget> prefView;
     // Trays
     QCheckBox *clearButton = nullptr; // keep the trays between launches
     QCheckBox *setupButton = nullptr; // print what is dropped on a tray

@@ -260,9 +260,8 @@ void QABPDPrefController::loadPreferences()
     for (const MarginKeys &margin : Margins) {
         (m_pane.*margin.field)->setText(marginText(defaults()->doubleForKey(margin.value)));
         QComboBox *unit = m_pane.*margin.popup;
-        const int found = unit->findText(defaults()->stringForKey(margin.unit));
-        if (found >= 0)
-            unit->setCurrentIndex(found);
+        // Points for a unit that is missing or not ours, as the trays read it.
+        unit->setCurrentIndex(qMax(0, unit->findText(defaults()->stringForKey(margin.unit))));
     }
     reloadAttributeTables();
 }

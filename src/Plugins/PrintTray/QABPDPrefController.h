@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
-class PDAttributeTableModel;
+#include "Plugins/PrintTray/PDAttributeTableModel.h"
 
 // The print tray's preference pane: keeping the trays, printing on drop, the page set-up
 // (paper, orientation, centring, margins) and, for contacts and tasks apart, the print style,
@@ -71,8 +71,8 @@ private:
     void reloadAttributeTables();
 
     PrintTrayPane m_pane;
-    PDAttributeTableModel *m_contactModel = nullptr;
-    PDAttributeTableModel *m_taskModel = nullptr;
+    QPointer<PDAttributeTableModel> m_contactModel; // owned by the view
+    QPointer<PDAttributeTableModel> m_taskModel;
     QStringList m_contactLabels;
     QStringList m_taskLabels;
     QStringList m_propertiesContactArray;

@@ -295,6 +295,20 @@ private slots:
             QVERIFY(view->grab().save(path));
         }
     }
+
+    // Runs last: the preferences window deletes the view it took with itself.
+    void viewDeletedWithTheWindow()
+    {
+        delete pane()->preferencesClientView();
+        QVERIFY(!pane()->preferencesClientView());
+        pane()->loadPreferences();
+        pane()->defaultsActivated(nullptr);
+        pane()->allTaskAttributesActivated(nullptr);
+        pane()->setupPreferences();
+        QVERIFY(pane()->preferencesClientView());
+        QCOMPARE(pane()->outlets().attributesTaskTableView->model()->index(8, 0).data(Qt::CheckStateRole).toInt(),
+                 int(Qt::Checked));
+    }
 };
 
 CW_TEST_MAIN(tst_QABPDPrefController)
