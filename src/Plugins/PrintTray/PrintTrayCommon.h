@@ -52,13 +52,14 @@ void restore(PrintTrayQueue<Element> &queue, const QString &key, const char *cla
         return;
     }
     QStringList missing;
+    QHash<QString, QDateTime> readDates;
     for (auto it = entries.value().cbegin(); it != entries.value().cend(); ++it) {
         const std::shared_ptr<Element> element = lookUp(it.key());
         if (!element) {
             missing.append(it.key());
             continue;
         }
-        const PrintTrayFile::Deposit deposit = PrintTrayFile::deposit(it.value());
+        const PrintTrayFile::Deposit deposit = PrintTrayFile::deposit(it.value(), readDates);
         queue.append(element, deposit.date, deposit.number);
     }
     if (!missing.isEmpty())

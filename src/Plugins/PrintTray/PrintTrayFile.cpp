@@ -61,11 +61,15 @@ QVariantMap PrintTrayFile::entry(const QDateTime &date, const QString &number)
     return {{DateKey, CalendarDateFormat::format(date.toLocalTime(), shortDateFormat())}, {NumberKey, number}};
 }
 
-PrintTrayFile::Deposit PrintTrayFile::deposit(const QVariant &entry)
+PrintTrayFile::Deposit PrintTrayFile::deposit(const QVariant &entry, QHash<QString, QDateTime> &readDates)
 {
     const QVariantMap values = entry.toMap();
     Deposit deposit;
-    deposit.date = CalendarDateFormat::parse(values.value(DateKey).toString(), shortDateFormat());
+    const QString dateText = values.value(DateKey).toString();
+    auto known = readDates.constFind(dateText);
+    if (known == readDates.cend())
+        known = readDates.insert(dateText, CalendarDateFormat::parse(dateText, shortDateFormat()));
+    deposit.date = known.value();
     const QVariant number = values.value(NumberKey);
     deposit.number = number.isValid() ? number.toString() : QStringLiteral("0");
     return deposit;

@@ -3,6 +3,7 @@
 #include "Platform/Expected.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -36,6 +37,7 @@ public:
     static Status writeTray(const QString &key, const QVariantMap &entries);
 
     static QVariantMap entry(const QDateTime &date, const QString &number);
-    // What an entry stores; a missing "Number" reads "0".
-    static Deposit deposit(const QVariant &entry);
+    // What an entry stores; a missing "Number" reads "0". Deposits of one day share their date
+    // text, so `readDates` keeps each text's date for the next entries.
+    static Deposit deposit(const QVariant &entry, QHash<QString, QDateTime> &readDates);
 };
