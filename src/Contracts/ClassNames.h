@@ -48,6 +48,7 @@ inline constexpr const char QABImportDialogController[] = "QABImportDialogContro
 inline constexpr const char QABImportController[] = "QABImportController";
 inline constexpr const char QABPDController[] = "QABPDController";
 inline constexpr const char QABPDTaskController[] = "QABPDTaskController";
+inline constexpr const char QABPDPrefController[] = "QABPDPrefController";
 // Outside plug-ins that add contact or task sources.
 inline constexpr const char QABIpodContactController[] = "QABIpodContactController";
 inline constexpr const char QABIpodTaskController[] = "QABIpodTaskController";

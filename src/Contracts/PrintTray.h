@@ -21,3 +21,16 @@ public:
     virtual void addTasks(const QList<QVKCalendarTodoPtr> &tasks) = 0;
     virtual void removeTasks(const QList<QVKCalendarTodoPtr> &tasks) = 0;
 };
+
+// A tray's page set-up and preview, refreshed by the print tray pane after each save; reached by
+// the tray's name ("QABPDController", "QABPDTaskController"). Absent while the tray cannot print.
+class TrayPrinting
+{
+public:
+    virtual ~TrayPrinting() = default;
+
+    // Applies the saved page set-up to the tray's own; nothing before the tray has one.
+    virtual void updatePrintInfo() = 0;
+    // Rebuilds the preview of the selected elements; nothing before the tray's view exists.
+    virtual void updatePreview() = 0;
+};

@@ -1,0 +1,82 @@
+// The print trays at scale: 10,000 contacts added to a tray that holds 10,000 (goal: under
+// 100 ms), and a contact tray of 10,000 deposits restored from its file (goal: under 300 ms).
+#include "QtBenchmarkMain.h"
+#include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
+#include "Platform/Paths.h"
+#include "Platform/PropertyList.h"
+#include "Platform/UserDefaults.h"
+#include "Plugins/PrintTray/PrintTrayFile.h"
+#include "Plugins/PrintTray/QABPDController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int ElementCount = 10000;
+
+QList<QCKPersonPtr> newPersons(int count)
+{
+    QList<QCKPersonPtr> persons;
+    for (int i = 0; i < count; ++i)
+        persons.append(QCKPerson::create());
+    return persons;
+}
+
+void BM_AddContactsToFullTray(benchmark::State &state)
+{
+    QABPDController *tray = QABPDController::sharedInstance();
+    const QList<QCKPersonPtr> held = newPersons(ElementCount);
+    const QList<QCKPersonPtr> added = newPersons(ElementCount);
+    for (auto _ : state) {
+        state.PauseTiming();
+        tray->clearPrintButtonActivated(nullptr);
+        tray->addContacts(held);
+        state.ResumeTiming();
+        tray->addContacts(added);
+    }
+    benchmark::DoNotOptimize(tray->queue().count());
+}
+BENCHMARK(BM_AddContactsToFullTray)->Unit(benchmark::kMillisecond);
+
+void BM_RestoreContactTray(benchmark::State &state)
+{
+    QABPDController *tray = QABPDController::sharedInstance();
+    QVariantMap entries;
+    for (const QCKPersonPtr &person : newPersons(ElementCount)) {
+        QCKAddressBook::sharedAddressBook()->addRecord(person);
+        entries.insert(person->uniqueId(), QVariantMap{{QStringLiteral("Date"), QStringLiteral("2026-03-04")},
+                                                       {QStringLiteral("Number"), QStringLiteral("2")}});
+    }
+    QDir().mkpath(Paths::dataFolder());
+    if (!PropertyList::writeFile(PrintTrayFile::path(), QVariantMap{{PrintTrayFile::ContactsKey, entries}}).ok()) {
+        state.SkipWithError("cannot write the tray file");
+        return;
+    }
+    UserDefaults::standardUserDefaults()->setBoolForKey(true, QStringLiteral("CleanPrintTray"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        tray->clearPrintButtonActivated(nullptr);
+        state.ResumeTiming();
+        tray->applicationIsStarting();
+    }
+    benchmark::DoNotOptimize(tray->queue().count());
+}
+BENCHMARK(BM_RestoreContactTray)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A throw-away home, and no display needed.
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return cwRunBenchmarks(argc, argv);
+}

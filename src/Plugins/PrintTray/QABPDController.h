@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Contracts/PrintTray.h"
+#include "Plugins/PrintTray/PrintTrayQueue.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QCKPerson;
+
+// The contact print tray: a queue of the address book's persons to print later, shown as a node
+// of the contact source list. Contacts come in by the contacts mode's send-to-tray action and by
+// drops on the node, and leave when they are deleted or the tray is cleared. With
+// "CleanPrintTray" on, the tray is restored from "PrintTray.plist" at start and saved at quit.
+class QABPDController : public QObject, public ContactPrintTray
+{
+    Q_OBJECT
+
+public:
+    static QABPDController *sharedInstance();
+
+    // QABPluginProtocol
+    QString searchTextFieldPlaceHolderString() override;
+    bool isSearchable() override { return false; }
+    // The tray's table filter is not part of this version; the field is disabled meanwhile.
+    void searchActivated(QObject *) override {}
+    QString lastResearch() override { return QString(); }
+    QFKNodePtr pluginNode() override { return m_pluginNode; }
+    QWidget *displayView() override;
+    QWidget *groupView() override;
+    bool validateMenuItem(QFKMenuItem *item) override;
+    void applicationIsStarting() override;
+    void applicationIsTerminating() override;
+
+    // SourceDropTarget: drops of "QABUIDPerson" on the tray's node.
+    Qt::DropAction outlineViewValidateDropProposedItemProposedChildIndex(QTKOutlineView *outlineView, const QMimeData *info,
+                                                                         const QFKNodePtr &item, int index) override;
+    bool outlineViewAcceptDropItemChildIndex(QTKOutlineView *outlineView, const QMimeData *info, const QFKNodePtr &item,
+                                             int index) override;
+
+    // ContactPrintTray
+    void addContacts(const QList<QCKPersonPtr> &persons) override;
+    void removeContacts(const QList<QCKPersonPtr> &persons) override;
+
+    // Empties the tray (the sidebar's Clear button).
+    void clearPrintButtonActivated(QObject *sender);
+    QString statusContactString() const;
+    // Writes the count into the node and has the contact source list redraw it.
+    void reloadNodes();
+    // Adds the "Print tray" submenu to the main window's "Plug-ins" menu, when it has one.
+    void canAddaPluginMenuItem();
+
+    const PrintTrayQueue<QCKPerson> &queue() const { return m_queue; }
+
+private:
+    QABPDController();
+    void startPrintWithContacts(const QList<QCKPersonPtr> &persons);
+
+    PrintTrayQueue<QCKPerson> m_queue;
+    QFKNodePtr m_pluginNode;
+    QPointer<QWidget> m_printView;
+    QPointer<QWidget> m_groupView;
+};

@@ -1,0 +1,154 @@
+#include "Plugins/PrintTray/QABPDTaskController.h"
+
+#include "Contracts/ClassNames.h"
+#include "Contracts/Shell.h"
+#include "Contracts/Tasks.h"
+#include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "Kits/QuillToolKit/QTKOutlineView.h"
+#include "Platform/ClassRegistry.h"
+#include "Plugins/PrintTray/PrintTrayCommon.h"
+#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodo.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+
+#include <QMimeData>
+#include <QMutex>
+
+CW_REGISTER_SHARED_CLASS(QABPDTaskController, TaskPrintTray, QABTaskPluginProtocol, TaskSourceController,
+                         SourceDropTarget, ApplicationLifecycle, MenuValidation);
+
+namespace {
+
+const QString DragType = QStringLiteral("QABUIDTask");
+
+// The tasks of the drag that the class named `source` started: the task list or the task table
+// of the selected contacts.
+QList<QVKCalendarTodoPtr> draggedTasks(const QString &source)
+{
+    if (auto *list = ClassRegistry::find<TaskListController>(source))
+        return list->draggedTasks();
+    if (auto *table = ClassRegistry::find<ContactTaskTable>(source))
+        return table->draggedTasks();
+    return {};
+}
+
+QVKCalendarTodoPtr taskWithId(const QString &uniqueId)
+{
+    auto *model = ClassRegistry::find<QABTaskModelProtocol>(ClassName::QABTaskLocalModel);
+    QVKCalendarTodoManager *store = model ? model->todoManager() : nullptr;
+    return store ? store->findTodoWithId(uniqueId) : nullptr;
+}
+
+} // namespace
+
+QABPDTaskController *QABPDTaskController::sharedInstance()
+{
+    static QMutex lock;
+    static QABPDTaskController *instance = nullptr;
+    QMutexLocker locker(&lock);
+    if (!instance)
+        instance = new QABPDTaskController; // lives until the program ends
+    return instance;
+}
+
+QABPDTaskController::QABPDTaskController()
+    : m_pluginNode(PrintTray::makeTrayNode(ClassName::QABPDTaskController, this))
+{
+}
+
+QWidget *QABPDTaskController::mainView()
+{
+    if (!m_printView)
+        m_printView = PrintTray::makeUnavailableView(PrintTray::pdString("The print tray's table and preview are not available in this version."));
+    return m_printView;
+}
+
+QWidget *QABPDTaskController::filterView()
+{
+    if (!m_filterView)
+        m_filterView = PrintTray::makeUnavailableView(PrintTray::pdString("Tasks Print Tray"));
+    return m_filterView;
+}
+
+QString QABPDTaskController::searchTextFieldPlaceHolderString()
+{
+    return PrintTray::pdString("No Search");
+}
+
+QString QABPDTaskController::statusTaskString() const
+{
+    return PrintTray::pdString("Tasks Print Tray");
+}
+
+bool QABPDTaskController::validateMenuItem(QFKMenuItem *item)
+{
+    const QByteArray action = item ? item->action() : QByteArray();
+    return action != "importContacts" && action != "importTasks" && action != "importICalMenuItemActivated";
+}
+
+void QABPDTaskController::applicationIsStarting()
+{
+    if (PrintTray::keepsTrays())
+        PrintTray::restore<QVKCalendarTodo>(m_queue, PrintTrayFile::TasksKey, ClassName::QABPDTaskController, taskWithId);
+    reloadNodes();
+}
+
+void QABPDTaskController::applicationIsTerminating()
+{
+    if (PrintTray::keepsTrays())
+        PrintTray::save<QVKCalendarTodo>(m_queue, PrintTrayFile::TasksKey, ClassName::QABPDTaskController,
+                                         [](const QVKCalendarTodo &task) { return task.objectForKey(kQVKUIDProperty).toString(); });
+    UserDefaults::standardUserDefaults()->synchronize();
+}
+
+Qt::DropAction QABPDTaskController::outlineViewValidateDropProposedItemProposedChildIndex(QTKOutlineView *,
+                                                                                          const QMimeData *info,
+                                                                                          const QFKNodePtr &, int)
+{
+    return info && info->hasFormat(DragType) ? Qt::CopyAction : Qt::IgnoreAction;
+}
+
+bool QABPDTaskController::outlineViewAcceptDropItemChildIndex(QTKOutlineView *outlineView, const QMimeData *info,
+                                                              const QFKNodePtr &, int)
+{
+    if (!info || !info->hasFormat(DragType))
+        return false;
+    const QList<QVKCalendarTodoPtr> dragged = draggedTasks(QString::fromUtf8(info->data(DragType)));
+    m_queue.add(dragged, QDateTime::currentDateTime());
+    reloadNodes();
+    if (outlineView)
+        outlineView->reloadData();
+    if (PrintTray::printsOnDrop() && !dragged.isEmpty())
+        startPrintWithTasks(dragged);
+    return true;
+}
+
+void QABPDTaskController::addTasks(const QList<QVKCalendarTodoPtr> &tasks)
+{
+    m_queue.add(tasks, QDateTime::currentDateTime());
+    reloadNodes();
+}
+
+void QABPDTaskController::removeTasks(const QList<QVKCalendarTodoPtr> &tasks)
+{
+    m_queue.remove(tasks);
+    reloadNodes();
+}
+
+void QABPDTaskController::clearPrintButtonActivated(QObject *)
+{
+    m_queue.clear();
+    reloadNodes();
+}
+
+void QABPDTaskController::reloadNodes()
+{
+    PrintTray::setNodeNumber(m_pluginNode, m_queue.count());
+    if (auto *sourceList = ClassRegistry::find<TaskSourceList>(ClassName::QABTaskPluginController))
+        sourceList->reloadTaskPluginNode(m_pluginNode);
+}
+
+void QABPDTaskController::startPrintWithTasks(const QList<QVKCalendarTodoPtr> &tasks)
+{
+    PrintTray::reportInstantPrintUnavailable(ClassName::QABPDTaskController, int(tasks.size()));
+}

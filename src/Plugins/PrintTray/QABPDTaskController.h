@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Contracts/PrintTray.h"
+#include "Plugins/PrintTray/PrintTrayQueue.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QVKCalendarTodo;
+
+// The task print tray, twin of the contact tray: a queue of the task store's tasks, shown as a
+// node of the task source list, fed by the task views' send-to-tray actions and by drops, and
+// emptied of the tasks moved to the trash.
+class QABPDTaskController : public QObject, public TaskPrintTray, public virtual MenuValidation
+{
+    Q_OBJECT
+
+public:
+    static QABPDTaskController *sharedInstance();
+
+    // QABTaskPluginProtocol
+    QFKNodePtr pluginTaskNode() override { return m_pluginNode; }
+    // TaskSourceController
+    void setDataModel(QObject *) override {}
+    QWidget *filterView() override;
+    QWidget *mainView() override;
+    QString searchTextFieldPlaceHolderString() override;
+    bool isSearchable() override { return false; }
+    QString lastResearch() override { return QString(); }
+    bool validateMenuItem(QFKMenuItem *item) override;
+    void applicationIsStarting() override;
+    void applicationIsTerminating() override;
+
+    // SourceDropTarget: drops of "QABUIDTask" on the tray's node.
+    Qt::DropAction outlineViewValidateDropProposedItemProposedChildIndex(QTKOutlineView *outlineView, const QMimeData *info,
+                                                                         const QFKNodePtr &item, int index) override;
+    bool outlineViewAcceptDropItemChildIndex(QTKOutlineView *outlineView, const QMimeData *info, const QFKNodePtr &item,
+                                             int index) override;
+
+    // TaskPrintTray
+    void addTasks(const QList<QVKCalendarTodoPtr> &tasks) override;
+    void removeTasks(const QList<QVKCalendarTodoPtr> &tasks) override;
+
+    void clearPrintButtonActivated(QObject *sender);
+    QString statusTaskString() const;
+    void reloadNodes();
+
+    const PrintTrayQueue<QVKCalendarTodo> &queue() const { return m_queue; }
+
+private:
+    QABPDTaskController();
+    void startPrintWithTasks(const QList<QVKCalendarTodoPtr> &tasks);
+
+    PrintTrayQueue<QVKCalendarTodo> m_queue;
+    QFKNodePtr m_pluginNode;
+    QPointer<QWidget> m_printView;
+    QPointer<QWidget> m_filterView;
+};
