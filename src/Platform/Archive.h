@@ -49,4 +49,7 @@ public:
     static Status write(const QString &path, const QByteArray &kind, quint32 version, const Writer &writer);
     static Status read(const QString &path, const QByteArray &kind, quint32 maxVersion, const Reader &reader,
                        qint64 maxSize = DefaultMaxSize);
+    // Whether the file is a whole archive of any kind (signature, length and checksum), for
+    // checking a copy whose reader is not at hand; answers its kind. Reads no content.
+    static Expected<QByteArray> checkEnvelope(const QString &path, qint64 maxSize = DefaultMaxSize);
 };
