@@ -161,8 +161,9 @@ QString BackupPackage::packagePathForChosenPath(const QString &chosen)
     return chosen.endsWith(Suffix) ? chosen : chosen + Suffix;
 }
 
-Status BackupPackage::checkPackageFolder(const QString &path)
+Status BackupPackage::checkPackageFolder(const QString &given)
 {
+    const QString path = QDir::cleanPath(given); // "…/A.cw7backup/" as file managers hand folders over
     if (!path.endsWith(Suffix) || QFileInfo(path).fileName() == Suffix)
         return Status::failure(QStringLiteral("%1 is not a Cardwell backup: its name does not end in \"%2\"")
                                    .arg(path, Suffix));

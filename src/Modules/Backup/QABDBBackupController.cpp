@@ -365,10 +365,11 @@ void QABDBBackupController::restoreDB()
     panel->open();
 }
 
-void QABDBBackupController::restoreDBFromFile(const QString &path)
+void QABDBBackupController::restoreDBFromFile(const QString &given)
 {
-    if (path.isEmpty() || isBusy())
+    if (given.isEmpty() || isBusy())
         return;
+    const QString path = QDir::cleanPath(given);
     const Status package = BackupPackage::checkPackageFolder(path);
     if (!package) {
         Log::line(QStringLiteral("QABDBBackupController: %@"), package.error());

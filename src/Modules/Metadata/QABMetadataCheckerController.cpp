@@ -69,8 +69,7 @@ void QABMetadataCheckerController::startCheckingKeepers(const QList<Keeper> &kee
     }
     for (const Keeper *keeper : std::as_const(lacking)) {
         // The panel is drawn, and the user's events go through, before each keeper writes.
-        if (metadataCheckerPanel)
-            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
         keeper->createLackingMetadataFiles();
     }
     if (metadataCheckerPanel) {

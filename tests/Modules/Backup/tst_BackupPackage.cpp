@@ -129,6 +129,7 @@ private slots:
         QTest::addColumn<bool>("addressBook");
         QTest::addColumn<bool>("accepted");
         QTest::newRow("package") << "A.cw7backup" << true << true << true;
+        QTest::newRow("package with a slash") << "A.cw7backup/" << true << true << true;
         QTest::newRow("no suffix") << "A" << true << true << false;
         QTest::newRow("no address book") << "B.cw7backup" << true << false << false;
         QTest::newRow("a file") << "C.cw7backup" << false << false << false;

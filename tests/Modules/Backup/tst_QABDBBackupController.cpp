@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -118,6 +119,15 @@ void answerAlert(bool ok)
     QAbstractButton *button = ok ? box->defaultButton() : box->buttons().value(1);
     QVERIFY(button);
     button->click();
+}
+
+QFileDialog *fileDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
 }
 
 QString onlyAlertTitle()
@@ -281,6 +291,42 @@ private slots:
         // Nothing is left beside the package.
         QCOMPARE(QDir(m_packages.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{QFileInfo(m_package).fileName()});
+    }
+
+    // The menu's commands, reached by name from the menu's data.
+    void panels()
+    {
+        QVERIFY(ClassRegistry::respondsTo(controller(), "backupDB"));
+        QVERIFY(ClassRegistry::respondsTo(controller(), "restoreDB"));
+
+        controller()->backupDB();
+        QFileDialog *save = fileDialog();
+        QVERIFY(save);
+        QCOMPARE(save->windowTitle(), QStringLiteral("Choose the destination"));
+        QCOMPARE(save->acceptMode(), QFileDialog::AcceptSave);
+        QVERIFY(save->testOption(QFileDialog::DontConfirmOverwrite));
+        QCOMPARE(save->directory().absolutePath(), QDir::homePath());
+        QSignalSpy written(controller(), &QABDBBackupController::backupFinished);
+        save->selectFile(m_packages.filePath(QStringLiteral("Mr.Smith")));
+        QVERIFY(QMetaObject::invokeMethod(save, "accept", Qt::DirectConnection));
+        QVERIFY(written.wait(Patience));
+        const QString package = m_packages.filePath(QStringLiteral("Mr.Smith.cw7backup"));
+        QVERIFY(QFileInfo(package + QStringLiteral("/ab.abbu")).isDir());
+        QVERIFY(BackupPackage::removeAll(package));
+        Journal::calls().clear();
+
+        // Cancelled at the confirmation: nothing happens.
+        controller()->restoreDB();
+        QFileDialog *open = fileDialog();
+        QVERIFY(open);
+        QCOMPARE(open->fileMode(), QFileDialog::Directory);
+        open->selectFile(m_package);
+        QVERIFY(QMetaObject::invokeMethod(open, "accept", Qt::DirectConnection));
+        QCOMPARE(onlyAlertTitle(), QStringLiteral("Are you sure you want to restore data from file."));
+        QCOMPARE(controller()->restoredFile, m_package);
+        answerAlert(false);
+        QVERIFY(!controller()->isBusy());
+        QVERIFY(Journal::calls().isEmpty());
     }
 
     void existingPackageReplacedAtTheEnd()
