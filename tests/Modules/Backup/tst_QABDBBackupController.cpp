@@ -549,6 +549,24 @@ private slots:
         QVERIFY(QFileInfo::exists(QStringLiteral(SCREENSHOTS "/backup-progress.png")));
     }
 
+    // A member the package lacks leaves none in place; the current e-mails stay all the same.
+    void lackingMembers()
+    {
+        writeProfile();
+        const QString package = packageCopy(QStringLiteral("Lacking"));
+        QVERIFY(QFile::remove(package + QStringLiteral("/contactRating.plist")));
+        QVERIFY(BackupPackage::removeAll(package + QStringLiteral("/Communications")));
+        const QByteArray mail = readAll(Paths::communicationsFolder() + QStringLiteral("/Emails/Emails.data"));
+
+        QCOMPARE(restore(package), int(QABDBBackupController::Restored));
+        QVERIFY(!QFileInfo::exists(Paths::dataFile(QStringLiteral("contactRating.plist"))));
+        QVERIFY(QFileInfo::exists(Paths::dataFile(QStringLiteral("contactTemplate.plist"))));
+        QCOMPARE(QDir(Paths::communicationsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"Emails"});
+        QCOMPARE(readAll(Paths::communicationsFolder() + QStringLiteral("/Emails/Emails.data")), mail);
+        QVERIFY(!Journal::calls().contains(QStringLiteral("ReloadBrowser")));
+    }
+
     void cancelledBeforeChanges()
     {
         writeProfile();
