@@ -145,3 +145,13 @@ public:
     // The store of the source's tasks; never null once the tasks mode has started.
     virtual QVKCalendarTodoManager *todoManager() = 0;
 };
+
+// The optional trash plug-ins ("QABTrashController", "QABTrashTaskController").
+class TrashService
+{
+public:
+    virtual ~TrashService() = default;
+
+    // Deletes for good what the trash holds.
+    virtual void emptyTrash() = 0;
+};

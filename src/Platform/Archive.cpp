@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -359,4 +360,23 @@ Status Archive::read(const QString &path, const QByteArray &kind, quint32 maxVer
     if (!payload)
         return Status::failure(payload.error());
     return readFrom(payload.value(), reader, path);
+}
+
+Expected<QByteArray> Archive::checkEnvelope(const QString &path, qint64 maxSize)
+{
+    using Result = Expected<QByteArray>;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Result::failure(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    if (file.size() > maxSize)
+        return Result::failure(QStringLiteral("%1 is too large (%2 bytes)").arg(path).arg(file.size()));
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < SignatureSize + 2)
+        return Result::failure(QStringLiteral("%1: not a Cardwell archive").arg(path));
+    const quint16 kindSize = qFromBigEndian<quint16>(bytes.constData() + SignatureSize);
+    const QByteArray kind = bytes.mid(SignatureSize + 2, kindSize);
+    const Expected<PayloadPlace> place = locatePayload(bytes, kind, std::numeric_limits<quint32>::max());
+    if (!place)
+        return Result::failure(QStringLiteral("%1: %2").arg(path, place.error()));
+    return kind;
 }

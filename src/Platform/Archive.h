@@ -59,4 +59,7 @@ public:
     static Expected<Payload> readPayload(const QString &path, const QByteArray &kind, quint32 maxVersion,
                                          qint64 maxSize = DefaultMaxSize);
     static Status readFrom(const Payload &payload, const Reader &reader, const QString &path);
+    // Whether the file is a whole archive of any kind (signature, length and checksum), for
+    // checking a copy whose reader is not at hand; answers its kind. Reads no content.
+    static Expected<QByteArray> checkEnvelope(const QString &path, qint64 maxSize = DefaultMaxSize);
 };

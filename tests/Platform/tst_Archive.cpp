@@ -190,6 +190,7 @@ private slots:
         QVERIFY2(status.ok(), qPrintable(status.error()));
         QCOMPARE(seenVersion, 2u);
         QCOMPARE(map.value(QStringLiteral("k")).toDouble(), 1.5);
+        QCOMPARE(Archive::checkEnvelope(path).value(), QByteArray(Kind));
     }
 
     void damagedInputIsAnErrorAndTheFileStays_data()
@@ -235,6 +236,8 @@ private slots:
         QVERIFY2(status.error().contains(expected), qPrintable(status.error()));
         QVERIFY(!readerCalled);
         QCOMPARE(readAll(path), bytes);
+        // A whole archive of another kind or version is whole all the same.
+        QCOMPARE(Archive::checkEnvelope(path).ok(), damage == 4 || damage == 5);
     }
 
     void readerThatMisreadsIsAnError()

@@ -1,0 +1,229 @@
+#include "Modules/Backup/BackupPackage.h"
+
+#include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Platform/Archive.h"
+#include "Platform/PropertyList.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const QString BackupPackage::Suffix = QStringLiteral(".cw7backup");
+const QString BackupPackage::AddressBook = QStringLiteral("ab.abbu");
+const QString BackupPackage::Communications = QStringLiteral("Communications");
+const QString BackupPackage::Emails = QStringLiteral("Emails");
+
+namespace {
+
+constexpr qint64 ChunkSize = 1024 * 1024;
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+enum class EntryType { Missing, File, Folder, Other };
+
+EntryType entryType(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return EntryType::Missing;
+    if (S_ISREG(info.st_mode))
+        return EntryType::File;
+    if (S_ISDIR(info.st_mode))
+        return EntryType::Folder;
+    return EntryType::Other;
+}
+
+Status copyFile(const QString &source, const QString &target, const BackupPackage::CopyLimits &limits, qint64 *copied)
+{
+    // O_NOFOLLOW: an entry swapped for a link after it was looked at is not followed.
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0)
+        return Status::failure(QStringLiteral("cannot read %1: %2").arg(source, systemError()));
+    QFile reader;
+    if (!reader.open(in, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(in);
+        return Status::failure(QStringLiteral("cannot read %1").arg(source));
+    }
+    QFile writer(target);
+    if (!writer.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return Status::failure(QStringLiteral("cannot write %1: %2").arg(target, writer.errorString()));
+    writer.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    while (!reader.atEnd()) {
+        if (limits.cancelled && limits.cancelled->load())
+            return Status::failure(QStringLiteral("cancelled"));
+        const QByteArray chunk = reader.read(ChunkSize);
+        if (chunk.isEmpty() && reader.error() != QFileDevice::NoError)
+            return Status::failure(QStringLiteral("cannot read %1: %2").arg(source, reader.errorString()));
+        if (chunk.isEmpty())
+            break;
+        *copied += chunk.size();
+        if (limits.maxBytes >= 0 && *copied > limits.maxBytes)
+            return Status::failure(QStringLiteral("the backup is larger than %1 bytes").arg(limits.maxBytes));
+        if (writer.write(chunk) != chunk.size())
+            return Status::failure(QStringLiteral("cannot write %1: %2").arg(target, writer.errorString()));
+    }
+    if (!writer.flush() || ::fsync(writer.handle()) != 0)
+        return Status::failure(QStringLiteral("cannot write %1: %2").arg(target, writer.errorString()));
+    return Status::success();
+}
+
+Status copyEntry(const QString &source, const QString &target, const BackupPackage::CopyLimits &limits, qint64 *copied,
+                 bool topLevel)
+{
+    switch (entryType(source)) {
+    case EntryType::Missing:
+        return Status::failure(QStringLiteral("cannot read %1: %2").arg(source, systemError()));
+    case EntryType::Other:
+        if (limits.refuseOtherThanFilesAndFolders)
+            return Status::failure(QStringLiteral("%1 is not a regular file or folder").arg(source));
+        return Status::success();
+    case EntryType::File:
+        return copyFile(source, target, limits, copied);
+    case EntryType::Folder:
+        break;
+    }
+    if (::mkdir(QFile::encodeName(target).constData(), 0700) != 0)
+        return Status::failure(QStringLiteral("cannot create %1: %2").arg(target, systemError()));
+    const QStringList names =
+        QDir(source).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        if (topLevel && limits.skippedNames.contains(name))
+            continue;
+        const Status copiedEntry = copyEntry(source + u'/' + name, target + u'/' + name, limits, copied, false);
+        if (!copiedEntry)
+            return copiedEntry;
+    }
+    return Status::success();
+}
+
+Status checkMember(const QString &path, BackupPackage::MemberKind kind,
+                   const std::function<Status(const QString &)> &checkCommunications)
+{
+    switch (kind) {
+    case BackupPackage::MemberKind::Dictionary: {
+        const Expected<QVariantMap> read = PropertyList::readDictionary(path);
+        return read ? Status::success() : Status::failure(read.error());
+    }
+    case BackupPackage::MemberKind::TaskArchive: {
+        const Expected<QVKCalendarTodoManager::Ptr> read = QVKCalendarTodoManager::initWithArchiveFile(path);
+        return read ? Status::success() : Status::failure(read.error());
+    }
+    case BackupPackage::MemberKind::Archive: {
+        const Expected<QByteArray> read = Archive::checkEnvelope(path);
+        return read ? Status::success() : Status::failure(read.error());
+    }
+    case BackupPackage::MemberKind::AddressBook:
+        return QCKAddressBook::checkBackupAtPath(path);
+    case BackupPackage::MemberKind::Communications:
+        if (entryType(path) != EntryType::Folder)
+            return Status::failure(QStringLiteral("%1 is not a folder").arg(path));
+        return checkCommunications ? checkCommunications(path) : Status::success();
+    }
+    return Status::success();
+}
+
+} // namespace
+
+const QList<BackupPackage::Member> &BackupPackage::members()
+{
+    static const QList<Member> list{
+        {QStringLiteral("version.plist"), MemberKind::Dictionary, false},
+        {QStringLiteral("labels.plist"), MemberKind::Dictionary, false},
+        {QStringLiteral("labelsProperties.plist"), MemberKind::Dictionary, false},
+        {AddressBook, MemberKind::AddressBook, false},
+        {QStringLiteral("EnterpriseGroup.data"), MemberKind::Archive, true},
+        {QStringLiteral("contactRating.plist"), MemberKind::Dictionary, true},
+        {QStringLiteral("contactTemplate.plist"), MemberKind::Dictionary, true},
+        {QStringLiteral("CardwellTodo.data"), MemberKind::TaskArchive, true},
+        {Communications, MemberKind::Communications, true},
+    };
+    return list;
+}
+
+QStringList BackupPackage::dataFolderMembers()
+{
+    return {QStringLiteral("contactRating.plist"), QStringLiteral("contactTemplate.plist"),
+            QStringLiteral("EnterpriseGroup.data"), QStringLiteral("CardwellTodo.data"), Communications};
+}
+
+QString BackupPackage::packagePathForChosenPath(const QString &chosen)
+{
+    return chosen.endsWith(Suffix) ? chosen : chosen + Suffix;
+}
+
+Status BackupPackage::checkPackageFolder(const QString &given)
+{
+    const QString path = QDir::cleanPath(given); // "…/A.cw7backup/" as file managers hand folders over
+    if (!path.endsWith(Suffix) || QFileInfo(path).fileName() == Suffix)
+        return Status::failure(QStringLiteral("%1 is not a Cardwell backup: its name does not end in \"%2\"")
+                                   .arg(path, Suffix));
+    if (entryType(path) != EntryType::Folder)
+        return Status::failure(QStringLiteral("%1 is not a Cardwell backup: it is not a folder").arg(path));
+    if (entryType(path + u'/' + AddressBook) != EntryType::Folder)
+        return Status::failure(QStringLiteral("%1 is not a Cardwell backup: it holds no address book (\"%2\")")
+                                   .arg(path, AddressBook));
+    return Status::success();
+}
+
+Status BackupPackage::copy(const QString &source, const QString &target, const CopyLimits &limits, qint64 *copiedBytes)
+{
+    qint64 ignored = 0;
+    return copyEntry(source, target, limits, copiedBytes ? copiedBytes : &ignored, true);
+}
+
+Status BackupPackage::checkMembers(const QString &folder, const std::function<Status(const QString &)> &checkCommunications,
+                                   QString *badMember)
+{
+    for (const Member &member : members()) {
+        const QString path = folder + u'/' + member.name;
+        const EntryType type = entryType(path);
+        Status checked = Status::success();
+        if (type == EntryType::Missing && member.kind == MemberKind::AddressBook)
+            checked = Status::failure(QStringLiteral("the backup holds no address book"));
+        else if (type == EntryType::Missing)
+            continue;
+        else if (type == EntryType::Other)
+            checked = Status::failure(QStringLiteral("%1 is not a regular file or folder").arg(path));
+        else
+            checked = checkMember(path, member.kind, checkCommunications);
+        if (!checked) {
+            if (badMember)
+                *badMember = member.name;
+            return checked;
+        }
+    }
+    return Status::success();
+}
+
+bool BackupPackage::removeAll(const QString &path)
+{
+    switch (entryType(path)) {
+    case EntryType::Missing:
+        return true;
+    case EntryType::Folder:
+        return QDir(path).removeRecursively(); // removes links, never what they point to
+    case EntryType::File:
+    case EntryType::Other:
+        return ::unlink(QFile::encodeName(path).constData()) == 0;
+    }
+    return false;
+}
+
+QString BackupPackage::makePrivateFolderBeside(const QString &path, const QString &tag)
+{
+    const QFileInfo info(path);
+    QByteArray pattern = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' + tag + QStringLiteral("-XXXXXX"));
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    return QFile::decodeName(pattern);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Platform/Expected.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+// A backup package: a folder whose name ends in ".cw7backup" holding copies of the user's data
+// files (the members). What is copied in and out of one, and how a copy is checked before it
+// replaces anything. No widgets; the copies may run on any thread.
+class BackupPackage
+{
+public:
+    static const QString Suffix;          // ".cw7backup"
+    static const QString AddressBook;     // "ab.abbu"
+    static const QString Communications;  // "Communications"
+    static const QString Emails;          // "Emails", left out of every package
+
+    enum class MemberKind { Dictionary, TaskArchive, Archive, AddressBook, Communications };
+    struct Member
+    {
+        QString name;
+        MemberKind kind;
+        // Copied between the data folder and the package as a file or folder; the others are
+        // written and read by their own subsystem.
+        bool dataFolderCopy;
+    };
+    // Every member, in the order a backup writes them.
+    static const QList<Member> &members();
+    // The members copied from the data folder, in the order they are swapped in by a restore.
+    static QStringList dataFolderMembers();
+
+    // The package path for the name the user chose: ".cw7backup" appended unless already there.
+    static QString packagePathForChosenPath(const QString &chosen);
+    // Whether `path` can be a package to restore: a folder (not a link) named "*.cw7backup"
+    // holding "ab.abbu".
+    static Status checkPackageFolder(const QString &path);
+
+    struct CopyLimits
+    {
+        // Links, devices, sockets and pipes: refused (a restore's staging) or left out (a backup).
+        bool refuseOtherThanFilesAndFolders = false;
+        // Names of top-level entries left out.
+        QStringList skippedNames;
+        qint64 maxBytes = -1; // no limit when negative
+        const std::atomic_bool *cancelled = nullptr;
+    };
+    // Copies the file or folder `source` to `target` (which must not exist), regular files and
+    // folders only, folders 0700 and files 0600. `copiedBytes` is added to.
+    static Status copy(const QString &source, const QString &target, const CopyLimits &limits, qint64 *copiedBytes);
+
+    // Checks each member present in a copy of a package; the first bad one is named. The record
+    // archives of "Communications" are checked by `checkCommunications` (none: not checked).
+    static Status checkMembers(const QString &folder, const std::function<Status(const QString &)> &checkCommunications,
+                               QString *badMember);
+
+    // Removes a file or a folder with what it holds, following no link.
+    static bool removeAll(const QString &path);
+    // A new private (0700) folder beside `path`, named after it; empty on failure.
+    static QString makePrivateFolderBeside(const QString &path, const QString &tag);
+};

@@ -1,0 +1,730 @@
+#include "Modules/Backup/QABDBBackupController.h"
+
+#include "Contracts/Categories.h"
+#include "Contracts/ClassNames.h"
+#include "Contracts/Communications.h"
+#include "Contracts/Contacts.h"
+#include "Contracts/SourceProviders.h"
+#include "Contracts/Tasks.h"
+#include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
+#include "Modules/Backup/BackupPackage.h"
+#include "Modules/Backup/BackupProgressDialog.h"
+#include "Platform/ClassRegistry.h"
+#include "Platform/Gui/Alert.h"
+#include "Platform/Log.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
+#include "Platform/Strings.h"
+#include "Platform/UserDefaults.h"
+#include "Widgets/QABMainWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+CW_REGISTER_SHARED_CLASS(QABDBBackupController, BackupService);
+
+namespace {
+
+const QString IdentificationResource = QStringLiteral(":/Cardwell/QuillIdentifier.plist");
+
+QString cw7(const char *key)
+{
+    return Strings::localized("CW7Strings", QString::fromUtf8(key));
+}
+
+void showAlert(const QString &title, const QString &message)
+{
+    Alert alert;
+    alert.title = title;
+    alert.message = message;
+    alert.defaultButton = cw7("OK");
+    alert.begin(nullptr);
+}
+
+// A rename in one file system; false with one log line when it fails.
+bool renameEntry(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    Log::line(QStringLiteral("QABDBBackupController: cannot move %@ to %@: %@"), from, to,
+              QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+}
+
+bool exists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// The search-metadata count keys the keepers record.
+const char *const MetadataCountKeys[] = {
+    "2.5_MetadataFiles_TaskManager_Count",     "2.5_MetadataFiles_QCMKCallManager_Count",
+    "2.5_MetadataFiles_QCMKChatManager_Count", "2.5_MetadataFiles_QCMKFaxManager_Count",
+    "2.5_MetadataFiles_QCMKDocManager_Count",
+};
+
+// The record managers of the kinds a package holds, in the order they are asked.
+QList<RecordKindManager *> recordManagers()
+{
+    return ClassRegistry::all<RecordKindManager>(
+        {ClassName::QCMKCallManager, ClassName::QCMKChatManager, ClassName::QCMKFaxManager, ClassName::QCMKDocManager});
+}
+
+} // namespace
+
+struct QABDBBackupController::Backup
+{
+    QString packagePath;
+    QString staging;
+    QStringList failed; // members, in the order tried
+    std::atomic_bool cancelled{false};
+};
+
+struct QABDBBackupController::Restore
+{
+    struct Swap
+    {
+        QString name;
+        bool oldSetAside = false;
+        bool newSwappedIn = false;
+    };
+
+    QString package;
+    QString work;   // private, beside the data folder
+    QString staged; // the copy of the package, then what is left of it
+    QString aside;  // what the restore replaces
+    std::atomic_bool cancelled{false};
+    bool changing = false; // past the point where cancelling is offered
+    bool packageHasCommunications = false;
+    QList<Swap> swaps;
+    bool emailsKept = false;
+    bool communicationsMadeForEmails = false;
+    bool categoriesSetAside = false;
+    bool categoriesRestored = false;
+    bool bookSetAside = false;
+    bool bookReverted = false;
+    bool reloaded = false;
+    QTimer *reloadTimer = nullptr;
+};
+
+QABDBBackupController *QABDBBackupController::sharedInstance()
+{
+    static QRecursiveMutex mutex;
+    static QABDBBackupController *instance = nullptr;
+    QMutexLocker lock(&mutex);
+    if (!instance)
+        instance = new QABDBBackupController; // never destroyed
+    return instance;
+}
+
+QABDBBackupController::QABDBBackupController() = default;
+QABDBBackupController::~QABDBBackupController() = default;
+
+bool QABDBBackupController::isBusy() const
+{
+    return m_backup || m_restore;
+}
+
+void QABDBBackupController::runOnWorker(std::function<Status()> work, std::function<void(const Status &)> then)
+{
+    auto result = std::make_shared<std::optional<Status>>();
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, result, then = std::move(then)] {
+        watcher->deleteLater();
+        then(result->value_or(Status::failure(QStringLiteral("the work did not finish"))));
+    });
+    watcher->setFuture(QtConcurrent::run([result, work = std::move(work)] { *result = work(); }));
+}
+
+void QABDBBackupController::showProgress(const QString &step, bool cancellable)
+{
+    if (!progress) {
+        progress = new BackupProgressDialog;
+        progress->setAttribute(Qt::WA_DeleteOnClose);
+        connect(progress, &BackupProgressDialog::cancelRequested, this, [this] {
+            if (m_backup)
+                cancelBackup();
+            else
+                cancelRestore();
+        });
+    }
+    progress->setStep(step);
+    progress->setCancellable(cancellable);
+    progress->show();
+    progress->raise();
+}
+
+void QABDBBackupController::closeProgress()
+{
+    if (progress)
+        progress->close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Backup
+
+void QABDBBackupController::backupDB()
+{
+    if (isBusy())
+        return;
+    auto *panel = new QFileDialog(nullptr, cw7("Choose the destination"), QDir::homePath());
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setFileMode(QFileDialog::AnyFile);
+    // We ask ourselves, about the path the package will really have.
+    panel->setOption(QFileDialog::DontConfirmOverwrite);
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setWindowModality(Qt::ApplicationModal);
+    connect(panel, &QFileDialog::fileSelected, this, [this](const QString &chosen) { backupDBToChosenPath(chosen); });
+    panel->open();
+}
+
+void QABDBBackupController::backupDBToChosenPath(const QString &chosen)
+{
+    if (chosen.isEmpty() || isBusy())
+        return;
+    const QString packagePath = BackupPackage::packagePathForChosenPath(chosen);
+    if (!exists(packagePath)) {
+        writeBackupToPath(packagePath);
+        return;
+    }
+    Alert question;
+    question.title = Strings::format(cw7("\"%@\" already exists. Do you want to replace it?"), packagePath);
+    question.message = cw7("Replacing it overwrites its current contents once the new backup is written.");
+    question.defaultButton = cw7("Replace");
+    question.alternateButton = cw7("Cancel");
+    question.begin(nullptr, [this, packagePath](int returnCode) {
+        if (returnCode == Alert::DefaultReturn && !isBusy())
+            writeBackupToPath(packagePath);
+    });
+}
+
+void QABDBBackupController::writeBackupToPath(const QString &packagePath)
+{
+    if (isBusy())
+        return;
+    m_backup = std::make_unique<Backup>();
+    Backup &backup = *m_backup;
+    backup.packagePath = QFileInfo(packagePath).absoluteFilePath();
+    backup.staging = BackupPackage::makePrivateFolderBeside(backup.packagePath, QStringLiteral("partial"));
+    if (backup.staging.isEmpty()) {
+        Log::line(QStringLiteral("QABDBBackupController: cannot create a folder beside %@: %@"), backup.packagePath,
+                  QString::fromLocal8Bit(std::strerror(errno)));
+        m_backup.reset();
+        showAlert(cw7("The backup could not be written"),
+                  Strings::format(cw7("No folder can be created in \"%@\"."), QFileInfo(packagePath).absolutePath()));
+        emit backupFinished(false);
+        return;
+    }
+    showProgress(cw7("Saving contacts and categories…"), true);
+    const QString staging = backup.staging;
+
+    QFile identification(IdentificationResource);
+    QFile version(staging + QStringLiteral("/version.plist"));
+    if (!identification.open(QIODevice::ReadOnly) || !version.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+        version.write(identification.readAll()) < 0 || !version.flush()) {
+        Log::line(QStringLiteral("QABDBBackupController: cannot write version.plist"));
+        backup.failed << QStringLiteral("version.plist");
+    }
+    version.close();
+
+    if (auto *categories = ClassRegistry::find<CategoryService>(ClassName::QABLabelController)) {
+        const bool written = categories->backupDBToPath(staging);
+        Log::line(written ? QStringLiteral("Labels OK") : QStringLiteral("Labels NOK"));
+        if (!written)
+            backup.failed << QStringLiteral("labels.plist");
+    }
+    const bool bookWritten = QCKAddressBook::sharedAddressBook()->backupDatabaseToPath(staging + u'/' + BackupPackage::AddressBook);
+    Log::line(bookWritten ? QStringLiteral("AddressBook OK") : QStringLiteral("AddressBook NOK"));
+    if (!bookWritten)
+        backup.failed << BackupPackage::AddressBook;
+    for (RecordKindManager *manager : recordManagers()) {
+        if (!manager->backupData()) {
+            Log::line(QStringLiteral("QABDBBackupController: a record manager could not save its records"));
+            if (!backup.failed.contains(BackupPackage::Communications))
+                backup.failed << BackupPackage::Communications;
+        }
+    }
+
+    showProgress(cw7("Copying files…"), true);
+    const std::atomic_bool *cancelled = &backup.cancelled;
+    auto copyResults = std::make_shared<QList<QPair<QString, QString>>>(); // member, failure ("" for copied)
+    runOnWorker(
+        [staging, cancelled, copyResults] {
+            for (const QString &name : BackupPackage::dataFolderMembers()) {
+                const QString source = Paths::dataFile(name);
+                if (!exists(source))
+                    continue; // the profile has none
+                BackupPackage::CopyLimits limits;
+                limits.skippedNames = {BackupPackage::Emails};
+                limits.cancelled = cancelled;
+                const Status copied = BackupPackage::copy(source, staging + u'/' + name, limits, nullptr);
+                if (cancelled->load())
+                    return Status::failure(QStringLiteral("cancelled"));
+                copyResults->append({name, copied ? QString() : copied.error()});
+            }
+            return Status::success();
+        },
+        [this, copyResults](const Status &) {
+            static const QHash<QString, QString> logNames{
+                {QStringLiteral("EnterpriseGroup.data"), QStringLiteral("Egroup")},
+                {QStringLiteral("contactRating.plist"), QStringLiteral("Contact Rating")},
+                {QStringLiteral("contactTemplate.plist"), QStringLiteral("Contact Template")},
+                {QStringLiteral("CardwellTodo.data"), QStringLiteral("Tasks")},
+                {BackupPackage::Communications, QStringLiteral("Communications")},
+            };
+            for (const auto &[name, failure] : std::as_const(*copyResults)) {
+                Log::line(logNames.value(name) + (failure.isEmpty() ? QStringLiteral(" OK") : QStringLiteral(" NOK")));
+                if (!failure.isEmpty()) {
+                    Log::line(QStringLiteral("QABDBBackupController: %@"), failure);
+                    if (!m_backup->failed.contains(name))
+                        m_backup->failed << name;
+                }
+            }
+            finishBackup();
+        });
+}
+
+void QABDBBackupController::cancelBackup()
+{
+    if (m_backup)
+        m_backup->cancelled = true;
+}
+
+void QABDBBackupController::finishBackup()
+{
+    const std::unique_ptr<Backup> backup = std::move(m_backup);
+    closeProgress();
+    if (backup->cancelled) {
+        BackupPackage::removeAll(backup->staging);
+        emit backupFinished(false);
+        return;
+    }
+    // An earlier package of that name goes aside only now, and comes back if ours cannot take
+    // its place.
+    QString replaced;
+    bool placed = false;
+    if (exists(backup->packagePath)) {
+        replaced = BackupPackage::makePrivateFolderBeside(backup->packagePath, QStringLiteral("replaced"));
+        if (!replaced.isEmpty() && renameEntry(backup->packagePath, replaced + QStringLiteral("/old"))) {
+            placed = renameEntry(backup->staging, backup->packagePath);
+            if (!placed)
+                (void)renameEntry(replaced + QStringLiteral("/old"), backup->packagePath);
+        }
+    } else {
+        placed = renameEntry(backup->staging, backup->packagePath);
+    }
+    if (placed && !replaced.isEmpty())
+        BackupPackage::removeAll(replaced);
+    else if (!replaced.isEmpty())
+        QDir().rmdir(replaced);
+    if (!placed) {
+        BackupPackage::removeAll(backup->staging);
+        showAlert(cw7("The backup could not be written"),
+                  Strings::format(cw7("The backup could not be put in place at \"%@\"."), backup->packagePath));
+        emit backupFinished(false);
+        return;
+    }
+    if (!backup->failed.isEmpty()) {
+        showAlert(cw7("The backup is incomplete"),
+                  Strings::format(cw7("These parts could not be saved into \"%@\": %@."), backup->packagePath,
+                                  backup->failed.join(QStringLiteral(", "))));
+    }
+    emit backupFinished(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Restore
+
+void QABDBBackupController::restoreDB()
+{
+    if (isBusy())
+        return;
+    auto *panel = new QFileDialog(nullptr, cw7("Choose a backup"), QDir::homePath());
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    // A package is a folder.
+    panel->setFileMode(QFileDialog::Directory);
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setWindowModality(Qt::ApplicationModal);
+    connect(panel, &QFileDialog::fileSelected, this, [this](const QString &path) { restoreDBFromFile(path); });
+    panel->open();
+}
+
+void QABDBBackupController::restoreDBFromFile(const QString &given)
+{
+    if (given.isEmpty() || isBusy())
+        return;
+    const QString path = QDir::cleanPath(given);
+    const Status package = BackupPackage::checkPackageFolder(path);
+    if (!package) {
+        Log::line(QStringLiteral("QABDBBackupController: %@"), package.error());
+        showAlert(cw7("This is not a Cardwell backup"),
+                  Strings::format(cw7("\"%@\" is not a backup folder ending in \".cw7backup\" and holding an address "
+                                      "book (\"ab.abbu\"). Nothing was restored."),
+                                  path));
+        return;
+    }
+    restoredFile = path;
+    Alert confirm;
+    confirm.title = cw7("Are you sure you want to restore data from file.");
+    confirm.message = cw7("Your actual data will be overwritten.");
+    confirm.defaultButton = cw7("OK");
+    confirm.alternateButton = cw7("Cancel");
+    QWidget *window = nullptr;
+    if (auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController))
+        window = shell->mainWindow();
+    confirm.begin(window, [this](int returnCode) { validationReturnCode(returnCode); });
+}
+
+void QABDBBackupController::validationReturnCode(int returnCode)
+{
+    if (returnCode != Alert::DefaultReturn || restoredFile.isEmpty() || isBusy())
+        return;
+    m_restore = std::make_unique<Restore>();
+    Restore &restore = *m_restore;
+    restore.package = restoredFile;
+    restore.work = BackupPackage::makePrivateFolderBeside(Paths::dataFolder(), QStringLiteral("restore"));
+    if (restore.work.isEmpty()) {
+        Log::line(QStringLiteral("QABDBBackupController: cannot create a folder beside %@: %@"), Paths::dataFolder(),
+                  QString::fromLocal8Bit(std::strerror(errno)));
+        failRestore(OtherError, {});
+        return;
+    }
+    restore.staged = restore.work + QStringLiteral("/package");
+    restore.aside = restore.work + QStringLiteral("/aside");
+    showProgress(cw7("Copying and checking the backup…"), true);
+
+    RecordKindManager *checker = recordManagers().value(0);
+    const QString package = restore.package;
+    const QString staged = restore.staged;
+    const std::atomic_bool *cancelled = &restore.cancelled;
+    auto badMember = std::make_shared<QString>();
+    runOnWorker(
+        [package, staged, cancelled, checker, badMember] {
+            BackupPackage::CopyLimits limits;
+            limits.refuseOtherThanFilesAndFolders = true;
+            limits.maxBytes = MaxPackageBytes;
+            limits.cancelled = cancelled;
+            const Status copied = BackupPackage::copy(package, staged, limits, nullptr);
+            if (!copied)
+                return copied;
+            std::function<Status(const QString &)> checkCommunications;
+            if (checker)
+                checkCommunications = [checker](const QString &folder) { return checker->checkBackupAtPath(folder); };
+            return BackupPackage::checkMembers(staged, checkCommunications, badMember.get());
+        },
+        [this, badMember](const Status &checked) {
+            if (!checked && !badMember->isEmpty()) {
+                Log::line(QStringLiteral("QABDBBackupController: %@"), checked.error());
+                failRestore(Refused, Strings::format(cw7("\"%@\" in the backup is damaged or cannot be read. Nothing "
+                                                         "was restored."),
+                                                     *badMember));
+                return;
+            }
+            stagedAndChecked(checked);
+        });
+}
+
+void QABDBBackupController::cancelRestore()
+{
+    if (m_restore && !m_restore->changing)
+        m_restore->cancelled = true;
+}
+
+void QABDBBackupController::stagedAndChecked(const Status &checked)
+{
+    Restore &restore = *m_restore;
+    if (restore.cancelled) {
+        endRestore(Cancelled);
+        return;
+    }
+    if (!checked) {
+        Log::line(QStringLiteral("QABDBBackupController: %@"), checked.error());
+        failRestore(Refused, Strings::format(cw7("The backup \"%@\" cannot be read: %@. Nothing was restored."),
+                                             restore.package, checked.error()));
+        return;
+    }
+    restore.changing = true;
+    showProgress(cw7("Closing windows…"), false);
+    for (ItemWindowManager *windows : ClassRegistry::all<ItemWindowManager>(
+             {ClassName::QABComCenterWindowController, ClassName::QABContactWindowController,
+              ClassName::QABGroupWindowController, ClassName::QABTaskWindowController})) {
+        if (!windows->closeAllWindows()) {
+            failRestore(EditedWindowsOpen, {});
+            return;
+        }
+    }
+    restore.packageHasCommunications = exists(restore.staged + u'/' + BackupPackage::Communications);
+
+    showProgress(cw7("Setting the current data aside…"), false);
+    if (!QDir().mkpath(restore.aside + QStringLiteral("/categories"))) {
+        failRestore(OtherError, QStringLiteral("cannot create %1").arg(restore.aside));
+        return;
+    }
+    auto *categories = ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
+    if (categories) {
+        if (!categories->backupDBToPath(restore.aside + QStringLiteral("/categories"))) {
+            failRestore(OtherError, QStringLiteral("the categories could not be set aside"));
+            return;
+        }
+        restore.categoriesSetAside = true;
+    }
+    QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+    if (!book->backupDatabaseToPath(restore.aside + u'/' + BackupPackage::AddressBook)) {
+        failRestore(OtherError, QStringLiteral("the address book could not be set aside"));
+        return;
+    }
+    restore.bookSetAside = true;
+
+    showProgress(cw7("Restoring categories and contacts…"), false);
+    if (categories) {
+        if (!categories->restoreDBFromPath(restore.staged)) {
+            failRestore(CategoriesError, QStringLiteral("the categories could not be restored"));
+            return;
+        }
+        restore.categoriesRestored = true;
+    }
+    if (!book->revertToBackupFromPath(restore.staged + u'/' + BackupPackage::AddressBook)) {
+        failRestore(ContactsError, QStringLiteral("the address book could not be reverted"));
+        return;
+    }
+    restore.bookReverted = true;
+    NotificationCenter::defaultCenter()->addObserver(this, kABSuicideReloadNotification, book,
+                                                     [this](const Notification &) { restoreABFinished(); });
+    restore.reloadTimer = new QTimer(this);
+    restore.reloadTimer->setSingleShot(true);
+    restore.reloadTimer->setTimerType(Qt::PreciseTimer);
+    connect(restore.reloadTimer, &QTimer::timeout, this, [this] {
+        Log::line(QStringLiteral("QABDBBackupController: the address book did not announce its reload within %@ ms; "
+                                 "going on"),
+                  suicideReloadTimeoutMs);
+        restoreABFinished();
+    });
+    restore.reloadTimer->start(suicideReloadTimeoutMs);
+}
+
+void QABDBBackupController::restoreABFinished()
+{
+    if (!m_restore || !m_restore->reloadTimer)
+        return;
+    Restore &restore = *m_restore;
+    NotificationCenter::defaultCenter()->removeObserver(this, kABSuicideReloadNotification);
+    restore.reloadTimer->stop();
+    restore.reloadTimer->deleteLater();
+    restore.reloadTimer = nullptr;
+
+    showProgress(cw7("Restoring files…"), false);
+    const Status swapped = swapMembers();
+    if (!swapped) {
+        const bool communications = restore.swaps.value(restore.swaps.size() - 1).name == BackupPackage::Communications;
+        failRestore(communications ? CommunicationsError : OtherError, swapped.error());
+        return;
+    }
+    showProgress(cw7("Reloading…"), false);
+    bool communicationsReloaded = true;
+    reloadSubsystems(restore.packageHasCommunications, &communicationsReloaded);
+    restore.reloaded = true;
+    if (!communicationsReloaded) {
+        failRestore(CommunicationsError, QStringLiteral("the communications could not be reloaded"));
+        return;
+    }
+    showProgress(cw7("Updating search metadata…"), false);
+    resetMetadata();
+    for (TrashService *trash :
+         ClassRegistry::all<TrashService>({ClassName::QABTrashController, ClassName::QABTrashTaskController}))
+        trash->emptyTrash();
+    endRestore(Restored);
+}
+
+Status QABDBBackupController::swapMembers()
+{
+    Restore &restore = *m_restore;
+    for (const QString &name : BackupPackage::dataFolderMembers()) {
+        restore.swaps.append({name});
+        Restore::Swap &swap = restore.swaps.last();
+        const QString current = Paths::dataFile(name);
+        const QString incoming = restore.staged + u'/' + name;
+        if (exists(current)) {
+            if (!renameEntry(current, restore.aside + u'/' + name))
+                return Status::failure(QStringLiteral("cannot set %1 aside").arg(current));
+            swap.oldSetAside = true;
+        }
+        if (exists(incoming)) {
+            if (!renameEntry(incoming, current))
+                return Status::failure(QStringLiteral("cannot put %1 in place").arg(current));
+            swap.newSwappedIn = true;
+        }
+    }
+    // No package holds e-mails: the current ones stay.
+    const QString oldEmails = restore.aside + u'/' + BackupPackage::Communications + u'/' + BackupPackage::Emails;
+    if (exists(oldEmails)) {
+        const QString communications = Paths::communicationsFolder();
+        if (!exists(communications)) {
+            if (!QDir().mkpath(communications))
+                return Status::failure(QStringLiteral("cannot create %1").arg(communications));
+            restore.communicationsMadeForEmails = true;
+        }
+        if (!renameEntry(oldEmails, communications + u'/' + BackupPackage::Emails))
+            return Status::failure(QStringLiteral("cannot keep the e-mails of %1").arg(communications));
+        restore.emailsKept = true;
+    }
+    return Status::success();
+}
+
+void QABDBBackupController::reloadSubsystems(bool communicationsRestored, bool *communicationsReloaded)
+{
+    if (auto *templates = ClassRegistry::find<ContactTemplates>(ClassName::QABContactTemplateController))
+        templates->suicideReload();
+    if (auto *contacts = ClassRegistry::find<ContactModeController>(ClassName::QABAddressBookController))
+        contacts->suicideReload();
+    if (auto *groups = ClassRegistry::find<EnterpriseGroupStore>(ClassName::QABEnterpriseGroupController))
+        groups->suicideReload();
+    if (auto *tasks = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel))
+        tasks->restoreFromFile(Paths::dataFile(QStringLiteral("CardwellTodo.data")));
+    if (auto *taskList = ClassRegistry::find<TaskListController>(ClassName::QABTaskLocalController))
+        taskList->fullReload();
+    // The record managers read the folder again even when the package had none, so that they
+    // never write back records that are gone.
+    for (RecordKindManager *manager : recordManagers()) {
+        if (!manager->restoreData())
+            *communicationsReloaded = false;
+    }
+    if (communicationsRestored) {
+        NotificationCenter::defaultCenter()->postNotification(QStringLiteral("ReloadBrowser"));
+        NotificationCenter::defaultCenter()->postNotification(QStringLiteral("AsynchronousNewRecords"));
+    }
+}
+
+void QABDBBackupController::resetMetadata()
+{
+    const QString folder = Paths::metadataFolder();
+    if (!BackupPackage::removeAll(folder))
+        Log::line(QStringLiteral("QABDBBackupController: cannot remove %@"), folder);
+    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    for (const char *key : MetadataCountKeys)
+        defaults->removeObjectForKey(QString::fromLatin1(key));
+    const QString communications = Paths::communicationsMetadataFolder();
+    for (const QString &path : {Paths::taskMetadataFolder(), communications + QStringLiteral("/Calls"),
+                                communications + QStringLiteral("/Chats"), communications + QStringLiteral("/Faxes"),
+                                communications + QStringLiteral("/Documents")}) {
+        if (!QDir().mkpath(path))
+            Log::line(QStringLiteral("QABDBBackupController: cannot create %@"), path);
+    }
+    if (const std::unique_ptr<MetadataChecker> checker =
+            ClassRegistry::create<MetadataChecker>(ClassName::QABMetadataCheckerController))
+        checker->startCheckingMetadataFiles();
+}
+
+void QABDBBackupController::failRestore(int code, const QString &reason)
+{
+    bool restored = true;
+    if (code != Refused && code != EditedWindowsOpen) {
+        if (!reason.isEmpty())
+            Log::line(QStringLiteral("QABDBBackupController: %@"), reason);
+        restored = rollBack();
+    }
+    if (code == Refused)
+        showAlert(cw7("This backup cannot be restored"), reason);
+    else
+        treatRestoreError(code);
+    if (!restored) {
+        showAlert(cw7("Your data could not all be put back"),
+                  Strings::format(cw7("What the restore had set aside is kept in \"%@\"."), m_restore->work));
+        m_restore->work.clear(); // kept for the user
+    }
+    endRestore(code);
+}
+
+bool QABDBBackupController::rollBack()
+{
+    Restore &restore = *m_restore;
+    bool ok = true;
+    const QString communications = Paths::communicationsFolder();
+    if (restore.emailsKept) {
+        ok = renameEntry(communications + u'/' + BackupPackage::Emails,
+                         restore.aside + u'/' + BackupPackage::Communications + u'/' + BackupPackage::Emails) &&
+             ok;
+        if (restore.communicationsMadeForEmails)
+            QDir().rmdir(communications);
+    }
+    for (auto swap = restore.swaps.crbegin(); swap != restore.swaps.crend(); ++swap) {
+        const QString current = Paths::dataFile(swap->name);
+        if (swap->newSwappedIn)
+            ok = renameEntry(current, restore.staged + u'/' + swap->name) && ok;
+        if (swap->oldSetAside)
+            ok = renameEntry(restore.aside + u'/' + swap->name, current) && ok;
+    }
+    if (restore.categoriesRestored) {
+        auto *categories = ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
+        ok = categories && categories->restoreDBFromPath(restore.aside + QStringLiteral("/categories")) && ok;
+    }
+    if (restore.bookReverted) {
+        NotificationCenter::defaultCenter()->removeObserver(this, kABSuicideReloadNotification);
+        if (restore.reloadTimer) {
+            restore.reloadTimer->stop();
+            restore.reloadTimer->deleteLater();
+            restore.reloadTimer = nullptr;
+        }
+        ok = QCKAddressBook::sharedAddressBook()->revertToBackupFromPath(restore.aside + u'/' + BackupPackage::AddressBook) &&
+             ok;
+    }
+    if (restore.reloaded) {
+        bool communicationsReloaded = true;
+        reloadSubsystems(true, &communicationsReloaded);
+        ok = communicationsReloaded && ok;
+    }
+    if (!ok)
+        Log::line(QStringLiteral("QABDBBackupController: the data set aside could not all be put back; it is kept in %@"),
+                  restore.work);
+    return ok;
+}
+
+void QABDBBackupController::endRestore(int result)
+{
+    const std::unique_ptr<Restore> restore = std::move(m_restore);
+    if (!restore->work.isEmpty())
+        BackupPackage::removeAll(restore->work);
+    closeProgress();
+    emit restoreFinished(result);
+}
+
+void QABDBBackupController::treatRestoreError(int code)
+{
+    switch (code) {
+    case EditedWindowsOpen:
+        showAlert(cw7("Edited windows open"), cw7("Some edition windows could not be closed because they have not been "
+                                                  "saved. The restore operation was cancelled."));
+        return;
+    case CategoriesError:
+        showAlert(cw7("Error while restoring categories"),
+                  cw7("An error occured while restoring categories. The restore operation could not be completed."));
+        return;
+    case ContactsError:
+        showAlert(cw7("Error while restoring contacts"),
+                  cw7("An error occured while restoring contacts. The restore operation could not be completed."));
+        return;
+    case CommunicationsError:
+        showAlert(cw7("Error while restoring communications"),
+                  cw7("An filesystem error occured while restoring communications. The restore operation could not be "
+                      "completed."));
+        return;
+    default:
+        showAlert(cw7("An error occured"), cw7("The operation could not be completed."));
+        return;
+    }
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "Contracts/Shell.h"
+#include "Platform/Expected.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class BackupProgressDialog;
+class QTimer;
+
+// Backup and restore of everything Cardwell keeps about the user's contacts, the address book
+// included, as one package: a folder "<name>.cw7backup".
+//
+// A backup is written into a private folder beside the destination and renamed into place at
+// the end, so that a cancelled or failed backup leaves an earlier package of that name as it
+// was; what could not be written is told in one alert at the end.
+//
+// A restore copies the package into a private folder beside the data folder (regular files and
+// folders only, within a size limit) and checks every member there before anything is touched.
+// Then it sets aside what it replaces (the members' files, the categories, the address book),
+// restores the categories and the address book, swaps each member in by rename and has the
+// subsystems reload. A failure from there on puts back everything set aside: a failed restore
+// leaves the user's data as it was. Copies and checks run on a worker thread, the rest on the
+// main one.
+class QABDBBackupController : public QObject, public BackupService
+{
+    Q_OBJECT
+
+public:
+    // How a restore ended (the negative codes are those of the alerts).
+    enum RestoreResult {
+        Restored = 0,
+        Cancelled = 1,
+        Refused = 2, // the package or one of its members cannot be used; nothing changed
+        EditedWindowsOpen = -1,
+        CategoriesError = -2,
+        ContactsError = -3,
+        OtherError = -4,
+        CommunicationsError = -5,
+    };
+
+    // A package is at most this large.
+    static constexpr qint64 MaxPackageBytes = 16LL * 1024 * 1024 * 1024;
+
+    static QABDBBackupController *sharedInstance();
+
+    // Menu commands: ask for a destination and write a package; ask for a package and restore it.
+    Q_INVOKABLE void backupDB();
+    Q_INVOKABLE void restoreDB();
+    // Asks the user to confirm, then restores from the package; an empty path does nothing.
+    void restoreDBFromFile(const QString &path) override;
+
+    // After the save panel: asks before replacing an existing package at the path the backup
+    // will really have, then writes it.
+    void backupDBToChosenPath(const QString &chosen);
+    // Writes the package (the path ends in ".cw7backup"); ends with backupFinished.
+    void writeBackupToPath(const QString &packagePath);
+    void cancelBackup();
+    // The end of the confirmation: only the default button restores.
+    void validationReturnCode(int returnCode);
+    void cancelRestore();
+    // Shows the alert of a restore's error code.
+    static void treatRestoreError(int code);
+
+    bool isBusy() const;
+
+    // The package being restored, kept until the next restore.
+    QString restoredFile;
+    // How long the address book may take to announce its reload after a revert.
+    int suicideReloadTimeoutMs = 60000;
+    // The progress window of the work under way; null when idle.
+    QPointer<BackupProgressDialog> progress;
+
+signals:
+    // written: a package is in place (some members may have failed, as told); false when the
+    // backup was cancelled or nothing could be written.
+    void backupFinished(bool written);
+    void restoreFinished(int result);
+
+private:
+    struct Backup;
+    struct Restore;
+
+    QABDBBackupController();
+    ~QABDBBackupController() override;
+
+    // Runs `work` on a worker thread, then `then` with its result on this thread.
+    void runOnWorker(std::function<Status()> work, std::function<void(const Status &)> then);
+    void showProgress(const QString &step, bool cancellable);
+    void closeProgress();
+
+    void finishBackup();
+
+    void stagedAndChecked(const Status &checked);
+    void restoreABFinished();
+    Status swapMembers();
+    void reloadSubsystems(bool communicationsRestored, bool *communicationsReloaded);
+    void resetMetadata();
+    void failRestore(int code, const QString &reason);
+    bool rollBack();
+    void endRestore(int result);
+
+    std::unique_ptr<Backup> m_backup;
+    std::unique_ptr<Restore> m_restore;
+};

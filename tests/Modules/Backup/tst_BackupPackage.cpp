@@ -1,0 +1,155 @@
+#include "Modules/Backup/BackupPackage.h"
+
+#include "TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList tree(const QString &folder)
+{
+    QStringList entries;
+    const QFileInfoList infos = QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &info : infos) {
+        entries << info.fileName();
+        if (info.isDir() && !info.isSymLink()) {
+            for (const QString &inner : tree(info.filePath()))
+                entries << info.fileName() + u'/' + inner;
+        }
+    }
+    return entries;
+}
+
+} // namespace
+
+class TestBackupPackage : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    // A folder holding a file, a subfolder with a file, "Emails", a link and a pipe.
+    QString source()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("source"));
+        if (QFileInfo::exists(folder))
+            return folder;
+        [&] {
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/Sub")));
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/Emails")));
+            QVERIFY(writeBytes(folder + QStringLiteral("/a.data"), "aaaa"));
+            QVERIFY(writeBytes(folder + QStringLiteral("/Sub/b.data"), "bb"));
+            QVERIFY(writeBytes(folder + QStringLiteral("/Emails/mail.data"), "mail"));
+            QVERIFY(QFile::link(QStringLiteral("/etc/hostname"), folder + QStringLiteral("/link")));
+            QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe")).constData(), 0600), 0);
+        }();
+        return folder;
+    }
+
+private slots:
+    void backupCopyLeavesOutWhatIsNoFileOrFolder()
+    {
+        const QString target = m_dir.filePath(QStringLiteral("backup"));
+        BackupPackage::CopyLimits limits;
+        limits.skippedNames = {QStringLiteral("Emails")};
+        qint64 bytes = 0;
+        QVERIFY(BackupPackage::copy(source(), target, limits, &bytes));
+        QCOMPARE(tree(target), QStringList({"Sub", "Sub/b.data", "a.data"}));
+        QCOMPARE(bytes, qint64(6));
+        QCOMPARE(QFileInfo(target + QStringLiteral("/a.data")).permissions(),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    }
+
+    void stagingRefuses_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a link") << "link" << qint64(-1) << "not a regular file";
+        QTest::newRow("a pipe") << "pipe" << qint64(-1) << "not a regular file";
+        QTest::newRow("too large") << "" << qint64(9) << "larger than 9 bytes";
+    }
+
+    void stagingRefuses()
+    {
+        QFETCH(QString, entry);
+        QFETCH(qint64, maxBytes);
+        QFETCH(QString, reason);
+        // Only the entry under test (or only regular files) in a copy of the source.
+        const QString folder = m_dir.filePath(QStringLiteral("staging-source"));
+        QVERIFY(BackupPackage::removeAll(folder));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeBytes(folder + QStringLiteral("/a.data"), "aaaa"));
+        QVERIFY(writeBytes(folder + QStringLiteral("/b.data"), "bbbbbbbb"));
+        if (!entry.isEmpty())
+            QCOMPARE(::rename(QFile::encodeName(source() + u'/' + entry).constData(),
+                              QFile::encodeName(folder + u'/' + entry).constData()), 0);
+        const QString target = m_dir.filePath(QStringLiteral("staged"));
+        QVERIFY(BackupPackage::removeAll(target));
+        BackupPackage::CopyLimits limits;
+        limits.refuseOtherThanFilesAndFolders = true;
+        limits.maxBytes = maxBytes;
+        const Status copied = BackupPackage::copy(folder, target, limits, nullptr);
+        QVERIFY(!copied);
+        QVERIFY2(copied.error().contains(reason), qPrintable(copied.error()));
+        if (!entry.isEmpty())
+            QCOMPARE(::rename(QFile::encodeName(folder + u'/' + entry).constData(),
+                              QFile::encodeName(source() + u'/' + entry).constData()), 0);
+    }
+
+    void removeAllFollowsNoLink()
+    {
+        const QString outside = m_dir.filePath(QStringLiteral("outside"));
+        QVERIFY(QDir().mkpath(outside));
+        QVERIFY(writeBytes(outside + QStringLiteral("/keep"), "keep"));
+        const QString folder = m_dir.filePath(QStringLiteral("doomed"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::link(outside, folder + QStringLiteral("/to-outside")));
+        QVERIFY(BackupPackage::removeAll(folder));
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(QFileInfo::exists(outside + QStringLiteral("/keep")));
+    }
+
+    void packageFolders_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("addressBook");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("package") << "A.cw7backup" << true << true << true;
+        QTest::newRow("package with a slash") << "A.cw7backup/" << true << true << true;
+        QTest::newRow("no suffix") << "A" << true << true << false;
+        QTest::newRow("no address book") << "B.cw7backup" << true << false << false;
+        QTest::newRow("a file") << "C.cw7backup" << false << false << false;
+    }
+
+    void packageFolders()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, folder);
+        QFETCH(bool, addressBook);
+        QFETCH(bool, accepted);
+        const QString path = m_dir.filePath(QStringLiteral("packages/") + name);
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("packages"))));
+        if (folder)
+            QVERIFY(QDir().mkpath(addressBook ? path + QStringLiteral("/ab.abbu") : path));
+        else
+            QVERIFY(writeBytes(path, "x"));
+        QCOMPARE(BackupPackage::checkPackageFolder(path).ok(), accepted);
+    }
+};
+
+CW_TEST_MAIN(TestBackupPackage)
+#include "tst_BackupPackage.moc"

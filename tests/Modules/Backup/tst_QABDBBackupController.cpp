@@ -1,0 +1,587 @@
+#include "Modules/Backup/QABDBBackupController.h"
+
+#include "BackupFakes.h"
+#include "LogCapture.h"
+#include "TestMain.h"
+
+#include "Contracts/ClassNames.h"
+#include "Kits/QuillComKit/QCMKRecordArchive.h"
+#include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
+#include "Modules/Backup/BackupPackage.h"
+#include "Modules/Backup/BackupProgressDialog.h"
+#include "Platform/Archive.h"
+#include "Platform/ClassRegistry.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
+#include "Platform/UserDefaults.h"
+#include "QuillComKit/Classes/QCMKCall.h"
+#include "QuillComKit/Classes/QCMKEmail.h"
+#include "QuillComKit/Classes/QCMKRecordFactory.h"
+#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodo.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+// Long enough for a loaded machine; the tests wait for signals, never for time.
+constexpr int Patience = 60000;
+
+QCMKRecordPtr record(const QString &className, const QString &uid)
+{
+    QVariantMap values{{kQCMKUIDProperty, uid}, {kQCMKDirectionProperty, qint64(0)}};
+    values.insert(className == QCMKEmail::ClassName ? kQCMKEmailReceptionDateProperty : kQCMKDateProperty,
+                  QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+    return QCMKRecordPtr(QCMKRecordFactory::makeRecord(className, values));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Every folder and file under `folder`, files with their bytes.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(folder).relativeFilePath(path);
+        entries.insert(relative, it.fileInfo().isDir() ? QByteArray("<folder>") : readAll(path));
+    }
+    return entries;
+}
+
+// The persons of the address book, one line each.
+QStringList bookRows()
+{
+    QStringList rows;
+    for (const QCKPersonPtr &person : QCKAddressBook::sharedAddressBook()->people())
+        rows << person->uniqueId() + u' ' + person->valueForProperty(kABFirstNameProperty).toString();
+    rows.sort();
+    return rows;
+}
+
+void setPeople(const QStringList &names)
+{
+    QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+    for (const QCKPersonPtr &person : book->people())
+        QVERIFY(book->removeRecord(person));
+    for (const QString &name : names) {
+        const QCKPersonPtr person = QCKPerson::create();
+        person->setValueForProperty(name, kABFirstNameProperty);
+        QVERIFY(book->addRecord(person));
+    }
+    QVERIFY(book->save());
+}
+
+QList<QMessageBox *> openAlerts()
+{
+    QList<QMessageBox *> alerts;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            alerts << box;
+    }
+    return alerts;
+}
+
+void closeAlerts()
+{
+    for (QMessageBox *box : openAlerts())
+        box->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Clicks the one open alert's default button (or its second one).
+void answerAlert(bool ok)
+{
+    const QList<QMessageBox *> alerts = openAlerts();
+    QCOMPARE(alerts.size(), 1);
+    QMessageBox *box = alerts.first();
+    QAbstractButton *button = ok ? box->defaultButton() : box->buttons().value(1);
+    QVERIFY(button);
+    button->click();
+}
+
+QFileDialog *fileDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+QString onlyAlertTitle()
+{
+    const QList<QMessageBox *> alerts = openAlerts();
+    return alerts.size() == 1 ? alerts.first()->text() : QStringLiteral("%1 alerts").arg(alerts.size());
+}
+
+} // namespace
+
+class TestQABDBBackupController : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_packages;
+    FakeCategories m_categories;
+    FakeTemplates m_templates;
+    FakeTemplates m_groups;
+    FakeContactMode m_contacts;
+    FakeTasks m_tasks;
+    FakeWindows m_windows[4];
+    FakeTrash m_trash[2];
+    QString m_package; // a backup of the profile writeProfile makes
+
+    QABDBBackupController *controller() { return QABDBBackupController::sharedInstance(); }
+
+    // A profile of every member, e-mails included, and two persons.
+    void writeProfile()
+    {
+        QVERIFY(BackupPackage::removeAll(Paths::dataFolder()));
+        QVERIFY(QDir().mkpath(Paths::communicationsFolder() + QStringLiteral("/Emails")));
+        QVERIFY(PropertyList::writeFile(Paths::dataFile(QStringLiteral("contactRating.plist")), QVariantMap{{"p1", 3}}));
+        QVERIFY(PropertyList::writeFile(Paths::dataFile(QStringLiteral("contactTemplate.plist")),
+                                        QVariantMap{{"p1", QVariantList{"Phone"}}}));
+        QVERIFY(Archive::write(Paths::dataFile(QStringLiteral("EnterpriseGroup.data")), "EnterpriseGroups", 1,
+                               [](QDataStream &out) { out << QStringLiteral("Acme"); }));
+        QVKCalendarTodoManager store;
+        auto task = std::make_shared<QVKCalendarTodo>();
+        task->setObjectForKey(QStringLiteral("Call Ann"), kQVKSummaryProperty);
+        store.addTodo(task);
+        store.setArchivePath(Paths::dataFile(QStringLiteral("CardwellTodo.data")));
+        QVERIFY(store.saveToArchive());
+        QVERIFY(QCMKRecordArchive::write(Paths::communicationsFolder() + QStringLiteral("/Calls.data"),
+                                         {record(QCMKCall::ClassName, QStringLiteral("call-1"))}));
+        QVERIFY(QCMKRecordArchive::write(Paths::communicationsFolder() + QStringLiteral("/Emails/Emails.data"),
+                                         {record(QCMKEmail::ClassName, QStringLiteral("mail-1"))}));
+        setPeople({QStringLiteral("Ann"), QStringLiteral("Bob")});
+    }
+
+    bool backUp(const QString &chosen, bool cancel = false)
+    {
+        QSignalSpy finished(controller(), &QABDBBackupController::backupFinished);
+        controller()->writeBackupToPath(BackupPackage::packagePathForChosenPath(chosen));
+        if (cancel)
+            controller()->cancelBackup();
+        if (finished.isEmpty() && !finished.wait(Patience))
+            return false;
+        return finished.first().first().toBool();
+    }
+
+    // Restores after confirming; answers how it ended.
+    int restore(const QString &package)
+    {
+        QSignalSpy finished(controller(), &QABDBBackupController::restoreFinished);
+        controller()->restoreDBFromFile(package);
+        answerAlert(true);
+        if (finished.isEmpty() && !finished.wait(Patience))
+            return 99;
+        return finished.first().first().toInt();
+    }
+
+    // A copy of the profile's backup, for a test to change.
+    QString packageCopy(const QString &name)
+    {
+        const QString copy = m_packages.filePath(name + BackupPackage::Suffix);
+        BackupPackage::removeAll(copy);
+        [&] { QVERIFY(BackupPackage::copy(m_package, copy, {}, nullptr)); }();
+        return copy;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ClassRegistry::registerObject<FakeCategories, CategoryService>(ClassName::QABLabelController, &m_categories);
+        m_templates.name = ClassName::QABContactTemplateController;
+        m_groups.name = ClassName::QABEnterpriseGroupController;
+        ClassRegistry::registerObject<FakeTemplates, ContactTemplates>(ClassName::QABContactTemplateController, &m_templates);
+        ClassRegistry::registerObject<FakeTemplates, EnterpriseGroupStore>(ClassName::QABEnterpriseGroupController, &m_groups);
+        ClassRegistry::registerObject<FakeContactMode, ContactModeController>(ClassName::QABAddressBookController, &m_contacts);
+        ClassRegistry::registerObject<FakeTasks, TaskModel>(ClassName::QABTaskLocalModel, &m_tasks);
+        ClassRegistry::registerObject<FakeTasks, TaskListController>(ClassName::QABTaskLocalController, &m_tasks);
+        const char *windows[] = {ClassName::QABComCenterWindowController, ClassName::QABContactWindowController,
+                                 ClassName::QABGroupWindowController, ClassName::QABTaskWindowController};
+        for (int i = 0; i < 4; ++i) {
+            m_windows[i].name = windows[i];
+            ClassRegistry::registerObject<FakeWindows, ItemWindowManager>(windows[i], &m_windows[i]);
+        }
+        m_trash[0].name = ClassName::QABTrashController;
+        m_trash[1].name = ClassName::QABTrashTaskController;
+        for (FakeTrash &trash : m_trash)
+            ClassRegistry::registerObject<FakeTrash, TrashService>(trash.name, &trash);
+        ClassRegistry::registerCreatable<FakeMetadataChecker, MetadataChecker>(ClassName::QABMetadataCheckerController);
+        for (const char *name : {"ReloadBrowser", "AsynchronousNewRecords"}) {
+            NotificationCenter::defaultCenter()->addObserver(this, QString::fromLatin1(name), nullptr,
+                                                             [](const Notification &notification) {
+                                                                 Journal::calls() << notification.name;
+                                                             });
+        }
+
+        QVERIFY(m_packages.isValid());
+        writeProfile();
+        m_package = m_packages.filePath(QStringLiteral("Profile"));
+        QVERIFY(backUp(m_package));
+        m_package += BackupPackage::Suffix;
+        QVERIFY(openAlerts().isEmpty());
+    }
+
+    void cleanup()
+    {
+        closeAlerts();
+        Journal::calls().clear();
+        m_categories.backupAnswer = m_categories.restoreAnswer = true;
+        m_categories.onRestore = {};
+        for (FakeWindows &windows : m_windows) {
+            windows.answer = true;
+            windows.onClose = {};
+        }
+        QVERIFY(!controller()->isBusy());
+    }
+
+    void packageNames_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("package");
+        QTest::newRow("plain") << "/x/Monday" << "/x/Monday.cw7backup";
+        QTest::newRow("suffix not doubled") << "/x/X.cw7backup" << "/x/X.cw7backup";
+        QTest::newRow("a dot in the name") << "/x/Mr.Smith" << "/x/Mr.Smith.cw7backup";
+    }
+
+    void packageNames()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, package);
+        QCOMPARE(BackupPackage::packagePathForChosenPath(chosen), package);
+    }
+
+    void backupMembers()
+    {
+        QStringList members = QDir(m_package).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        members.sort();
+        QStringList expected;
+        for (const BackupPackage::Member &member : BackupPackage::members())
+            expected << member.name;
+        expected.sort();
+        QCOMPARE(members, expected);
+        QVERIFY(QFileInfo::exists(m_package + QStringLiteral("/Communications/Calls.data")));
+        QVERIFY(!QFileInfo::exists(m_package + QStringLiteral("/Communications/Emails")));
+        QCOMPARE(readAll(m_package + QStringLiteral("/CardwellTodo.data")),
+                 readAll(Paths::dataFile(QStringLiteral("CardwellTodo.data"))));
+        // Nothing is left beside the package.
+        QCOMPARE(QDir(m_packages.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QFileInfo(m_package).fileName()});
+    }
+
+    // The menu's commands, reached by name from the menu's data.
+    void panels()
+    {
+        QVERIFY(ClassRegistry::respondsTo(controller(), "backupDB"));
+        QVERIFY(ClassRegistry::respondsTo(controller(), "restoreDB"));
+
+        controller()->backupDB();
+        QFileDialog *save = fileDialog();
+        QVERIFY(save);
+        QCOMPARE(save->windowTitle(), QStringLiteral("Choose the destination"));
+        QCOMPARE(save->acceptMode(), QFileDialog::AcceptSave);
+        QVERIFY(save->testOption(QFileDialog::DontConfirmOverwrite));
+        QCOMPARE(save->directory().absolutePath(), QDir::homePath());
+        QSignalSpy written(controller(), &QABDBBackupController::backupFinished);
+        save->selectFile(m_packages.filePath(QStringLiteral("Mr.Smith")));
+        QVERIFY(QMetaObject::invokeMethod(save, "accept", Qt::DirectConnection));
+        QVERIFY(written.wait(Patience));
+        const QString package = m_packages.filePath(QStringLiteral("Mr.Smith.cw7backup"));
+        QVERIFY(QFileInfo(package + QStringLiteral("/ab.abbu")).isDir());
+        QVERIFY(BackupPackage::removeAll(package));
+        Journal::calls().clear();
+
+        // Cancelled at the confirmation: nothing happens.
+        controller()->restoreDB();
+        QFileDialog *open = fileDialog();
+        QVERIFY(open);
+        QCOMPARE(open->fileMode(), QFileDialog::Directory);
+        open->selectFile(m_package);
+        QVERIFY(QMetaObject::invokeMethod(open, "accept", Qt::DirectConnection));
+        QCOMPARE(onlyAlertTitle(), QStringLiteral("Are you sure you want to restore data from file."));
+        QCOMPARE(controller()->restoredFile, m_package);
+        answerAlert(false);
+        QVERIFY(!controller()->isBusy());
+        QVERIFY(Journal::calls().isEmpty());
+    }
+
+    void existingPackageReplacedAtTheEnd()
+    {
+        const QString package = m_packages.filePath(QStringLiteral("Monday.cw7backup"));
+        QVERIFY(QDir().mkpath(package));
+        QVERIFY(writeBytes(package + QStringLiteral("/earlier"), "earlier"));
+
+        // Asked about the real path, then cancelled while copying: the earlier package stays.
+        controller()->backupDBToChosenPath(m_packages.filePath(QStringLiteral("Monday")));
+        QVERIFY(onlyAlertTitle().contains(package));
+        closeAlerts();
+        QVERIFY(!backUp(package, true));
+        QCOMPARE(readAll(package + QStringLiteral("/earlier")), QByteArray("earlier"));
+        QCOMPARE(QDir(package).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"earlier"});
+
+        QVERIFY(backUp(package));
+        QVERIFY(!QFileInfo::exists(package + QStringLiteral("/earlier")));
+        QVERIFY(QFileInfo::exists(package + QStringLiteral("/ab.abbu")));
+        QCOMPARE(QDir(m_packages.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 2);
+        QVERIFY(BackupPackage::removeAll(package));
+    }
+
+    void failedMemberToldOnce()
+    {
+        LogCapture log;
+        m_categories.backupAnswer = false;
+        const QString package = m_packages.filePath(QStringLiteral("Partial"));
+        QVERIFY(backUp(package));
+        QVERIFY(log.contains(QStringLiteral("Labels NOK")));
+        QVERIFY(log.contains(QStringLiteral("AddressBook OK")));
+        const QList<QMessageBox *> alerts = openAlerts();
+        QCOMPARE(alerts.size(), 1);
+        QVERIFY(alerts.first()->informativeText().contains(QStringLiteral("labels.plist")));
+        QVERIFY(BackupPackage::removeAll(package + BackupPackage::Suffix));
+    }
+
+    void notAPackage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("withAddressBook");
+        QTest::newRow("no suffix") << "Plain" << true;
+        QTest::newRow("no address book") << "Empty.cw7backup" << false;
+    }
+
+    void notAPackage()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, withAddressBook);
+        const QString folder = m_packages.filePath(name);
+        QVERIFY(QDir().mkpath(withAddressBook ? folder + QStringLiteral("/ab.abbu") : folder));
+        QSignalSpy finished(controller(), &QABDBBackupController::restoreFinished);
+        controller()->restoreDBFromFile(folder);
+        QCOMPARE(onlyAlertTitle(), QStringLiteral("This is not a Cardwell backup"));
+        QVERIFY(!controller()->isBusy());
+        QVERIFY(finished.isEmpty());
+        QVERIFY(BackupPackage::removeAll(folder));
+    }
+
+    // Refused before anything changes: the data folder byte for byte, the book row for row.
+    void refusedBeforeAnyChange_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("alert");
+        QTest::newRow("edited window") << "" << int(QABDBBackupController::EditedWindowsOpen) << "Edited windows open";
+        QTest::newRow("damaged address book") << "ab.abbu/AddressBook.sqlite"
+                                              << int(QABDBBackupController::Refused) << "ab.abbu";
+        QTest::newRow("truncated task archive") << "CardwellTodo.data" << int(QABDBBackupController::Refused)
+                                                << "CardwellTodo.data";
+        QTest::newRow("plist that is none") << "contactRating.plist" << int(QABDBBackupController::Refused)
+                                            << "contactRating.plist";
+        QTest::newRow("damaged record archive") << "Communications/Calls.data" << int(QABDBBackupController::Refused)
+                                                << "Communications";
+        QTest::newRow("damaged enterprise groups") << "EnterpriseGroup.data" << int(QABDBBackupController::Refused)
+                                                   << "EnterpriseGroup.data";
+        QTest::newRow("symbolic link") << "link" << int(QABDBBackupController::Refused) << "cannot be read";
+    }
+
+    void refusedBeforeAnyChange()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, result);
+        QFETCH(QString, alert);
+        writeProfile();
+        setPeople({QStringLiteral("Carl")});
+        const QMap<QString, QByteArray> before = snapshot(Paths::dataFolder());
+        const QStringList rows = bookRows();
+        const QString package = packageCopy(QStringLiteral("Damaged"));
+        if (damage.isEmpty()) {
+            m_windows[2].answer = false;
+        } else if (damage == QLatin1String("link")) {
+            QVERIFY(QFile::remove(package + QStringLiteral("/contactTemplate.plist")));
+            QVERIFY(QFile::link(Paths::dataFile(QStringLiteral("contactTemplate.plist")),
+                                package + QStringLiteral("/contactTemplate.plist")));
+        } else {
+            const QByteArray bytes = readAll(package + u'/' + damage);
+            QVERIFY(writeBytes(package + u'/' + damage,
+                               damage.endsWith(QLatin1String(".plist")) ? QByteArray("not a property list")
+                                                                       : bytes.left(bytes.size() / 2)));
+        }
+
+        QCOMPARE(restore(package), result);
+        QCOMPARE(openAlerts().size(), 1);
+        QVERIFY2(openAlerts().first()->text().contains(alert) || openAlerts().first()->informativeText().contains(alert),
+                 qPrintable(openAlerts().first()->informativeText()));
+        QCOMPARE(snapshot(Paths::dataFolder()), before);
+        QCOMPARE(bookRows(), rows);
+        QVERIFY(!Journal::calls().contains(QStringLiteral("QABLabelController.restoreDBFromPath(package)")));
+        // Nothing is left beside the data folder.
+        QCOMPARE(QDir(Paths::dataFolder() + QStringLiteral("/..")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList({"AddressBook", "Cardwell"}));
+    }
+
+    // Failures once the data is being replaced: everything set aside is put back.
+    void rolledBack_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("alert");
+        QTest::newRow("categories answer false") << "categories" << int(QABDBBackupController::CategoriesError)
+                                                 << "Error while restoring categories";
+        QTest::newRow("failing revert") << "revert" << int(QABDBBackupController::ContactsError)
+                                        << "Error while restoring contacts";
+        QTest::newRow("failing swap") << "swap" << int(QABDBBackupController::OtherError) << "An error occured";
+    }
+
+    void rolledBack()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, result);
+        QFETCH(QString, alert);
+        writeProfile();
+        setPeople({QStringLiteral("Dora"), QStringLiteral("Eve")});
+        const QMap<QString, QByteArray> before = snapshot(Paths::dataFolder());
+        const QStringList rows = bookRows();
+        const QString package = packageCopy(QStringLiteral("Good"));
+        if (fault == QLatin1String("categories")) {
+            m_categories.restoreAnswer = false;
+        } else if (fault == QLatin1String("revert")) {
+            m_categories.onRestore = [](const QString &folder) {
+                if (folder.endsWith(QLatin1String("/package"))) // not when the categories are put back
+                    QVERIFY(writeBytes(folder + QStringLiteral("/ab.abbu/AddressBook.sqlite"), "damaged"));
+            };
+        } else {
+            // The task archive cannot be set aside: a folder stands in its way.
+            m_categories.onRestore = [](const QString &folder) {
+                if (folder.endsWith(QLatin1String("/package")))
+                    QVERIFY(QDir().mkpath(folder + QStringLiteral("/../aside/CardwellTodo.data/in-the-way")));
+            };
+        }
+
+        QCOMPARE(restore(package), result);
+        QCOMPARE(onlyAlertTitle(), alert);
+        QCOMPARE(snapshot(Paths::dataFolder()), before);
+        QCOMPARE(bookRows(), rows);
+        QCOMPARE(Journal::calls().count(QStringLiteral("QABLabelController.restoreDBFromPath(categories)")),
+                 fault == QLatin1String("categories") ? 0 : 1);
+        QVERIFY(!Journal::calls().contains(QStringLiteral("QABTrashController.emptyTrash")));
+        QCOMPARE(QDir(Paths::dataFolder() + QStringLiteral("/..")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList({"AddressBook", "Cardwell"}));
+    }
+
+    // A restore on a wiped profile puts every member back, keeps the current e-mails and has the
+    // subsystems reload in order.
+    void fullRestore()
+    {
+        const QMap<QString, QByteArray> package = snapshot(m_package);
+        QVERIFY(BackupPackage::removeAll(Paths::dataFolder()));
+        QVERIFY(QDir().mkpath(Paths::communicationsFolder() + QStringLiteral("/Emails")));
+        QVERIFY(writeBytes(Paths::communicationsFolder() + QStringLiteral("/Emails/Emails.data"), "today's mail"));
+        QVERIFY(writeBytes(Paths::communicationsFolder() + QStringLiteral("/Calls.data"), "gone"));
+        setPeople({QStringLiteral("Zed")});
+        UserDefaults::standardUserDefaults()->setIntegerForKey(7, QStringLiteral("2.5_MetadataFiles_QCMKCallManager_Count"));
+        QVERIFY(QDir().mkpath(Paths::metadataFolder() + QStringLiteral("/Stale")));
+        m_windows[0].onClose = [this] {
+            QVERIFY(controller()->progress);
+            QDir(SCREENSHOTS).mkpath(QStringLiteral("."));
+            QVERIFY(controller()->progress->grab().save(QStringLiteral(SCREENSHOTS "/backup-progress.png")));
+        };
+
+        QCOMPARE(restore(m_package), int(QABDBBackupController::Restored));
+        QVERIFY(openAlerts().isEmpty());
+        for (const QString &member : BackupPackage::dataFolderMembers()) {
+            if (member != BackupPackage::Communications)
+                QCOMPARE(readAll(Paths::dataFile(member)), package.value(member));
+        }
+        QCOMPARE(readAll(Paths::communicationsFolder() + QStringLiteral("/Calls.data")),
+                 package.value(QStringLiteral("Communications/Calls.data")));
+        QCOMPARE(readAll(Paths::communicationsFolder() + QStringLiteral("/Emails/Emails.data")), QByteArray("today's mail"));
+        QStringList names;
+        for (const QString &row : bookRows())
+            names << row.section(u' ', 1);
+        names.sort();
+        QCOMPARE(names, QStringList({"Ann", "Bob"}));
+        QVERIFY(!QFileInfo::exists(Paths::metadataFolder() + QStringLiteral("/Stale")));
+        for (const QString &folder : {QStringLiteral("Tasks"), QStringLiteral("Communications/Calls"),
+                                      QStringLiteral("Communications/Chats"), QStringLiteral("Communications/Faxes"),
+                                      QStringLiteral("Communications/Documents")})
+            QVERIFY2(QFileInfo(Paths::metadataFolder() + u'/' + folder).isDir(), qPrintable(folder));
+        QVERIFY(!UserDefaults::standardUserDefaults()->objectForKey(QStringLiteral("2.5_MetadataFiles_QCMKCallManager_Count")).isValid());
+        QCOMPARE(Journal::calls(), QStringList({
+                                       "QABComCenterWindowController.closeAllWindows",
+                                       "QABContactWindowController.closeAllWindows",
+                                       "QABGroupWindowController.closeAllWindows",
+                                       "QABTaskWindowController.closeAllWindows",
+                                       "QABLabelController.backupDBToPath(categories)",
+                                       "QABLabelController.restoreDBFromPath(package)",
+                                       "QABContactTemplateController.suicideReload",
+                                       "QABAddressBookController.suicideReload",
+                                       "QABEnterpriseGroupController.suicideReload",
+                                       "QABTaskLocalModel.restoreFromFile(CardwellTodo.data)",
+                                       "QABTaskLocalController.fullReload",
+                                       "ReloadBrowser",
+                                       "AsynchronousNewRecords",
+                                       "QABMetadataCheckerController.startCheckingMetadataFiles",
+                                       "QABTrashController.emptyTrash",
+                                       "QABTrashTaskController.emptyTrash",
+                                   }));
+        QVERIFY(QFileInfo::exists(QStringLiteral(SCREENSHOTS "/backup-progress.png")));
+    }
+
+    // A member the package lacks leaves none in place; the current e-mails stay all the same.
+    void lackingMembers()
+    {
+        writeProfile();
+        const QString package = packageCopy(QStringLiteral("Lacking"));
+        QVERIFY(QFile::remove(package + QStringLiteral("/contactRating.plist")));
+        QVERIFY(BackupPackage::removeAll(package + QStringLiteral("/Communications")));
+        const QByteArray mail = readAll(Paths::communicationsFolder() + QStringLiteral("/Emails/Emails.data"));
+
+        QCOMPARE(restore(package), int(QABDBBackupController::Restored));
+        QVERIFY(!QFileInfo::exists(Paths::dataFile(QStringLiteral("contactRating.plist"))));
+        QVERIFY(QFileInfo::exists(Paths::dataFile(QStringLiteral("contactTemplate.plist"))));
+        QCOMPARE(QDir(Paths::communicationsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"Emails"});
+        QCOMPARE(readAll(Paths::communicationsFolder() + QStringLiteral("/Emails/Emails.data")), mail);
+        QVERIFY(!Journal::calls().contains(QStringLiteral("ReloadBrowser")));
+    }
+
+    void cancelledBeforeChanges()
+    {
+        writeProfile();
+        const QMap<QString, QByteArray> before = snapshot(Paths::dataFolder());
+        QSignalSpy finished(controller(), &QABDBBackupController::restoreFinished);
+        controller()->restoreDBFromFile(m_package);
+        answerAlert(true);
+        QVERIFY(controller()->progress && controller()->progress->isCancellable());
+        controller()->progress->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+        QVERIFY(finished.wait(Patience));
+        QCOMPARE(finished.first().first().toInt(), int(QABDBBackupController::Cancelled));
+        QVERIFY(Journal::calls().isEmpty());
+        QCOMPARE(snapshot(Paths::dataFolder()), before);
+    }
+};
+
+CW_TEST_MAIN(TestQABDBBackupController)
+#include "tst_QABDBBackupController.moc"
