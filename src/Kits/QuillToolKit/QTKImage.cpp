@@ -127,7 +127,7 @@ void QTKImage::waitForDone()
 
 QString QTKImage::decodeText(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
@@ -188,7 +188,7 @@ void QTKImage::imageFromTextFileToDelegate(const QString &path, QTKFilePreviewDe
         QImage picture;
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
-            picture = pictureOfText(decodeText(file.read(MaxTextBytes)));
+            picture = pictureOfText(decodeText(file.read(MaxTextBytes)).left(MaxDrawnCharacters));
         else
             Log::line(QStringLiteral("QTKImage: cannot read the text file %@"), path);
         QMetaObject::invokeMethod(this, [delegate, picture, path] { delegate->imagePreviewForPath(picture, path); },

@@ -25,6 +25,8 @@ public:
     static constexpr qint64 MaxPageBytes = 2 * 1024 * 1024;
     static constexpr int PageTimeoutMs = 10000;
     static constexpr qint64 MaxTextBytes = 1000000;
+    // More text than a picture shows is not laid out.
+    static constexpr qsizetype MaxDrawnCharacters = 16 * 1024;
     static constexpr int PictureWidth = 480;
 
     // A picture of the page at `address` (http, https or file) for imagePreviewForURL.

@@ -191,6 +191,8 @@ void QABAttachmentPane::buildView()
     setOutlineView(m_filesOutlineView);
     connect(m_filesOutlineView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { outlineViewSelectionDidChange(); });
+    // A reload drops the selection without a word: the preview and the remove button follow.
+    connect(this, &QAbstractItemModel::modelReset, this, [this] { outlineViewSelectionDidChange(); });
     connect(m_filesOutlineView, &QTKSLOutlineView::deleteRequested, this, [this] { removeFileButtonActivated(); });
     connect(m_filesOutlineView, &QTKSLOutlineView::activateRequested, this,
             [this] { outlineViewActivatedItems(selectedIndexes()); });
