@@ -430,7 +430,7 @@ void QABAttachmentManager::addURL()
 
 void QABAttachmentManager::launchURLActivated()
 {
-    if (!m_addURLSheetTextField || !m_addURLSheetTextField->isModified())
+    if (!m_addURLSheetPanel || !m_addURLSheetTextField->isModified())
         return;
     const QString text = m_addURLSheetTextField->text();
     // Only a text without any scheme gets "http://".
@@ -442,7 +442,7 @@ void QABAttachmentManager::launchURLActivated()
 
 void QABAttachmentManager::addURLOK()
 {
-    const QString text = m_addURLSheetTextField ? m_addURLSheetTextField->text() : QString();
+    const QString text = m_addURLSheetPanel ? m_addURLSheetTextField->text() : QString();
     if (!text.isEmpty() && !text.startsWith(QLatin1String("file://")))
         addAttachedFile(isURL(text) ? text : QStringLiteral("http://") + text);
     addURLCancel();

@@ -4,10 +4,10 @@
 
 #include <QAbstractItemModel>
 #include <QMap>
+#include <QDialog>
 #include <QPointer>
 #include <QTreeView>
 
-class QDialog;
 class QLabel;
 class QMenu;
 class QMimeData;
@@ -124,7 +124,7 @@ private:
     QMap<QString, QStringList> m_categoriesToPathes;
     QPointer<QTreeView> m_outlineView;
 
-    QDialog *m_addURLSheetPanel = nullptr;
+    QPointer<QDialog> m_addURLSheetPanel; // a sheet still open goes with its window
     QPushButton *m_addURLSheetOKButton = nullptr;
     QPushButton *m_addURLSheetCancelButton = nullptr;
     QTKCompletionTextField *m_addURLSheetTextField = nullptr;

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -231,6 +232,17 @@ private slots:
         QVERIFY(pane.validateMenuItem(pane.sendMenuItem()));
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(a)});
+        QTest::keyClick(list, Qt::Key_Menu);
+        QMenu *menu = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *shown = qobject_cast<QMenu *>(widget); shown && shown->isVisible())
+                menu = shown;
+        }
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 2);
+        QVERIFY(menu->actions().first()->isEnabled());
+        menu->close();
+
         list->selectRow(2);
         QVERIFY(!pane.validateMenuItem(pane.revealMenuItem()));
         QVERIFY(pane.validateMenuItem(pane.addURLMenuItem()));
@@ -328,6 +340,8 @@ private slots:
         QCOMPARE(pane->attachedFiles(), QStringList{"http://127.0.0.1:9/page"});
         QCOMPARE(pane->filesOutlineView()->selectedRow(), 1);
         QCOMPARE(journal().size(), task ? 2 : 1);
+        // A sheet left open goes with its window.
+        pane->addURL();
 
         QTKSplitView *split = pane->docSplitView();
         split->resize(600, 200);
