@@ -74,6 +74,13 @@ void QTKSLOutlineView::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Enter:
         emit activateRequested();
         return;
+    case Qt::Key_Menu: {
+        // At the selected row, where a right click would have been.
+        const QModelIndexList selected = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
+        const QRect row = selected.isEmpty() ? QRect() : visualRect(selected.first());
+        emit customContextMenuRequested(row.isValid() ? row.center() : viewport()->rect().center());
+        return;
+    }
     default:
         QTreeView::keyPressEvent(event);
     }

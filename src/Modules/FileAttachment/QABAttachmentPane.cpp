@@ -349,6 +349,17 @@ bool QABAttachmentPane::outlineViewShouldSelectItem(const QModelIndex &item) con
     return !isCategory(item);
 }
 
+QVariant QABAttachmentPane::data(const QModelIndex &index, int role) const
+{
+    if (isCategory(index)) {
+        if (role == Qt::DecorationRole)
+            return {};
+        if (role == Qt::BackgroundRole)
+            return QColor(0xe4, 0xe8, 0xee);
+    }
+    return QABAttachmentManager::data(index, role);
+}
+
 QString QABAttachmentPane::selectedFile() const
 {
     const QModelIndexList selected = selectedIndexes();

@@ -52,6 +52,8 @@ public:
     void outlineViewDeleteItems(const QModelIndexList &items) override;
     bool outlineViewAcceptDrop(const QMimeData *data) override;
     bool outlineViewShouldSelectItem(const QModelIndex &item) const override;
+    // The header row is drawn as a source-list heading, without image.
+    QVariant data(const QModelIndex &index, int role) const override;
     void outlineViewSelectionDidChange();
     bool validateMenuItem(QAction *item);
     double splitViewConstrainSplitPositionOfSubviewAt(QTKSplitView *splitView, double proposedPosition, int) override;

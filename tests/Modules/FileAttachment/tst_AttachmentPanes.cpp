@@ -177,6 +177,7 @@ private slots:
                  QStringList({a, b}));
         QVERIFY(pane.filesOutlineView()->isExpanded(pane.headerIndex()));
         QCOMPARE(pane.headerIndex().data().toString(), QStringLiteral("All Attachments (2)"));
+        QVERIFY(pane.headerIndex().data(Qt::DecorationRole).isNull());
     }
 
     // Removing the last attachment empties the preview; the header is never selected.
@@ -348,6 +349,12 @@ private slots:
         QCOMPARE(pane->splitViewConstrainSplitPositionOfSubviewAt(split, 550, 0), 500.0);
         QCOMPARE(pane->splitViewConstrainSplitPositionOfSubviewAt(split, 100, 0), 150.0);
         QCOMPARE(pane->splitViewConstrainSplitPositionOfSubviewAt(split, 320, 0), 320.0);
+        // A drag of the divider goes through the same limits.
+        pane->filesAttachmentView()->resize(640, 300);
+        pane->filesAttachmentView()->show();
+        QVERIFY(split->width() > 300);
+        split->dragDividerTo(0, split->width() - 10);
+        QCOMPARE(split->sizeOfSubviewAt(0), split->width() - 100.0);
     }
 
     // A store whose file could not be read keeps it, and the user hears of it once per run.
