@@ -369,7 +369,10 @@ QString QABAttachmentPane::selectedFile() const
 void QABAttachmentPane::setRemoveActive(bool active)
 {
     m_removeActive = active;
-    m_removeFileButton->setIcon(active ? image("RemoveMetal") : image("RemoveDisabled"));
+    QIcon icon = active ? image("RemoveMetal") : image("RemoveDisabled");
+    if (active)
+        icon.addFile(QStringLiteral(":/FileAttachment/RemoveDown.png"), {}, QIcon::Active);
+    m_removeFileButton->setIcon(icon);
     m_removeFileButton->setEnabled(active);
 }
 
