@@ -3,7 +3,10 @@
 #include "Contracts/ApplicationLifecycle.h"
 #include "Contracts/ContractTypes.h"
 
+#include "Platform/Expected.h"
+
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -13,10 +16,13 @@
 
 #include <memory>
 #include <optional>
+#include <variant>
 
 class MessageDocument;
 class QCKPerson;
+class QAbstractItemModel;
 class QMenu;
+class QWidget;
 
 // The categories service ("QABLabelController"). A category has a key, a name, a colour and a
 // mask of the kinds it applies to; an object (by unique id) is linked to at most one category.
@@ -147,4 +153,56 @@ public:
 
     // The paths and web addresses attached to the task; empty when none.
     virtual QStringList attachedFilesForTask(const QVKCalendarTodoPtr &task) = 0;
+    virtual QStringList attachedFilesForContact(const QCKPersonPtr &person) = 0;
+    // Appends unless the list holds it already. None of the changes writes the file.
+    virtual void addAttachedFileToContact(const QString &file, const QCKPersonPtr &person) = 0;
+    virtual void addAttachedFileToTask(const QString &file, const QVKCalendarTodoPtr &task) = 0;
+    virtual void removeAttachedFileFromContact(const QString &file, const QCKPersonPtr &person) = 0;
+    virtual void removeAttachedFileFromTask(const QString &file, const QVKCalendarTodoPtr &task) = 0;
+    // Removes the owner's whole entry.
+    virtual void clearAttachedFilesForContact(const QCKPersonPtr &person) = 0;
+    virtual void clearAttachedFilesForTask(const QVKCalendarTodoPtr &task) = 0;
+    // Rewrites the attachment file whole; an error when it could not be written, or when the
+    // file there could not be read and is kept as it is.
+    virtual Status save() = 0;
+};
+
+// Whose attachments a list holds: a contact, a task, or nobody.
+using AttachmentOwner = std::variant<std::monostate, QCKPersonPtr, QVKCalendarTodoPtr>;
+
+// One owner's attachment list ("QABAttachmentManager", made per use): loaded from the store,
+// changed, written back with save(). Also the item model of an attachment outline (a header
+// row, the attachments under it).
+class AttachmentList
+{
+public:
+    virtual ~AttachmentList() = default;
+
+    // Keeps the owner; does not load.
+    virtual void setOwner(const AttachmentOwner &owner) = 0;
+    virtual AttachmentOwner owner() const = 0;
+    // The list becomes a copy of the store's list for the owner (empty without one).
+    virtual void load() = 0;
+    virtual void flush() = 0;
+    // Writes the list back to the store for the owner, then has the store write its file.
+    virtual void save() = 0;
+    virtual void addAttachedFile(const QString &file) = 0;
+    virtual void removeAttachedFile(const QString &file) = 0;
+    virtual QStringList attachedFiles() const = 0;
+
+    virtual bool attachedFileIsURL(const QString &file) const = 0;
+    virtual QString displayNameForFile(const QString &file) const = 0;
+    virtual bool fileExists(const QString &file) const = 0;
+    virtual QIcon imageForFile(const QString &file) const = 0;
+    virtual QAbstractItemModel *outlineModel() = 0;
+};
+
+// The attachment panes of the contacts mode ("QABContactAttachmentController") and of the tasks
+// mode ("QABTaskAttachmentController"), made per use. A pane takes only owners of its kind; any
+// other counts as none.
+class AttachmentPane : public virtual AttachmentList, public virtual ApplicationLifecycle
+{
+public:
+    // The pane, built on the first call.
+    virtual QWidget *filesAttachmentView() = 0;
 };

@@ -1,7 +1,17 @@
 #include "Kits/QuillToolKit/QTKImage.h"
 
+#include "Kits/QuillToolKit/QTKFilePreviewDelegateProtocol.h"
+#include "Platform/Log.h"
+#include "Platform/Network/HttpClient.h"
+#include "Platform/TextEncoding.h"
+
+#include <QFile>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringDecoder>
+#include <QTextDocument>
+#include <QUrl>
 
 namespace {
 
@@ -71,4 +81,117 @@ QImage QTKImage::largeImageWithColor(const QColor &color)
     painter.setBrush(color.isValid() ? color : QColor(Qt::transparent));
     painter.drawRoundedRect(QRectF(1.5, 2.5, LargeWidth - 3, LargeHeight - 5), 3, 3);
     return image;
+}
+
+namespace {
+
+// A document that loads nothing: pictures, style sheets and frames from outside stay out.
+class ClosedTextDocument : public QTextDocument
+{
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+};
+
+QImage pictureOf(QTextDocument &document)
+{
+    document.setTextWidth(QTKImage::PictureWidth);
+    const QSizeF size = document.size();
+    const int height = qBound(1, int(size.height()), QTKImage::PictureWidth * 3 / 2);
+    QImage image(QTKImage::PictureWidth, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    document.drawContents(&painter, QRectF(0, 0, QTKImage::PictureWidth, height));
+    return image;
+}
+
+} // namespace
+
+QTKImage::QTKImage(QObject *parent)
+    : QObject(parent)
+{
+    m_pool.setMaxThreadCount(1);
+}
+
+QTKImage::~QTKImage()
+{
+    m_pool.waitForDone();
+}
+
+void QTKImage::waitForDone()
+{
+    m_pool.waitForDone();
+}
+
+QString QTKImage::decodeText(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return TextEncoding::decode(bytes, TextEncoding::WindowsLatin1).valueOr(QString::fromLatin1(bytes));
+}
+
+QImage QTKImage::pictureOfHtml(const QString &html)
+{
+    ClosedTextDocument document;
+    document.setHtml(html);
+    return pictureOf(document);
+}
+
+QImage QTKImage::pictureOfText(const QString &text)
+{
+    ClosedTextDocument document;
+    document.setPlainText(text);
+    return pictureOf(document);
+}
+
+QImage QTKImage::imageFromFile(const QString &path, const QSize &bounds)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid() && bounds.isValid() && (size.width() > bounds.width() || size.height() > bounds.height()))
+        reader.setScaledSize(size.scaled(bounds, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
+void QTKImage::imageFromURLToDelegate(const QString &address, QTKFilePreviewDelegateProtocol *delegate)
+{
+    m_pool.start([this, address, delegate] {
+        const QUrl url(address);
+        QImage picture;
+        if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
+            HttpOptions options;
+            options.maxBytes = MaxPageBytes;
+            options.timeoutMs = PageTimeoutMs;
+            options.connectTimeoutMs = PageTimeoutMs;
+            const Expected<HttpResponse> page = HttpClient::get(url, options);
+            if (page)
+                picture = pictureOfHtml(decodeText(page.value().body));
+        } else if (url.isLocalFile()) {
+            QFile file(url.toLocalFile());
+            if (file.open(QIODevice::ReadOnly) && file.size() <= MaxPageBytes)
+                picture = pictureOfHtml(decodeText(file.readAll()));
+            else
+                Log::line(QStringLiteral("QTKImage: cannot read the page %@"), address);
+        }
+        QMetaObject::invokeMethod(this, [delegate, picture, address] { delegate->imagePreviewForURL(picture, address); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+void QTKImage::imageFromTextFileToDelegate(const QString &path, QTKFilePreviewDelegateProtocol *delegate)
+{
+    m_pool.start([this, path, delegate] {
+        QImage picture;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            picture = pictureOfText(decodeText(file.read(MaxTextBytes)).left(MaxDrawnCharacters));
+        else
+            Log::line(QStringLiteral("QTKImage: cannot read the text file %@"), path);
+        QMetaObject::invokeMethod(this, [delegate, picture, path] { delegate->imagePreviewForPath(picture, path); },
+                                  Qt::QueuedConnection);
+    });
 }
