@@ -61,10 +61,7 @@ inline constexpr const char QABTaskRDVClient[] = "QABTaskRDVClient";
 inline constexpr const char QABSBModel[] = "QABSBModel";
 inline constexpr const char QABPhoneObexModel[] = "QABPhoneObexModel";
 // Preference panes reached by name.
-inline constexpr const char QABTaskComboBoxDelegate[] = "QABTaskComboBoxDelegate";
-inline constexpr const char QABPDPrefController[] = "QABPDPrefController";
 inline constexpr const char QABEnterpriseGroupPrefController[] = "QABEnterpriseGroupPrefController";
-inline constexpr const char QABReminderController[] = "QABReminderController";
 inline constexpr const char QABIpodPrefController[] = "QABIpodPrefController";
 // The contact kit's picture picker.
 inline constexpr const char QABKImagePickerController[] = "QABKImagePickerController";
