@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QuietTaskList.h"
+
 #include "Contracts/Categories.h"
 #include "Contracts/Contacts.h"
 #include "Contracts/Shell.h"
@@ -133,7 +135,7 @@ public:
     void sendMailTo(QFKMenuItem *) override {}
 };
 
-class FakeTasks : public QObject, public TaskModel, public TaskListController
+class FakeTasks : public QuietTaskList, public TaskModel
 {
     Q_OBJECT
 
@@ -159,27 +161,6 @@ public:
     QFKNodePtr pluginTaskNode() override { return nullptr; }
     // TaskListController
     void fullReload() override { Journal::record(QStringLiteral("QABTaskLocalController"), "fullReload"); }
-    void updateTasks() override {}
-    void reloadTaskTableView() override {}
-    void setColorForTaskTableView(const QColor &) override {}
-    void setRowSizeForTaskTableView(const QString &) override {}
-    QList<QVKCalendarTodoPtr> draggedTasks() override { return {}; }
-    void setDataModel(QObject *) override {}
-    QWidget *filterView() override { return nullptr; }
-    QWidget *mainView() override { return nullptr; }
-    QString searchTextFieldPlaceHolderString() override { return {}; }
-    bool isSearchable() override { return true; }
-    QString lastResearch() override { return {}; }
-    Qt::DropAction outlineViewValidateDropProposedItemProposedChildIndex(QTKOutlineView *, const QMimeData *,
-                                                                         const QFKNodePtr &, int) override
-    {
-        return Qt::IgnoreAction;
-    }
-    bool outlineViewAcceptDropItemChildIndex(QTKOutlineView *, const QMimeData *, const QFKNodePtr &, int) override
-    {
-        return false;
-    }
-    bool validateMenuItem(QFKMenuItem *) override { return true; }
 };
 
 class FakeWindows : public QObject, public ItemWindowManager

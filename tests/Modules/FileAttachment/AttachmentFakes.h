@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QuietTaskList.h"
+
 #include "Contracts/Contacts.h"
 #include "Contracts/Shell.h"
 #include "Contracts/Tasks.h"
@@ -91,36 +93,16 @@ class FakeContactTaskTable : public QObject, public ContactTaskTable
 public:
     void addTask(QObject *) override {}
     void reloadTaskTableView() override { journal().append(QStringLiteral("QABTaskForContactController.reloadTaskTableView")); }
+    void applyPreferences(bool) override {}
     void setColorForTaskTableView(const QColor &) override {}
     void setRowSizeForTaskTableView(const QString &) override {}
     QList<QVKCalendarTodoPtr> draggedTasks() override { return {}; }
 };
 
-class FakeTaskList : public QObject, public TaskListController
+class FakeTaskList : public QuietTaskList
 {
-    Q_OBJECT
-
 public:
-    void setDataModel(QObject *) override {}
-    QWidget *filterView() override { return nullptr; }
-    QWidget *mainView() override { return nullptr; }
-    QString searchTextFieldPlaceHolderString() override { return {}; }
-    bool isSearchable() override { return false; }
-    QString lastResearch() override { return {}; }
-    Qt::DropAction outlineViewValidateDropProposedItemProposedChildIndex(QTKOutlineView *, const QMimeData *,
-                                                                         const QFKNodePtr &, int) override
-    {
-        return Qt::IgnoreAction;
-    }
-    bool outlineViewAcceptDropItemChildIndex(QTKOutlineView *, const QMimeData *, const QFKNodePtr &, int) override
-    {
-        return false;
-    }
     bool validateMenuItem(QFKMenuItem *) override { return false; }
-    void updateTasks() override {}
-    void fullReload() override {}
+    bool isSearchable() override { return false; }
     void reloadTaskTableView() override { journal().append(QStringLiteral("QABTaskLocalController.reloadTaskTableView")); }
-    void setColorForTaskTableView(const QColor &) override {}
-    void setRowSizeForTaskTableView(const QString &) override {}
-    QList<QVKCalendarTodoPtr> draggedTasks() override { return {}; }
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QuietTaskList.h"
+
 #include "Contracts/PrintTray.h"
 #include "Contracts/Shell.h"
 #include "Contracts/SourceProviders.h"
@@ -67,33 +69,12 @@ public:
 };
 
 // The task list, which started a drag.
-class FakeTaskList : public QObject, public TaskListController
+class FakeTaskList : public QuietTaskList
 {
 public:
     QList<QVKCalendarTodoPtr> dragged;
 
     QList<QVKCalendarTodoPtr> draggedTasks() override { return dragged; }
-    void updateTasks() override {}
-    void fullReload() override {}
-    void reloadTaskTableView() override {}
-    void setColorForTaskTableView(const QColor &) override {}
-    void setRowSizeForTaskTableView(const QString &) override {}
-    void setDataModel(QObject *) override {}
-    QWidget *filterView() override { return nullptr; }
-    QWidget *mainView() override { return nullptr; }
-    QString searchTextFieldPlaceHolderString() override { return {}; }
-    bool isSearchable() override { return true; }
-    QString lastResearch() override { return {}; }
-    Qt::DropAction outlineViewValidateDropProposedItemProposedChildIndex(QTKOutlineView *, const QMimeData *,
-                                                                         const QFKNodePtr &, int) override
-    {
-        return Qt::IgnoreAction;
-    }
-    bool outlineViewAcceptDropItemChildIndex(QTKOutlineView *, const QMimeData *, const QFKNodePtr &, int) override
-    {
-        return false;
-    }
-    bool validateMenuItem(QFKMenuItem *) override { return true; }
 };
 
 // The local task model with a store of its own.
