@@ -178,14 +178,15 @@ private:
 private slots:
     void initTestCase()
     {
-        for (const PaneName &pane : SystemPanes)
-            registerPane(pane.name, pane.category);
         ClassRegistry::registerObject<ContactFrame, ModeController, ContactModeFrame>(
             QLatin1String(ClassName::QABContactController), &frame);
         ClassRegistry::registerObject<CountedSource, QABPluginProtocol>(QLatin1String(ClassName::QABTrashController), &trash);
         controller = QABController::sharedInstance();
         QVERIFY(controller);
         QVERIFY(controller->initPref());
+        // After the shell loaded its plug-ins, whose panes the fakes stand in for.
+        for (const PaneName &pane : SystemPanes)
+            registerPane(pane.name, pane.category);
         QCOMPARE(ClassRegistry::find<PreferencesOpener>(ClassName::QABController), controller);
         QCOMPARE(ClassRegistry::find<PreferencesCommand>(ClassName::QABController), controller);
         QCOMPARE(ClassRegistry::find<QABPreferencesProtocol>(ClassName::QABController), controller);
