@@ -24,11 +24,11 @@ QString folder()
 }
 
 // "kind:uid,uid": "data" an archive, "ics" iCalendar text, "vcs" vCalendar text; "bad" garbage.
-void writeFile(const QString &name, const QString &spec)
+void writeFile(const QString &name, const QString &contents)
 {
     const QString path = folder() + u'/' + name;
-    const QString kind = spec.section(u':', 0, 0);
-    const QStringList uids = spec.section(u':', 1).split(u',', Qt::SkipEmptyParts);
+    const QString kind = contents.section(u':', 0, 0);
+    const QStringList uids = contents.section(u':', 1).split(u',', Qt::SkipEmptyParts);
     QList<QVKCalendarTodoPtr> tasks;
     for (const QString &uid : uids) {
         auto todo = std::make_shared<QVKCalendarTodo>();
