@@ -287,7 +287,7 @@ bool Archive::readName(QDataStream &in, QString &name)
         qFromLittleEndian<char16_t>(units, length, units);
     const QStringView read(units, length);
     // Keys and class names recur in every record: the texts already read are shared, saving an
-    // allocation per key, which is most of the time a large archive takes to read.
+    // allocation per key.
     thread_local QList<QString> seen;
     for (const QString &known : std::as_const(seen)) {
         if (known.size() == length && QStringView(known) == read) {
