@@ -44,6 +44,19 @@ function(cardwell_add_plugin name)
   install(TARGETS ${name} LIBRARY DESTINATION ${CARDWELL_INSTALL_PLUGINDIR})
 endfunction()
 
+# cardwell_add_engine(<name> FOLDER <maps|directories> SOURCES ... [LIBS ...]): a lookup engine,
+# loaded by a host from "lib/cardwell/engines/<folder>", never by the program.
+function(cardwell_add_engine name)
+  cmake_parse_arguments(ARG "" "FOLDER" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/cardwell/engines/${ARG_FOLDER})
+  cardwell_warnings(${name})
+  install(TARGETS ${name} LIBRARY DESTINATION ${CARDWELL_INSTALL_LIBDIR}/engines/${ARG_FOLDER})
+endfunction()
+
 # cardwell_add_test(<name> SOURCES ... [LIBS ...]): one QtTest executable under CTest.
 function(cardwell_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})

@@ -3,7 +3,7 @@
 Run by the tests with Debian's /usr/bin/python3 (aiosmtpd). Prints "PORT <n>" once it listens,
 and stops when its standard input closes or after ten minutes, whichever comes first.
 
-  loopback_server.py http [--tls CERT KEY] [--root DIR] [--log FILE]
+  loopback_server.py http [--tls CERT KEY] [--root DIR [--routes FILE]] [--log FILE]
   loopback_server.py smtp --out DIR [--auth LOGIN PASSWORD] [--starttls CERT KEY | --tls CERT KEY]
                          [--refuse ADDRESS] [--drop N before-end|after-end]
 
@@ -13,7 +13,9 @@ right after the command (nothing of the message arrives), after-end once the who
 arrived and been written out, without acknowledging it.
 With --root the HTTP server serves the files of DIR instead of its own routes; a file
 "NAME.redirect" makes NAME answer 302 to the address it holds. With --log it appends the path of
-every request it receives to FILE, one a line, before answering.
+every request it receives to FILE, one a line, before answering. --routes names a JSON list of
+[text, file] pairs: a request whose path and query hold the text is answered with that file of DIR
+(the first pair that matches), whatever its path.
 """
 
 import argparse
@@ -109,6 +111,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def serve_file(self):
         relative = urllib.parse.unquote(urllib.parse.urlsplit(self.path).path).lstrip("/")
+        for text, file in self.server.routes:
+            if text in self.path:
+                relative = file
+                break
         root = os.path.realpath(self.server.root)
         path = os.path.realpath(os.path.join(root, relative))
         if os.path.commonpath([root, path]) != root:
@@ -137,6 +143,10 @@ def run_http(args):
     server.daemon_threads = True
     server.root = args.root
     server.request_log = args.log
+    server.routes = []
+    if args.routes:
+        with open(args.routes, encoding="utf-8") as routes:
+            server.routes = json.load(routes)
     stop_when_stdin_closes(lambda: threading.Thread(target=server.shutdown).start())
     server.serve_forever()
 
@@ -241,6 +251,7 @@ def main():
     parser.add_argument("--drop", nargs=2)
     parser.add_argument("--root")
     parser.add_argument("--log")
+    parser.add_argument("--routes")
     args = parser.parse_args()
     if args.kind == "http":
         run_http(args)
