@@ -10,35 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
-// Bytes a query value keeps as they are: letters, digits and the URL characters that separate
-// nothing in a query. Everything else, "&", "=", "#", "?", "+" and "%" included, is escaped.
-bool keptInValue(unsigned char byte)
-{
-    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9'))
-        return true;
-    return QByteArrayView("-._~!$'()*,;:@/").contains(char(byte));
-}
-
-std::optional<QByteArray> escapedValue(const QString &value, TextEncoding::Encoding encoding)
-{
-    const Expected<QByteArray> bytes = TextEncoding::encode(value, encoding);
-    if (!bytes)
-        return std::nullopt;
-    QByteArray escaped;
-    for (const char c : bytes.value()) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (keptInValue(byte))
-            escaped += c;
-        else
-            escaped += '%' + QByteArray::number(byte, 16).rightJustified(2, '0').toUpper();
-    }
-    return escaped;
-}
-
-} // namespace
-
 MapEngine::MapEngine(const QString &name)
     : m_name(name)
 {
@@ -69,33 +40,6 @@ std::optional<QUrl> MapEngine::settingAddress(const QString &key) const
         return std::nullopt;
     }
     return address;
-}
-
-QString MapEngine::plainText(const Query &query)
-{
-    QString text;
-    for (const Part &part : query)
-        text += part.text;
-    return text;
-}
-
-std::optional<QUrl> MapEngine::urlFor(const QUrl &service, const Query &query, TextEncoding::Encoding encoding)
-{
-    QByteArray address = service.toEncoded(QUrl::StripTrailingSlash);
-    for (const Part &part : query) {
-        if (!part.isValue) {
-            address += part.text.toLatin1(); // our own text, already as the address wants it
-            continue;
-        }
-        const std::optional<QByteArray> value = escapedValue(part.text, encoding);
-        if (!value)
-            return std::nullopt;
-        address += *value;
-    }
-    const QUrl url = QUrl::fromEncoded(address, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
 }
 
 std::optional<QUrl> MapEngine::addressFromPage(const QString &address, const QUrl &prefixOwner)
@@ -154,7 +98,7 @@ void MapEngine::mapImageWithParameter(const MapRequestParameter &parameter)
     }
     const QVariantMap address = mapData->formatedAddressDictionary();
     Query query = baseQuery(address);
-    const QString cacheKey = service->toString(QUrl::StripTrailingSlash) + plainText(query);
+    const QString cacheKey = service->toString(QUrl::StripTrailingSlash) + query.plainText();
 
     Context context;
     if (m_useCache) {
@@ -182,7 +126,7 @@ void MapEngine::mapImageWithParameter(const MapRequestParameter &parameter)
     }
 
     completeQuery(query, item, zoom);
-    const std::optional<QUrl> url = urlFor(*service, query, TextEncoding::UTF8);
+    const std::optional<QUrl> url = query.url(*service, TextEncoding::UTF8);
     if (!url)
         return;
     MappingRequest request(cacheKey, *url, mapData);

@@ -3,7 +3,7 @@
 #include "Kits/QuillMapKit/MapCache.h"
 #include "Kits/QuillMapKit/MapPluginProtocol.h"
 #include "Kits/QuillMapKit/MappingRequest.h"
-#include "Platform/TextEncoding.h"
+#include "Kits/QuillWebKit/QWKRequest.h"
 
 #include <QImage>
 #include <QList>
@@ -19,9 +19,8 @@
 // The frame both map engines follow: the request text, the cache look-up, the page, its
 // examination by the engine, the picture, the cache write and the notifications.
 //
-// Request texts are kept as parts, fixed text of our own and values from the address or a
-// page, so that the cache key is the plain text while each value is escaped on its own in the
-// address asked of the service: no value can add a parameter to a request.
+// Request texts are kept as parts (QWKRequest), so that the cache key is the plain text while
+// each value is escaped on its own in the address asked of the service.
 class MapEngine : public QObject, public MapPluginProtocol
 {
     Q_OBJECT
@@ -46,12 +45,7 @@ public:
     QWidget *specificView() override { return nullptr; }
 
 protected:
-    struct Part
-    {
-        QString text;
-        bool isValue = false;
-    };
-    using Query = QList<Part>;
+    using Query = QWKRequest;
 
     // What a page yields: a picture address, nothing, or the end of the request (nothing more
     // is posted for it).
@@ -67,10 +61,6 @@ protected:
 
     // The service's address, when its setting holds one that may be fetched.
     std::optional<QUrl> settingAddress(const QString &key) const;
-    static QString plainText(const Query &query);
-    // The service's address followed by the query, each value escaped on its own in
-    // `encoding`; none when a value cannot be written in it.
-    static std::optional<QUrl> urlFor(const QUrl &service, const Query &query, TextEncoding::Encoding encoding);
     // `address` made of our fixed prefix and page text: kept only when it is still on the host
     // (scheme, host and port) of `prefixOwner`.
     static std::optional<QUrl> addressFromPage(const QString &address, const QUrl &prefixOwner);

@@ -39,25 +39,23 @@ std::optional<QString> MapQuestController::generatorAddress() const
 
 MapEngine::Query MapQuestController::baseQuery(const QVariantMap &address) const
 {
-    Query query{{QueryPath, false},
-                {QStringLiteral("city="), false}, {address.value(kABAddressCityKey).toString(), true},
-                {QStringLiteral("&"), false}};
+    Query query;
+    query.fixed(QueryPath).fixed(QStringLiteral("city=")).value(address.value(kABAddressCityKey).toString()).fixed(QStringLiteral("&"));
     const QString state = address.value(kABAddressStateKey).toString();
     if (!state.isEmpty())
-        query << Part{QStringLiteral("state="), false} << Part{state, true} << Part{QStringLiteral("&"), false};
+        query.fixed(QStringLiteral("state=")).value(state).fixed(QStringLiteral("&"));
     QString country = address.value(kABAddressCountryCodeKey).toString();
     if (country.isEmpty())
         country = UserDefaults::standardUserDefaults()->stringForKey(QStringLiteral("DefaultAddressCountryCode"));
-    query << Part{QStringLiteral("address="), false} << Part{address.value(kABAddressStreetKey).toString(), true}
-          << Part{QStringLiteral("&"), false} << Part{QStringLiteral("zip="), false}
-          << Part{address.value(kABAddressZIPKey).toString(), true} << Part{QStringLiteral("&"), false}
-          << Part{QStringLiteral("country="), false} << Part{country, true} << Part{QStringLiteral("&"), false};
+    query.fixed(QStringLiteral("address=")).value(address.value(kABAddressStreetKey).toString()).fixed(QStringLiteral("&"));
+    query.fixed(QStringLiteral("zip=")).value(address.value(kABAddressZIPKey).toString()).fixed(QStringLiteral("&"));
+    query.fixed(QStringLiteral("country=")).value(country).fixed(QStringLiteral("&"));
     return query;
 }
 
 void MapQuestController::completeQuery(Query &query, const MapCacheItemPtr &, int zoom) const
 {
-    query << Part{QStringLiteral("zoom=%1").arg(zoom), false};
+    query.fixed(QStringLiteral("zoom=%1").arg(zoom));
 }
 
 void MapQuestController::reportServerError(const MappingRequest &request)

@@ -46,16 +46,14 @@ MapEngine::Query MaporamaController::baseQuery(const QVariantMap &address) const
     QString country = address.value(kABAddressCountryCodeKey).toString();
     if (country.isEmpty())
         country = UserDefaults::standardUserDefaults()->stringForKey(QStringLiteral("DefaultAddressCountryCode"));
-    Query query{{MapPath, false},
-                {CountryMark, false}, {country, true}, {QStringLiteral("&"), false},
-                {QStringLiteral("_XgoGCAddress="), false}, {address.value(kABAddressStreetKey).toString(), true},
-                {QStringLiteral("&"), false},
-                {QStringLiteral("Zip="), false}, {address.value(kABAddressZIPKey).toString(), true},
-                {QStringLiteral("&"), false}};
+    Query query;
+    query.fixed(MapPath).fixed(CountryMark).value(country).fixed(QStringLiteral("&"));
+    query.fixed(QStringLiteral("_XgoGCAddress=")).value(address.value(kABAddressStreetKey).toString()).fixed(QStringLiteral("&"));
+    query.fixed(QStringLiteral("Zip=")).value(address.value(kABAddressZIPKey).toString()).fixed(QStringLiteral("&"));
     const QString state = address.value(kABAddressStateKey).toString();
     if (!state.isEmpty())
-        query << Part{QStringLiteral("State="), false} << Part{state, true} << Part{QStringLiteral("&"), false};
-    query << Part{QStringLiteral("_XgoGCTownName="), false} << Part{address.value(kABAddressCityKey).toString(), true};
+        query.fixed(QStringLiteral("State=")).value(state).fixed(QStringLiteral("&"));
+    query.fixed(QStringLiteral("_XgoGCTownName=")).value(address.value(kABAddressCityKey).toString());
     return query;
 }
 
@@ -69,21 +67,11 @@ void MaporamaController::completeQuery(Query &query, const MapCacheItemPtr &item
         return;
     if (stored.msecsTo(Clock::now()) >= SessionLifetimeMs)
         return;
-    qsizetype country = -1;
-    for (qsizetype i = 0; i < query.size(); ++i) {
-        if (!query.at(i).isValue && query.at(i).text == CountryMark) {
-            country = i;
-            break;
-        }
-    }
-    if (country < 0)
-        return;
     const QString identifier = session.mid(SessionPrefix.size(), session.size() - SessionPrefix.size() - 1);
-    query.insert(country, Part{QStringLiteral("&"), false});
-    query.insert(country, Part{identifier, true});
-    query.insert(country, Part{SessionPrefix, false});
-    query << Part{QStringLiteral("&ZoomSet=%1").arg(13 - zoom), false}
-          << Part{mapSizeText(UserDefaults::standardUserDefaults()->integerForKey(QStringLiteral("MapSizeIndex"))), false};
+    if (!query.insertBeforeFixed(CountryMark, Query().fixed(SessionPrefix).value(identifier).fixed(QStringLiteral("&"))))
+        return;
+    query.fixed(QStringLiteral("&ZoomSet=%1").arg(13 - zoom))
+        .fixed(mapSizeText(UserDefaults::standardUserDefaults()->integerForKey(QStringLiteral("MapSizeIndex"))));
 }
 
 void MaporamaController::cacheFolderFailed(const QString &folder) const
@@ -188,12 +176,12 @@ void MaporamaController::getZoomedMap(const MappingRequest &request, const QStri
         return;
     const MapCacheItemPtr item = mapCache()->itemForMappingRequest(request);
     for (int step = 1; step <= 12; ++step) {
-        const Query query{{MapPath, false}, {SessionPrefix, false}, {sessionId, true},
-                          {QStringLiteral("&ZoomSet=%1").arg(step), false}};
-        const std::optional<QUrl> url = urlFor(*service, query, TextEncoding::ISOLatin1);
+        Query query;
+        query.fixed(MapPath).fixed(SessionPrefix).value(sessionId).fixed(QStringLiteral("&ZoomSet=%1").arg(step));
+        const std::optional<QUrl> url = query.url(*service, TextEncoding::ISOLatin1);
         if (!url) {
             Log::line("MaporamaController: allZoomedMapFromHTMLCode: : an NSURL can't be created from string : %@",
-                      service->toString(QUrl::StripTrailingSlash) + plainText(query));
+                      service->toString(QUrl::StripTrailingSlash) + query.plainText());
             continue;
         }
         if (shouldContinue()) {
