@@ -1,6 +1,7 @@
 #include "Kits/QuillFoundationKit/QFKString.h"
 
 #include <QFont>
+#include <QHash>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
@@ -74,6 +75,91 @@ QStringList findRegexString(const QString &text, const QString &pattern)
     for (auto m = nextMatch(text, w, 0); m; m = nextMatch(text, w, m->end))
         found.append(m->capture(text));
     return found;
+}
+
+QString capitalizedString(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    bool wordStart = true;
+    for (const QChar c : text) {
+        if (c == u' ' || c == QChar(0x00A0)) {
+            result += c;
+            wordStart = true;
+        } else {
+            result += wordStart ? c.toUpper() : c.toLower();
+            wordStart = false;
+        }
+    }
+    return result;
+}
+
+namespace {
+
+// Entity names of the letters of Latin-1 and Latin-9, from U+00C0.
+const QHash<QString, QChar> &letterEntities()
+{
+    static const QHash<QString, QChar> entities = [] {
+        const char *names[] = {"Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil",
+                               "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute", "Icirc",  "Iuml",
+                               "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",   nullptr,
+                               "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",
+                               "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil",
+                               "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",
+                               "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   nullptr,
+                               "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+        QHash<QString, QChar> table;
+        for (int i = 0; i < 64; ++i)
+            if (names[i])
+                table.insert(QString::fromLatin1(names[i]), QChar(0xC0 + i));
+        table.insert(QStringLiteral("OElig"), QChar(0x0152));
+        table.insert(QStringLiteral("oelig"), QChar(0x0153));
+        table.insert(QStringLiteral("Scaron"), QChar(0x0160));
+        table.insert(QStringLiteral("scaron"), QChar(0x0161));
+        table.insert(QStringLiteral("Yuml"), QChar(0x0178));
+        return table;
+    }();
+    return entities;
+}
+
+std::optional<QChar> letterOfEntity(QStringView name)
+{
+    if (name.startsWith(u'#')) {
+        bool ok = false;
+        const uint code = name.size() > 1 && (name.at(1) == u'x' || name.at(1) == u'X') ? name.mid(2).toUInt(&ok, 16)
+                                                                                        : name.mid(1).toUInt(&ok, 10);
+        if (!ok || code > 0xFFFF || !QChar(char16_t(code)).isLetter())
+            return std::nullopt;
+        return QChar(char16_t(code));
+    }
+    const auto found = letterEntities().constFind(name.toString());
+    return found == letterEntities().cend() ? std::nullopt : std::optional<QChar>(*found);
+}
+
+} // namespace
+
+QString stringFromAccentuatedHTMLString(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype amp = text.indexOf(u'&', at);
+        const qsizetype semicolon = amp < 0 ? -1 : text.indexOf(u';', amp + 1);
+        if (semicolon < 0 || semicolon - amp > 9 || QStringView(text).mid(amp + 1, semicolon - amp - 1).contains(u'&')) {
+            const qsizetype next = amp < 0 ? text.size() : amp + 1;
+            result += QStringView(text).mid(at, next - at);
+            at = next;
+            continue;
+        }
+        result += QStringView(text).mid(at, amp - at);
+        if (const std::optional<QChar> letter = letterOfEntity(QStringView(text).mid(amp + 1, semicolon - amp - 1)))
+            result += *letter;
+        else
+            result += QStringView(text).mid(amp, semicolon + 1 - amp);
+        at = semicolon + 1;
+    }
+    return result;
 }
 
 void replaceStringWithString(QString &text, const QString &target, const QString &replacement)

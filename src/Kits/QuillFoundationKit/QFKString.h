@@ -26,6 +26,13 @@ std::optional<QString> findRegexFirstString(const QString &text, const QString &
 // The texts standing at the "*" in every match, in the order of the text.
 QStringList findRegexString(const QString &text, const QString &pattern);
 
+// Each word with its first letter in upper case and the rest in lower case; words are
+// separated by blanks and no-break spaces, which are kept as they are.
+QString capitalizedString(const QString &text);
+// The text with the HTML character entities of letters ("&eacute;", "&#233;", "&#xE9;")
+// replaced by the letters; every other entity ("&amp;") stays as written.
+QString stringFromAccentuatedHTMLString(const QString &text);
+
 // Replaces every occurrence of `target` (an empty target changes nothing).
 void replaceStringWithString(QString &text, const QString &target, const QString &replacement);
 // Replaces every match of `pattern`; the first "*" of `replacement` receives the matched text.

@@ -31,6 +31,39 @@ class TestQFKString : public QObject
     Q_OBJECT
 
 private slots:
+    void capitalized_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("capitalized");
+        QTest::newRow("words") << "DE LA TOUR jean" << "De La Tour Jean";
+        QTest::newRow("no-break space separates") << QString::fromUtf8("DUPONT\u00a0JEAN") << QString::fromUtf8("Dupont\u00a0Jean");
+        QTest::newRow("blanks kept") << " 12 RUE  DE" << " 12 Rue  De";
+        QTest::newRow("accents") << QString::fromUtf8("ÉLODIE") << QString::fromUtf8("Élodie");
+        QTest::newRow("empty") << "" << "";
+    }
+    void capitalized()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, capitalized);
+        QCOMPARE(QFK::capitalizedString(text), capitalized);
+    }
+    void accentuatedEntities_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("named") << "Ren&eacute;e M&Uuml;ller &Ccedil;a &oelig;uvre" << QString::fromUtf8("Renée MÜller Ça œuvre");
+        QTest::newRow("numeric") << "Caf&#233; &#xE9;t&#XE9;" << QString::fromUtf8("Café été");
+        QTest::newRow("other entities stay") << "Smith &amp; Sons &lt;b&gt; &#38; &#215;" << "Smith &amp; Sons &lt;b&gt; &#38; &#215;";
+        QTest::newRow("lone ampersand") << "A & B &eacute;" << QString::fromUtf8("A & B é");
+        QTest::newRow("unterminated") << "Jos&eacute" << "Jos&eacute";
+        QTest::newRow("unknown name") << "&foo;x" << "&foo;x";
+    }
+    void accentuatedEntities()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, text);
+        QCOMPARE(QFK::stringFromAccentuatedHTMLString(html), text);
+    }
     void wildcard_data()
     {
         QTest::addColumn<QString>("text");
