@@ -134,3 +134,14 @@ public:
     // Closes the window without answering the delegate.
     virtual void closePicker() = 0;
 };
+
+// The directory plug-in ("QABPJController"), which loads the directory engines and hands them
+// contacts to look up.
+class DirectoryEngineHost
+{
+public:
+    virtual ~DirectoryEngineHost() = default;
+
+    // The highest number of results a search reads.
+    virtual int maxNbrOfResults() const = 0;
+};
