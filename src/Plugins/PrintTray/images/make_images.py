@@ -7,7 +7,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "scripts"))
-from pngdraw import Canvas, rect, rgb, rounded  # noqa: E402
+from pngdraw import Canvas, circle, rect, rgb, rounded, stroke  # noqa: E402
 
 
 def printer(size, path):
@@ -32,7 +32,42 @@ def page(width, height, path):
     canvas.save(path)
 
 
+def person(path):
+    canvas = Canvas(16, 16)
+    canvas.fill(circle(8, 5, 3), rgb("#5d6d7e"))
+    canvas.fill(rounded(3, 9, 13, 16, 3), rgb("#5d6d7e"))
+    canvas.save(path)
+
+
+def company(path):
+    canvas = Canvas(16, 16)
+    canvas.fill(rect(3, 2, 13, 16), rgb("#5d6d7e"))
+    for y in (4, 7, 10):
+        for x in (5, 9):
+            canvas.fill(rect(x, y, x + 2, y + 2), rgb("#ecf0f1"))
+    canvas.save(path)
+
+
+def task(path):
+    canvas = Canvas(16, 16)
+    canvas.fill(rounded(2, 2, 14, 14, 2), rgb("#5d6d7e"))
+    canvas.fill(rect(4, 4, 12, 12), rgb("#ffffff"))
+    canvas.fill(stroke([(5, 8), (7, 10.5), (11, 5)], 1.6), rgb("#2ecc71"))
+    canvas.save(path)
+
+
+def flag(path):
+    canvas = Canvas(16, 16)
+    canvas.fill(rect(3, 2, 4.5, 15), rgb("#5d6d7e"))
+    canvas.fill(rect(4.5, 2, 13, 8), rgb("#e67e22"))
+    canvas.save(path)
+
+
 printer(16, "PrintTrayPlugin.png")
+person("Person16.png")
+company("Company16.png")
+task("onetask.png")
+flag("flagged_header.png")
 printer(32, "PrintTray.png")
 page(20, 28, "ABPortrait.png")
 page(28, 20, "ABLandscape.png")
