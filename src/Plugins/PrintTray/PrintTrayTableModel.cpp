@@ -55,10 +55,8 @@ QVariant PrintTrayTableModel::headerData(int section, Qt::Orientation orientatio
     switch (role) {
     case IdentifierRole:
         return columnIdentifiers().at(section);
-    case MenuTitleRole:
-        return PrintTray::pdString(titles[section]);
     case Qt::DisplayRole:
-        return section == IconeColumn ? QString() : PrintTray::pdString(titles[section]);
+        return section == IconeColumn && !m_iconeTitleShown ? QString() : PrintTray::pdString(titles[section]);
     case Qt::DecorationRole:
         return section == IconeColumn ? QVariant(PrintTray::icon(QStringLiteral("flagged_header.tiff"))) : QVariant();
     case Qt::TextAlignmentRole:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kits/QuillToolKit/QTKTableView.h"
 #include "Plugins/PrintTray/PrintTrayQueue.h"
 
 #include <QAbstractTableModel>
@@ -19,10 +20,8 @@ class PrintTrayTableModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    // Header data: the column's identifier, and its title in the column menu (the icon
-    // column's header shows an image only, its menu title is "Type").
-    static constexpr int IdentifierRole = Qt::UserRole + 1;
-    static constexpr int MenuTitleRole = Qt::UserRole + 2;
+    // Header data: the column's identifier, as the toolkit's table reads it.
+    static constexpr int IdentifierRole = QTKTableView::ColumnIdentifierRole;
 
     static const QStringList &columnIdentifiers();
     // The model column of `identifier`, -1 for none.
@@ -31,6 +30,15 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // The icon column's header shows an image only; its title "Type" is shown while the column
+    // menu takes the headers' titles.
+    void setIconeTitleShown(bool shown) { m_iconeTitleShown = shown; }
+
+    // The element of `row` as an opaque identity (null outside the queue), and the row of such
+    // an identity (-1 when it is no longer queued): what a reload keeps selected.
+    virtual const void *elementKey(int row) const = 0;
+    virtual int rowOfKey(const void *key) const = 0;
 
     // The font of the name, count and date cells (system font, 11 points at first).
     QFont cellFont() const { return m_cellFont; }
@@ -46,6 +54,7 @@ protected:
 
 private:
     QFont m_cellFont;
+    bool m_iconeTitleShown = false;
 };
 
 namespace PrintTray {
@@ -103,6 +112,18 @@ public:
 
     // The row of `element`; -1 when it is not queued.
     int rowOf(const Ptr &element) const { return int(m_queue.displayedPrints().indexOf(element)); }
+
+    const void *elementKey(int row) const override { return elementAt(row).get(); }
+
+    int rowOfKey(const void *key) const override
+    {
+        const QList<Ptr> &elements = m_queue.displayedPrints();
+        for (qsizetype row = 0; row < elements.size(); ++row) {
+            if (elements.at(row).get() == key)
+                return int(row);
+        }
+        return -1;
+    }
 
 private:
     const PrintTrayQueue<Element> &m_queue;

@@ -46,15 +46,15 @@ private slots:
     {
         PrintTrayQueue<QCKPerson> queue;
         PrintTrayElementModel<QCKPerson> model(queue);
-        QStringList identifiers, titles, menuTitles;
+        QStringList identifiers, titles;
         for (int column = 0; column < model.columnCount(); ++column) {
             identifiers << model.headerData(column, Qt::Horizontal, PrintTrayTableModel::IdentifierRole).toString();
             titles << model.headerData(column, Qt::Horizontal).toString();
-            menuTitles << model.headerData(column, Qt::Horizontal, PrintTrayTableModel::MenuTitleRole).toString();
         }
         QCOMPARE(identifiers, QStringList({"PRINT_ICONE", "PRINT_NAME", "PRINT_NUMBER", "PRINT_DATE"}));
         QCOMPARE(titles, QStringList({"", "Element", "# Printed", "Deposit Date"}));
-        QCOMPARE(menuTitles.first(), QStringLiteral("Type"));
+        model.setIconeTitleShown(true);
+        QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Type"));
         QVERIFY(!imageOf(model.headerData(0, Qt::Horizontal, Qt::DecorationRole)).isNull());
         QCOMPARE(PrintTrayTableModel::columnOf(QStringLiteral("PRINT_DATE")), 3);
         QCOMPARE(PrintTrayTableModel::columnOf(QStringLiteral("OTHER")), -1);
@@ -88,6 +88,8 @@ private slots:
         QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsEditable));
         QCOMPARE(model.elementAt(1), initech);
         QCOMPARE(model.rowOf(ann), 0);
+        QCOMPARE(model.rowOfKey(model.elementKey(1)), 1);
+        QCOMPARE(model.rowOfKey(person(QString(), QString()).get()), -1);
         QVERIFY(!model.elementAt(2));
     }
 
