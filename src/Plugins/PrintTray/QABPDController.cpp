@@ -9,6 +9,10 @@
 #include "Platform/ClassRegistry.h"
 #include "Platform/NotificationCenter.h"
 #include "Plugins/PrintTray/PrintTrayCommon.h"
+#include "Plugins/PrintTray/PrintTrayMainView.h"
+#include "Plugins/PrintTray/PrintTraySortOrders.h"
+#include "Plugins/PrintTray/PrintTrayTable.h"
+#include "Plugins/PrintTray/PrintTrayTableModel.h"
 #include "Widgets/QABMainWindow.h"
 
 #include <QMenu>
@@ -68,9 +72,53 @@ QString QABPDController::statusContactString() const
 
 QWidget *QABPDController::displayView()
 {
-    if (!m_printView)
-        m_printView = PrintTray::makeUnavailableView(PrintTray::pdString("The print tray's table and preview are not available in this version."));
+    if (m_printView)
+        return m_printView;
+    m_model = new PrintTrayElementModel<QCKPerson>(m_queue, this);
+    const PrintTrayTable::Keys keys{{QStringLiteral("PrintTableViewColumns"), QStringLiteral("PrintTableViewColumnsSize"),
+                                     QStringLiteral("PrintTableViewHighlightedColumn"), QStringLiteral("PrintTableViewOrder")},
+                                    QStringLiteral("ContactAlternateRowButtonState"),
+                                    QStringLiteral("ContactAlternateRowColor")};
+    m_table = new PrintTrayTable(m_model, keys, [this](const QString &identifier, bool descending) {
+        PrintTray::sortQueue(m_queue, identifier, descending);
+    }, this);
+    auto *view = new PrintTrayMainView(m_table);
+    m_printView = view;
+    connect(m_table, &PrintTrayTable::selectionDidChange, view,
+            [this, view] { view->tableViewDidChange(int(m_table->selectedRows().size())); });
+    connect(m_table, &PrintTrayTable::deleteRequested, this, &QABPDController::deleteItemsForTableView);
+    m_table->restoreLayout();
+    // The contact tray shows its queue in the table's order from the start.
+    reloadTable(true);
     return m_printView;
+}
+
+PrintTrayMainView *QABPDController::printView() const
+{
+    return qobject_cast<PrintTrayMainView *>(m_printView.data());
+}
+
+QList<QCKPersonPtr> QABPDController::selectedObjects() const
+{
+    QList<QCKPersonPtr> selected;
+    if (m_table) {
+        for (int row : m_table->selectedRows())
+            selected.append(m_model->elementAt(row));
+    }
+    return selected;
+}
+
+void QABPDController::deleteItemsForTableView()
+{
+    m_queue.remove(selectedObjects());
+    reloadNodes();
+    reloadTable(false);
+}
+
+void QABPDController::reloadTable(bool keepSelection)
+{
+    if (m_table)
+        m_table->reloadDataWithSelection(keepSelection);
 }
 
 QWidget *QABPDController::groupView()
@@ -93,11 +141,15 @@ void QABPDController::applicationIsStarting()
     PrintTray::restore<QCKPerson>(m_queue, PrintTrayFile::ContactsKey, ClassName::QABPDController, [](const QString &uniqueId) {
         return std::dynamic_pointer_cast<QCKPerson>(QCKAddressBook::sharedAddressBook()->recordForUniqueId(uniqueId));
     });
+    if (m_model)
+        m_model->reload();
     reloadNodes();
 }
 
 void QABPDController::applicationIsTerminating()
 {
+    if (m_table)
+        m_table->saveLayout();
     if (PrintTray::keepsTrays())
         PrintTray::save<QCKPerson>(m_queue, PrintTrayFile::ContactsKey, ClassName::QABPDController,
                                    [](const QCKPerson &person) { return person.uniqueId(); });
@@ -121,6 +173,7 @@ bool QABPDController::outlineViewAcceptDropItemChildIndex(QTKOutlineView *outlin
     const QList<QCKPersonPtr> dragged = dragSource ? dragSource->draggedContacts() : QList<QCKPersonPtr>();
     m_queue.add(dragged, QDateTime::currentDateTime());
     reloadNodes();
+    reloadTable(true);
     if (outlineView)
         outlineView->reloadData();
     if (PrintTray::printsOnDrop() && !dragged.isEmpty())
@@ -132,17 +185,22 @@ void QABPDController::addContacts(const QList<QCKPersonPtr> &persons)
 {
     m_queue.add(persons, QDateTime::currentDateTime());
     reloadNodes();
+    reloadTable(true);
 }
 
 void QABPDController::removeContacts(const QList<QCKPersonPtr> &persons)
 {
     m_queue.remove(persons);
     reloadNodes();
+    reloadTable(true);
 }
 
 void QABPDController::clearPrintButtonActivated(QObject *)
 {
     m_queue.clear();
+    reloadTable(false);
+    if (PrintTrayMainView *view = printView())
+        view->tableViewDidChange(0);
     reloadNodes();
 }
 

@@ -6,7 +6,11 @@
 #include <QObject>
 #include <QPointer>
 
+class PrintTrayMainView;
+class PrintTrayTable;
 class QCKPerson;
+template <class Element>
+class PrintTrayElementModel;
 
 // The contact print tray: a queue of the address book's persons to print later, shown as a node
 // of the contact source list. Contacts come in by the contacts mode's send-to-tray action and by
@@ -51,13 +55,23 @@ public:
     void canAddaPluginMenuItem();
 
     const PrintTrayQueue<QCKPerson> &queue() const { return m_queue; }
+    // The table of the main view; null until the view is built.
+    PrintTrayTable *printTable() const { return m_table; }
+    PrintTrayMainView *printView() const;
+    // The elements of the selected rows, in row order.
+    QList<QCKPersonPtr> selectedObjects() const;
+    // The delete key: takes the selected elements out of the tray.
+    void deleteItemsForTableView();
 
 private:
     QABPDController();
     void startPrintWithContacts(const QList<QCKPersonPtr> &persons);
+    void reloadTable(bool keepSelection);
 
     PrintTrayQueue<QCKPerson> m_queue;
     QFKNodePtr m_pluginNode;
+    PrintTrayElementModel<QCKPerson> *m_model = nullptr;
+    PrintTrayTable *m_table = nullptr;
     QPointer<QWidget> m_printView;
     QPointer<QWidget> m_groupView;
 };

@@ -1,0 +1,102 @@
+#include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
+#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "Kits/QuillToolKit/QTKTableView.h"
+#include "Plugins/PrintTray/PDImageButton.h"
+#include "Plugins/PrintTray/PrintTrayMainView.h"
+#include "Plugins/PrintTray/PrintTrayTable.h"
+#include "Plugins/PrintTray/QABPDController.h"
+
+#include "TestMain.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+
+namespace {
+
+QABPDController *tray()
+{
+    return QABPDController::sharedInstance();
+}
+
+QList<QCKPersonPtr> persons(const QStringList &names)
+{
+    QList<QCKPersonPtr> made;
+    for (const QString &name : names) {
+        QCKPersonPtr person = QCKPerson::create();
+        person->setValueForProperty(name, kABFirstNameProperty);
+        made.append(person);
+    }
+    return made;
+}
+
+} // namespace
+
+class tst_PrintTrayViews : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        tray()->clearPrintButtonActivated(nullptr);
+    }
+
+    void selectionSetsLabelAndControls()
+    {
+        tray()->addContacts(persons({"Ann", "Bo", "Cy", "Di", "Ed"}));
+        auto *view = qobject_cast<PrintTrayMainView *>(tray()->displayView());
+        QVERIFY(view);
+        PrintTrayTable *table = tray()->printTable();
+        QCOMPARE(view->printButton->imageName(), QStringLiteral("PrintDisabled.tiff"));
+        QVERIFY(!view->printButton->isEnabled());
+        QVERIFY(!view->zoomSlider->isEnabled());
+
+        table->selectRows({1});
+        QCOMPARE(view->searchFoundTextField->text(), QStringLiteral("1 element selected"));
+        QCOMPARE(view->printButton->imageName(), QStringLiteral("PrintMetal.tiff"));
+        QVERIFY(view->printButton->isEnabled() && view->otherPrintButton->isEnabled());
+        QVERIFY(view->zoomSlider->isEnabled() && view->localStepper->isEnabled() && view->minZoomButton->isEnabled());
+
+        table->selectRows({0, 1, 3, 4});
+        QCOMPARE(view->searchFoundTextField->text(), QStringLiteral("4 elements selected"));
+        QCOMPARE(tray()->selectedObjects().size(), 4);
+
+        table->selectRows({});
+        QCOMPARE(view->searchFoundTextField->text(), QStringLiteral("4 elements selected"));
+        QCOMPARE(view->otherPrintButton->imageName(), QStringLiteral("PrintPreviewDisabled.tiff"));
+        QVERIFY(!view->printButton->isEnabled() && !view->maxZoomButton->isEnabled() && !view->pageTextField->isEnabled());
+    }
+
+    void deleteKeyRemovesTheSelection()
+    {
+        const QList<QCKPersonPtr> queued = persons({"Ann", "Bo", "Cy", "Di", "Ed"});
+        tray()->addContacts(queued);
+        tray()->displayView();
+        PrintTrayTable *table = tray()->printTable();
+        table->selectRows({0, 2, 4});
+        QTest::keyClick(table->tableView(), Qt::Key_Delete);
+        QCOMPARE(tray()->queue().displayedPrints(), QList<QCKPersonPtr>({queued[1], queued[3]}));
+        QCOMPARE(tray()->pluginNode()->nodeData().value(QStringLiteral("Number")).toString(), QStringLiteral("2"));
+        QCOMPARE(table->tableView()->model()->rowCount(), 2);
+        QVERIFY(table->selectedRows().isEmpty());
+    }
+
+    void screenshot()
+    {
+        tray()->addContacts(persons({"Ann", "Bo", "Cy"}));
+        QWidget *view = tray()->displayView();
+        view->resize(760, 360);
+        tray()->printTable()->selectRows({1});
+        QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOTS)));
+        QVERIFY(view->grab().save(QStringLiteral(SCREENSHOTS "/print-tray-contacts.png")));
+    }
+};
+
+CW_TEST_MAIN(tst_PrintTrayViews)
+#include "tst_PrintTrayViews.moc"
