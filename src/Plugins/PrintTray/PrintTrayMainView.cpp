@@ -25,13 +25,14 @@ QLabel *metalLabel(const QString &text, int width)
     return label;
 }
 
-QToolButton *zoomButton(const QString &toolTip, const QString &themeName)
+QToolButton *zoomButton(const QString &toolTip, const QString &image, const QString &themeName)
 {
     auto *button = new QToolButton;
     button->setAutoRaise(true);
-    button->setIcon(QIcon::fromTheme(themeName));
-    button->setText(toolTip);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setIcon(PrintTray::icon(image, themeName));
     button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
     button->setFixedSize(16, 16);
     return button;
 }
@@ -54,9 +55,9 @@ PrintTrayMainView::PrintTrayMainView(PrintTrayTable *table, QWidget *parent)
     , otherPrintButton(new PDImageButton(PrintTray::pdString("Print Preview Item(s)"), QStringLiteral("document-print-preview")))
     , searchFoundTextField(metalLabel(QString(), 200))
     , printTableView(table->tableView())
-    , minZoomButton(zoomButton(PrintTray::pdString("Zoom Out"), QStringLiteral("zoom-out")))
+    , minZoomButton(zoomButton(PrintTray::pdString("Zoom Out"), QStringLiteral("smaller"), QStringLiteral("zoom-out")))
     , zoomSlider(new QSlider(Qt::Horizontal))
-    , maxZoomButton(zoomButton(PrintTray::pdString("Zoom In"), QStringLiteral("zoom-in")))
+    , maxZoomButton(zoomButton(PrintTray::pdString("Zoom In"), QStringLiteral("larger"), QStringLiteral("zoom-in")))
     , pageTextField(new QLineEdit)
     , localStepper(new QSpinBox)
     , totalPageTextField(new QLabel)
@@ -82,7 +83,7 @@ PrintTrayMainView::PrintTrayMainView(PrintTrayTable *table, QWidget *parent)
     small.setPointSize(11);
     pageTextField->setFont(small);
     localStepper->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    localStepper->setFixedWidth(20 + localStepper->sizeHint().height());
+    localStepper->setFixedWidth(40);
     totalPageTextField->setFixedWidth(40);
     auto *right = new QWidget;
     auto *rightLayout = new QVBoxLayout(right);
@@ -103,8 +104,8 @@ PrintTrayMainView::PrintTrayMainView(PrintTrayTable *table, QWidget *parent)
 
     addWidget(left);
     addWidget(right);
-    setStretchFactor(0, 1);
-    setStretchFactor(1, 1);
+    setStretchFactor(0, 3);
+    setStretchFactor(1, 2);
     // Nothing is selected yet: nothing to page through or zoom.
     localStepper->setEnabled(false);
     pageTextField->setEnabled(false);

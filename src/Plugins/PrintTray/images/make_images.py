@@ -7,7 +7,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "scripts"))
-from pngdraw import Canvas, circle, rect, rgb, rounded, stroke  # noqa: E402
+from pngdraw import Canvas, circle, rect, rgb, ring, rounded, stroke  # noqa: E402
 
 
 def printer(size, path):
@@ -63,7 +63,40 @@ def flag(path):
     canvas.save(path)
 
 
+def button_printer(path, body, paper):
+    canvas = Canvas(22, 22)
+    canvas.fill(rounded(6, 3, 16, 10, 1), rgb(paper))
+    canvas.fill(rounded(2, 8, 20, 16, 2), rgb(body))
+    canvas.fill(rounded(6, 13, 16, 20, 1), rgb(paper))
+    canvas.save(path)
+
+
+def button_preview(path, body, glass):
+    canvas = Canvas(22, 22)
+    canvas.fill(rect(3, 2, 15, 20), rgb(body))
+    canvas.fill(rect(4, 3, 14, 19), rgb("#ffffff"))
+    canvas.fill(ring(14, 13, 4.5, 1.6), rgb(glass))
+    canvas.fill(stroke([(17, 16), (20, 19.5)], 2), rgb(glass))
+    canvas.save(path)
+
+
+def zoom(path, plus):
+    canvas = Canvas(16, 16)
+    canvas.fill(rect(3, 7, 13, 9), rgb("#5d6d7e"))
+    if plus:
+        canvas.fill(rect(7, 3, 9, 13), rgb("#5d6d7e"))
+    canvas.save(path)
+
+
 printer(16, "PrintTrayPlugin.png")
+button_printer("PrintMetal.png", "#5d6d7e", "#ffffff")
+button_printer("PrintDown.png", "#34495e", "#d5dbdb")
+button_printer("PrintDisabled.png", "#c8ced3", "#f4f6f6")
+button_preview("PrintPreview.png", "#5d6d7e", "#2980b9")
+button_preview("PrintPreviewDown.png", "#34495e", "#1f618d")
+button_preview("PrintPreviewDisabled.png", "#c8ced3", "#d6eaf8")
+zoom("smaller.png", False)
+zoom("larger.png", True)
 person("Person16.png")
 company("Company16.png")
 task("onetask.png")
