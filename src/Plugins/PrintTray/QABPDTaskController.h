@@ -6,7 +6,11 @@
 #include <QObject>
 #include <QPointer>
 
+class PrintTrayMainView;
+class PrintTrayTable;
 class QVKCalendarTodo;
+template <class Element>
+class PrintTrayElementModel;
 
 // The task print tray, twin of the contact tray: a queue of the task store's tasks, shown as a
 // node of the task source list, fed by the task views' send-to-tray actions and by drops, and
@@ -46,13 +50,25 @@ public:
     void reloadNodes();
 
     const PrintTrayQueue<QVKCalendarTodo> &queue() const { return m_queue; }
+    // The table of the main view; null until the view is built.
+    PrintTrayTable *printTable() const { return m_table; }
+    PrintTrayMainView *printView() const;
+    // The tasks of the selected rows, in row order, as of the last selection change.
+    const QList<QVKCalendarTodoPtr> &selectedElements() const { return m_selectedElements; }
+    // The delete key: takes the selected tasks out of the tray.
+    void deleteItemsForTableView();
 
 private:
     QABPDTaskController();
     void startPrintWithTasks(const QList<QVKCalendarTodoPtr> &tasks);
+    void reloadTable(bool keepSelection);
+    void tableViewDidChange();
 
     PrintTrayQueue<QVKCalendarTodo> m_queue;
     QFKNodePtr m_pluginNode;
+    PrintTrayElementModel<QVKCalendarTodo> *m_model = nullptr;
+    PrintTrayTable *m_table = nullptr;
+    QList<QVKCalendarTodoPtr> m_selectedElements;
     QPointer<QWidget> m_printView;
     QPointer<QWidget> m_filterView;
 };

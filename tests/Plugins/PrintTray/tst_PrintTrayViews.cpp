@@ -6,6 +6,9 @@
 #include "Plugins/PrintTray/PrintTrayMainView.h"
 #include "Plugins/PrintTray/PrintTrayTable.h"
 #include "Plugins/PrintTray/QABPDController.h"
+#include "Plugins/PrintTray/QABPDTaskController.h"
+#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 
 #include "TestMain.h"
 
@@ -31,6 +34,17 @@ QList<QCKPersonPtr> persons(const QStringList &names)
         QCKPersonPtr person = QCKPerson::create();
         person->setValueForProperty(name, kABFirstNameProperty);
         made.append(person);
+    }
+    return made;
+}
+
+QList<QVKCalendarTodoPtr> tasks(const QStringList &summaries)
+{
+    QList<QVKCalendarTodoPtr> made;
+    for (const QString &summary : summaries) {
+        auto task = std::make_shared<QVKCalendarTodo>();
+        task->setObjectForKey(summary, kQVKSummaryProperty);
+        made.append(task);
     }
     return made;
 }
@@ -85,6 +99,32 @@ private slots:
         QCOMPARE(tray()->pluginNode()->nodeData().value(QStringLiteral("Number")).toString(), QStringLiteral("2"));
         QCOMPARE(table->tableView()->model()->rowCount(), 2);
         QVERIFY(table->selectedRows().isEmpty());
+    }
+
+    void taskTrayKeepsItsSelectionAndDeletes()
+    {
+        QABPDTaskController *taskTray = QABPDTaskController::sharedInstance();
+        const QList<QVKCalendarTodoPtr> queued = tasks({"Write", "Call", "Buy", "Pay"});
+        taskTray->addTasks(queued);
+        auto *view = qobject_cast<PrintTrayMainView *>(taskTray->mainView());
+        QVERIFY(view);
+        PrintTrayTable *table = taskTray->printTable();
+        table->selectRows({1, 3});
+        QCOMPARE(taskTray->selectedElements(), QList<QVKCalendarTodoPtr>({queued[1], queued[3]}));
+        QCOMPARE(view->searchFoundTextField->text(), QStringLiteral("2 elements selected"));
+        // A header click sorts by summary and the same tasks stay selected.
+        table->didClickTableColumn(QStringLiteral("PRINT_NAME"));
+        QCOMPARE(taskTray->selectedElements(), QList<QVKCalendarTodoPtr>({queued[1], queued[3]}));
+        QCOMPARE(table->selectedRows(), QList<int>({1, 2}));
+        view->resize(760, 360);
+        QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOTS)));
+        QVERIFY(view->grab().save(QStringLiteral(SCREENSHOTS "/print-tray-tasks.png")));
+
+        QTest::keyClick(table->tableView(), Qt::Key_Delete);
+        QCOMPARE(taskTray->queue().displayedPrints(), QList<QVKCalendarTodoPtr>({queued[2], queued[0]}));
+        QVERIFY(taskTray->selectedElements().isEmpty());
+        taskTray->clearPrintButtonActivated(nullptr);
+        QCOMPARE(table->tableView()->model()->rowCount(), 0);
     }
 
     void screenshot()
