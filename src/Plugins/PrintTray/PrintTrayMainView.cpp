@@ -1,5 +1,6 @@
 #include "Plugins/PrintTray/PrintTrayMainView.h"
 
+#include "Kits/QuillToolKit/QTKPDFView.h"
 #include "Kits/QuillToolKit/QTKTableView.h"
 #include "Platform/Strings.h"
 #include "Plugins/PrintTray/PDImageButton.h"
@@ -61,7 +62,8 @@ PrintTrayMainView::PrintTrayMainView(PrintTrayTable *table, QWidget *parent)
     , pageTextField(new QLineEdit)
     , localStepper(new QSpinBox)
     , totalPageTextField(new QLabel)
-    , previewBox(groupAround(PrintTray::pdString("Preview"), nullptr))
+    , pdfView(new QTKPDFView)
+    , previewBox(groupAround(PrintTray::pdString("Preview"), pdfView))
 {
     setChildrenCollapsible(false);
     printButtonEnabled(false);
@@ -101,6 +103,11 @@ PrintTrayMainView::PrintTrayMainView(PrintTrayTable *table, QWidget *parent)
     controls->addStretch();
     rightLayout->addLayout(controls);
     rightLayout->addWidget(previewBox, 1);
+
+    pdfView->defineSlider(zoomSlider);
+    pdfView->defineCounterTextField(pageTextField);
+    pdfView->defineCounterStepper(localStepper);
+    pdfView->defineTotalCounterTextField(totalPageTextField);
 
     addWidget(left);
     addWidget(right);

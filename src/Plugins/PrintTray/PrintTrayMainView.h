@@ -9,12 +9,14 @@ class QLabel;
 class QLineEdit;
 class QSlider;
 class QSpinBox;
+class QTKPDFView;
 class QTKTableView;
 class QToolButton;
 
 // The main view of a tray: on the left the print and print-panel buttons, the count label and
 // the table titled "Deposits"; on the right the zoom and page controls above the "Preview" box,
-// which holds the page view of the selection. Built once per tray around its table.
+// which holds the page view of the selection, kept in step with those controls. Built once per
+// tray around its table.
 class PrintTrayMainView : public QSplitter
 {
     Q_OBJECT
@@ -38,6 +40,7 @@ public:
     QLineEdit *pageTextField;
     QSpinBox *localStepper;
     QLabel *totalPageTextField;
+    QTKPDFView *pdfView;
     QGroupBox *previewBox;
 
 private:

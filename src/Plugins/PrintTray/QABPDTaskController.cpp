@@ -4,6 +4,7 @@
 #include "Contracts/Shell.h"
 #include "Contracts/Tasks.h"
 #include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "Kits/QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
 #include "Platform/ClassRegistry.h"
 #include "Plugins/PrintTray/PrintTrayCommon.h"
@@ -11,6 +12,7 @@
 #include "Plugins/PrintTray/PrintTraySortOrders.h"
 #include "Plugins/PrintTray/PrintTrayTable.h"
 #include "Plugins/PrintTray/PrintTrayTableModel.h"
+#include "Plugins/PrintTray/QABPDTaskGroupController.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
@@ -75,6 +77,8 @@ QWidget *QABPDTaskController::mainView()
     m_printView = new PrintTrayMainView(m_table);
     connect(m_table, &PrintTrayTable::selectionDidChange, this, &QABPDTaskController::tableViewDidChange);
     connect(m_table, &PrintTrayTable::deleteRequested, this, &QABPDTaskController::deleteItemsForTableView);
+    connect(m_table, &PrintTrayTable::printRequested, this, [this] { print(m_table); });
+    connect(printView()->printButton, &QToolButton::clicked, this, [this] { print(printView()->printButton); });
     // Unlike the contact tray, the queue takes the table's order only at its next change.
     m_table->restoreLayout();
     return m_printView;
@@ -104,6 +108,31 @@ void QABPDTaskController::deleteItemsForTableView()
     m_queue.remove(selected);
     reloadNodes();
     reloadTable(false);
+    if (m_sidebar && m_sidebar->groupOutlineView())
+        m_sidebar->groupOutlineView()->reloadData();
+}
+
+void QABPDTaskController::updateDisplayViewWithItem(const QFKNodePtr &node)
+{
+    m_selectedItem = node;
+    if (m_sidebar)
+        m_sidebar->setClearAndPrintAllEnabled(
+            node && node->nodeData().value(QLatin1String(SourceNodeKey::Number)).toString().toInt() != 0);
+    if (m_table)
+        m_table->selectRows({});
+    if (auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController))
+        shell->disableSearchTextField();
+    // The task tray's search does nothing.
+}
+
+void QABPDTaskController::print(QObject *)
+{
+    PrintTray::reportPrintingUnavailable(ClassName::QABPDTaskController, int(m_selectedElements.size()));
+}
+
+void QABPDTaskController::printAllButtonActivated(QObject *)
+{
+    PrintTray::reportPrintingUnavailable(ClassName::QABPDTaskController, m_queue.count());
 }
 
 void QABPDTaskController::reloadTable(bool keepSelection)
@@ -114,10 +143,15 @@ void QABPDTaskController::reloadTable(bool keepSelection)
 
 QWidget *QABPDTaskController::filterView()
 {
-    if (!m_filterView)
-        m_filterView = PrintTray::makeUnavailableView(PrintTray::pdString("Tasks Print Tray"));
-    return m_filterView;
+    if (!m_sidebar) {
+        m_sidebar = new QABPDTaskGroupController(this, this);
+        m_sidebar->applicationIsStarting();
+        m_sidebar->setSelectedNodeNumber(m_queue.count());
+        m_sidebar->setClearAndPrintAllEnabled(m_queue.count() > 0);
+    }
+    return m_sidebar->groupView();
 }
+
 
 QString QABPDTaskController::searchTextFieldPlaceHolderString()
 {
@@ -205,6 +239,10 @@ void QABPDTaskController::reloadNodes()
     PrintTray::setNodeNumber(m_pluginNode, m_queue.count());
     if (auto *sourceList = ClassRegistry::find<TaskSourceList>(ClassName::QABTaskPluginController))
         sourceList->reloadTaskPluginNode(m_pluginNode);
+    if (m_sidebar) {
+        m_sidebar->setSelectedNodeNumber(m_queue.count());
+        m_sidebar->setClearAndPrintAllEnabled(m_queue.count() > 0);
+    }
 }
 
 void QABPDTaskController::startPrintWithTasks(const QList<QVKCalendarTodoPtr> &tasks)

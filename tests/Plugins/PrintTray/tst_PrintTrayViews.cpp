@@ -1,23 +1,29 @@
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillFoundationKit/QFKNode.h"
+#include "Kits/QuillToolKit/QTKPDFView.h"
 #include "Kits/QuillToolKit/QTKTableView.h"
 #include "Plugins/PrintTray/PDImageButton.h"
 #include "Plugins/PrintTray/PrintTrayMainView.h"
 #include "Plugins/PrintTray/PrintTrayTable.h"
+#include "Plugins/PrintTray/PrintTrayTableModel.h"
 #include "Plugins/PrintTray/QABPDController.h"
 #include "Plugins/PrintTray/QABPDTaskController.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 
+#include "LogCapture.h"
 #include "TestMain.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QToolButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -125,6 +131,73 @@ private slots:
         QVERIFY(taskTray->selectedElements().isEmpty());
         taskTray->clearPrintButtonActivated(nullptr);
         QCOMPARE(table->tableView()->model()->rowCount(), 0);
+    }
+
+    void printRequestsPrintTheSelection()
+    {
+        tray()->addContacts(persons({"Ann", "Bo", "Cy"}));
+        auto *view = qobject_cast<PrintTrayMainView *>(tray()->displayView());
+        PrintTrayTable *table = tray()->printTable();
+        table->selectRows({0, 2});
+        LogCapture log;
+        const QString notPrinted = QStringLiteral("QABPDController: printing is not available in this version; 2 elements not printed");
+        emit table->tableView()->doubleClicked(table->model()->index(0, 0)); // the icon column
+        QVERIFY(log.lines().isEmpty());
+        emit table->tableView()->doubleClicked(table->model()->index(0, 1));
+        QVERIFY(log.contains(notPrinted));
+        log.clear();
+        QTest::mouseClick(view->printButton, Qt::LeftButton);
+        QVERIFY(log.contains(notPrinted));
+
+        QABPDTaskController *taskTray = QABPDTaskController::sharedInstance();
+        taskTray->clearPrintButtonActivated(nullptr);
+        taskTray->addTasks(tasks({"Write", "Call"}));
+        taskTray->mainView();
+        taskTray->printTable()->selectRows({1});
+        log.clear();
+        QTest::keyClick(taskTray->printTable()->tableView(), Qt::Key_Return);
+        QVERIFY(log.contains(QStringLiteral("QABPDTaskController: printing is not available in this version; 1 elements not printed")));
+    }
+
+    void theSearchCountsTheQueue()
+    {
+        tray()->addContacts(persons({"Ann", "Bo", "Cy"}));
+        auto *view = qobject_cast<PrintTrayMainView *>(tray()->displayView());
+        QLineEdit field;
+        field.setText(QStringLiteral("Bo"));
+        tray()->searchActivated(&field);
+        QCOMPARE(view->searchFoundTextField->text(), QStringLiteral("3 element(s) found(s)"));
+        // The queue is never filtered.
+        QCOMPARE(tray()->printTable()->model()->rowCount(), 3);
+        // A selection comes back after the reload, and the label counts it again.
+        tray()->printTable()->selectRows({1});
+        tray()->searchActivated(&field);
+        QCOMPARE(tray()->printTable()->selectedRows(), QList<int>({1}));
+        QCOMPARE(view->searchFoundTextField->text(), QStringLiteral("1 element selected"));
+        tray()->printTable()->selectRows({});
+        field.clear();
+        tray()->searchActivated(&field);
+        QCOMPARE(view->searchFoundTextField->text(), QString());
+    }
+
+    void thePreviewPagesThroughItsPdf()
+    {
+        auto *view = qobject_cast<PrintTrayMainView *>(tray()->displayView());
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("preview.pdf"));
+        {
+            QPdfWriter writer(path);
+            QPainter painter(&writer);
+            painter.drawText(100, 100, QStringLiteral("1"));
+            writer.newPage();
+            painter.drawText(100, 100, QStringLiteral("2"));
+        }
+        QVERIFY(view->pdfView->loadImageFromPath(path).ok());
+        QCOMPARE(view->localStepper->value(), 1);
+        QCOMPARE(view->localStepper->maximum(), 2);
+        QCOMPARE(view->pageTextField->text(), QStringLiteral("1"));
+        QCOMPARE(view->totalPageTextField->text(), QStringLiteral("/ 2"));
+        QCOMPARE(view->zoomSlider->maximum(), QTKPDFView::MaximumZoom);
     }
 
     void screenshot()
