@@ -12,7 +12,7 @@ namespace {
 
 // One queued element of a table row: its name ("Org:" for a company), id (tasks only), count and
 // deposit day (-1 for no date). Empty texts stand for no key.
-struct Spec {
+struct Sample {
     QString name;
     QString id;
     QString number;
@@ -21,38 +21,38 @@ struct Spec {
 
 const QDateTime Start(QDate(2026, 3, 1), QTime(9, 30));
 
-QCKPersonPtr makeElement(const Spec &spec, QCKPerson *)
+QCKPersonPtr makeElement(const Sample &sample, QCKPerson *)
 {
     QCKPersonPtr person = QCKPerson::create();
-    if (spec.name.startsWith(QLatin1String("Org:"))) {
-        person->setValueForProperty(spec.name.mid(4), kABOrganizationProperty);
+    if (sample.name.startsWith(QLatin1String("Org:"))) {
+        person->setValueForProperty(sample.name.mid(4), kABOrganizationProperty);
         person->setValueForProperty(kABShowAsCompany, kABPersonFlags);
         // A company sorts by its organisation alone, never by the person's name.
         person->setValueForProperty(QStringLiteral("Zed"), kABFirstNameProperty);
-    } else if (!spec.name.isEmpty()) {
-        person->setValueForProperty(spec.name, kABFirstNameProperty);
+    } else if (!sample.name.isEmpty()) {
+        person->setValueForProperty(sample.name, kABFirstNameProperty);
     }
     return person;
 }
 
-QVKCalendarTodoPtr makeElement(const Spec &spec, QVKCalendarTodo *)
+QVKCalendarTodoPtr makeElement(const Sample &sample, QVKCalendarTodo *)
 {
     auto task = std::make_shared<QVKCalendarTodo>();
-    if (!spec.name.isEmpty())
-        task->setObjectForKey(spec.name, kQVKSummaryProperty);
-    task->setObjectForKey(spec.id, kQVKUIDProperty);
+    if (!sample.name.isEmpty())
+        task->setObjectForKey(sample.name, kQVKSummaryProperty);
+    task->setObjectForKey(sample.id, kQVKUIDProperty);
     return task;
 }
 
-// Queues the specs (labelled a, b, c… in order), sorts by the column and answers the labels.
+// Queues the samples (labelled a, b, c… in order), sorts by the column and answers the labels.
 template <class Element>
-QString sortedLabels(const QList<Spec> &specs, const QString &column, bool descending)
+QString sortedLabels(const QList<Sample> &samples, const QString &column, bool descending)
 {
     PrintTrayQueue<Element> queue;
     QHash<const Element *, QChar> labels;
-    for (qsizetype i = 0; i < specs.size(); ++i) {
-        const auto element = makeElement(specs[i], static_cast<Element *>(nullptr));
-        queue.append(element, specs[i].day < 0 ? QDateTime() : Start.addDays(specs[i].day), specs[i].number);
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        const auto element = makeElement(samples[i], static_cast<Element *>(nullptr));
+        queue.append(element, samples[i].day < 0 ? QDateTime() : Start.addDays(samples[i].day), samples[i].number);
         labels.insert(element.get(), QChar(char16_t(u'a' + i)));
     }
     if (!PrintTray::sortQueue(queue, column, descending))
@@ -65,7 +65,7 @@ QString sortedLabels(const QList<Spec> &specs, const QString &column, bool desce
 
 } // namespace
 
-Q_DECLARE_METATYPE(QList<Spec>)
+Q_DECLARE_METATYPE(QList<Sample>)
 
 class tst_PrintTraySortOrders : public QObject
 {
@@ -75,16 +75,16 @@ private slots:
     void sortsTheQueueByColumn_data()
     {
         QTest::addColumn<bool>("tasks");
-        QTest::addColumn<QList<Spec>>("specs");
+        QTest::addColumn<QList<Sample>>("samples");
         QTest::addColumn<QString>("column");
         QTest::addColumn<bool>("descending");
         QTest::addColumn<QString>("expected");
 
-        const QList<Spec> names{{"bob", "3", "1", 0}, {"", "1", "1", 0}, {"Ann", "2", "1", 0}, {"ann", "4", "1", 0}};
-        const QList<Spec> companies{{"Org:Initech", "", "0", 0}, {"Bea", "", "0", 0}, {"Org:Acme", "", "0", 0}};
-        const QList<Spec> counts{{"x", "", "9", 0}, {"x", "", "10", 0}, {"x", "", "", 0}, {"x", "", "2", 0}};
-        const QList<Spec> dates{{"x", "", "0", 5}, {"x", "", "0", -1}, {"x", "", "0", 1}, {"x", "", "0", 3}};
-        const QList<Spec> ties{{"same", "", "1", 0}, {"same", "", "1", 0}, {"same", "", "1", 0}};
+        const QList<Sample> names{{"bob", "3", "1", 0}, {"", "1", "1", 0}, {"Ann", "2", "1", 0}, {"ann", "4", "1", 0}};
+        const QList<Sample> companies{{"Org:Initech", "", "0", 0}, {"Bea", "", "0", 0}, {"Org:Acme", "", "0", 0}};
+        const QList<Sample> counts{{"x", "", "9", 0}, {"x", "", "10", 0}, {"x", "", "", 0}, {"x", "", "2", 0}};
+        const QList<Sample> dates{{"x", "", "0", 5}, {"x", "", "0", -1}, {"x", "", "0", 1}, {"x", "", "0", 3}};
+        const QList<Sample> ties{{"same", "", "1", 0}, {"same", "", "1", 0}, {"same", "", "1", 0}};
 
         // Upper case before lower case; no name last ascending, first descending.
         QTest::newRow("contact names ascending") << false << names << "PRINT_NAME" << false << "cdab";
@@ -108,12 +108,12 @@ private slots:
     void sortsTheQueueByColumn()
     {
         QFETCH(bool, tasks);
-        QFETCH(QList<Spec>, specs);
+        QFETCH(QList<Sample>, samples);
         QFETCH(QString, column);
         QFETCH(bool, descending);
         QFETCH(QString, expected);
-        const QString order = tasks ? sortedLabels<QVKCalendarTodo>(specs, column, descending)
-                                    : sortedLabels<QCKPerson>(specs, column, descending);
+        const QString order = tasks ? sortedLabels<QVKCalendarTodo>(samples, column, descending)
+                                    : sortedLabels<QCKPerson>(samples, column, descending);
         QCOMPARE(order, expected);
     }
 
