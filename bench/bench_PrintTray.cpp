@@ -1,12 +1,16 @@
 // The print trays at scale: 10,000 contacts added to a tray that holds 10,000 (goal: under
-// 100 ms), and a contact tray of 10,000 deposits restored from its file (goal: under 300 ms).
+// 100 ms), a contact tray of 10,000 deposits restored from its file (goal: under 300 ms), and
+// a tray of 10,000 contacts sorted by name, alone and through a header click (goal: under 50 ms).
 #include "QtBenchmarkMain.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
 #include "Platform/UserDefaults.h"
 #include "Plugins/PrintTray/PrintTrayFile.h"
+#include "Plugins/PrintTray/PrintTraySortOrders.h"
+#include "Plugins/PrintTray/PrintTrayTable.h"
 #include "Plugins/PrintTray/QABPDController.h"
 
 #include <QApplication>
@@ -68,6 +72,47 @@ void BM_RestoreContactTray(benchmark::State &state)
     benchmark::DoNotOptimize(tray->queue().count());
 }
 BENCHMARK(BM_RestoreContactTray)->Unit(benchmark::kMillisecond);
+
+void BM_SortContactTrayByName(benchmark::State &state)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<QCKPersonPtr> persons = newPersons(ElementCount);
+    for (int i = 0; i < ElementCount; ++i) {
+        persons[i]->setValueForProperty(QStringLiteral("First%1").arg((i * 7919) % ElementCount), kABFirstNameProperty);
+        persons[i]->setValueForProperty(QStringLiteral("Last%1").arg(i % 97), kABLastNameProperty);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        PrintTrayQueue<QCKPerson> queue;
+        queue.add(persons, now);
+        state.ResumeTiming();
+        PrintTray::sortQueue(queue, QLatin1String(PrintTray::Column::Name), false);
+        benchmark::DoNotOptimize(queue.count());
+    }
+}
+BENCHMARK(BM_SortContactTrayByName)->Unit(benchmark::kMillisecond);
+
+// The same as the user sees it: a click on the "Element" header of the shown tray, which sorts
+// the queue and reloads the table keeping a selection of 100 rows.
+void BM_ClickNameHeaderOfFullTray(benchmark::State &state)
+{
+    QABPDController *tray = QABPDController::sharedInstance();
+    tray->clearPrintButtonActivated(nullptr);
+    QList<QCKPersonPtr> persons = newPersons(ElementCount);
+    for (int i = 0; i < ElementCount; ++i)
+        persons[i]->setValueForProperty(QStringLiteral("First%1").arg((i * 7919) % ElementCount), kABFirstNameProperty);
+    tray->addContacts(persons);
+    QWidget *view = tray->displayView();
+    view->resize(1000, 600);
+    QList<int> selected;
+    for (int row = 0; row < ElementCount; row += ElementCount / 100)
+        selected.append(row);
+    tray->printTable()->selectRows(selected);
+    for (auto _ : state)
+        tray->printTable()->didClickTableColumn(QLatin1String(PrintTray::Column::Name));
+    benchmark::DoNotOptimize(tray->printTable()->selectedRows().size());
+}
+BENCHMARK(BM_ClickNameHeaderOfFullTray)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

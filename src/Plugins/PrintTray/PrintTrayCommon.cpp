@@ -6,7 +6,6 @@
 #include "Kits/QuillFoundationKit/QFKNode.h"
 #include "Platform/Strings.h"
 
-#include <QLabel>
 #include <QPixmap>
 
 namespace PrintTray {
@@ -31,6 +30,12 @@ QIcon icon(const QString &name, const QString &themeName)
 {
     const QIcon bundled(QPixmap::fromImage(QFK::imageNamedInBundleForClass(name, QLatin1String(ClassName::QABPDController))));
     return themeName.isEmpty() ? bundled : QIcon::fromTheme(themeName, bundled);
+}
+
+QIcon imageFromBundleOf(const QString &name, const char *ownerClass)
+{
+    const QImage owned = QFK::imageNamedInBundleForClass(name, QLatin1String(ownerClass));
+    return owned.isNull() ? icon(name) : QIcon(QPixmap::fromImage(owned));
 }
 
 QFKNodePtr makeTrayNode(const char *controller, QObject *model)
@@ -69,13 +74,9 @@ void reportInstantPrintUnavailable(const char *className, int count)
               className, count);
 }
 
-QWidget *makeUnavailableView(const QString &what)
+void reportPrintingUnavailable(const char *className, int count)
 {
-    auto *label = new QLabel(what);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setEnabled(false);
-    return label;
+    Log::line(QStringLiteral("%@: printing is not available in this version; %d elements not printed"), className, count);
 }
 
 } // namespace PrintTray

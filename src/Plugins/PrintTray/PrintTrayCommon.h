@@ -12,7 +12,6 @@
 
 #include <functional>
 
-class QWidget;
 
 // What the two trays share: their texts, images and node, their settings, and how a tray is
 // restored from and saved into the tray file.
@@ -22,6 +21,8 @@ namespace PrintTray {
 QString pdString(const char *key);
 // The plug-in's image `name` ("PrintTray.tiff" …), from the icon theme's `themeName` when it has one.
 QIcon icon(const QString &name, const QString &themeName = QString());
+// The image `name` from the bundle of the class named `ownerClass`, else the plug-in's own.
+QIcon imageFromBundleOf(const QString &name, const char *ownerClass);
 
 // A tray's node: its "Number" empty until the tray first counts, "Model" when `model` is given.
 QFKNodePtr makeTrayNode(const char *controller, QObject *model);
@@ -36,8 +37,8 @@ bool printsOnDrop();
 // Says that the instant print of a drop cannot run in this version (one log line).
 void reportInstantPrintUnavailable(const char *className, int count);
 
-// What the trays' views show while the table, preview and sidebar cannot be shown here.
-QWidget *makeUnavailableView(const QString &what);
+// Says that printing `count` elements of a tray cannot run in this version (one log line).
+void reportPrintingUnavailable(const char *className, int count);
 
 // Fills `queue` from the tray file's entries under `key`, in the file's order: an id that
 // `lookUp` does not find is dropped (one log line for all of them); an entry whose date does

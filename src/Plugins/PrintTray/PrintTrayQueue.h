@@ -6,7 +6,9 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 // The queue of a print tray: the shared elements themselves (never copies), each queued once
 // (by identity), with the date it was deposited and how many times it was printed.
@@ -56,6 +58,21 @@ public:
             m_numbersDictionary.remove(gone);
         }
         return int(leaving.size());
+    }
+
+    // Reorders the queue by `less` over a key read once per element by `keyOf`; elements of
+    // equal keys keep their order.
+    template <class KeyOf, class Less>
+    void sortByKey(KeyOf keyOf, Less less)
+    {
+        using Key = decltype(keyOf(m_displayedPrints.first()));
+        std::vector<std::pair<Key, Ptr>> keyed;
+        keyed.reserve(m_displayedPrints.size());
+        for (const Ptr &element : std::as_const(m_displayedPrints))
+            keyed.emplace_back(keyOf(element), element);
+        std::stable_sort(keyed.begin(), keyed.end(), [&less](const auto &a, const auto &b) { return less(a.first, b.first); });
+        for (qsizetype i = 0; i < m_displayedPrints.size(); ++i)
+            m_displayedPrints[i] = std::move(keyed[size_t(i)].second);
     }
 
     void clear()

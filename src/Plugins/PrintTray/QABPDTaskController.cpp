@@ -4,9 +4,15 @@
 #include "Contracts/Shell.h"
 #include "Contracts/Tasks.h"
 #include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "Kits/QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
 #include "Platform/ClassRegistry.h"
 #include "Plugins/PrintTray/PrintTrayCommon.h"
+#include "Plugins/PrintTray/PrintTrayMainView.h"
+#include "Plugins/PrintTray/PrintTraySortOrders.h"
+#include "Plugins/PrintTray/PrintTrayTable.h"
+#include "Plugins/PrintTray/PrintTrayTableModel.h"
+#include "Plugins/PrintTray/QABPDTaskGroupController.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
@@ -58,17 +64,94 @@ QABPDTaskController::QABPDTaskController()
 
 QWidget *QABPDTaskController::mainView()
 {
-    if (!m_printView)
-        m_printView = PrintTray::makeUnavailableView(PrintTray::pdString("The print tray's table and preview are not available in this version."));
+    if (m_printView)
+        return m_printView;
+    m_model = new PrintTrayElementModel<QVKCalendarTodo>(m_queue, this);
+    const PrintTrayTable::Keys keys{{QStringLiteral("PrintTaskTableViewColumns"), QStringLiteral("PrintTaskTableViewColumnsSize"),
+                                     QStringLiteral("PrintTaskTableViewHighlightedColumn"), QStringLiteral("PrintTaskTableViewOrder")},
+                                    QStringLiteral("TaskAlternateRowButtonState"),
+                                    QStringLiteral("TaskAlternateRowColor")};
+    m_table = new PrintTrayTable(m_model, keys, [this](const QString &identifier, bool descending) {
+        PrintTray::sortQueue(m_queue, identifier, descending);
+    }, this);
+    m_printView = new PrintTrayMainView(m_table);
+    connect(m_table, &PrintTrayTable::selectionDidChange, this, &QABPDTaskController::tableViewDidChange);
+    connect(m_table, &PrintTrayTable::deleteRequested, this, &QABPDTaskController::deleteItemsForTableView);
+    connect(m_table, &PrintTrayTable::printRequested, this, [this] { print(m_table); });
+    connect(printView()->printButton, &QToolButton::clicked, this, [this] { print(printView()->printButton); });
+    // Unlike the contact tray, the queue takes the table's order only at its next change.
+    m_table->restoreLayout();
     return m_printView;
+}
+
+PrintTrayMainView *QABPDTaskController::printView() const
+{
+    return qobject_cast<PrintTrayMainView *>(m_printView.data());
+}
+
+void QABPDTaskController::tableViewDidChange()
+{
+    m_selectedElements.clear();
+    for (int row : m_table->selectedRows())
+        m_selectedElements.append(m_model->elementAt(row));
+    if (PrintTrayMainView *view = printView())
+        view->tableViewDidChange(int(m_selectedElements.size()));
+}
+
+void QABPDTaskController::deleteItemsForTableView()
+{
+    if (!m_table)
+        return;
+    QList<QVKCalendarTodoPtr> selected;
+    for (int row : m_table->selectedRows())
+        selected.append(m_model->elementAt(row));
+    m_queue.remove(selected);
+    reloadNodes();
+    reloadTable(false);
+    if (m_sidebar && m_sidebar->groupOutlineView())
+        m_sidebar->groupOutlineView()->reloadData();
+}
+
+void QABPDTaskController::updateDisplayViewWithItem(const QFKNodePtr &node)
+{
+    m_selectedItem = node;
+    if (m_sidebar)
+        m_sidebar->setClearAndPrintAllEnabled(
+            node && node->nodeData().value(QLatin1String(SourceNodeKey::Number)).toString().toInt() != 0);
+    if (m_table)
+        m_table->selectRows({});
+    if (auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController))
+        shell->disableSearchTextField();
+    // The task tray's search does nothing.
+}
+
+void QABPDTaskController::print(QObject *)
+{
+    PrintTray::reportPrintingUnavailable(ClassName::QABPDTaskController, int(m_selectedElements.size()));
+}
+
+void QABPDTaskController::printAllButtonActivated(QObject *)
+{
+    PrintTray::reportPrintingUnavailable(ClassName::QABPDTaskController, m_queue.count());
+}
+
+void QABPDTaskController::reloadTable(bool keepSelection)
+{
+    if (m_table)
+        m_table->reloadDataWithSelection(keepSelection);
 }
 
 QWidget *QABPDTaskController::filterView()
 {
-    if (!m_filterView)
-        m_filterView = PrintTray::makeUnavailableView(PrintTray::pdString("Tasks Print Tray"));
-    return m_filterView;
+    if (!m_sidebar) {
+        m_sidebar = new QABPDTaskGroupController(this, this);
+        m_sidebar->applicationIsStarting();
+        m_sidebar->setSelectedNodeNumber(m_queue.count());
+        m_sidebar->setClearAndPrintAllEnabled(m_queue.count() > 0);
+    }
+    return m_sidebar->groupView();
 }
+
 
 QString QABPDTaskController::searchTextFieldPlaceHolderString()
 {
@@ -90,11 +173,15 @@ void QABPDTaskController::applicationIsStarting()
 {
     if (PrintTray::keepsTrays())
         PrintTray::restore<QVKCalendarTodo>(m_queue, PrintTrayFile::TasksKey, ClassName::QABPDTaskController, taskWithId);
+    if (m_model)
+        m_model->reload();
     reloadNodes();
 }
 
 void QABPDTaskController::applicationIsTerminating()
 {
+    if (m_table)
+        m_table->saveLayout();
     if (PrintTray::keepsTrays())
         PrintTray::save<QVKCalendarTodo>(m_queue, PrintTrayFile::TasksKey, ClassName::QABPDTaskController,
                                          [](const QVKCalendarTodo &task) { return task.objectForKey(kQVKUIDProperty).toString(); });
@@ -116,6 +203,7 @@ bool QABPDTaskController::outlineViewAcceptDropItemChildIndex(QTKOutlineView *ou
     const QList<QVKCalendarTodoPtr> dragged = draggedTasks(QString::fromUtf8(info->data(DragType)));
     m_queue.add(dragged, QDateTime::currentDateTime());
     reloadNodes();
+    reloadTable(true);
     if (outlineView)
         outlineView->reloadData();
     if (PrintTray::printsOnDrop() && !dragged.isEmpty())
@@ -127,17 +215,22 @@ void QABPDTaskController::addTasks(const QList<QVKCalendarTodoPtr> &tasks)
 {
     m_queue.add(tasks, QDateTime::currentDateTime());
     reloadNodes();
+    reloadTable(true);
 }
 
 void QABPDTaskController::removeTasks(const QList<QVKCalendarTodoPtr> &tasks)
 {
     m_queue.remove(tasks);
     reloadNodes();
+    reloadTable(true);
 }
 
 void QABPDTaskController::clearPrintButtonActivated(QObject *)
 {
     m_queue.clear();
+    reloadTable(false);
+    if (PrintTrayMainView *view = printView())
+        view->tableViewDidChange(0);
     reloadNodes();
 }
 
@@ -146,6 +239,10 @@ void QABPDTaskController::reloadNodes()
     PrintTray::setNodeNumber(m_pluginNode, m_queue.count());
     if (auto *sourceList = ClassRegistry::find<TaskSourceList>(ClassName::QABTaskPluginController))
         sourceList->reloadTaskPluginNode(m_pluginNode);
+    if (m_sidebar) {
+        m_sidebar->setSelectedNodeNumber(m_queue.count());
+        m_sidebar->setClearAndPrintAllEnabled(m_queue.count() > 0);
+    }
 }
 
 void QABPDTaskController::startPrintWithTasks(const QList<QVKCalendarTodoPtr> &tasks)
