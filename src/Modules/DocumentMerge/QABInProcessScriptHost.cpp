@@ -1,6 +1,7 @@
 #include "Modules/DocumentMerge/QABInProcessScriptHost.h"
 
 #include "Modules/DocumentMerge/QABMergeTextFormat.h"
+#include "Modules/DocumentMerge/QABMergeZipFormat.h"
 #include "Platform/AtomicFile.h"
 
 #include <QFile>
@@ -20,8 +21,8 @@ Expected<QByteArray> mergeDocument(const QByteArray &document, const QList<QABMe
     using Result = Expected<QByteArray>;
     if (document.startsWith(BinaryDocumentMagic))
         return Result::failure(QStringLiteral("binary word-processor documents are not merged"));
-    if (document.startsWith(ZipMagic) || document.startsWith(RtfMagic))
-        return Result::failure(QStringLiteral("this document format is not merged yet"));
+    if (document.startsWith(RtfMagic))
+        return Result::failure(QStringLiteral("RTF documents are not merged yet"));
     if (!QABMergeTextFormat::isText(document))
         return Result::failure(QStringLiteral("the template is in a format that is not merged"));
     return QABMergeTextFormat::merge(document, replacements);
@@ -58,6 +59,9 @@ Status QABInProcessScriptHost::execute()
         return Status::failure(QStringLiteral("%1 is too large to merge").arg(path));
     const QByteArray document = file.readAll();
     file.close();
+    // Containers are filled in place, entry by entry.
+    if (document.startsWith(ZipMagic))
+        return QABMergeZipFormat::merge(path, m_compiled->replacements);
     Expected<QByteArray> merged = mergeDocument(document, m_compiled->replacements);
     if (!merged)
         return Status::failure(QStringLiteral("%1: %2").arg(path, merged.error()));
