@@ -1,5 +1,6 @@
 #include "Modules/DocumentMerge/QABInProcessScriptHost.h"
 
+#include "Modules/DocumentMerge/QABMergeRtfFormat.h"
 #include "Modules/DocumentMerge/QABMergeTextFormat.h"
 #include "Modules/DocumentMerge/QABMergeZipFormat.h"
 #include "Platform/AtomicFile.h"
@@ -14,15 +15,14 @@ constexpr qint64 MaxLetterSize = 64 * 1024 * 1024;
 
 const QByteArray BinaryDocumentMagic("\xD0\xCF\x11\xE0", 4);
 const QByteArray ZipMagic("PK\x03\x04", 4);
-const QByteArray RtfMagic("{\\rtf");
 
 Expected<QByteArray> mergeDocument(const QByteArray &document, const QList<QABMergeField> &replacements)
 {
     using Result = Expected<QByteArray>;
     if (document.startsWith(BinaryDocumentMagic))
         return Result::failure(QStringLiteral("binary word-processor documents are not merged"));
-    if (document.startsWith(RtfMagic))
-        return Result::failure(QStringLiteral("RTF documents are not merged yet"));
+    if (QABMergeRtfFormat::isRtf(document))
+        return QABMergeRtfFormat::merge(document, replacements);
     if (!QABMergeTextFormat::isText(document))
         return Result::failure(QStringLiteral("the template is in a format that is not merged"));
     return QABMergeTextFormat::merge(document, replacements);

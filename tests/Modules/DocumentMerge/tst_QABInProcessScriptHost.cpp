@@ -90,6 +90,40 @@ private slots:
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 2);
     }
 
+    void rtf_data()
+    {
+        QTest::addColumn<QByteArray>("letter");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("merged");
+        const QByteArray head = "{\\rtf1\\ansi{\\fonttbl{\\f0 ${contact.name};}}";
+        QTest::newRow("across groups") << head + "Dear $\\{cont{\\b act}.na\\'6De\\}!\\par}" << QStringLiteral("Ann")
+                                       << head + "Dear Ann{\\b }!\\par}";
+        QTest::newRow("escapes in the value") << head + "$\\{contact.name\\}}" << QStringLiteral("{a\\b}\nZo\u00eb")
+                                              << head + "\\{a\\\\b\\}\\line Zo{\\uc1\\u235?}}";
+        QTest::newRow("unicode escape with fallback") << head + "\\u36?\\{contact.name\\}}" << QStringLiteral("Ann")
+                                                      << head + "Ann}";
+        QTest::newRow("not across paragraphs") << head + "$\\{contact.\\par name\\}}" << QStringLiteral("Ann")
+                                               << head + "$\\{contact.\\par name\\}}";
+        QTest::newRow("hidden destination") << head + "{\\*\\x $\\{contact.name\\}}}" << QStringLiteral("Ann")
+                                            << head + "{\\*\\x $\\{contact.name\\}}}";
+    }
+
+    // RTF: placeholders as a reader sees them; values escaped; the table's text is not the letter's.
+    void rtf()
+    {
+        QFETCH(QByteArray, letter);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, merged);
+        QTemporaryDir folder;
+        const QString copy = folder.filePath(QStringLiteral("merged_Contact-x.doc"));
+        writeAll(copy, letter);
+        QABInProcessScriptHost host;
+        QVERIFY(host.compile(QABMergeScript::build(copy, {{QStringLiteral("${contact.name}"), value}}), copy).ok());
+        const Status ran = host.execute();
+        QVERIFY2(ran.ok(), qPrintable(ran.error()));
+        QCOMPARE(readAll(copy), merged);
+    }
+
     void runFails_data()
     {
         QTest::addColumn<QByteArray>("letter");
