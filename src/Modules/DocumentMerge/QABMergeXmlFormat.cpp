@@ -219,6 +219,13 @@ Expected<QByteArray> QABMergeXmlFormat::merge(const QByteArray &part, Dialect di
         }
     } walker(paragraphs, all);
     document.traverse(walker);
+    // Only paragraphs that hold a placeholder now can hold one later: a value lands only there.
+    std::erase_if(all, [&paragraphs](pugi::xml_node paragraph) {
+        std::string text;
+        for (const Holder &holder : paragraphs.holders(paragraph))
+            text += holder.text();
+        return text.find("${") == std::string::npos;
+    });
 
     for (const QABMergeField &field : replacements) {
         const std::string placeholder = field.placeholder.toStdString();
