@@ -1,5 +1,6 @@
 #include "Modules/DocumentMerge/QABMergeRtfFormat.h"
 
+#include "Modules/DocumentMerge/QABMergeMatcher.h"
 #include "Platform/TextEncoding.h"
 
 #include <algorithm>
@@ -188,27 +189,23 @@ Expected<QByteArray> QABMergeRtfFormat::merge(const QByteArray &document, const 
 {
     if (!isRtf(document))
         return Expected<QByteArray>::failure(QStringLiteral("the letter is not RTF"));
+    QList<QByteArray> values;
+    for (const QABMergeField &field : replacements)
+        values.append(escaped(field.value));
+    const std::vector<Character> text = readerText(document);
+    QString plain;
+    plain.reserve(qsizetype(text.size()));
+    for (const Character &character : text)
+        plain += character.c;
+    // Edits from the end, so the offsets of earlier matches stay right.
     QByteArray rtf = document;
-    for (const QABMergeField &field : replacements) {
-        if (field.placeholder.isEmpty())
-            continue;
-        const QByteArray value = escaped(field.value);
-        const std::vector<Character> text = readerText(rtf);
-        QString plain;
-        plain.reserve(qsizetype(text.size()));
-        for (const Character &character : text)
-            plain += character.c;
-        // Edits from the end, so the offsets of earlier matches stay right.
-        std::vector<qsizetype> matches;
-        for (qsizetype at = plain.indexOf(field.placeholder); at >= 0;
-             at = plain.indexOf(field.placeholder, at + field.placeholder.size()))
-            matches.push_back(at);
-        for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
-            const qsizetype first = *match;
-            for (qsizetype i = first + field.placeholder.size() - 1; i > first; --i)
-                rtf.remove(text[size_t(i)].begin, text[size_t(i)].end - text[size_t(i)].begin);
-            rtf.replace(text[size_t(first)].begin, text[size_t(first)].end - text[size_t(first)].begin, value);
-        }
+    const std::vector<QABMergeMatcher::Match> matches = QABMergeMatcher(replacements).find(plain);
+    for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
+        const qsizetype first = match->at;
+        for (qsizetype i = first + match->length - 1; i > first; --i)
+            rtf.remove(text[size_t(i)].begin, text[size_t(i)].end - text[size_t(i)].begin);
+        rtf.replace(text[size_t(first)].begin, text[size_t(first)].end - text[size_t(first)].begin,
+                    values.at(match->field));
     }
     return rtf;
 }

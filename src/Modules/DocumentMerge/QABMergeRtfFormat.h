@@ -9,9 +9,9 @@
 // RTF letters. A placeholder is found in the text a reader sees, across groups and control
 // words, with escaped braces and backslashes, "\'xx" (Windows-1252) and "\uN" characters
 // understood, but never across a paragraph or line break nor in the font, colour and style
-// tables or other hidden destinations. The value goes where the placeholder starts, written with
-// RTF's escapes ("\line" for a line break); the rest of the placeholder leaves the text it
-// spanned and every control word and brace stays.
+// tables or other hidden destinations; all in one pass (QABMergeMatcher). The value goes where
+// the placeholder starts, written with RTF's escapes ("\line" for a line break); the rest of
+// the placeholder leaves the text it spanned and every control word and brace stays.
 class QABMergeRtfFormat
 {
 public:

@@ -1,5 +1,6 @@
 #include "Modules/DocumentMerge/QABMergeTextFormat.h"
 
+#include "Modules/DocumentMerge/QABMergeMatcher.h"
 #include "Platform/TextEncoding.h"
 
 namespace {
@@ -45,13 +46,21 @@ Expected<QByteArray> QABMergeTextFormat::merge(const QByteArray &document, const
     Expected<Decoded> decoded = decode(document);
     if (!decoded)
         return Expected<QByteArray>::failure(decoded.error());
-    QString text = decoded.value().text;
+    const QString &text = decoded.value().text;
     const QString lineBreak = text.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    for (const QABMergeField &field : replacements) {
-        if (!field.placeholder.isEmpty())
-            text.replace(field.placeholder, withLineBreaks(field.value, lineBreak));
+    QList<QString> values;
+    for (const QABMergeField &field : replacements)
+        values.append(withLineBreaks(field.value, lineBreak));
+    QString merged;
+    merged.reserve(text.size());
+    qsizetype from = 0;
+    for (const QABMergeMatcher::Match &match : QABMergeMatcher(replacements).find(text)) {
+        merged += QStringView(text).mid(from, match.at - from);
+        merged += values.at(match.field);
+        from = match.at + match.length;
     }
-    Expected<QByteArray> encoded = TextEncoding::encode(text, decoded.value().encoding);
+    merged += QStringView(text).mid(from);
+    Expected<QByteArray> encoded = TextEncoding::encode(merged, decoded.value().encoding);
     if (!encoded)
         return Expected<QByteArray>::failure(QStringLiteral("a value cannot be written in %1: %2")
                                                  .arg(TextEncoding::name(decoded.value().encoding), encoded.error()));

@@ -6,8 +6,8 @@
 #include <QByteArray>
 #include <QList>
 
-// Plain-text letters: UTF-8 (with or without a byte-order mark), else Windows-1252. Each
-// replacement in turn replaces every occurrence of its placeholder; line breaks of a value
+// Plain-text letters: UTF-8 (with or without a byte-order mark), else Windows-1252. The
+// placeholders are replaced in one pass (QABMergeMatcher); line breaks of a value
 // become the file's own ("\r\n" when the file uses it, else "\n"). The file keeps its
 // encoding and its byte-order mark; a value the encoding cannot hold is an error.
 class QABMergeTextFormat

@@ -1,5 +1,7 @@
 #include "Modules/DocumentMerge/QABMergeXmlFormat.h"
 
+#include "Modules/DocumentMerge/QABMergeMatcher.h"
+
 #include <pugixml.hpp>
 
 #include <cstring>
@@ -145,26 +147,22 @@ std::vector<std::string> splitLines(const QString &value)
     return lines;
 }
 
-// Replaces every occurrence of `placeholder` in the paragraph's text.
-void replaceInParagraph(const Paragraphs &paragraphs, pugi::xml_node paragraph, const std::string &placeholder,
-                        const std::vector<std::string> &valueLines)
+// Replaces the placeholders found in the paragraph's text, from the last one back, so the
+// holders and offsets of earlier ones stay right and no value is searched.
+void replaceInParagraph(const Paragraphs &paragraphs, pugi::xml_node paragraph, const QABMergeMatcher &matcher,
+                        const std::vector<std::vector<std::string>> &valueLines)
 {
-    size_t valueLength = 0;
-    for (const std::string &line : valueLines)
-        valueLength += line.size();
-    size_t from = 0;
-    for (;;) {
-        const std::vector<Holder> holders = paragraphs.holders(paragraph);
-        std::string text;
-        std::vector<size_t> starts;
-        for (const Holder &holder : holders) {
-            starts.push_back(text.size());
-            text += holder.text();
-        }
-        const size_t at = text.find(placeholder, from);
-        if (at == std::string::npos)
-            return;
-        const size_t end = at + placeholder.size();
+    const std::vector<Holder> holders = paragraphs.holders(paragraph);
+    std::string text;
+    std::vector<size_t> starts;
+    for (const Holder &holder : holders) {
+        starts.push_back(text.size());
+        text += holder.text();
+    }
+    const std::vector<QABMergeMatcher::Match> matches = matcher.find(text);
+    for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
+        const size_t at = size_t(match->at);
+        const size_t end = at + size_t(match->length);
         size_t first = 0;
         while (first + 1 < holders.size() && starts[first + 1] <= at)
             ++first;
@@ -174,7 +172,7 @@ void replaceInParagraph(const Paragraphs &paragraphs, pugi::xml_node paragraph, 
             const std::string before = at > begin ? piece.substr(0, at - begin) : std::string();
             const std::string after = end < begin + piece.size() ? piece.substr(end - begin) : std::string();
             if (i == first) {
-                std::vector<std::string> lines = valueLines;
+                std::vector<std::string> lines = valueLines[size_t(match->field)];
                 lines.front() = before + lines.front();
                 lines.back() += after;
                 writeLines(paragraphs, paragraph, holders[i], lines);
@@ -182,7 +180,6 @@ void replaceInParagraph(const Paragraphs &paragraphs, pugi::xml_node paragraph, 
                 holders[i].setText(after);
             }
         }
-        from = at + valueLength;
     }
 }
 
@@ -219,22 +216,12 @@ Expected<QByteArray> QABMergeXmlFormat::merge(const QByteArray &part, Dialect di
         }
     } walker(paragraphs, all);
     document.traverse(walker);
-    // Only paragraphs that hold a placeholder now can hold one later: a value lands only there.
-    std::erase_if(all, [&paragraphs](pugi::xml_node paragraph) {
-        std::string text;
-        for (const Holder &holder : paragraphs.holders(paragraph))
-            text += holder.text();
-        return text.find("${") == std::string::npos;
-    });
-
-    for (const QABMergeField &field : replacements) {
-        const std::string placeholder = field.placeholder.toStdString();
-        if (placeholder.empty())
-            continue;
-        const std::vector<std::string> lines = splitLines(field.value);
-        for (pugi::xml_node paragraph : all)
-            replaceInParagraph(paragraphs, paragraph, placeholder, lines);
-    }
+    const QABMergeMatcher matcher(replacements);
+    std::vector<std::vector<std::string>> lines;
+    for (const QABMergeField &field : replacements)
+        lines.push_back(splitLines(field.value));
+    for (pugi::xml_node paragraph : all)
+        replaceInParagraph(paragraphs, paragraph, matcher, lines);
     Writer writer;
     document.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
     return writer.bytes;

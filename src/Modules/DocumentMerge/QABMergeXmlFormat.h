@@ -8,9 +8,9 @@
 
 // The XML parts of word-processor letters (a DOCX "word/…" part, an ODT "content.xml" or
 // "styles.xml"). A placeholder is found in a paragraph's text as a reader sees it, across runs
-// and spans; the value goes where the placeholder starts and the rest of the placeholder leaves
-// the runs it spanned. Elements are matched by namespace, whatever their prefix. A line break
-// of a value becomes the format's own break element.
+// and spans, in one pass (QABMergeMatcher); the value goes where the placeholder starts and
+// the rest of the placeholder leaves the runs it spanned. Elements are matched by namespace,
+// whatever their prefix. A line break of a value becomes the format's own break element.
 class QABMergeXmlFormat
 {
 public:

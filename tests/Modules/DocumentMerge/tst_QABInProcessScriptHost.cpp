@@ -64,6 +64,8 @@ private slots:
                                           << QByteArray("To:\n1 Quay\nLyon\n");
         QTest::newRow("line break, crlf") << QByteArray("To:\r\n${contact.name}\r\n") << QStringLiteral("1 Quay\nLyon")
                                           << QByteArray("To:\r\n1 Quay\r\nLyon\r\n");
+        QTest::newRow("adjacent, after a stray sign") << QByteArray("$${contact.name}${contact.name}")
+                                                      << QStringLiteral("Ann") << QByteArray("$AnnAnn");
         QTest::newRow("other placeholders stay") << QByteArray("${contact.nickname} ${contact.name}")
                                                  << QStringLiteral("Ann") << QByteArray("${contact.nickname} Ann");
     }

@@ -169,6 +169,57 @@ private slots:
         QCOMPARE(entry(entries, "meta.xml"), QByteArray("<meta>${contact.name}</meta>"));
     }
 
+    void valuesAreNeverSearched_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("docx") << QStringLiteral("docx");
+        QTest::newRow("odt") << QStringLiteral("odt");
+        QTest::newRow("rtf") << QStringLiteral("rtf");
+        QTest::newRow("text") << QStringLiteral("text");
+    }
+
+    // A value that reads like a later field's placeholder is put in as it is, never filled.
+    void valuesAreNeverSearched()
+    {
+        QFETCH(QString, kind);
+        const QByteArray line = "${contact.name} lives in ${contact.city}";
+        QTemporaryDir folder;
+        const QString copy = folder.filePath(QStringLiteral("merged_Contact-x.doc"));
+        if (kind == QStringLiteral("docx")) {
+            makeZip(copy, {{"word/document.xml", wordPart("w", "document", "<w:body><w:p><w:r><w:t>" + line
+                                                                                  + "</w:t></w:r></w:p></w:body>")}});
+        } else if (kind == QStringLiteral("odt")) {
+            makeZip(copy, {{"mimetype", "application/vnd.oasis.opendocument.text", true},
+                           {"content.xml", "<o:document-content xmlns:o=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                                           "xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><t:p>"
+                                               + line + "</t:p></o:document-content>"}});
+        } else {
+            QFile file(copy);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QByteArray body = line;
+            if (kind == QStringLiteral("rtf"))
+                body = "{\\rtf1\\ansi " + body.replace("{", "\\{").replace("}", "\\}") + "\\par}";
+            file.write(body);
+        }
+        QVERIFY(merge(copy, {{QStringLiteral("${contact.name}"), QStringLiteral("Ann, whose note says ${contact.city}")},
+                             {QStringLiteral("${contact.city}"), QStringLiteral("Lyon")}}));
+
+        QByteArray merged;
+        if (kind == QStringLiteral("docx")) {
+            merged = entry(readZip(copy), "word/document.xml");
+        } else if (kind == QStringLiteral("odt")) {
+            merged = entry(readZip(copy), "content.xml");
+        } else {
+            QFile file(copy);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            merged = file.readAll();
+        }
+        const QByteArray expected = kind == QStringLiteral("rtf")
+            ? "Ann, whose note says $\\{contact.city\\} lives in Lyon"
+            : "Ann, whose note says ${contact.city} lives in Lyon";
+        QVERIFY2(merged.contains(expected), merged);
+    }
+
     void brokenContainers_data()
     {
         QTest::addColumn<QList<Entry>>("entries");
