@@ -6,6 +6,8 @@
 #include "Platform/PropertyList.h"
 #include "Platform/Strings.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -32,6 +34,43 @@ const QStringList &QABMergeTemplateList::defaultLetterNames()
                                    QStringLiteral("Thank you letter"),     QStringLiteral("Apologize letter"),
                                    QStringLiteral("Blank letter"),         QStringLiteral("Backorder letter")};
     return names;
+}
+
+namespace {
+
+void copyResource(const QString &resource, const QString &target)
+{
+    if (QFileInfo::exists(target))
+        return;
+    if (!QFile::copy(resource, target)) {
+        Log::line(QStringLiteral("QABMergeTemplateList: cannot copy %@ to %@"), resource, target);
+        return;
+    }
+    // Resources are read-only; the user's copy is not.
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+}
+
+} // namespace
+
+void QABMergeTemplateList::installDefaultLetters()
+{
+    const QString folder = templatesFolder();
+    if (!QDir().mkpath(folder)) {
+        Log::line(QStringLiteral("QABMergeTemplateList: cannot create %@"), folder);
+        return;
+    }
+    for (const QString &name : defaultLetterNames())
+        copyResource(QStringLiteral(":/DocumentMerge/%1.doc").arg(name),
+                     folder + u'/' + Strings::localized("CW7Strings", name) + QStringLiteral(".doc"));
+}
+
+void QABMergeTemplateList::installFieldGuide()
+{
+    const QFileInfo folder(templatesFolder());
+    if (!folder.isDir())
+        return;
+    copyResource(QStringLiteral(":/DocumentMerge/MergeKeys.rtf"),
+                 folder.filePath() + u'/' + Strings::localized("CW7Strings", QStringLiteral("MergesKeys.rtf")));
 }
 
 QVariantMap QABMergeTemplateList::entry(const QString &name, const QString &file)

@@ -23,6 +23,13 @@ public:
     // The six default letters' names, untranslated, in list order.
     static const QStringList &defaultLetterNames();
 
+    // Creates the templates folder and copies the six default letters into it under their
+    // localized names; a letter already there is kept. Failures are logged, not reported.
+    static void installDefaultLetters();
+    // Copies the field guide into the templates folder as the localized "MergesKeys.rtf" when
+    // the folder exists and has none.
+    static void installFieldGuide();
+
     // An entry; an empty name becomes the localized "Unnamed template".
     static QVariantMap entry(const QString &name, const QString &file);
     // The six default entries, their files in the templates folder.
