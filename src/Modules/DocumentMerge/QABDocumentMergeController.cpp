@@ -316,6 +316,7 @@ void QABDocumentMergeController::mergeValidButtonActivated()
     o.mergingStatusTextField->hide();
     o.mergingValidButton->hide();
     o.mergingProgressTextField->show();
+    o.mergingPanel->adjustSize();
     UserDefaults::standardUserDefaults()->setBoolForKey(createCommunication, CreateCommunicationKey);
     o.mergingPanel->locked = true;
     m_merging = true;
@@ -444,6 +445,7 @@ void QABDocumentMergeController::showResult(int result)
     o.mergingTitleTextField->setText(resultTitle(result));
     o.mergingStatusTextField->setText(resultStatus(result));
     o.mergingValidButton->show();
+    o.mergingPanel->adjustSize();
     o.mergingValidButton->setFocus();
     o.mergingPanel->locked = false;
     emit mergeResultShown(result);
