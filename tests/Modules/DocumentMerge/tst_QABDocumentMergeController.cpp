@@ -1,3 +1,5 @@
+#include "Contracts/ClassNames.h"
+#include "Contracts/Shell.h"
 #include "FakeClock.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
@@ -5,7 +7,10 @@
 #include "Modules/DocumentMerge/QABDocumentMergeModel.h"
 #include "Modules/DocumentMerge/QABInProcessScriptHost.h"
 #include "Modules/DocumentMerge/QABMergeArrayController.h"
+#include "Modules/DocumentMerge/QABMergeFields.h"
+#include "Modules/DocumentMerge/QABMergeScript.h"
 #include "Modules/DocumentMerge/QABMergeTemplateList.h"
+#include "Platform/ClassRegistry.h"
 #include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
 #include "TestMain.h"
@@ -24,6 +29,8 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
+
+#include <zip.h>
 
 namespace {
 
@@ -53,6 +60,33 @@ public:
     int failExecuteAt = 0;
     QSemaphore *gate = nullptr;
 };
+
+class FakeOpener : public QObject, public PreferencesOpener
+{
+    Q_OBJECT
+
+public:
+    void openPrefWithClient(QABPreferencesProtocol *client) override { clients.append(client); }
+    QList<QABPreferencesProtocol *> clients;
+};
+
+QByteArray zipEntry(const QString &path, const char *name)
+{
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return "<not a container>";
+    QByteArray bytes = "<absent>";
+    zip_stat_t stat;
+    if (zip_stat(archive, name, 0, &stat) == 0) {
+        bytes = QByteArray(qsizetype(stat.size), '\0');
+        zip_file_t *file = zip_fopen(archive, name, 0);
+        zip_fread(file, bytes.data(), stat.size);
+        zip_fclose(file);
+    }
+    zip_discard(archive);
+    return bytes;
+}
 
 QCKPersonPtr person(const QString &first, const QString &last)
 {
@@ -145,6 +179,43 @@ private slots:
         controller.interface().prefTableView->selectRow(1);
         screenshot(controller.preferencesClientView(), QStringLiteral("merge-pane"));
         QVERIFY(controller.interface().prefEditButton->isEnabled());
+    }
+
+    // The shipped letters are DOCX documents whose every field the program's own host fills.
+    void defaultLettersMerge()
+    {
+        QABDocumentMergeController controller;
+        QTemporaryDir folder;
+        QList<QABMergeField> fields;
+        for (const QString &placeholder : QABMergeFields::placeholders())
+            fields.append({placeholder, QStringLiteral("<v&>")});
+        for (const QVariant &item : controller.mergeArrayController()->content()) {
+            const QString letter = item.toMap().value(QABMergeTemplateList::FileKey).toString();
+            const QString copy = folder.filePath(QFileInfo(letter).fileName());
+            QVERIFY2(QFile::copy(letter, copy), qPrintable(letter));
+            QVERIFY(zipEntry(copy, "word/document.xml").contains("${contact."));
+            QABInProcessScriptHost host;
+            QVERIFY(host.compile(QABMergeScript::build(copy, fields), copy).ok());
+            const Status ran = host.execute();
+            QVERIFY2(ran.ok(), qPrintable(ran.error()));
+            const QByteArray merged = zipEntry(copy, "word/document.xml");
+            QVERIFY2(!merged.contains("${"), merged);
+            QVERIFY(merged.contains("&lt;v&amp;&gt;"));
+        }
+    }
+
+    // "Add Template..." opens the preferences on this pane and leaves the first template chosen.
+    void addTemplateItem()
+    {
+        FakeOpener opener;
+        ClassRegistry::registerObject<FakeOpener, PreferencesOpener>(ClassName::QABController, &opener);
+        QABDocumentMergeController controller;
+        QComboBox *popUp = controller.interface().mergeTemplatePopUpButton;
+        popUp->setCurrentIndex(popUp->count() - 1);
+        emit popUp->activated(popUp->count() - 1);
+        ClassRegistry::unregisterClass(ClassName::QABController);
+        QCOMPARE(opener.clients, QList<QABPreferencesProtocol *>{&controller});
+        QCOMPARE(popUp->currentIndex(), 0);
     }
 
     // Later starts without a list: the defaults are listed again, no letter is copied, the
