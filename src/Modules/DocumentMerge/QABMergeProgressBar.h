@@ -6,8 +6,8 @@
 
 class QProgressBar;
 
-// The merge panel's bar as a run's progress: told from the run's thread, it moves on the bar's
-// own thread, in the order told. A bar gone meanwhile is left alone.
+// The merge panel's bar as a run's progress: told from the run's thread, it moves on the main
+// thread, in the order told. A bar gone meanwhile is left alone.
 class QABMergeProgressBar : public QABMergeProgress
 {
 public:
