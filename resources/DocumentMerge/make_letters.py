@@ -198,6 +198,7 @@ def write_guide(path):
 
 def write_icon(path):
     canvas = Canvas(32, 32)
+    canvas.fill(rounded(5, 1, 27, 31, 2.5), (0.55, 0.55, 0.6, 1.0))
     canvas.fill(rounded(6, 2, 26, 30, 2), (1.0, 1.0, 1.0, 1.0))
     canvas.fill(rect(6, 2, 26, 3), (0.55, 0.55, 0.6, 1.0))
     for y in (8, 12, 16, 20):
