@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Contracts/ContractTypes.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QABMergeProgress;
+class QABMergeScriptHost;
+
+// A template of the merge sheet's pop-up: its name and the full path of its file.
+struct QABMergeTemplate
+{
+    QString name;
+    QString path;
+};
+
+// The merge engine: one letter per contact, copied from a template into a folder and filled by
+// a script that the host compiles and runs; a document record per letter when asked. It keeps
+// nothing between runs. A run may be made off the main thread: the cards are read, the records
+// stored and the notifications posted on the main thread, in contact order.
+class QABDocumentMergeModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Result : qint32 {
+        Merged = 1,
+        RunFailed = -1,     // a letter could not be made or filled; the run stops at its contact
+        CompileFailed = -2, // a letter's script did not compile; the run stops at its contact
+        NoTemplate = -3,    // no file at the template's path; nothing is written
+    };
+
+    explicit QABDocumentMergeModel(QABMergeScriptHost &host, QObject *parent = nullptr);
+
+    // The whole run, in contact order; the bar ends at its maximum unless there is no template.
+    qint32 createMergedFilesForTemplateMenuItemForContactsDestinationProgressBarCreateCommunication(
+        const QABMergeTemplate &templateItem, const QList<QCKPersonPtr> &contacts, const QString &destination,
+        QABMergeProgress &progressBar, bool createCommunication);
+
+private:
+    qint32 fail(Result result, QABMergeProgress &progressBar, int maximum, const QString &cause);
+    void storeDocumentRecord(const QABMergeTemplate &templateItem, const QCKPerson &contact, const QString &copyPath);
+
+    QABMergeScriptHost &m_host;
+};

@@ -1,0 +1,111 @@
+#include "Modules/DocumentMerge/QABMergeZipFormat.h"
+
+#include "Modules/DocumentMerge/QABMergeXmlFormat.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <zip.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr zip_uint64_t MaxPartSize = 64 * 1024 * 1024;
+
+struct ArchiveCloser
+{
+    void operator()(zip_t *archive) const { zip_discard(archive); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+QString zipError(zip_t *archive)
+{
+    return QString::fromUtf8(zip_strerror(archive));
+}
+
+bool isMergedPart(const QString &name, QABMergeXmlFormat::Dialect dialect)
+{
+    if (dialect == QABMergeXmlFormat::Dialect::OpenDocument)
+        return name == QStringLiteral("content.xml") || name == QStringLiteral("styles.xml");
+    static const QRegularExpression parts(
+        QStringLiteral("^word/(document|header[0-9]*|footer[0-9]*|footnotes|endnotes)\\.xml$"));
+    return parts.match(name).hasMatch();
+}
+
+Expected<QByteArray> readEntry(zip_t *archive, zip_uint64_t index)
+{
+    using Result = Expected<QByteArray>;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        return Result::failure(zipError(archive));
+    if (stat.size > MaxPartSize)
+        return Result::failure(QStringLiteral("a part of the document is too large"));
+    zip_file_t *file = zip_fopen_index(archive, index, 0);
+    if (!file)
+        return Result::failure(zipError(archive));
+    QByteArray bytes(qsizetype(stat.size), Qt::Uninitialized);
+    const zip_int64_t read = zip_fread(file, bytes.data(), stat.size);
+    zip_fclose(file);
+    if (read < 0 || zip_uint64_t(read) != stat.size)
+        return Result::failure(QStringLiteral("a part of the document cannot be read"));
+    return bytes;
+}
+
+} // namespace
+
+Status QABMergeZipFormat::merge(const QString &path, const QList<QABMergeField> &replacements)
+{
+    int error = 0;
+    Archive archive(zip_open(QFile::encodeName(path).constData(), 0, &error));
+    if (!archive) {
+        zip_error_t reason;
+        zip_error_init_with_code(&reason, error);
+        const QString text = QString::fromUtf8(zip_error_strerror(&reason));
+        zip_error_fini(&reason);
+        return Status::failure(QStringLiteral("cannot open %1: %2").arg(path, text));
+    }
+    QABMergeXmlFormat::Dialect dialect;
+    if (zip_name_locate(archive.get(), "word/document.xml", 0) >= 0)
+        dialect = QABMergeXmlFormat::Dialect::WordprocessingML;
+    else if (zip_name_locate(archive.get(), "content.xml", 0) >= 0)
+        dialect = QABMergeXmlFormat::Dialect::OpenDocument;
+    else
+        return Status::failure(QStringLiteral("%1 is neither a DOCX nor an ODT document").arg(path));
+
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t index = 0; index < count; ++index) {
+        const char *name = zip_get_name(archive.get(), zip_uint64_t(index), 0);
+        if (!name || !isMergedPart(QString::fromUtf8(name), dialect))
+            continue;
+        Expected<QByteArray> part = readEntry(archive.get(), zip_uint64_t(index));
+        if (!part)
+            return Status::failure(QStringLiteral("%1: %2").arg(path, part.error()));
+        Expected<QByteArray> merged = QABMergeXmlFormat::merge(part.value(), dialect, replacements);
+        if (!merged)
+            return Status::failure(QStringLiteral("%1: %2").arg(path, merged.error()));
+        if (merged.value() == part.value())
+            continue;
+        // libzip frees the copy once the archive is written.
+        void *copy = std::malloc(size_t(merged.value().size()));
+        if (!copy)
+            return Status::failure(QStringLiteral("%1: out of memory").arg(path));
+        std::memcpy(copy, merged.value().constData(), size_t(merged.value().size()));
+        zip_source_t *source = zip_source_buffer(archive.get(), copy, zip_uint64_t(merged.value().size()), 1);
+        if (!source) {
+            std::free(copy);
+            return Status::failure(QStringLiteral("%1: %2").arg(path, zipError(archive.get())));
+        }
+        if (zip_file_replace(archive.get(), zip_uint64_t(index), source, ZIP_FL_ENC_UTF_8) != 0) {
+            zip_source_free(source);
+            return Status::failure(QStringLiteral("%1: %2").arg(path, zipError(archive.get())));
+        }
+    }
+    if (zip_close(archive.get()) != 0)
+        return Status::failure(QStringLiteral("cannot write %1: %2").arg(path, zipError(archive.get())));
+    (void)archive.release();
+    return Status::success();
+}

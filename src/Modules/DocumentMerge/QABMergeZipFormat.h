@@ -1,0 +1,17 @@
+#pragma once
+
+#include "Modules/DocumentMerge/QABMergeFields.h"
+#include "Platform/Expected.h"
+
+#include <QList>
+#include <QString>
+
+// Letters that are ZIP containers: DOCX (the body, headers, footers and notes under "word/")
+// and ODT ("content.xml", "styles.xml"). Only the parts that change are rewritten; every other
+// entry, ODT's stored "mimetype" first among them, stays as it was.
+class QABMergeZipFormat
+{
+public:
+    // Fills the container at `path` in place.
+    static Status merge(const QString &path, const QList<QABMergeField> &replacements);
+};

@@ -1,0 +1,301 @@
+#include "Contracts/ClassNames.h"
+#include "Contracts/Communications.h"
+#include "FakeClock.h"
+#include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
+#include "Modules/DocumentMerge/QABDocumentMergeModel.h"
+#include "Modules/DocumentMerge/QABMergeProgress.h"
+#include "Modules/DocumentMerge/QABMergeScript.h"
+#include "Modules/DocumentMerge/QABMergeScriptHost.h"
+#include "Platform/ClassRegistry.h"
+#include "Platform/NotificationCenter.h"
+#include "QuillComKit/Classes/QCMKRecord.h"
+#include "QuillComKit/Classes/QCMKRecordKeys.h"
+#include "TestMain.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+namespace {
+
+// Reads each script as the real host would and fails where the test says.
+class FakeHost : public QABMergeScriptHost
+{
+public:
+    Status compile(const QString &script, const QString &copyPath) override
+    {
+        journal << QStringLiteral("compile ") + QFileInfo(copyPath).fileName();
+        const Expected<QABMergeScript::Contents> parsed = QABMergeScript::parse(script);
+        if (!parsed || parsed.value().openPath != QABMergeScript::scriptPath(copyPath))
+            return Status::failure(QStringLiteral("script does not compile"));
+        contents.append(parsed.value());
+        if (int(contents.size()) == failCompileAt)
+            return Status::failure(QStringLiteral("compile failed"));
+        return Status::success();
+    }
+    Status execute() override
+    {
+        journal << QStringLiteral("execute");
+        if (int(contents.size()) == failExecuteAt)
+            return Status::failure(QStringLiteral("run failed"));
+        return Status::success();
+    }
+
+    int failCompileAt = 0; // the 1-based letter whose compile fails; 0 for none
+    int failExecuteAt = 0;
+    QStringList journal;
+    QList<QABMergeScript::Contents> contents;
+};
+
+class FakeProgress : public QABMergeProgress
+{
+public:
+    void start(int max) override
+    {
+        maximum = max;
+        value = 1;
+    }
+    void setValue(int v) override { value = v; }
+
+    int maximum = -1;
+    int value = -1;
+};
+
+class FakeDocuments : public QObject, public RecordKindManager
+{
+    Q_OBJECT
+
+public:
+    QString lastResearch() override { return {}; }
+    void setLastResearch(const QString &) override {}
+    QString searchTextFieldPlaceHolderString() override { return {}; }
+    bool isSearchable() override { return false; }
+    QList<QCMKRecordPtr> recordsForLabelPersonsUID(const std::optional<QStringList> &,
+                                                   const std::optional<QStringList> &) override
+    {
+        return stored;
+    }
+    QImage imageForDirection(int) override { return {}; }
+    void openRecord(const QCMKRecordPtr &) override {}
+    Status storeRecord(const QCMKRecordPtr &record) override
+    {
+        stored.append(record);
+        return Status::success();
+    }
+    Status storeRecordSaveDatas(const QCMKRecordPtr &record, bool) override { return storeRecord(record); }
+    Status saveDatasToDisk() override { return Status::success(); }
+    Status unstoreRecord(const QCMKRecordPtr &) override { return Status::success(); }
+    bool backupData() override { return true; }
+    bool restoreData() override { return true; }
+    Status checkBackupAtPath(const QString &) override { return Status::success(); }
+
+    QList<QCMKRecordPtr> stored;
+};
+
+QCKPersonPtr person(const QString &first, const QString &last)
+{
+    QCKPersonPtr p = QCKPerson::create();
+    p->setValueForProperty(first, kABFirstNameProperty);
+    p->setValueForProperty(last, kABLastNameProperty);
+    return p;
+}
+
+const QString Stem = QStringLiteral("merged_Contact-06-15-06-03-07");
+
+} // namespace
+
+class tst_QABDocumentMergeModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_folder.isValid());
+        m_template = m_folder.filePath(QStringLiteral("Letter.docx"));
+        QFile file(m_template);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("letter");
+        m_letters = m_folder.filePath(QStringLiteral("letters"));
+        QVERIFY(QDir().mkpath(m_letters));
+        ClassRegistry::registerObject<FakeDocuments, RecordKindManager>(ClassName::QCMKDocManager, &m_documents);
+        m_posted = 0;
+        NotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("AsynchronousNewRecords"), nullptr,
+                                                         [this](const Notification &) {
+                                                             // Each record is stored before it is told.
+                                                             QCOMPARE(m_documents.stored.size(), ++m_posted);
+                                                         });
+    }
+
+    void cleanup()
+    {
+        NotificationCenter::defaultCenter()->removeObserver(this);
+        ClassRegistry::unregisterClass(ClassName::QCMKDocManager);
+        m_documents.stored.clear();
+        QDir(m_letters).removeRecursively();
+    }
+
+    void noTemplate()
+    {
+        FakeHost host;
+        FakeProgress bar;
+        QABDocumentMergeModel model(host);
+        const qint32 result = model.createMergedFilesForTemplateMenuItemForContactsDestinationProgressBarCreateCommunication(
+            {QStringLiteral("Letter"), m_folder.filePath(QStringLiteral("gone.docx"))},
+            {person(QStringLiteral("Ann"), QStringLiteral("Lee"))}, m_letters, bar, true);
+        QCOMPARE(result, qint32(QABDocumentMergeModel::NoTemplate));
+        QCOMPARE(bar.value, 1);
+        QCOMPARE(bar.maximum, 3);
+        QVERIFY(host.journal.isEmpty());
+        QVERIFY(QDir(m_letters).isEmpty());
+    }
+
+    void noContacts()
+    {
+        FakeHost host;
+        FakeProgress bar;
+        QABDocumentMergeModel model(host);
+        QCOMPARE(model.createMergedFilesForTemplateMenuItemForContactsDestinationProgressBarCreateCommunication(
+                     {QStringLiteral("Letter"), m_template}, {}, m_letters, bar, true),
+                 qint32(QABDocumentMergeModel::Merged));
+        QCOMPARE(bar.value, 2);
+        QCOMPARE(bar.maximum, 2);
+        QVERIFY(QDir(m_letters).isEmpty());
+        QVERIFY(m_documents.stored.isEmpty());
+    }
+
+    // Three letters, named in contact order, each script for its own copy; a record per letter.
+    void mergesEveryContact_data()
+    {
+        QTest::addColumn<bool>("records");
+        QTest::newRow("with records") << true;
+        QTest::newRow("without") << false;
+    }
+
+    void mergesEveryContact()
+    {
+        QFETCH(bool, records);
+        FakeClock clock(QDateTime(QDate(2006, 6, 15), QTime(15, 7, 30)));
+        FakeHost host;
+        FakeProgress bar;
+        QABDocumentMergeModel model(host);
+        const QList<QCKPersonPtr> contacts{person(QStringLiteral("Ann"), QStringLiteral("Lee")),
+                                           person(QStringLiteral("Bob"), QStringLiteral("Ray")),
+                                           person(QStringLiteral("Cy"), QStringLiteral("Oz"))};
+        QCOMPARE(model.createMergedFilesForTemplateMenuItemForContactsDestinationProgressBarCreateCommunication(
+                     {QStringLiteral("Welcome"), m_template}, contacts, m_letters, bar, records),
+                 qint32(QABDocumentMergeModel::Merged));
+
+        const QStringList names{Stem + QStringLiteral(".doc"), Stem + QStringLiteral("-1.doc"),
+                                Stem + QStringLiteral("-2.doc")};
+        const QStringList made = QDir(m_letters).entryList(QDir::Files);
+        QCOMPARE(QSet<QString>(made.begin(), made.end()), QSet<QString>(names.begin(), names.end()));
+        QCOMPARE(host.journal, QStringList({QStringLiteral("compile ") + names[0], QStringLiteral("execute"),
+                                            QStringLiteral("compile ") + names[1], QStringLiteral("execute"),
+                                            QStringLiteral("compile ") + names[2], QStringLiteral("execute")}));
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(host.contents.at(i).documentNames.first(), names.at(i));
+            QCOMPARE(host.contents.at(i).replacements.at(8).value, contacts.at(i)->displayFullNameStartingWithFirstName());
+        }
+        QCOMPARE(bar.value, 5);
+        QCOMPARE(bar.maximum, 5);
+
+        QCOMPARE(m_documents.stored.size(), records ? 3 : 0);
+        QCOMPARE(m_posted, records ? 3 : 0);
+        if (!records)
+            return;
+        const QCMKRecord &first = *m_documents.stored.first();
+        QCOMPARE(first.className(), QStringLiteral("QCMKDocument"));
+        QCOMPARE(first.valueForProperty(kQCMKRelatedPeopleProperty).toStringList(), QStringList{contacts[0]->uniqueId()});
+        QCOMPARE(first.valueForProperty(kQCMKSubjectProperty).toString(), QStringLiteral("Welcome sent to Ann Lee"));
+        QCOMPARE(first.valueForProperty(kQCMKDocumentTitleProperty).toString(), QStringLiteral("Welcome"));
+        QCOMPARE(first.valueForProperty(kQCMKDirectionProperty).toLongLong(), 1);
+        QCOMPARE(first.valueForProperty(kQCMKDocumentSendingDateProperty).toDateTime(), clock.now());
+        QCOMPARE(first.valueForProperty(kQCMKDocumentFilePathesProperty).toStringList(),
+                 QStringList{m_letters + u'/' + names[0]});
+    }
+
+    // A failure stops the run at its contact: earlier letters and records stay, later ones are never made.
+    void failures_data()
+    {
+        QTest::addColumn<int>("failCompileAt");
+        QTest::addColumn<int>("failExecuteAt");
+        QTest::addColumn<qint32>("result");
+        QTest::addColumn<int>("letters");
+        QTest::addColumn<int>("records");
+        QTest::newRow("first does not compile") << 1 << 0 << qint32(QABDocumentMergeModel::CompileFailed) << 1 << 0;
+        QTest::newRow("second does not run") << 0 << 2 << qint32(QABDocumentMergeModel::RunFailed) << 2 << 1;
+    }
+
+    void failures()
+    {
+        QFETCH(int, failCompileAt);
+        QFETCH(int, failExecuteAt);
+        QFETCH(qint32, result);
+        QFETCH(int, letters);
+        QFETCH(int, records);
+        FakeHost host;
+        host.failCompileAt = failCompileAt;
+        host.failExecuteAt = failExecuteAt;
+        FakeProgress bar;
+        QABDocumentMergeModel model(host);
+        const QList<QCKPersonPtr> contacts{person(QStringLiteral("Ann"), QStringLiteral("Lee")),
+                                           person(QStringLiteral("Bob"), QStringLiteral("Ray")),
+                                           person(QStringLiteral("Cy"), QStringLiteral("Oz"))};
+        QCOMPARE(model.createMergedFilesForTemplateMenuItemForContactsDestinationProgressBarCreateCommunication(
+                     {QStringLiteral("Welcome"), m_template}, contacts, m_letters, bar, true),
+                 result);
+        QCOMPARE(int(QDir(m_letters).entryList(QDir::Files).size()), letters);
+        QCOMPARE(int(m_documents.stored.size()), records);
+        QCOMPARE(m_posted, records);
+        QCOMPARE(bar.value, bar.maximum);
+        QCOMPARE(int(host.contents.size()), letters);
+    }
+
+    // A letter that cannot be made stops the run at once, before any script.
+    void copyFails()
+    {
+        FakeHost host;
+        FakeProgress bar;
+        QABDocumentMergeModel model(host);
+        QCOMPARE(model.createMergedFilesForTemplateMenuItemForContactsDestinationProgressBarCreateCommunication(
+                     {QStringLiteral("Welcome"), m_template}, {person(QStringLiteral("Ann"), QStringLiteral("Lee"))},
+                     m_folder.filePath(QStringLiteral("missing")), bar, true),
+                 qint32(QABDocumentMergeModel::RunFailed));
+        QVERIFY(host.journal.isEmpty());
+        QCOMPARE(bar.value, bar.maximum);
+        QVERIFY(m_documents.stored.isEmpty());
+    }
+
+    // The own card's fields come from the address book's "me".
+    void ownCard()
+    {
+        QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+        const QCKPersonPtr me = person(QStringLiteral("Me"), QStringLiteral("Self"));
+        QVERIFY(book->addRecord(me));
+        QVERIFY(book->setMe(me));
+        FakeHost host;
+        FakeProgress bar;
+        QABDocumentMergeModel model(host);
+        QCOMPARE(model.createMergedFilesForTemplateMenuItemForContactsDestinationProgressBarCreateCommunication(
+                     {QStringLiteral("Welcome"), m_template}, {person(QStringLiteral("Ann"), QStringLiteral("Lee"))},
+                     m_letters, bar, false),
+                 qint32(QABDocumentMergeModel::Merged));
+        QVERIFY(book->setMe(nullptr));
+        const QABMergeField name = host.contents.first().replacements.at(39);
+        QCOMPARE(name.placeholder, QStringLiteral("${me.name}"));
+        QCOMPARE(name.value, QStringLiteral("Me Self"));
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_template;
+    QString m_letters;
+    FakeDocuments m_documents;
+    int m_posted = 0;
+};
+
+CW_TEST_MAIN(tst_QABDocumentMergeModel)
+#include "tst_QABDocumentMergeModel.moc"

@@ -1,0 +1,250 @@
+#include "Modules/DocumentMerge/QABInProcessScriptHost.h"
+#include "Modules/DocumentMerge/QABMergeScript.h"
+#include "TestMain.h"
+
+#include <QTemporaryDir>
+
+#include <zip.h>
+
+namespace {
+
+struct Entry
+{
+    QByteArray name;
+    QByteArray bytes;
+    bool stored = false;
+};
+
+void makeZip(const QString &path, const QList<Entry> &entries)
+{
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    QVERIFY(archive);
+    for (const Entry &entry : entries) {
+        zip_source_t *source = zip_source_buffer(archive, entry.bytes.constData(), zip_uint64_t(entry.bytes.size()), 0);
+        const zip_int64_t index = zip_file_add(archive, entry.name.constData(), source, 0);
+        QVERIFY(index >= 0);
+        if (entry.stored)
+            QCOMPARE(zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0), 0);
+    }
+    QCOMPARE(zip_close(archive), 0);
+}
+
+// The entries' names in order, with each one's content and whether it is stored.
+QList<Entry> readZip(const QString &path)
+{
+    QList<Entry> entries;
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return entries;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(archive, zip_uint64_t(i), 0, &stat);
+        QByteArray bytes(qsizetype(stat.size), '\0');
+        zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(i), 0);
+        zip_fread(file, bytes.data(), stat.size);
+        zip_fclose(file);
+        entries.append({QByteArray(stat.name), bytes, stat.comp_method == ZIP_CM_STORE});
+    }
+    zip_discard(archive);
+    return entries;
+}
+
+QByteArray entry(const QList<Entry> &entries, const QByteArray &name)
+{
+    for (const Entry &e : entries) {
+        if (e.name == name)
+            return e.bytes;
+    }
+    return "<absent>";
+}
+
+const QByteArray Word = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+QByteArray wordPart(const QByteArray &prefix, const QByteArray &root, const QByteArray &body)
+{
+    const QByteArray p = prefix.isEmpty() ? QByteArray() : prefix + ':';
+    const QByteArray declaration = prefix.isEmpty() ? "xmlns" : "xmlns:" + prefix;
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<" + p + root + ' ' + declaration + "=\""
+        + Word + "\" xmlns:o=\"urn:other\">" + body + "</" + p + root + '>';
+}
+
+bool merge(const QString &copy, const QList<QABMergeField> &fields)
+{
+    QABInProcessScriptHost host;
+    const Status compiled = host.compile(QABMergeScript::build(copy, fields), copy);
+    if (!compiled) {
+        qWarning() << compiled.error();
+        return false;
+    }
+    const Status ran = host.execute();
+    if (!ran)
+        qWarning() << ran.error();
+    return ran.ok();
+}
+
+} // namespace
+
+class tst_QABMergeContainers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void docx_data()
+    {
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::newRow("w") << QByteArray("w");
+        QTest::newRow("other prefix") << QByteArray("wx");
+        QTest::newRow("default namespace") << QByteArray();
+    }
+
+    // A placeholder split over runs, in the body and a header; values escaped, breaks as the format's own.
+    void docx()
+    {
+        QFETCH(QByteArray, prefix);
+        const QByteArray p = prefix.isEmpty() ? QByteArray() : prefix + ':';
+        const QByteArray body = "<" + p + "body><" + p + "p><" + p + "r><" + p + "t>Dear ${contact.</" + p + "t></" + p
+            + "r><" + p + "r><" + p + "rPr><" + p + "b/></" + p + "rPr><" + p + "t>name}!</" + p + "t></" + p + "r></"
+            + p + "p><" + p + "p><" + p + "r><" + p + "t>${contact.city}</" + p + "t></" + p + "r><o:t>${contact.city}</o:t></"
+            + p + "p></" + p + "body>";
+        const QByteArray header = "<" + p + "p><" + p + "r><" + p + "t>From ${me.name}</" + p + "t></" + p + "r></" + p + "p>";
+        QTemporaryDir folder;
+        const QString copy = folder.filePath(QStringLiteral("merged_Contact-x.doc"));
+        const QByteArray styles = "<styles>${contact.name}</styles>";
+        makeZip(copy, {{"[Content_Types].xml", "<Types/>"},
+                       {"word/document.xml", wordPart(prefix, "document", body)},
+                       {"word/header1.xml", wordPart(prefix, "hdr", header)},
+                       {"word/styles.xml", styles}});
+        QVERIFY(merge(copy, {{QStringLiteral("${contact.name}"), QStringLiteral("<&>")},
+                             {QStringLiteral("${contact.city}"), QStringLiteral("1 Quay\nLyon")},
+                             {QStringLiteral("${me.name}"), QStringLiteral("Zoë")}}));
+
+        const QList<Entry> entries = readZip(copy);
+        QCOMPARE(entries.size(), 4);
+        QCOMPARE(entries.first().name, QByteArray("[Content_Types].xml"));
+        const QByteArray document = entry(entries, "word/document.xml");
+        QVERIFY2(document.contains("<" + p + "t xml:space=\"preserve\">Dear &lt;&amp;&gt;</" + p + "t>"), document);
+        QVERIFY2(document.contains("<" + p + "b /></" + p + "rPr><" + p + "t xml:space=\"preserve\">!</" + p + "t>")
+                     || document.contains("<" + p + "b/></" + p + "rPr><" + p + "t xml:space=\"preserve\">!</" + p + "t>"),
+                 document);
+        QVERIFY2(document.contains(">1 Quay</" + p + "t><" + p + "br"), document);
+        QVERIFY2(document.contains(">Lyon</" + p + "t>"), document);
+        QVERIFY2(document.contains("<o:t>${contact.city}</o:t>"), document);
+        QVERIFY2(document.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"), document);
+        QVERIFY2(entry(entries, "word/header1.xml").contains(">From Zoë</"), entry(entries, "word/header1.xml"));
+        QCOMPARE(entry(entries, "word/styles.xml"), styles);
+    }
+
+    // ODT: a placeholder across spans, in content and styles; "mimetype" stays first and stored.
+    void odt()
+    {
+        const QByteArray ns = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                              "xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"";
+        const QByteArray content = "<office:document-content " + ns
+            + "><office:body><office:text><t:p>Hi <t:span>${contact.</t:span>name}, <t:span> </t:span>x</t:p>"
+              "<t:h>${contact.city}</t:h></office:text></office:body></office:document-content>";
+        const QByteArray styles = "<office:document-styles " + ns
+            + "><office:master-styles><t:p>${contact.name}</t:p></office:master-styles></office:document-styles>";
+        QTemporaryDir folder;
+        const QString copy = folder.filePath(QStringLiteral("merged_Contact-x.doc"));
+        makeZip(copy, {{"mimetype", "application/vnd.oasis.opendocument.text", true},
+                       {"content.xml", content},
+                       {"styles.xml", styles},
+                       {"meta.xml", "<meta>${contact.name}</meta>"}});
+        QVERIFY(merge(copy, {{QStringLiteral("${contact.name}"), QStringLiteral("A&B")},
+                             {QStringLiteral("${contact.city}"), QStringLiteral("1 Quay\r\nLyon")}}));
+
+        const QList<Entry> entries = readZip(copy);
+        QCOMPARE(entries.size(), 4);
+        QCOMPARE(entries.first().name, QByteArray("mimetype"));
+        QVERIFY(entries.first().stored);
+        QCOMPARE(entries.first().bytes, QByteArray("application/vnd.oasis.opendocument.text"));
+        const QByteArray merged = entry(entries, "content.xml");
+        QVERIFY2(merged.contains("<t:p>Hi <t:span>A&amp;B</t:span>, <t:span> </t:span>x</t:p>"), merged);
+        QVERIFY2(merged.contains("<t:h>1 Quay<t:line-break />Lyon</t:h>")
+                     || merged.contains("<t:h>1 Quay<t:line-break/>Lyon</t:h>"),
+                 merged);
+        QVERIFY2(entry(entries, "styles.xml").contains("<t:p>A&amp;B</t:p>"), entry(entries, "styles.xml"));
+        QCOMPARE(entry(entries, "meta.xml"), QByteArray("<meta>${contact.name}</meta>"));
+    }
+
+    void valuesAreNeverSearched_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("docx") << QStringLiteral("docx");
+        QTest::newRow("odt") << QStringLiteral("odt");
+        QTest::newRow("rtf") << QStringLiteral("rtf");
+        QTest::newRow("text") << QStringLiteral("text");
+    }
+
+    // A value that reads like a later field's placeholder is put in as it is, never filled.
+    void valuesAreNeverSearched()
+    {
+        QFETCH(QString, kind);
+        const QByteArray line = "${contact.name} lives in ${contact.city}";
+        QTemporaryDir folder;
+        const QString copy = folder.filePath(QStringLiteral("merged_Contact-x.doc"));
+        if (kind == QStringLiteral("docx")) {
+            makeZip(copy, {{"word/document.xml", wordPart("w", "document", "<w:body><w:p><w:r><w:t>" + line
+                                                                                  + "</w:t></w:r></w:p></w:body>")}});
+        } else if (kind == QStringLiteral("odt")) {
+            makeZip(copy, {{"mimetype", "application/vnd.oasis.opendocument.text", true},
+                           {"content.xml", "<o:document-content xmlns:o=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                                           "xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><t:p>"
+                                               + line + "</t:p></o:document-content>"}});
+        } else {
+            QFile file(copy);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QByteArray body = line;
+            if (kind == QStringLiteral("rtf"))
+                body = "{\\rtf1\\ansi " + body.replace("{", "\\{").replace("}", "\\}") + "\\par}";
+            file.write(body);
+        }
+        QVERIFY(merge(copy, {{QStringLiteral("${contact.name}"), QStringLiteral("Ann, whose note says ${contact.city}")},
+                             {QStringLiteral("${contact.city}"), QStringLiteral("Lyon")}}));
+
+        QByteArray merged;
+        if (kind == QStringLiteral("docx")) {
+            merged = entry(readZip(copy), "word/document.xml");
+        } else if (kind == QStringLiteral("odt")) {
+            merged = entry(readZip(copy), "content.xml");
+        } else {
+            QFile file(copy);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            merged = file.readAll();
+        }
+        const QByteArray expected = kind == QStringLiteral("rtf")
+            ? "Ann, whose note says $\\{contact.city\\} lives in Lyon"
+            : "Ann, whose note says ${contact.city} lives in Lyon";
+        QVERIFY2(merged.contains(expected), merged);
+    }
+
+    void brokenContainers_data()
+    {
+        QTest::addColumn<QList<Entry>>("entries");
+        QTest::newRow("neither docx nor odt") << QList<Entry>{{"other.xml", "<a/>"}};
+        QTest::newRow("unreadable XML") << QList<Entry>{{"word/document.xml", "<w:document>${contact.name}"}};
+    }
+
+    void brokenContainers()
+    {
+        QFETCH(QList<Entry>, entries);
+        QTemporaryDir folder;
+        const QString copy = folder.filePath(QStringLiteral("merged_Contact-x.doc"));
+        makeZip(copy, entries);
+        QFile before(copy);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+        QVERIFY(!merge(copy, {{QStringLiteral("${contact.name}"), QStringLiteral("Ann")}}));
+        QFile after(copy);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), bytes);
+    }
+};
+
+Q_DECLARE_METATYPE(Entry)
+
+CW_TEST_MAIN(tst_QABMergeContainers)
+#include "tst_QABMergeContainers.moc"
