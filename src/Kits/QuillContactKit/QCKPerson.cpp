@@ -228,6 +228,90 @@ void QCKPerson::removeURLs() const
     QCKPersonPage::remove(*this);
 }
 
+void QCKPerson::createLinklessHtmlDisplayString() const
+{
+    QCKPersonPage::writeLinkless(*this);
+}
+
+QUrl QCKPerson::personURLinklessOld() const
+{
+    return QCKPersonPage::linklessUrl(*this);
+}
+
+QUrl QCKPerson::personURLinklessNew() const
+{
+    return QCKPersonPage::linklessUrl(*this);
+}
+
+void QCKPerson::createHtmlLinklessDisplayStringWithPerson(const QCKPerson &added) const
+{
+    QCKPersonPage::writeMerge(*this, added, *mergeWithPerson(added));
+}
+
+QUrl QCKPerson::mergeURLWithPerson(const QCKPerson &added) const
+{
+    return QCKPersonPage::mergeUrl(*this, added);
+}
+
+QCKPersonPtr QCKPerson::mergeWithPerson(const QCKPerson &added) const
+{
+    const QCKPersonPtr merged = createWithQCKPerson(*this);
+    QList<Property> addedProperties;
+    {
+        QMutexLocker lock(&added.m_mutex);
+        addedProperties = added.m_properties;
+    }
+    for (const Property &property : std::as_const(addedProperties)) {
+        const QVariant mine = merged->valueForProperty(property.name);
+        if (!mine.isValid()) {
+            merged->setValueForProperty(property.value, property.name);
+            continue;
+        }
+        if (mine.metaType() != QMetaType::fromType<QCKMultiValue>()
+            || property.value.metaType() != QMetaType::fromType<QCKMultiValue>())
+            continue;
+        QCKMultiValue list = mine.value<QCKMultiValue>();
+        const QCKMultiValue others = property.value.value<QCKMultiValue>();
+        bool grew = false;
+        for (int i = 0; i < others.count(); ++i) {
+            bool present = false;
+            for (int j = 0; j < list.count() && !present; ++j)
+                present = list.valueAtIndex(j) == others.valueAtIndex(i);
+            if (!present) {
+                list.addValue(others.valueAtIndex(i), others.labelAtIndex(i));
+                grew = true;
+            }
+        }
+        if (grew)
+            merged->setValueForProperty(QVariant::fromValue(list), property.name);
+    }
+    return merged;
+}
+
+void QCKPerson::replaceWithQCKPerson(const QCKPerson &other)
+{
+    if (&other == this)
+        return;
+    QList<Property> theirs;
+    {
+        QMutexLocker lock(&other.m_mutex);
+        theirs = other.m_properties;
+    }
+    QStringList mine;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const Property &property : std::as_const(m_properties))
+            mine.append(property.name);
+    }
+    for (const QString &name : std::as_const(mine)) {
+        const bool kept = std::any_of(theirs.cbegin(), theirs.cend(), [&](const Property &p) { return p.name == name; });
+        if (!kept)
+            removeValueForProperty(name);
+    }
+    for (const Property &property : std::as_const(theirs))
+        setValueForProperty(property.value, property.name);
+}
+
 QUrl QCKPerson::personURL() const
 {
     return QCKPersonPage::url(*this, false);

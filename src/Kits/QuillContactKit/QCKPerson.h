@@ -74,6 +74,20 @@ public:
     void createHtmlDisplayStringWithSharingWithReadOnlyWithProperties(bool sharing, bool readOnly,
                                                                       const QStringList &properties) const;
     void removeURLs() const; // deletes the person's pages and picture from the page cache
+    // The link-less pages of the duplicate review: the person's own (the same page whether it
+    // stands as the old or the new card of a pair), and the merge of this (old) card with a new one.
+    void createLinklessHtmlDisplayString() const;
+    QUrl personURLinklessOld() const;
+    QUrl personURLinklessNew() const;
+    void createHtmlLinklessDisplayStringWithPerson(const QCKPerson &added) const;
+    QUrl mergeURLWithPerson(const QCKPerson &added) const;
+
+    // A new person, in no store: this person's values, completed by the values of `added` that
+    // it lacks; the entries of `added`'s lists are added when their value is not there yet.
+    QCKPersonPtr mergeWithPerson(const QCKPerson &added) const;
+    // Takes every value of `other` (removing the ones it lacks); the unique id stays. A stored
+    // person's change is written by the store's next save.
+    void replaceWithQCKPerson(const QCKPerson &other);
     QUrl personURL() const;
     QUrl personURLTrashed() const;
     static void createHtmlCache();

@@ -45,17 +45,26 @@ QString escaped(const QString &text)
 }
 
 // Pages are named by the unique id, which names a file of the cache and nothing else.
+QString idInFileName(QString id)
+{
+    for (QChar &c : id) {
+        if (c == u':' || c == u'/' || c == QChar(0))
+            c = u'-';
+    }
+    return id;
+}
+
 QString pagePath(const QCKPerson &person, const QString &suffix)
 {
     const QString folder = QCKPersonPage::cacheFolder();
     if (folder.isEmpty())
         return {};
-    QString name = person.uniqueId();
-    for (QChar &c : name) {
-        if (c == u':' || c == u'/' || c == QChar(0))
-            c = u'-';
-    }
-    return folder + u'/' + name + suffix;
+    return folder + u'/' + idInFileName(person.uniqueId()) + suffix;
+}
+
+QString mergeSuffix(const QCKPerson &added)
+{
+    return QStringLiteral("-Merge-") + idInFileName(added.uniqueId());
 }
 
 bool makeCacheFolder()
@@ -314,16 +323,67 @@ void QCKPersonPage::write(const QCKPerson &person, bool sharing, bool readOnly, 
 
 void QCKPersonPage::remove(const QCKPerson &person)
 {
-    for (const QString &suffix : {QStringLiteral(".html"), QStringLiteral("-Trashed.html")})
+    for (const QString &suffix : {QStringLiteral(".html"), QStringLiteral("-Trashed.html"), QStringLiteral("-Linkless.html")})
         QFile::remove(pagePath(person, suffix));
     const QString folder = cacheFolder();
     if (folder.isEmpty())
         return;
-    const QString prefix = QFileInfo(pagePath(person, QStringLiteral("-Picture."))).fileName();
+    const QString picture = QFileInfo(pagePath(person, QStringLiteral("-Picture."))).fileName();
+    const QString merges = QFileInfo(pagePath(person, QStringLiteral("-Merge-"))).fileName();
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::System)) {
-        if (name.startsWith(prefix))
+        if (name.startsWith(picture) || name.startsWith(merges))
             QFile::remove(folder + u'/' + name);
     }
+}
+
+const QStringList &QCKPersonPage::allProperties()
+{
+    static const QStringList all{"withPrefix", "withSuffix", "withPhonetic", "withJobTitle", "withDepartments",
+                                 "withNickName", "withMaidenName", "withRating", "withLastUpdate", "withPhones",
+                                 "withEmail", "withWebPage", "withBirthday", "withDates", "withNames", "withChat",
+                                 "withAddresses"};
+    return all;
+}
+
+void QCKPersonPage::writeLinkless(const QCKPerson &person)
+{
+    if (!QFileInfo(cacheFolder()).isDir())
+        createCache();
+    const QString picture = picturePath(person);
+    if (!picture.isEmpty())
+        writePageFile(picture, person.imageData());
+    const QString path = linklessUrl(person).toLocalFile();
+    if (!path.isEmpty())
+        writePageFile(path, PageBuilder(person, false, true, allProperties()).html(picture).toUtf8());
+}
+
+QUrl QCKPersonPage::linklessUrl(const QCKPerson &person)
+{
+    const QString path = pagePath(person, QStringLiteral("-Linkless.html"));
+    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+}
+
+void QCKPersonPage::writeMerge(const QCKPerson &old, const QCKPerson &added, const QCKPerson &merged)
+{
+    if (!QFileInfo(cacheFolder()).isDir())
+        createCache();
+    const QString path = mergeUrl(old, added).toLocalFile();
+    if (path.isEmpty())
+        return;
+    // The merged card is made anew at every call: its picture is kept under the pair's name.
+    QString picture;
+    const QByteArray type = QCKVCard::imageType(merged.imageData()).toLower();
+    if (!type.isEmpty()) {
+        picture = pagePath(old, mergeSuffix(added) + QStringLiteral("-Picture.") + QString::fromLatin1(type));
+        writePageFile(picture, merged.imageData());
+    }
+    writePageFile(path, PageBuilder(merged, false, true, allProperties()).html(picture).toUtf8());
+}
+
+QUrl QCKPersonPage::mergeUrl(const QCKPerson &old, const QCKPerson &added)
+{
+    const QString path = pagePath(old, mergeSuffix(added) + QStringLiteral(".html"));
+    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
 }
 
 QUrl QCKPersonPage::url(const QCKPerson &person, bool readOnly)

@@ -15,8 +15,8 @@ class QCKPerson;
 // web addresses of safe schemes (http, https, ftp). A page made for sharing says it shows a
 // shared contact.
 //
-// Names in the cache: "<id>.html", "<id>-Trashed.html" (the read-only page) and
-// "<id>-Picture.<type>", every ":" and "/" of the unique id as "-". Nothing is reported: a page
+// Names in the cache: "<id>.html", "<id>-Trashed.html" (the read-only page),
+// "<id>-Picture.<type>" and the review pages below, every ":" and "/" of the unique id as "-". Nothing is reported: a page
 // that cannot be written is missing and its URL is answered all the same. Main thread only.
 class QCKPersonPage
 {
@@ -31,6 +31,15 @@ public:
     static void write(const QCKPerson &person, bool sharing, bool readOnly, const QStringList &properties);
     static void remove(const QCKPerson &person);
     static QUrl url(const QCKPerson &person, bool readOnly);
+
+    // The pages of the duplicate review, read-only, with every group of fields: a card's own
+    // ("<id>-Linkless.html") and the merge of an old card with a new one
+    // ("<old id>-Merge-<new id>.html", its picture beside it). remove() drops both kinds.
+    static const QStringList &allProperties();
+    static void writeLinkless(const QCKPerson &person);
+    static QUrl linklessUrl(const QCKPerson &person);
+    static void writeMerge(const QCKPerson &old, const QCKPerson &added, const QCKPerson &merged);
+    static QUrl mergeUrl(const QCKPerson &old, const QCKPerson &added);
 
     // The page itself, as write() stores it.
     static QString html(const QCKPerson &person, bool sharing, bool readOnly, const QStringList &properties);
