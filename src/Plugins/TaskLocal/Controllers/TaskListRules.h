@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class QVKCalendarTodoManager;
+
+// The small rules of the local task list that need no widget.
+namespace TaskListRules {
+
+struct MenuDecision
+{
+    bool enabled = true;
+    std::optional<bool> ticked; // set for the category items only
+};
+
+// Menu validation by the item's action and represented object (a category key, or none for
+// "No Category"), the number of selected tasks and the one selected task's category key ("" for
+// none).
+MenuDecision validateMenuItem(const QByteArray &action, const QVariant &representedObject, int selectedCount,
+                              const QString &selectedCategoryKey);
+
+// The middle divider: never above 100; within 100 of the bottom it closes the lower pane.
+double constrainedDividerPosition(double proposed, double height);
+
+// The count label after a search: "<n> task(s) found".
+QString foundLabel(int count);
+
+// Open tasks of the highest priority ("9") whose reference date (the start when
+// `startIsReference`, else the due date) is on `day`, each once.
+int highPriorityCount(const QVKCalendarTodoManager &store, const QDate &day, bool startIsReference);
+
+} // namespace TaskListRules

@@ -1,0 +1,122 @@
+#include "TestMain.h"
+
+#include "Plugins/TaskLocal/Controllers/TaskListRules.h"
+#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodo.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+
+#include <QTest>
+
+class tst_TaskListRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void menuValidation_data();
+    void menuValidation();
+    void divider_data();
+    void divider();
+    void foundLabel();
+    void highPriorityCount_data();
+    void highPriorityCount();
+};
+
+void tst_TaskListRules::menuValidation_data()
+{
+    QTest::addColumn<QByteArray>("action");
+    QTest::addColumn<QVariant>("represented");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("taskCategory");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("ticked"); // -1 untouched, 0 unticked, 1 ticked
+
+    const QVariant none;
+    const QVariant work(QStringLiteral("Work"));
+    QTest::newRow("print needs a selection") << QByteArray("print:") << none << 0 << "" << false << -1;
+    QTest::newRow("edit needs a selection") << QByteArray("edit:") << none << 0 << "" << false << -1;
+    QTest::newRow("delete needs a selection") << QByteArray("delete:") << none << 0 << "" << false << -1;
+    QTest::newRow("category item needs a selection") << QByteArray("markTaskWithLabelActivated:") << work << 0 << ""
+                                                     << false << -1;
+    QTest::newRow("other items stay on") << QByteArray("addTask:") << none << 0 << "" << true << -1;
+    QTest::newRow("one task without category ticks No Category")
+        << QByteArray("markTaskWithLabelActivated:") << none << 1 << "" << true << 1;
+    QTest::newRow("one task without category unticks a category")
+        << QByteArray("markTaskWithLabelActivated:") << work << 1 << "" << true << 0;
+    QTest::newRow("one task of the category ticks it")
+        << QByteArray("markTaskWithLabelMenuItemActivated:") << work << 1 << "Work" << true << 1;
+    QTest::newRow("two tasks tick nothing") << QByteArray("markTaskWithLabelActivated:") << work << 2 << "Work"
+                                            << true << 0;
+    QTest::newRow("two tasks, print on") << QByteArray("print:") << none << 2 << "" << true << -1;
+}
+
+void tst_TaskListRules::menuValidation()
+{
+    QFETCH(QByteArray, action);
+    QFETCH(QVariant, represented);
+    QFETCH(int, selected);
+    QFETCH(QString, taskCategory);
+    QFETCH(bool, enabled);
+    QFETCH(int, ticked);
+    const TaskListRules::MenuDecision decision =
+        TaskListRules::validateMenuItem(action, represented, selected, taskCategory);
+    QCOMPARE(decision.enabled, enabled);
+    QCOMPARE(decision.ticked.has_value() ? int(*decision.ticked) : -1, ticked);
+}
+
+void tst_TaskListRules::divider_data()
+{
+    QTest::addColumn<double>("proposed");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("too high stops at 100") << 50.0 << 100.0;
+    QTest::newRow("100 stays") << 100.0 << 100.0;
+    QTest::newRow("middle stays") << 300.0 << 300.0;
+    QTest::newRow("at the limit stays") << 428.0 << 428.0;
+    QTest::newRow("near the bottom closes the pane") << 429.0 << 528.0;
+}
+
+void tst_TaskListRules::divider()
+{
+    QFETCH(double, proposed);
+    QFETCH(double, expected);
+    QCOMPARE(TaskListRules::constrainedDividerPosition(proposed, 528), expected);
+}
+
+void tst_TaskListRules::foundLabel()
+{
+    QCOMPARE(TaskListRules::foundLabel(0), QStringLiteral("0 task(s) found"));
+    QCOMPARE(TaskListRules::foundLabel(12), QStringLiteral("12 task(s) found"));
+}
+
+void tst_TaskListRules::highPriorityCount_data()
+{
+    QTest::addColumn<bool>("startIsReference");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("by due date") << false << 1;
+    QTest::newRow("by start date") << true << 2;
+}
+
+void tst_TaskListRules::highPriorityCount()
+{
+    QFETCH(bool, startIsReference);
+    QFETCH(int, expected);
+    const QDate today(2026, 4, 1);
+    const QDateTime at(today, QTime(10, 0));
+    QVKCalendarTodoManager store;
+    // "priority|due today|start today|completed"
+    for (const char *spec : {"9|1|1|0", "9|0|1|0", "7|1|1|0", "9|1|1|1", "9|0|0|0"}) {
+        const QList<QByteArray> f = QByteArray(spec).split('|');
+        auto task = std::make_shared<QVKCalendarTodo>();
+        task->setObjectForKey(QString::fromLatin1(f.at(0)), kQVKPriorityProperty);
+        task->setObjectForKey(f.at(1) == "1" ? at : at.addDays(3), kQVKDueProperty);
+        if (f.at(2) == "1")
+            task->setObjectForKey(at, kQVKDTStartProperty);
+        if (f.at(3) == "1")
+            task->setObjectForKey(QStringLiteral("COMPLETED"), kQVKStatusProperty);
+        store.addTodo(task);
+    }
+    QCOMPARE(TaskListRules::highPriorityCount(store, today, startIsReference), expected);
+    QCOMPARE(TaskListRules::highPriorityCount(store, today.addDays(1), startIsReference), 0);
+}
+
+CW_TEST_MAIN(tst_TaskListRules)
+#include "tst_TaskListRules.moc"
