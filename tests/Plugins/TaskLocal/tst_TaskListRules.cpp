@@ -19,6 +19,12 @@ private slots:
     void foundLabel();
     void highPriorityCount_data();
     void highPriorityCount();
+    void storedPeriod_data();
+    void storedPeriod();
+    void storedFilterRow_data();
+    void storedFilterRow();
+    void storedLastDate_data();
+    void storedLastDate();
 };
 
 void tst_TaskListRules::menuValidation_data()
@@ -116,6 +122,71 @@ void tst_TaskListRules::highPriorityCount()
     }
     QCOMPARE(TaskListRules::highPriorityCount(store, today, startIsReference), expected);
     QCOMPARE(TaskListRules::highPriorityCount(store, today.addDays(1), startIsReference), 0);
+}
+
+void tst_TaskListRules::storedPeriod_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("absent") << QVariant() << "All";
+    QTest::newRow("0") << QVariant(0) << "All";
+    QTest::newRow("1") << QVariant(1) << "Month";
+    QTest::newRow("2") << QVariant(qlonglong(2)) << "Week";
+    QTest::newRow("3") << QVariant(3) << "Day";
+    QTest::newRow("5 out of range") << QVariant(5) << "All";
+    QTest::newRow("-1") << QVariant(-1) << "All";
+    QTest::newRow("a text") << QVariant(QStringLiteral("2")) << "All";
+    QTest::newRow("a real") << QVariant(2.5) << "All";
+}
+
+void tst_TaskListRules::storedPeriod()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QString, mode);
+    QCOMPARE(TaskListRules::periodModeFromStored(stored), mode);
+    QCOMPARE(TaskListRules::periodModeFromStored(TaskListRules::periodIndexOfMode(mode)), mode);
+}
+
+void tst_TaskListRules::storedFilterRow_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("row"); // -1: nothing selected
+    // Six rows, separators at 3 and 5.
+    QTest::newRow("absent") << QVariant() << -1;
+    QTest::newRow("a criterion") << QVariant(4) << 4;
+    QTest::newRow("row 0") << QVariant(0) << 0;
+    QTest::newRow("a separator") << QVariant(3) << -1;
+    QTest::newRow("beyond the rows") << QVariant(6) << -1;
+    QTest::newRow("negative") << QVariant(-2) << -1;
+    QTest::newRow("a text") << QVariant(QStringLiteral("1")) << -1;
+}
+
+void tst_TaskListRules::storedFilterRow()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, row);
+    const std::optional<int> found =
+        TaskListRules::filterRowFromStored(stored, 6, [](int r) { return r == 3 || r == 5; });
+    QCOMPARE(found.value_or(-1), row);
+}
+
+void tst_TaskListRules::storedLastDate_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("a day") << QVariant(QStringLiteral("20260401")) << QDate(2026, 4, 1);
+    QTest::newRow("no such day") << QVariant(QStringLiteral("20260231")) << QDate();
+    QTest::newRow("too long") << QVariant(QStringLiteral("202604011")) << QDate();
+    QTest::newRow("a number") << QVariant(20260401) << QDate();
+    QTest::newRow("a date") << QVariant(QDateTime(QDate(2026, 4, 1), QTime(0, 0))) << QDate();
+    QTest::newRow("absent") << QVariant() << QDate();
+}
+
+void tst_TaskListRules::storedLastDate()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QDate, date);
+    QCOMPARE(TaskListRules::lastDateFromStored(stored).value_or(QDate()), date);
 }
 
 CW_TEST_MAIN(tst_TaskListRules)

@@ -75,3 +75,57 @@ int highPriorityCount(const QVKCalendarTodoManager &store, const QDate &day, boo
 }
 
 } // namespace TaskListRules
+
+namespace TaskListRules {
+
+namespace {
+
+const QStringList Modes{QStringLiteral("All"), QStringLiteral("Month"), QStringLiteral("Week"), QStringLiteral("Day")};
+
+// An integer of the defaults, refusing texts, reals with a fraction and other types.
+std::optional<qlonglong> storedInteger(const QVariant &stored)
+{
+    switch (stored.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return stored.toLongLong();
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+QString periodModeFromStored(const QVariant &stored)
+{
+    const std::optional<qlonglong> index = storedInteger(stored);
+    return index && *index >= 1 && *index <= 3 ? Modes.at(int(*index)) : Modes.at(0);
+}
+
+int periodIndexOfMode(const QString &mode)
+{
+    return int(Modes.indexOf(mode));
+}
+
+std::optional<int> filterRowFromStored(const QVariant &stored, int rowCount, const std::function<bool(int)> &isSeparator)
+{
+    const std::optional<qlonglong> row = storedInteger(stored);
+    if (!row || *row < 0 || *row >= rowCount || isSeparator(int(*row)))
+        return std::nullopt;
+    return int(*row);
+}
+
+std::optional<QDate> lastDateFromStored(const QVariant &stored)
+{
+    if (stored.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString text = stored.toString();
+    if (text.size() != 8)
+        return std::nullopt;
+    const QDate date = QDate::fromString(text, u"yyyyMMdd");
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+} // namespace TaskListRules

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class QVKCalendarTodoManager;
@@ -33,5 +34,20 @@ QString foundLabel(int count);
 // Open tasks of the highest priority ("9") whose reference date (the start when
 // `startIsReference`, else the due date) is on `day`, each once.
 int highPriorityCount(const QVKCalendarTodoManager &store, const QDate &day, bool startIsReference);
+
+} // namespace TaskListRules
+
+namespace TaskListRules {
+
+// The calendar's mode from a stored "TaskPeriodeIndex": 1 "Month", 2 "Week", 3 "Day"; any other
+// value, or a value that is not an integer, "All".
+QString periodModeFromStored(const QVariant &stored);
+// The mode's number for "TaskPeriodeIndex"; -1 for an unknown mode.
+int periodIndexOfMode(const QString &mode);
+// The stored "TaskFilterIndex" when it is an integer naming a row below `rowCount` that is not a
+// separator (`isSeparator`); nothing otherwise.
+std::optional<int> filterRowFromStored(const QVariant &stored, int rowCount, const std::function<bool(int)> &isSeparator);
+// The stored "TaskLastDate" ("%Y%m%d" text naming a real day); nothing otherwise.
+std::optional<QDate> lastDateFromStored(const QVariant &stored);
 
 } // namespace TaskListRules
