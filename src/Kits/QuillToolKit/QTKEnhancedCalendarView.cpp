@@ -108,7 +108,7 @@ void QTKEnhancedCalendarView::setActivateMode(const QString &mode)
     m_mode = mode;
     m_popup->setCurrentIndex(index);
     if (mode != AllMode)
-        setEnabled(true);
+        setCalendarEnabled(true);
     m_activating = true; // the period action may set the date: one notice for both
     emit periodeModeActivated(mode);
     m_activating = false;
@@ -116,6 +116,16 @@ void QTKEnhancedCalendarView::setActivateMode(const QString &mode)
         fillPeriode();
         NotificationCenter::defaultCenter()->postNotification(QString::fromLatin1(QTKCalendarDateChanged), this);
     }
+}
+
+void QTKEnhancedCalendarView::setCalendarEnabled(bool enabled)
+{
+    m_calendar->setEnabled(enabled);
+}
+
+bool QTKEnhancedCalendarView::isCalendarEnabled() const
+{
+    return m_calendar->isEnabled();
 }
 
 QDate QTKEnhancedCalendarView::calendarDate() const

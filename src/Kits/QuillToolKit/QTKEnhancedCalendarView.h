@@ -44,6 +44,11 @@ public:
     void setWeekStartsOnMonday(bool monday);
     bool weekStartsOnMonday() const { return m_monday; }
 
+    // Disables or enables the day grid only: the period pop-up stays usable, so that "All" can
+    // be left.
+    void setCalendarEnabled(bool enabled);
+    bool isCalendarEnabled() const;
+
     // Selects the mode in the pop-up and reports it; a dated mode enables the calendar again.
     void setActivateMode(const QString &mode);
     QString activateMode() const { return m_mode; }

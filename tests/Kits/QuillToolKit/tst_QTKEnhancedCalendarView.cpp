@@ -92,10 +92,11 @@ void tst_QTKEnhancedCalendarView::modesReportAndNotify()
     });
 
     view.setActivateMode(QStringLiteral("All"));
-    view.setEnabled(false);
+    view.setCalendarEnabled(false);
+    QVERIFY(view.periodPopup()->isEnabled());
     QCOMPARE(notices, 0);
     view.setActivateMode(QStringLiteral("Week"));
-    QVERIFY(view.isEnabled());
+    QVERIFY(view.isCalendarEnabled());
     QCOMPARE(notices, 1);
     QCOMPARE(view.periodeCalendarDate().value(0), QDate(2026, 5, 18));
     view.setActivateMode(QStringLiteral("Month"));
