@@ -17,6 +17,8 @@ private slots:
     void divider_data();
     void divider();
     void foundLabel();
+    void selectionLabel_data();
+    void selectionLabel();
     void highPriorityCount_data();
     void highPriorityCount();
     void storedPeriod_data();
@@ -91,6 +93,28 @@ void tst_TaskListRules::foundLabel()
 {
     QCOMPARE(TaskListRules::foundLabel(0), QStringLiteral("0 task(s) found"));
     QCOMPARE(TaskListRules::foundLabel(12), QStringLiteral("12 task(s) found"));
+}
+
+void tst_TaskListRules::selectionLabel_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<bool>("searching");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("none") << 0 << false << "";
+    QTest::newRow("none, searching") << 0 << true << "7 task(s) found";
+    QTest::newRow("one") << 1 << false << "1 task selected";
+    QTest::newRow("one, searching") << 1 << true << "7 task(s) found - 1 task selected";
+    QTest::newRow("two") << 2 << false << "2 tasks selected";
+    // No space before the dash.
+    QTest::newRow("two, searching") << 2 << true << "7 task(s) found- 2 tasks selected";
+}
+
+void tst_TaskListRules::selectionLabel()
+{
+    QFETCH(int, selected);
+    QFETCH(bool, searching);
+    QFETCH(QString, label);
+    QCOMPARE(TaskListRules::selectionLabel(7, selected, searching), label);
 }
 
 void tst_TaskListRules::highPriorityCount_data()

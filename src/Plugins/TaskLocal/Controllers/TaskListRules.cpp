@@ -59,6 +59,22 @@ QString foundLabel(int count)
                            {count, Strings::localized("TasksStrings", QStringLiteral("task(s) found"))});
 }
 
+QString selectionLabel(int displayed, int selected, bool searching)
+{
+    const auto text = [](const char *key) { return Strings::localized("TasksStrings", QLatin1String(key)); };
+    if (selected == 0)
+        return searching ? foundLabel(displayed) : QString();
+    if (selected == 1) {
+        if (!searching)
+            return text("1 task selected");
+        return Strings::format(QStringLiteral("%d %@ - %@"), {displayed, text("task(s) found"), text("1 task selected")});
+    }
+    if (!searching)
+        return Strings::format(QStringLiteral("%d %@"), {selected, text("tasks selected")});
+    return Strings::format(QStringLiteral("%d %@- %d %@"),
+                           {displayed, text("task(s) found"), selected, text("tasks selected")});
+}
+
 int highPriorityCount(const QVKCalendarTodoManager &store, const QDate &day, bool startIsReference)
 {
     const QString key = startIsReference ? kQVKDTStartProperty : kQVKDueProperty;

@@ -31,6 +31,10 @@ double constrainedDividerPosition(double proposed, double height);
 // The count label after a search: "<n> task(s) found".
 QString foundLabel(int count);
 
+// The count label after a selection change in the task table, with `displayed` rows shown and
+// `selected` of them selected, while a search narrows the list or not.
+QString selectionLabel(int displayed, int selected, bool searching);
+
 // Open tasks of the highest priority ("9") whose reference date (the start when
 // `startIsReference`, else the due date) is on `day`, each once.
 int highPriorityCount(const QVKCalendarTodoManager &store, const QDate &day, bool startIsReference);
