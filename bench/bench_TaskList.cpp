@@ -113,14 +113,21 @@ struct Fixture
         layout->addWidget(list->mainView(), 1);
         panes->show();
         QApplication::processEvents();
-        clock.advance(QABTaskLocalController::SelectionDelayMsecs);
     }
 };
 
 Fixture &fixture()
 {
-    static Fixture made;
-    return made;
+    static auto *made = new Fixture; // kept to the end: the application goes first
+    return *made;
+}
+
+// Moves the clock to the pending selection handling and lets it run.
+void settle(Fixture &f)
+{
+    f.clock.advance(QABTaskLocalController::SelectionDelayMsecs);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 void switchPeriod(benchmark::State &state, const char *mode)
@@ -131,7 +138,7 @@ void switchPeriod(benchmark::State &state, const char *mode)
     for (auto _ : state) {
         list->taskCalendarView()->setActivateMode(wanted);
         // The criteria table's handling, due 0.2 s later, reloads the table once more.
-        f.clock.advance(QABTaskLocalController::SelectionDelayMsecs);
+        settle(f);
     }
     state.counters["shown"] = double(list->state().displayedTasks().size());
 }
@@ -151,11 +158,11 @@ void BM_CriterionChange(benchmark::State &state)
     Fixture &f = fixture();
     QABTaskLocalController *list = QABTaskLocalController::sharedInstance();
     list->taskCalendarView()->setActivateMode(QStringLiteral("All"));
-    f.clock.advance(QABTaskLocalController::SelectionDelayMsecs);
+    settle(f);
     int row = 1;
     for (auto _ : state) {
         list->taskFilterTableView()->selectRow(row);
-        f.clock.advance(QABTaskLocalController::SelectionDelayMsecs);
+        settle(f);
         row = row == 1 ? 4 : 1;
     }
     state.counters["shown"] = double(list->state().displayedTasks().size());
@@ -169,7 +176,7 @@ void BM_SearchKeystroke(benchmark::State &state)
     QABTaskLocalController *list = QABTaskLocalController::sharedInstance();
     list->taskCalendarView()->setActivateMode(QStringLiteral("All"));
     list->taskFilterTableView()->selectRow(0);
-    f.clock.advance(QABTaskLocalController::SelectionDelayMsecs);
+    settle(f);
     QLineEdit field;
     bool longer = false;
     for (auto _ : state) {
