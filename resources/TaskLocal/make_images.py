@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the tasks mode's images (source node, Tasks pane, caution sign) as PNG.
+"""Draws the tasks mode's images (source node, Tasks pane, caution sign, button bar) as PNG.
 
 Run it from this folder after changing a drawing: python3 make_images.py
 """
@@ -7,7 +7,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
-from pngdraw import Canvas, circle, minus, polygon, rounded, stroke, union  # noqa: E402
+from pngdraw import Canvas, circle, minus, polygon, ring, rounded, stroke, union  # noqa: E402
 
 
 def solid(rgb, alpha=255):
@@ -44,7 +44,37 @@ def caution():
     ])
 
 
+GREY = (92, 92, 92)
+LIGHT = (176, 176, 176)
+DOWN = (47, 47, 47)
+
+
+def plus(cx, cy, s):
+    return union(stroke([(cx - s, cy), (cx + s, cy)], 2.0), stroke([(cx, cy - s), (cx, cy + s)], 2.0))
+
+
+def arrow(cx, cy):
+    return polygon([(cx - 3, cy - 1.5), (cx + 3, cy - 1.5), (cx, cy + 1.8)])
+
+
+def gear(cx, cy):
+    return union(ring(cx, cy, 4.2, 2.2), *[circle(cx + dx, cy + dy, 1.4) for dx, dy in
+                                          [(0, -5), (0, 5), (-5, 0), (5, 0), (3.5, 3.5), (-3.5, 3.5), (3.5, -3.5), (-3.5, -3.5)]])
+
+
+def buttons():
+    """The task list's button bar: add, remove and actions, in their three looks."""
+    for name, colour in [("AddMetal", GREY), ("AddDown", DOWN), ("AddDisabled", LIGHT)]:
+        png(name + ".png", 22, 22, [(plus(11, 11, 5), solid(colour))])
+    for name, colour in [("RemoveMetal", GREY), ("RemoveDown", DOWN), ("RemoveDisabled", LIGHT)]:
+        png(name + ".png", 22, 22, [(stroke([(6, 11), (16, 11)], 2.0), solid(colour))])
+    for name, colour in [("ActionsMetal", GREY), ("ActionsDown", DOWN)]:
+        png(name + ".png", 27, 20, [(gear(10, 10), solid(colour)), (arrow(21, 10), solid(colour))])
+    png("None.png", 12, 12, [(ring(6, 6, 5, 1.2), solid(LIGHT))])
+
+
 if __name__ == "__main__":
+    buttons()
     checked_box("taskPlugin.png", 32)
     checked_box("Tasks.png", 32)
     caution()

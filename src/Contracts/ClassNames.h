@@ -72,5 +72,6 @@ inline constexpr const char QCMKChatManager[] = "QCMKChatManager";
 inline constexpr const char QCMKDocManager[] = "QCMKDocManager";
 inline constexpr const char QCMKFaxManager[] = "QCMKFaxManager";
 inline constexpr const char QCMKEmailManager[] = "QCMKEmailManager";
+inline constexpr const char QABTaskAttachmentController[] = "QABTaskAttachmentController";
 
 } // namespace ClassName

@@ -108,6 +108,16 @@ public:
     virtual void reloadIChatStatus() = 0;
 };
 
+// Opens a contact in its own window ("QABContactWindowController"), by the person's unique id;
+// nothing for an id without a person.
+class ContactWindowOpener
+{
+public:
+    virtual ~ContactWindowOpener() = default;
+
+    virtual void openInSeparateWindowWithContactId(const QString &uniqueId) = 0;
+};
+
 // The enterprise group store ("QABEnterpriseGroupController").
 class EnterpriseGroupStore
 {

@@ -128,6 +128,18 @@ public:
     virtual QList<QVKCalendarTodoPtr> draggedTasks() = 0;
 };
 
+// The optional task trash plug-in ("QABTrashTaskController"): keeps removed tasks until it is
+// emptied.
+class TaskTrash
+{
+public:
+    virtual ~TaskTrash() = default;
+
+    virtual void trashTask(const QVKCalendarTodoPtr &task) = 0;
+    // Writes what the trash holds.
+    virtual void saveToDisk() = 0;
+};
+
 // The separate task windows ("QABTaskWindowController").
 class TaskWindowManager : public virtual ItemWindowManager
 {

@@ -10,15 +10,37 @@
 #include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Platform/Gui/PageStack.h"
 
+#include "Contracts/ClassNames.h"
+#include "Contracts/Shell.h"
+#include "Platform/ClassRegistry.h"
+
 #include <QDir>
+
+// The shell as far as the task list reaches it, so that the page stays a window of its own.
+class QuietShell : public QObject, public MainWindowController
+{
+public:
+    QABMainWindow *mainWindow() const override { return nullptr; }
+    QLineEdit *searchTextField() const override { return nullptr; }
+    void tintin(const QString &) override {}
+    void resetSearch() override {}
+    void enableSearchTextField() override {}
+    void findActivated(QObject *) override {}
+    void disableSearchTextField() override {}
+    void reloadMainWindow() override {}
+    void displayBadgeWithNumber(const QString &) override {}
+};
 
 class tst_TasksPage : public QObject
 {
     Q_OBJECT
 
+    QuietShell m_shell;
+
 private slots:
     void emptyPageShowsTheLocalTasks()
     {
+        ClassRegistry::registerObject<QuietShell, MainWindowController>(ClassName::QABController, &m_shell);
         QABTaskPluginController *sourceList = QABTaskPluginController::sharedInstance();
         QABTaskController *tasks = QABTaskController::sharedInstance();
         tasks->applicationIsStarting();

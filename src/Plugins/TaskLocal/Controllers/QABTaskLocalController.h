@@ -1,0 +1,205 @@
+#pragma once
+
+#include "Contracts/Categories.h"
+#include "Contracts/Tasks.h"
+#include "Kits/QuillABPluginBaseKit/QABTaskWebViewController.h"
+#include "Kits/QuillToolKit/QTKEnhancedCalendarView.h"
+#include "Kits/QuillToolKit/QTKSplitView.h"
+#include "Kits/QuillToolKit/QTKSplitViewDelegate.h"
+#include "Platform/DelayedPerform.h"
+#include "Plugins/TaskLocal/Controllers/TaskListState.h"
+
+#include <QDate>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QABTaskLocalFilterController;
+class QABTaskLocalModel;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QTKNavigationBar;
+class QTKPopUpButton;
+class QTKTableView;
+class QToolButton;
+class TaskListTableModel;
+
+// The list of the local tasks the tasks mode shows while the local task node is selected: the
+// calendar with its period pop-up and the criteria table on the left; the task table with its
+// button bar over the attachments page, beside the page of the selected tasks, on the right.
+// It turns the task store into the period set, the criteria rows and the displayed list
+// (TaskListState), keeps them current as the calendar, the criterion and the search change,
+// draws the day counts and the icon badge, and keeps its period, date and criterion across
+// launches.
+class QABTaskLocalController : public QObject,
+                               public TaskSourceController,
+                               public MenuValidation,
+                               public ApplicationLifecycle,
+                               public TaskPreferencesClient,
+                               public TaskPeriodCommands,
+                               public TaskSearchTarget,
+                               public TaskTableAppearance,
+                               public QTKSplitViewDelegate,
+                               public QTKEnhancedCalendarViewDataSource,
+                               public QABTaskPageSource
+{
+    Q_OBJECT
+
+public:
+    // How long after a selection change of a table its handling runs.
+    static constexpr qint64 SelectionDelayMsecs = 200;
+
+    static QABTaskLocalController *sharedInstance();
+    ~QABTaskLocalController() override;
+
+    // TaskSourceController
+    void setDataModel(QObject *model) override;
+    QWidget *filterView() override { return m_filterView; }
+    QWidget *mainView() override;
+    QString searchTextFieldPlaceHolderString() override;
+    bool isSearchable() override { return true; }
+    QString lastResearch() override;
+
+    // ApplicationLifecycle
+    void applicationIsStarting() override;
+    void applicationIsTerminating() override;
+
+    // MenuValidation
+    bool validateMenuItem(QFKMenuItem *item) override;
+
+    // TaskPreferencesClient
+    void applyPreferences(bool reload) override;
+
+    // TaskPeriodCommands
+    void allTasksActivated() override;
+    void monthTasksActivated() override;
+    void weekTasksActivated() override;
+    void dayTasksActivated() override;
+    void todayActivated() override;
+
+    // TaskSearchTarget: keeps the field's text for the selected criterion and narrows the list.
+    void searchActivated(QObject *sender) override;
+
+    // TaskTableAppearance
+    void setColorForTaskTableView(const QColor &color) override;
+    void setRowSizeForTaskTableView(const QString &size) override;
+
+    // QTKSplitViewDelegate: the limits of the middle divider.
+    double splitViewConstrainSplitPositionOfSubviewAt(QTKSplitView *splitView, double proposedPosition,
+                                                      int index) override;
+
+    // QTKEnhancedCalendarViewDataSource: open tasks of the highest priority on that day by the
+    // reference date.
+    int numberOfTasksForCalendarDate(const QDate &date) override;
+
+    // QABTaskPageSource
+    QUrl emptyTaskPage() override;
+    QUrl manyTaskPage() override;
+    QUrl pageForTask(const QVKCalendarTodoPtr &task) override;
+
+    // The period switch, the calendar's period action.
+    void periodePopupButtonActivated(const QString &mode);
+    // Both apply the calendar's mode again, which rebuilds the list.
+    void fullReload();
+    void updateTasks();
+    bool isDayMode() const;
+    QDate currentCalendarDate() const;
+    QDate localCalendarDate() const { return m_localCalendarDate; }
+
+    // The tasks of the selected rows of the task table, in row order.
+    QList<QVKCalendarTodoPtr> selectedObjects() const;
+    void reloadTaskTableView();
+    // Reloads the task table, selecting the remembered tasks again when `keep` is set.
+    void reloadTaskTableViewWithSelection(bool keep);
+
+    // Sends the completed ones of `tasks` to the trash plug-in and out of the store; without the
+    // plug-in they are deleted for good. Writes nothing: the caller saves the store.
+    void sendOldTasksToTrash(const QList<QVKCalendarTodoPtr> &tasks);
+
+    // The views and state, for the mode and for tests.
+    const TaskListState &state() const { return m_state; }
+    QTKEnhancedCalendarView *taskCalendarView() const { return m_taskCalendarView; }
+    QTKTableView *taskFilterTableView() const { return m_taskFilterTableView; }
+    QTKTableView *taskTableView() const { return m_taskTableView; }
+    QTKSplitView *middleSplitView() const { return m_middleSplitView; }
+    QTKSplitView *mainSplitView() const { return m_mainView; }
+    QLabel *searchFoundTextField() const { return m_searchFoundTextField; }
+    QToolButton *addTaskButton() const { return m_addTaskButton; }
+    QToolButton *removeTaskButton() const { return m_removeTaskButton; }
+    QTKPopUpButton *actionsTaskButton() const { return m_actionsTaskButton; }
+    QMenu *popTaskMenu() const { return m_popTaskMenu; }
+    QMenu *categoryTaskMenu() const { return m_categoryTaskMenu; }
+    QStackedWidget *taskTabView() const { return m_taskTabView; }
+    QTKNavigationBar *navigBarView() const { return m_navigBarView; }
+    QABTaskWebViewController *webViewController() const { return m_taskWebViewController.get(); }
+    QABTaskLocalModel *dataModel() const;
+    AttachmentPane *attachmentController() const { return m_attachmentController.get(); }
+    QABTaskLocalFilterController *filterController() const { return m_filterController; }
+    // The image names of the add and remove buttons' looks ("AddMetal", "RemoveDisabled", ...).
+    QString addButtonImage() const { return m_addImage; }
+    QString removeButtonImage() const { return m_removeImage; }
+    // Whether a selection handling of either table waits to run.
+    bool selectionHandlingPending() const;
+
+private:
+    QABTaskLocalController();
+    void setupInterface();
+    QWidget *buildUpperPane();
+    QWidget *buildLowerPane();
+    void loadTaskLocalMenus();
+    void labelChanged();
+    void buildBadge();
+    void critereDoubleActionActivated(const QModelIndex &index);
+    void weekDoubleActivated();
+    void calendarDoubleActivated();
+    void calendarChanged();
+    void setupTasks();
+    void setupAllTasks();
+    void setupSearchedTasks();
+    void reloadCriteriaTable();
+    void selectCriteriaRow(int row);
+    int selectedCriteriaRow() const;
+    void syncSelectedCriterion();
+    void criteriaSelectionDidChange();
+    void taskSelectionDidChange();
+    void tickPeriodMenu(const QString &mode);
+    void setButtonLook(QToolButton *button, QString *imageName, const QString &name);
+    void applyStripes();
+    void clearSearchField();
+    void showCountLabel(const QString &text);
+    int todayCount();
+
+    TaskListState m_state;
+    QDate m_localCalendarDate;
+    QList<QVKCalendarTodoPtr> m_selectedTasks;
+    int m_filterIndex = 0;
+
+    QABTaskLocalFilterController *m_filterController = nullptr;
+    std::unique_ptr<AttachmentPane> m_attachmentController;
+    std::unique_ptr<QABTaskWebViewController> m_taskWebViewController;
+    TaskListTableModel *m_taskTableModel = nullptr;
+
+    QPointer<QWidget> m_filterView;
+    QPointer<QTKSplitView> m_mainView;
+    QTKEnhancedCalendarView *m_taskCalendarView = nullptr;
+    QTKTableView *m_taskFilterTableView = nullptr;
+    QTKTableView *m_taskTableView = nullptr;
+    QTKSplitView *m_middleSplitView = nullptr;
+    QWidget *m_taskMiddleView = nullptr;
+    QTKNavigationBar *m_navigBarView = nullptr;
+    QStackedWidget *m_taskTabView = nullptr;
+    QWidget *m_hbox = nullptr;
+    QLabel *m_searchFoundTextField = nullptr;
+    QToolButton *m_addTaskButton = nullptr;
+    QToolButton *m_removeTaskButton = nullptr;
+    QTKPopUpButton *m_actionsTaskButton = nullptr;
+    QMenu *m_popTaskMenu = nullptr;
+    QMenu *m_categoryTaskMenu = nullptr;
+    QString m_addImage;
+    QString m_removeImage;
+
+    DelayedPerform m_criteriaSelection;
+    DelayedPerform m_taskSelection;
+};

@@ -1,0 +1,169 @@
+#include "TestMain.h"
+
+#include "Kits/QuillToolKit/QTKEnhancedCalendarView.h"
+#include "Platform/NotificationCenter.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+class CountingSource : public QTKEnhancedCalendarViewDataSource
+{
+public:
+    QList<QDate> asked;
+    int numberOfTasksForCalendarDate(const QDate &date) override
+    {
+        asked.append(date);
+        return date.day() == 15 ? 3 : 0;
+    }
+};
+
+} // namespace
+
+class tst_QTKEnhancedCalendarView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void periodDays_data();
+    void periodDays();
+    void modesReportAndNotify();
+    void dateChangeNotifiesInDatedModesOnly();
+    void dayCountsAskedForShownDays();
+    void weekDoubleClick();
+};
+
+void tst_QTKEnhancedCalendarView::periodDays_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<bool>("monday");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<int>("count");
+    // 2026-04-01 is a Wednesday.
+    QTest::newRow("week from Monday across a month end")
+        << "Week" << QDate(2026, 4, 1) << true << QDate(2026, 3, 30) << QDate(2026, 4, 5) << 7;
+    QTest::newRow("week from Sunday across a month end")
+        << "Week" << QDate(2026, 4, 1) << false << QDate(2026, 3, 29) << QDate(2026, 4, 4) << 7;
+    QTest::newRow("a Sunday, weeks from Monday") << "Week" << QDate(2026, 4, 5) << true << QDate(2026, 3, 30)
+                                                 << QDate(2026, 4, 5) << 7;
+    QTest::newRow("a Sunday, weeks from Sunday") << "Week" << QDate(2026, 4, 5) << false << QDate(2026, 4, 5)
+                                                 << QDate(2026, 4, 11) << 7;
+    QTest::newRow("month") << "Month" << QDate(2028, 2, 10) << true << QDate(2028, 2, 1) << QDate(2028, 2, 29) << 29;
+    QTest::newRow("day has no period") << "Day" << QDate(2026, 4, 1) << true << QDate() << QDate() << 0;
+}
+
+void tst_QTKEnhancedCalendarView::periodDays()
+{
+    QFETCH(QString, mode);
+    QFETCH(QDate, date);
+    QFETCH(bool, monday);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(int, count);
+    const QList<QDate> days = QTKEnhancedCalendarView::periodDays(mode, date, monday);
+    QCOMPARE(days.size(), count);
+    QCOMPARE(days.value(0), first);
+    QCOMPARE(days.isEmpty() ? QDate() : days.last(), last);
+    for (int i = 1; i < days.size(); ++i)
+        QCOMPARE(days.at(i - 1).addDays(1), days.at(i));
+}
+
+void tst_QTKEnhancedCalendarView::modesReportAndNotify()
+{
+    QTKEnhancedCalendarView view(true);
+    view.setCalendarDate(QDate(2026, 4, 1));
+    QSignalSpy reported(&view, &QTKEnhancedCalendarView::periodeModeActivated);
+    int notices = 0;
+    QObject observer;
+    NotificationCenter::defaultCenter()->addObserver(&observer, QString::fromLatin1(QTKCalendarDateChanged), &view,
+                                                     [&](const Notification &) { ++notices; });
+    // The period action moves the date while reporting: still one notice.
+    connect(&view, &QTKEnhancedCalendarView::periodeModeActivated, &observer, [&](const QString &mode) {
+        if (mode == QTKEnhancedCalendarView::WeekMode) {
+            view.clearPeriodeCalendarDate();
+            view.setCalendarDate(QDate(2026, 5, 20));
+        }
+    });
+
+    view.setActivateMode(QStringLiteral("All"));
+    view.setCalendarEnabled(false);
+    QVERIFY(view.periodPopup()->isEnabled());
+    QCOMPARE(notices, 0);
+    view.setActivateMode(QStringLiteral("Week"));
+    QVERIFY(view.isCalendarEnabled());
+    QCOMPARE(notices, 1);
+    QCOMPARE(view.periodeCalendarDate().value(0), QDate(2026, 5, 18));
+    view.setActivateMode(QStringLiteral("Month"));
+    QCOMPARE(notices, 2);
+    QCOMPARE(view.periodeCalendarDate().size(), 31);
+    view.setActivateMode(QStringLiteral("Day"));
+    QCOMPARE(notices, 2);
+    view.setActivateMode(QStringLiteral("Year"));
+    QCOMPARE(view.activateMode(), QStringLiteral("Day"));
+
+    QCOMPARE(reported.size(), 4);
+    QCOMPARE(reported.at(1).at(0).toString(), QStringLiteral("Week"));
+    view.periodPopup()->activated(1);
+    QCOMPARE(reported.last().at(0).toString(), QStringLiteral("Month"));
+}
+
+void tst_QTKEnhancedCalendarView::dateChangeNotifiesInDatedModesOnly()
+{
+    QTKEnhancedCalendarView view(false);
+    int notices = 0;
+    QObject observer;
+    NotificationCenter::defaultCenter()->addObserver(&observer, QString::fromLatin1(QTKCalendarDateChanged), &view,
+                                                     [&](const Notification &) { ++notices; });
+    view.setActivateMode(QStringLiteral("All"));
+    view.setCalendarDate(QDate(2026, 4, 1));
+    QCOMPARE(notices, 0);
+    view.setActivateMode(QStringLiteral("Day"));
+    view.setCalendarDate(QDate(2026, 4, 2));
+    QCOMPARE(notices, 1);
+    QVERIFY(view.periodeCalendarDate().isEmpty());
+    view.setActivateMode(QStringLiteral("Week"));
+    view.setCalendarDate(QDate(2026, 4, 9));
+    QCOMPARE(notices, 3);
+    QCOMPARE(view.periodeCalendarDate().value(0), QDate(2026, 4, 5));
+}
+
+void tst_QTKEnhancedCalendarView::dayCountsAskedForShownDays()
+{
+    CountingSource source;
+    QTKEnhancedCalendarView view(true);
+    view.setDataSource(&source);
+    view.setCalendarDate(QDate(2026, 4, 1));
+    view.resize(227, 239);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.grab();
+    QVERIFY(source.asked.contains(QDate(2026, 4, 15)));
+    QVERIFY(source.asked.contains(QDate(2026, 3, 30)));
+}
+
+void tst_QTKEnhancedCalendarView::weekDoubleClick()
+{
+    QTKEnhancedCalendarView view(true);
+    view.setCalendarDate(QDate(2026, 4, 1));
+    view.resize(300, 260);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy weeks(&view, &QTKEnhancedCalendarView::weekDoubleClicked);
+    auto *grid = view.calendarWidget()->findChild<QTableView *>();
+    QVERIFY(grid);
+    // Row 2 of the grid is the second week shown: April 2026 starts on a Wednesday, so the first
+    // week begins on March 30 and the second on April 6.
+    const QPoint weekNumber = grid->visualRect(grid->model()->index(2, 0)).center();
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, weekNumber);
+    QCOMPARE(weeks.size(), 1);
+    QCOMPARE(view.calendarDateFromWeekDoubleClick(), QDate(2026, 4, 6));
+}
+
+CW_TEST_MAIN(tst_QTKEnhancedCalendarView)
+#include "tst_QTKEnhancedCalendarView.moc"
