@@ -1,0 +1,160 @@
+#include "Kits/QuillComKit/QCMKChatLogReader.h"
+
+#include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKMultiValue.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
+#include "QuillComKit/Classes/QCMKChat.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTimeZone>
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Seconds from the Unix epoch to 2001-01-01 UTC, where archived dates count from.
+constexpr qint64 ReferenceDateOffset = 978307200;
+
+using PlistPtr = std::unique_ptr<std::remove_pointer_t<plist_t>, decltype(&plist_free)>;
+
+// The object an archive reference points at, or the node itself when it is no reference.
+plist_t resolve(plist_t objects, plist_t node)
+{
+    if (!node || plist_get_node_type(node) != PLIST_UID)
+        return node;
+    uint64_t index = 0;
+    plist_get_uid_val(node, &index);
+    return index < plist_array_get_size(objects) ? plist_array_get_item(objects, uint32_t(index)) : nullptr;
+}
+
+QString stringOf(plist_t node)
+{
+    if (!node || plist_get_node_type(node) != PLIST_STRING)
+        return {};
+    uint64_t length = 0;
+    const char *text = plist_get_string_ptr(node, &length);
+    return QString::fromUtf8(text, qsizetype(length));
+}
+
+// A sender is archived as an object whose "ID" is its handle.
+QString senderHandle(plist_t objects, plist_t sender)
+{
+    sender = resolve(objects, sender);
+    if (!sender || plist_get_node_type(sender) != PLIST_DICT)
+        return {};
+    return stringOf(resolve(objects, plist_dict_get_item(sender, "ID")));
+}
+
+const QStringList &addressProperties()
+{
+    static const QStringList properties = {kABEmailProperty,        kABAIMInstantProperty,   kABICQInstantProperty,
+                                           kABMSNInstantProperty,   kABYahooInstantProperty, kABJabberInstantProperty};
+    return properties;
+}
+
+QVariantList peopleWithHandles(const QCKAddressBook &book, const QStringList &handles)
+{
+    QSet<QString> wanted;
+    for (const QString &handle : handles)
+        wanted.insert(handle.toCaseFolded());
+    QVariantList ids;
+    if (wanted.isEmpty())
+        return ids;
+    for (const QCKPersonPtr &person : book.people()) {
+        bool found = false;
+        for (const QString &property : addressProperties()) {
+            const QVariant value = person->valueForProperty(property);
+            if (!value.canConvert<QCKMultiValue>())
+                continue;
+            const QCKMultiValue addresses = value.value<QCKMultiValue>();
+            for (int i = 0; i < addresses.count() && !found; ++i)
+                found = wanted.contains(addresses.valueAtIndex(i).toString().toCaseFolded());
+            if (found)
+                break;
+        }
+        if (found)
+            ids.append(person->uniqueId());
+    }
+    return ids;
+}
+
+} // namespace
+
+QCMKChatLogReader::Transcript QCMKChatLogReader::readTranscript(const QByteArray &data)
+{
+    Transcript transcript;
+    static const char BinaryMagic[] = "bplist00";
+    if (!data.startsWith(BinaryMagic))
+        return transcript;
+    plist_t parsed = nullptr;
+    plist_from_bin(data.constData(), uint32_t(data.size()), &parsed);
+    const PlistPtr root(parsed, &plist_free);
+    if (!root || plist_get_node_type(root.get()) != PLIST_DICT)
+        return transcript;
+    if (stringOf(plist_dict_get_item(root.get(), "$archiver")) != QLatin1String("NSKeyedArchiver"))
+        return transcript;
+    plist_t objects = plist_dict_get_item(root.get(), "$objects");
+    if (!objects || plist_get_node_type(objects) != PLIST_ARRAY || plist_array_get_size(objects) > MaxObjects)
+        return transcript;
+
+    // Only the archive's own objects are looked at, one level down: deeper nesting is no
+    // message or date of ours.
+    const uint32_t count = plist_array_get_size(objects);
+    for (uint32_t i = 0; i < count; ++i) {
+        plist_t object = plist_array_get_item(objects, i);
+        if (plist_get_node_type(object) != PLIST_DICT)
+            continue;
+        if (plist_t time = plist_dict_get_item(object, "NS.time"); time && plist_get_node_type(time) == PLIST_REAL) {
+            double seconds = 0;
+            plist_get_real_val(time, &seconds);
+            if (std::isfinite(seconds) && std::abs(seconds) < 1e11) {
+                const QDateTime date = QDateTime::fromSecsSinceEpoch(qint64(seconds) + ReferenceDateOffset, QTimeZone::utc());
+                if (!transcript.first.isValid() || date < transcript.first)
+                    transcript.first = date;
+                if (!transcript.last.isValid() || date > transcript.last)
+                    transcript.last = date;
+            }
+        }
+        if (plist_t sender = plist_dict_get_item(object, "Sender")) {
+            const QString handle = senderHandle(objects, sender);
+            if (!handle.isEmpty() && !transcript.senders.contains(handle))
+                transcript.senders.append(handle);
+        }
+    }
+    return transcript;
+}
+
+void QCMKChatLogReader::fillWithLog(QCMKChat &chat, const QString &path, const QCKAddressBook *book)
+{
+    const QFileInfo file(path);
+    (void)chat.setValueForProperty(path, kQCMKChatLogFilesProperty);
+    (void)chat.setValueForProperty(qint64(0), kQCMKChatTypeProperty);
+    (void)chat.setValueForProperty(file.completeBaseName(), kQCMKSubjectProperty);
+
+    Transcript transcript;
+    const bool readable = !file.isSymLink() && file.isFile() && file.size() <= MaxFileSize;
+    if (readable && file.suffix() == QLatin1String("ichat")) {
+        QFile input(path);
+        if (input.open(QIODevice::ReadOnly))
+            transcript = readTranscript(input.read(MaxFileSize));
+    }
+    const QDateTime modified = file.exists() ? file.lastModified().toUTC() : QDateTime();
+    const QDateTime date = transcript.first.isValid() ? transcript.first : modified;
+    if (date.isValid())
+        (void)chat.setValueForProperty(date, kQCMKDateProperty);
+    if (transcript.first.isValid())
+        (void)chat.setValueForProperty(transcript.first.secsTo(transcript.last), kQCMKDurationProperty);
+    if (!book)
+        book = QCKAddressBook::sharedAddressBook();
+    if (book) {
+        const QVariantList people = peopleWithHandles(*book, transcript.senders);
+        if (!people.isEmpty())
+            (void)chat.setValueForProperty(people, kQCMKRelatedPeopleProperty);
+    }
+}

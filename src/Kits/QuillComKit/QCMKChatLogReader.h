@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+class QCKAddressBook;
+class QCMKChat;
+
+// Fills a new chat from a saved chat transcript: the transcript's path, a text chat, its base
+// name as subject, the first message's date (else the file's modification time), the time from
+// the first message to the last, and the contacts whose instant-messaging or e-mail address is
+// one of the senders' handles. Only transcripts stored as keyed archives in binary property
+// lists give dates and senders; anything else (the older ".chat" form, an empty or damaged
+// file) gives the name and the file's date. Only regular files under MaxFileSize are read.
+class QCMKChatLogReader
+{
+public:
+    static constexpr qint64 MaxFileSize = 32 * 1024 * 1024;
+    static constexpr qsizetype MaxObjects = 500000;
+
+    struct Transcript
+    {
+        QDateTime first; // invalid when the transcript has no dated message
+        QDateTime last;
+        QStringList senders; // handles, in order of first appearance
+    };
+
+    // What a keyed-archive transcript holds; empty for anything else.
+    static Transcript readTranscript(const QByteArray &data);
+
+    // `book` null: the shared address book.
+    static void fillWithLog(QCMKChat &chat, const QString &path, const QCKAddressBook *book = nullptr);
+};
