@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -84,13 +85,133 @@ QVariantList peopleWithHandles(const QCKAddressBook &book, const QStringList &ha
     return ids;
 }
 
+quint64 bigEndian(const QByteArray &data, quint64 at, int size)
+{
+    quint64 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | uchar(data.at(qsizetype(at) + i));
+    return value;
+}
+
+// The parser recurses once per level and parses an object again at every reference to it, so a
+// small file can nest deeper than the stack or expand without end. Before it runs, the file's
+// objects are walked here without recursion: the nesting may be at most `maxDepth` deep and the
+// tree, shared objects counted at each reference, at most `maxNodes` large.
+bool binaryListWithinLimits(const QByteArray &data, quint64 maxNodes, int maxDepth)
+{
+    constexpr qsizetype TrailerSize = 32;
+    if (data.size() < 8 + TrailerSize)
+        return false;
+    const quint64 trailer = quint64(data.size() - TrailerSize);
+    const int offsetSize = uchar(data.at(qsizetype(trailer) + 6));
+    const int refSize = uchar(data.at(qsizetype(trailer) + 7));
+    const quint64 count = bigEndian(data, trailer + 8, 8);
+    const quint64 top = bigEndian(data, trailer + 16, 8);
+    const quint64 table = bigEndian(data, trailer + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || count == 0 || count > maxNodes
+        || top >= count || table < 8 || table > trailer || (trailer - table) / quint64(offsetSize) < count)
+        return false;
+
+    // A container's references: where they start and how many there are (none for the rest).
+    struct Refs
+    {
+        quint64 start = 0;
+        quint64 count = 0;
+        bool valid = true;
+    };
+    const auto refsOf = [&](quint64 object) {
+        Refs refs;
+        const quint64 at = bigEndian(data, table + object * quint64(offsetSize), offsetSize);
+        if (at < 8 || at >= table) {
+            refs.valid = false;
+            return refs;
+        }
+        const uchar marker = uchar(data.at(qsizetype(at)));
+        const int kind = marker >> 4;
+        if (kind < 0xA || kind > 0xD)
+            return refs;
+        quint64 length = marker & 0x0F;
+        quint64 start = at + 1;
+        if (length == 0x0F) {
+            const uchar lengthMarker = start < table ? uchar(data.at(qsizetype(start))) : 0;
+            const int lengthSize = 1 << (lengthMarker & 0x0F);
+            if ((lengthMarker >> 4) != 0x1 || lengthSize > 8 || start + 1 + quint64(lengthSize) > table) {
+                refs.valid = false;
+                return refs;
+            }
+            length = bigEndian(data, start + 1, lengthSize);
+            start += 1 + quint64(lengthSize);
+        }
+        const quint64 room = start <= table ? (table - start) / quint64(refSize) : 0;
+        if (kind == 0xD && length <= room)
+            length *= 2; // keys, then values
+        if (length > room) {
+            refs.valid = false;
+            return refs;
+        }
+        refs.start = start;
+        refs.count = length;
+        return refs;
+    };
+
+    // Post-order walk: the size of each object's tree, once known, is kept; an object met again
+    // while its own tree is being walked is a cycle.
+    constexpr quint64 Unknown = 0;
+    constexpr quint64 InProgress = ~quint64(0);
+    std::vector<quint64> sizes(count, Unknown);
+    struct Frame
+    {
+        quint64 object;
+        Refs refs;
+        quint64 next;
+        quint64 size;
+    };
+    std::vector<Frame> stack;
+    const auto enter = [&](quint64 object) {
+        const Refs refs = refsOf(object);
+        if (!refs.valid || int(stack.size()) >= maxDepth)
+            return false;
+        sizes[object] = InProgress;
+        stack.push_back({object, refs, 0, 1});
+        return true;
+    };
+    if (!enter(top))
+        return false;
+    while (!stack.empty()) {
+        Frame &frame = stack.back();
+        if (frame.next == frame.refs.count) {
+            sizes[frame.object] = frame.size;
+            const quint64 size = frame.size;
+            stack.pop_back();
+            if (!stack.empty())
+                stack.back().size += size;
+            if (!stack.empty() && stack.back().size > maxNodes)
+                return false;
+            continue;
+        }
+        const quint64 child = bigEndian(data, frame.refs.start + frame.next * quint64(refSize), refSize);
+        ++frame.next;
+        if (child >= count || sizes[child] == InProgress)
+            return false;
+        if (sizes[child] != Unknown) {
+            frame.size += sizes[child];
+            if (frame.size > maxNodes)
+                return false;
+            continue;
+        }
+        if (!enter(child))
+            return false;
+    }
+    return sizes[top] <= maxNodes;
+}
+
 } // namespace
 
 QCMKChatLogReader::Transcript QCMKChatLogReader::readTranscript(const QByteArray &data)
 {
     Transcript transcript;
     static const char BinaryMagic[] = "bplist00";
-    if (!data.startsWith(BinaryMagic))
+    if (!data.startsWith(BinaryMagic) || !binaryListWithinLimits(data, MaxObjects, MaxDepth))
         return transcript;
     plist_t parsed = nullptr;
     plist_from_bin(data.constData(), uint32_t(data.size()), &parsed);
@@ -100,7 +221,7 @@ QCMKChatLogReader::Transcript QCMKChatLogReader::readTranscript(const QByteArray
     if (stringOf(plist_dict_get_item(root.get(), "$archiver")) != QLatin1String("NSKeyedArchiver"))
         return transcript;
     plist_t objects = plist_dict_get_item(root.get(), "$objects");
-    if (!objects || plist_get_node_type(objects) != PLIST_ARRAY || plist_array_get_size(objects) > MaxObjects)
+    if (!objects || plist_get_node_type(objects) != PLIST_ARRAY)
         return transcript;
 
     // Only the archive's own objects are looked at, one level down: deeper nesting is no

@@ -12,12 +12,15 @@ class QCMKChat;
 // the first message to the last, and the contacts whose instant-messaging or e-mail address is
 // one of the senders' handles. Only transcripts stored as keyed archives in binary property
 // lists give dates and senders; anything else (the older ".chat" form, an empty or damaged
-// file) gives the name and the file's date. Only regular files under MaxFileSize are read.
+// file) gives the name and the file's date. Only regular files under MaxFileSize are read, and
+// only archives within MaxObjects and MaxDepth are parsed.
 class QCMKChatLogReader
 {
 public:
     static constexpr qint64 MaxFileSize = 32 * 1024 * 1024;
-    static constexpr qsizetype MaxObjects = 500000;
+    // The archive's nesting and its size, each shared object counted wherever it is referenced.
+    static constexpr quint64 MaxObjects = 500000;
+    static constexpr int MaxDepth = 64;
 
     struct Transcript
     {

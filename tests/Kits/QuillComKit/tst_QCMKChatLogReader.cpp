@@ -56,6 +56,35 @@ QByteArray keyedArchive(const QString &firstHandle, const QString &secondHandle,
     return data;
 }
 
+// A binary property list of `levels` arrays, each holding `width` references to the next: deep
+// nesting, or (width 2) a tree that doubles at every level.
+QByteArray nestedLists(quint32 levels, quint32 width)
+{
+    QByteArray data("bplist00");
+    QList<quint32> offsets;
+    const auto bigEndian = [&data](quint64 value, int size) {
+        for (int i = size - 1; i >= 0; --i)
+            data.append(char((value >> (8 * i)) & 0xFF));
+    };
+    for (quint32 i = 0; i < levels; ++i) {
+        offsets.append(quint32(data.size()));
+        const quint32 refs = i + 1 < levels ? width : 0;
+        data.append(char(0xA0 | refs));
+        for (quint32 r = 0; r < refs; ++r)
+            bigEndian(i + 1, 4);
+    }
+    const quint64 table = quint64(data.size());
+    for (quint32 offset : std::as_const(offsets))
+        bigEndian(offset, 4);
+    data.append(QByteArray(6, '\0'));
+    data.append(char(4));
+    data.append(char(4));
+    bigEndian(levels, 8);
+    bigEndian(0, 8);
+    bigEndian(table, 8);
+    return data;
+}
+
 QString writeFixture(const QString &name, const QByteArray &data)
 {
     const QString folder = Paths::home() + QStringLiteral("/Documents/iChats");
@@ -120,6 +149,11 @@ private slots:
         QTest::newRow("random bytes") << "Noise.ichat" << noise << Modified << QVariant() << false;
         QTest::newRow("binary list header then garbage") << "Cut.ichat" << QByteArray("bplist00") + noise << Modified
                                                        << QVariant() << false;
+        // Both would take the parser down: the one by its stack, the other by its time and memory.
+        QTest::newRow("nested deeper than the stack") << "Deep.ichat" << nestedLists(300000, 1) << Modified
+                                                      << QVariant() << false;
+        QTest::newRow("references doubling at each level") << "Wide.ichat" << nestedLists(40, 2) << Modified
+                                                           << QVariant() << false;
         QTest::newRow("older form") << "Old one.chat" << archive << Modified << QVariant() << false;
     }
 
