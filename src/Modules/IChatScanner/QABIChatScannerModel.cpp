@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <utility>
+
 CW_REGISTER_SHARED_CLASS(QABIChatScannerModel, ChatScannerModel, ApplicationLifecycle);
 
 namespace {
@@ -116,6 +118,11 @@ void QABIChatScannerModel::somethingChangedTreatment()
 {
     if (!m_isScanning)
         return;
+    // The progress panel lets events through while a scan runs: a change then waits for its end.
+    if (m_importing) {
+        m_changedWhileImporting = true;
+        return;
+    }
     watch(); // the folder may have been made since
     QStringList fresh;
     for (const QString &name : listedNames()) {
@@ -130,6 +137,8 @@ void QABIChatScannerModel::somethingChangedTreatment()
 
 void QABIChatScannerModel::importNames(const QStringList &names, bool withProgress, const char *operation)
 {
+    m_importing = true;
+    const QSet<QString> goneThrough = m_fileNamesSet + QSet<QString>(names.cbegin(), names.cend());
     RecordKindManager *chats = chatManager();
     QABIChatScannerDelegate *progress = withProgress ? delegateOf(m_delegate) : nullptr;
     if (progress)
@@ -154,11 +163,18 @@ void QABIChatScannerModel::importNames(const QStringList &names, bool withProgre
             Log::line("QABIChatScannerModel: %@: %@", QString::fromLatin1(operation), saved.error());
     }
     postNewRecords();
-    const QStringList now = listedNames();
-    m_fileNamesSet = QSet<QString>(now.cbegin(), now.cend());
+    // What the folder lists now, less what came during the scan: that is still to import.
+    m_fileNamesSet.clear();
+    for (const QString &name : listedNames()) {
+        if (goneThrough.contains(name))
+            m_fileNamesSet.insert(name);
+    }
     writeList(operation);
     if (progress)
         progress->iChatScannerDidFinishScanning();
+    m_importing = false;
+    if (std::exchange(m_changedWhileImporting, false))
+        QMetaObject::invokeMethod(this, &QABIChatScannerModel::somethingChangedTreatment, Qt::QueuedConnection);
 }
 
 void QABIChatScannerModel::postNewRecords()

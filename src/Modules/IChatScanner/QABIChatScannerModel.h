@@ -56,6 +56,8 @@ private:
     void postNewRecords();
 
     bool m_isScanning = false;
+    bool m_importing = false;
+    bool m_changedWhileImporting = false;
     QSet<QString> m_fileNamesSet;
     QFileSystemWatcher m_watcher;
     QPointer<QObject> m_delegate;

@@ -16,6 +16,9 @@
 #include <QFileInfo>
 #include <QTimeZone>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 class RecordingDelegate : public QObject, public QABIChatScannerDelegate
@@ -25,10 +28,13 @@ class RecordingDelegate : public QObject, public QABIChatScannerDelegate
 
 public:
     QStringList journal;
+    std::function<void()> whileScanning; // run at the first transcript
     void iChatScannerFilesCount(unsigned count) override { journal.append(QStringLiteral("count %1").arg(count)); }
     void iChatScannerDidScanFileIndexFileName(unsigned index, const QString &name) override
     {
         journal.append(QStringLiteral("%1 %2").arg(index).arg(name));
+        if (whileScanning)
+            std::exchange(whileScanning, nullptr)();
     }
     void iChatScannerDidFinishScanning() override { journal.append(QStringLiteral("finished")); }
 };
@@ -165,6 +171,26 @@ private slots:
         model.somethingChangedTreatment();
         QVERIFY(m_posted.isEmpty());
         QCOMPARE(transcriptNames().size(), 2);
+    }
+
+    // A transcript written while a scan runs is not taken for seen, and the change noticed then
+    // is treated once the scan has ended.
+    void writtenDuringScan()
+    {
+        writeEntry(QStringLiteral("Ann.ichat"));
+        QABIChatScannerModel model;
+        RecordingDelegate delegate;
+        model.setDelegate(&delegate);
+        delegate.whileScanning = [&model] {
+            writeEntry(QStringLiteral("Late.ichat"));
+            model.somethingChangedTreatment();
+        };
+        model.applicationIsStarting();
+        QCOMPARE(transcriptNames(), QStringList({"Ann.ichat"}));
+        QCOMPARE(listedNames(), QStringList({"Ann.ichat"}));
+        QCoreApplication::sendPostedEvents(&model, QEvent::MetaCall);
+        QCOMPARE(transcriptNames(), QStringList({"Ann.ichat", "Late.ichat"}));
+        QCOMPARE(listedNames(), QStringList({"Ann.ichat", "Late.ichat"}));
     }
 
     // An unreadable list is set aside and rebuilt from the stored chats: nothing comes twice.
