@@ -33,9 +33,10 @@ QString text(const char *key)
     return Strings::localized(kQCMKStringsTable, QString::fromUtf8(key));
 }
 
+// The buttons carry their text, so an icon the theme lacks is simply left out.
 QIcon themeIcon(const QString &name)
 {
-    return QIcon::fromTheme(name, QIcon(QPixmap::fromImage(QCMKKindManager::namedImage(name))));
+    return QIcon::fromTheme(name);
 }
 
 // The files a record names: a document's files, a chat's transcript, a call's recording.
