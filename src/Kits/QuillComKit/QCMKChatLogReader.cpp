@@ -13,7 +13,9 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -24,14 +26,33 @@ constexpr qint64 ReferenceDateOffset = 978307200;
 
 using PlistPtr = std::unique_ptr<std::remove_pointer_t<plist_t>, decltype(&plist_free)>;
 
+// The archive's objects by index (the library finds an array item in time linear in its index).
+using Objects = std::vector<plist_t>;
+
+Objects itemsOf(plist_t array)
+{
+    Objects items;
+    items.reserve(plist_array_get_size(array));
+    plist_array_iter iter = nullptr;
+    plist_array_new_iter(array, &iter);
+    for (plist_t item = nullptr;;) {
+        plist_array_next_item(array, iter, &item);
+        if (!item)
+            break;
+        items.push_back(item);
+    }
+    std::free(iter);
+    return items;
+}
+
 // The object an archive reference points at, or the node itself when it is no reference.
-plist_t resolve(plist_t objects, plist_t node)
+plist_t resolve(const Objects &objects, plist_t node)
 {
     if (!node || plist_get_node_type(node) != PLIST_UID)
         return node;
     uint64_t index = 0;
     plist_get_uid_val(node, &index);
-    return index < plist_array_get_size(objects) ? plist_array_get_item(objects, uint32_t(index)) : nullptr;
+    return index < objects.size() ? objects[size_t(index)] : nullptr;
 }
 
 QString stringOf(plist_t node)
@@ -44,7 +65,7 @@ QString stringOf(plist_t node)
 }
 
 // A sender is archived as an object whose "ID" is its handle.
-QString senderHandle(plist_t objects, plist_t sender)
+QString senderHandle(const Objects &objects, plist_t sender)
 {
     sender = resolve(objects, sender);
     if (!sender || plist_get_node_type(sender) != PLIST_DICT)
@@ -57,32 +78,6 @@ const QStringList &addressProperties()
     static const QStringList properties = {kABEmailProperty,        kABAIMInstantProperty,   kABICQInstantProperty,
                                            kABMSNInstantProperty,   kABYahooInstantProperty, kABJabberInstantProperty};
     return properties;
-}
-
-QVariantList peopleWithHandles(const QCKAddressBook &book, const QStringList &handles)
-{
-    QSet<QString> wanted;
-    for (const QString &handle : handles)
-        wanted.insert(handle.toCaseFolded());
-    QVariantList ids;
-    if (wanted.isEmpty())
-        return ids;
-    for (const QCKPersonPtr &person : book.people()) {
-        bool found = false;
-        for (const QString &property : addressProperties()) {
-            const QVariant value = person->valueForProperty(property);
-            if (!value.canConvert<QCKMultiValue>())
-                continue;
-            const QCKMultiValue addresses = value.value<QCKMultiValue>();
-            for (int i = 0; i < addresses.count() && !found; ++i)
-                found = wanted.contains(addresses.valueAtIndex(i).toString().toCaseFolded());
-            if (found)
-                break;
-        }
-        if (found)
-            ids.append(person->uniqueId());
-    }
-    return ids;
 }
 
 quint64 bigEndian(const QByteArray &data, quint64 at, int size)
@@ -220,15 +215,14 @@ QCMKChatLogReader::Transcript QCMKChatLogReader::readTranscript(const QByteArray
         return transcript;
     if (stringOf(plist_dict_get_item(root.get(), "$archiver")) != QLatin1String("NSKeyedArchiver"))
         return transcript;
-    plist_t objects = plist_dict_get_item(root.get(), "$objects");
-    if (!objects || plist_get_node_type(objects) != PLIST_ARRAY)
+    plist_t archived = plist_dict_get_item(root.get(), "$objects");
+    if (!archived || plist_get_node_type(archived) != PLIST_ARRAY)
         return transcript;
+    const Objects objects = itemsOf(archived);
 
     // Only the archive's own objects are looked at, one level down: deeper nesting is no
     // message or date of ours.
-    const uint32_t count = plist_array_get_size(objects);
-    for (uint32_t i = 0; i < count; ++i) {
-        plist_t object = plist_array_get_item(objects, i);
+    for (plist_t object : objects) {
         if (plist_get_node_type(object) != PLIST_DICT)
             continue;
         if (plist_t time = plist_dict_get_item(object, "NS.time"); time && plist_get_node_type(time) == PLIST_REAL) {
@@ -251,7 +245,51 @@ QCMKChatLogReader::Transcript QCMKChatLogReader::readTranscript(const QByteArray
     return transcript;
 }
 
+QCMKChatLogReader::People::People(const QCKAddressBook &book)
+{
+    for (const QCKPersonPtr &person : book.people()) {
+        const qsizetype index = m_ids.size();
+        m_ids.append(person->uniqueId());
+        for (const QString &property : addressProperties()) {
+            const QVariant value = person->valueForProperty(property);
+            if (!value.canConvert<QCKMultiValue>())
+                continue;
+            const QCKMultiValue addresses = value.value<QCKMultiValue>();
+            for (int i = 0; i < addresses.count(); ++i) {
+                QList<qsizetype> &owners = m_byAddress[addresses.valueAtIndex(i).toString().toCaseFolded()];
+                if (owners.isEmpty() || owners.last() != index)
+                    owners.append(index);
+            }
+        }
+    }
+}
+
+QVariantList QCMKChatLogReader::People::withHandles(const QStringList &handles) const
+{
+    QList<qsizetype> found;
+    for (const QString &handle : handles)
+        found.append(m_byAddress.value(handle.toCaseFolded()));
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    QVariantList ids;
+    for (qsizetype index : std::as_const(found))
+        ids.append(m_ids.at(index));
+    return ids;
+}
+
 void QCMKChatLogReader::fillWithLog(QCMKChat &chat, const QString &path, const QCKAddressBook *book)
+{
+    if (!book)
+        book = QCKAddressBook::sharedAddressBook();
+    if (!book) {
+        fillWithLog(chat, path, static_cast<const People *>(nullptr));
+        return;
+    }
+    const People people(*book);
+    fillWithLog(chat, path, &people);
+}
+
+void QCMKChatLogReader::fillWithLog(QCMKChat &chat, const QString &path, const People *people)
 {
     const QFileInfo file(path);
     (void)chat.setValueForProperty(path, kQCMKChatLogFilesProperty);
@@ -263,7 +301,7 @@ void QCMKChatLogReader::fillWithLog(QCMKChat &chat, const QString &path, const Q
     if (readable && file.suffix() == QLatin1String("ichat")) {
         QFile input(path);
         if (input.open(QIODevice::ReadOnly))
-            transcript = readTranscript(input.read(MaxFileSize));
+            transcript = readTranscript(input.read(qMin(input.size(), MaxFileSize)));
     }
     const QDateTime modified = file.exists() ? file.lastModified().toUTC() : QDateTime();
     const QDateTime date = transcript.first.isValid() ? transcript.first : modified;
@@ -271,11 +309,9 @@ void QCMKChatLogReader::fillWithLog(QCMKChat &chat, const QString &path, const Q
         (void)chat.setValueForProperty(date, kQCMKDateProperty);
     if (transcript.first.isValid())
         (void)chat.setValueForProperty(transcript.first.secsTo(transcript.last), kQCMKDurationProperty);
-    if (!book)
-        book = QCKAddressBook::sharedAddressBook();
-    if (book) {
-        const QVariantList people = peopleWithHandles(*book, transcript.senders);
-        if (!people.isEmpty())
-            (void)chat.setValueForProperty(people, kQCMKRelatedPeopleProperty);
+    if (people && !transcript.senders.isEmpty()) {
+        const QVariantList ids = people->withHandles(transcript.senders);
+        if (!ids.isEmpty())
+            (void)chat.setValueForProperty(ids, kQCMKRelatedPeopleProperty);
     }
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 class QCKAddressBook;
 class QCMKChat;
@@ -32,6 +35,22 @@ public:
     // What a keyed-archive transcript holds; empty for anything else.
     static Transcript readTranscript(const QByteArray &data);
 
+    // The contacts of an address book by their instant-messaging and e-mail addresses (case
+    // folded), gathered once for the many transcripts of a scan.
+    class People
+    {
+    public:
+        explicit People(const QCKAddressBook &book);
+        // The unique ids of the contacts with one of the handles, in the book's order.
+        QVariantList withHandles(const QStringList &handles) const;
+
+    private:
+        QStringList m_ids;
+        QHash<QString, QList<qsizetype>> m_byAddress;
+    };
+
     // `book` null: the shared address book.
     static void fillWithLog(QCMKChat &chat, const QString &path, const QCKAddressBook *book = nullptr);
+    // `people` null: no contacts are linked.
+    static void fillWithLog(QCMKChat &chat, const QString &path, const People *people);
 };

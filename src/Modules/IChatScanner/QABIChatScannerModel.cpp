@@ -2,6 +2,7 @@
 
 #include "Contracts/ClassNames.h"
 #include "Kits/QuillComKit/QCMKChatLogReader.h"
+#include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Modules/IChatScanner/QABIChatScannerDelegate.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/DamagedFile.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
 #include <utility>
 
 CW_REGISTER_SHARED_CLASS(QABIChatScannerModel, ChatScannerModel, ApplicationLifecycle);
@@ -144,12 +146,17 @@ void QABIChatScannerModel::importNames(const QStringList &names, bool withProgre
     if (progress)
         progress->iChatScannerFilesCount(unsigned(names.size()));
     const QString folder = transcriptsFolder();
+    std::optional<QCMKChatLogReader::People> people; // gathered at the first transcript
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString &name = names.at(i);
         if (!isTranscriptName(name))
             continue;
+        if (!people) {
+            if (const QCKAddressBook *book = QCKAddressBook::sharedAddressBook())
+                people.emplace(*book);
+        }
         auto chat = std::make_shared<QCMKChat>();
-        QCMKChatLogReader::fillWithLog(*chat, folder + u'/' + name);
+        QCMKChatLogReader::fillWithLog(*chat, folder + u'/' + name, people ? &*people : nullptr);
         if (chats) {
             const Status stored = withProgress ? chats->storeRecordSaveDatas(chat, false) : chats->storeRecord(chat);
             if (!stored)
