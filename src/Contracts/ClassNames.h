@@ -4,6 +4,7 @@
 namespace ClassName {
 
 inline constexpr const char QABController[] = "QABController";
+inline constexpr const char QABApplication[] = "QABApplication";
 inline constexpr const char QABContactController[] = "QABContactController";
 inline constexpr const char QABTaskController[] = "QABTaskController";
 inline constexpr const char QABComCenterController[] = "QABComCenterController";

@@ -40,6 +40,14 @@ class ComWindowManager : public virtual ItemWindowManager
 public:
     // A window for each record, read-only when the record is not editable.
     virtual void openInSeparateWindow(const QList<QCMKRecordPtr> &records) = 0;
+    // Each record in edit mode (e-mails and plain records open nothing).
+    virtual void editInSeparateWindow(const QList<QCMKRecordPtr> &records) = 0;
+    // The record in edit mode, marked edited when `edited` and the record is editable.
+    virtual void editInSeparateWindowIsEdited(const QCMKRecordPtr &record, bool edited) = 0;
+    // Closes the records' open windows without asking (before the records are deleted).
+    virtual void forceClosingWindowsForRecords(const QList<QCMKRecordPtr> &records) = 0;
+    // Shows the record's category again in its open window.
+    virtual void reloadRecordLabel(const QCMKRecordPtr &record) = 0;
 };
 
 // Instant-messaging presence ("QABBuddyStatus"); making it starts watching.

@@ -10,6 +10,15 @@ class QABPreferencesProtocol;
 class QLineEdit;
 class QObject;
 
+// The application object ("QABApplication"): window managers that cancelled a quit for an edited
+// window ask to quit again once that window has closed.
+class ApplicationTermination
+{
+public:
+    virtual ~ApplicationTermination() = default;
+    virtual void terminate(QObject *sender) = 0;
+};
+
 // What the other subsystems ask of the application shell ("QABController").
 class MainWindowController
 {

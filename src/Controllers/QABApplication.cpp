@@ -20,7 +20,7 @@
 #include <memory>
 #include <typeinfo>
 
-CW_REGISTER_SHARED_CLASS(QABApplication);
+CW_REGISTER_SHARED_CLASS(QABApplication, ApplicationTermination);
 
 // The application's images and resources ("the main bundle").
 static const bool cw_mainBundleRegistered =

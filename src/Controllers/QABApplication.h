@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Contracts/Shell.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QStringList>
@@ -10,7 +12,7 @@ class QABExceptionHandlerDelegate;
 // The application object. It drives the launch and the quit through its delegate, announces
 // every change of the modifier keys to the rest of the program, and catches exceptions that
 // escape an event handler (Qt cannot carry them through its event loop).
-class QABApplication : public QApplication
+class QABApplication : public QApplication, public ApplicationTermination
 {
     Q_OBJECT
 
@@ -42,7 +44,7 @@ public:
     Q_INVOKABLE void reopen();
     // Asks the delegate whether to quit and quits when it answers now. Window managers that
     // cancelled a quit for an edited window call it again once that window has closed.
-    Q_INVOKABLE void terminate(QObject *sender);
+    Q_INVOKABLE void terminate(QObject *sender) override;
 
     // The application's icon: the program's windows show it. The plain one is "Cardwell.icns"
     // of the application's images; badges are drawn on copies of it.

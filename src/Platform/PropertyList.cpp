@@ -132,14 +132,22 @@ bool toVariant(plist_t node, int depth, QVariant &out, QString &error)
     }
     case PLIST_ARRAY: {
         QVariantList list;
-        const uint32_t n = plist_array_get_size(node);
-        list.reserve(n);
-        for (uint32_t i = 0; i < n; ++i) {
+        list.reserve(plist_array_get_size(node));
+        // Walked in order: the library finds an item by its index in time linear in the index.
+        plist_array_iter iter = nullptr;
+        plist_array_new_iter(node, &iter);
+        bool converted = true;
+        for (plist_t child = nullptr; converted;) {
+            plist_array_next_item(node, iter, &child);
+            if (!child)
+                break;
             QVariant item;
-            if (!toVariant(plist_array_get_item(node, i), depth + 1, item, error))
-                return false;
+            converted = toVariant(child, depth + 1, item, error);
             list.append(std::move(item));
         }
+        std::free(iter);
+        if (!converted)
+            return false;
         out = std::move(list);
         return true;
     }
@@ -272,10 +280,18 @@ void datesToWholeSeconds(plist_t node, int depth)
         plist_set_date_val(node, sec < 0 && usec > 0 ? sec - 1 : sec, 0);
         return;
     }
-    case PLIST_ARRAY:
-        for (uint32_t i = 0, n = plist_array_get_size(node); i < n; ++i)
-            datesToWholeSeconds(plist_array_get_item(node, i), depth + 1);
+    case PLIST_ARRAY: {
+        plist_array_iter iter = nullptr;
+        plist_array_new_iter(node, &iter);
+        for (plist_t child = nullptr;;) {
+            plist_array_next_item(node, iter, &child);
+            if (!child)
+                break;
+            datesToWholeSeconds(child, depth + 1);
+        }
+        std::free(iter);
         return;
+    }
     case PLIST_DICT: {
         plist_dict_iter iter = nullptr;
         plist_dict_new_iter(node, &iter);

@@ -125,3 +125,35 @@ void RecordingController::openInSeparateWindow(const QList<QCMKRecordPtr> &recor
         kinds << (record ? record->className() + u':' + record->uniqueId() : QStringLiteral("?"));
     this->record("openInSeparateWindow", kinds.join(u','));
 }
+
+namespace {
+
+QString recordNames(const QList<QCMKRecordPtr> &records)
+{
+    QStringList kinds;
+    for (const QCMKRecordPtr &record : records)
+        kinds << (record ? record->className() + u':' + record->uniqueId() : QStringLiteral("?"));
+    return kinds.join(u',');
+}
+
+} // namespace
+
+void RecordingController::editInSeparateWindow(const QList<QCMKRecordPtr> &records)
+{
+    record("editInSeparateWindow", recordNames(records));
+}
+
+void RecordingController::editInSeparateWindowIsEdited(const QCMKRecordPtr &item, bool edited)
+{
+    record("editInSeparateWindowIsEdited", recordNames({item}) + (edited ? QStringLiteral(",edited") : QString()));
+}
+
+void RecordingController::forceClosingWindowsForRecords(const QList<QCMKRecordPtr> &records)
+{
+    record("forceClosingWindowsForRecords", recordNames(records));
+}
+
+void RecordingController::reloadRecordLabel(const QCMKRecordPtr &item)
+{
+    record("reloadRecordLabel", recordNames({item}));
+}

@@ -157,6 +157,10 @@ public:
     void reloadIChatStatus() override { record("reloadIChatStatus"); }
     void openInSeparateWindowWithTask(const QVKCalendarTodoPtr &task) override;
     void openInSeparateWindow(const QList<QCMKRecordPtr> &records) override;
+    void editInSeparateWindow(const QList<QCMKRecordPtr> &records) override;
+    void editInSeparateWindowIsEdited(const QCMKRecordPtr &record, bool edited) override;
+    void forceClosingWindowsForRecords(const QList<QCMKRecordPtr> &records) override;
+    void reloadRecordLabel(const QCMKRecordPtr &record) override;
     // The other services
     void importTasksWithFilenames(const QStringList &paths) override { record("importTasksWithFilenames", names(paths)); }
     void menuNeedsUpdate(QMenu *) override { record("menuNeedsUpdate"); }

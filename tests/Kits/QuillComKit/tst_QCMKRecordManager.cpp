@@ -143,6 +143,10 @@ public:
     bool closeAllWindows() override { return true; }
     void closeAllEditedWindows() override {}
     void openInSeparateWindow(const QList<QCMKRecordPtr> &records) override { opened += uids(records); }
+    void editInSeparateWindow(const QList<QCMKRecordPtr> &) override {}
+    void editInSeparateWindowIsEdited(const QCMKRecordPtr &, bool) override {}
+    void forceClosingWindowsForRecords(const QList<QCMKRecordPtr> &) override {}
+    void reloadRecordLabel(const QCMKRecordPtr &) override {}
 };
 
 } // namespace
