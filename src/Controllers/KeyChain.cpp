@@ -2,9 +2,22 @@
 
 #include "Platform/Keychain/SecretStore.h"
 
+namespace {
+KeyChain::Factory &factory()
+{
+    static KeyChain::Factory instance;
+    return instance;
+}
+} // namespace
+
 std::unique_ptr<KeyChain> KeyChain::defaultKeyChain()
 {
-    return std::make_unique<KeyChain>();
+    return factory() ? factory()() : std::make_unique<KeyChain>();
+}
+
+void KeyChain::setDefaultKeyChainFactory(Factory made)
+{
+    factory() = std::move(made);
 }
 
 Status KeyChain::setGenericPasswordForServiceAccount(const QString &password, const QString &service,

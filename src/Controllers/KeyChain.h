@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,10 @@ public:
     virtual ~KeyChain() = default;
 
     static std::unique_ptr<KeyChain> defaultKeyChain();
+    // What defaultKeyChain() makes; tests put a keyring of their own in, an empty factory puts
+    // the user's keyring back. Set it before any use, from the main thread.
+    using Factory = std::function<std::unique_ptr<KeyChain>()>;
+    static void setDefaultKeyChainFactory(Factory factory);
 
     // Stores the password, replacing the one kept before; an empty password removes the item.
     // An empty service or account keeps nothing and succeeds. A failure says why, never what.

@@ -4,6 +4,8 @@
 #include "Contracts/ClassNames.h"
 #include "Contracts/Communications.h"
 #include "Controllers/KeyChain.h"
+#include "LogCapture.h"
+#include "MemoryKeyChain.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
@@ -204,6 +206,39 @@ private slots:
         pane()->savePreferences();
         QVERIFY(KeyChain::defaultKeyChain()->findGenericPasswordForServiceAccount(Service, login).value() == std::nullopt);
         QVERIFY(!defaults()->objectForKey(QStringLiteral("SMTPLoginAuthentication")).isValid());
+    }
+
+    // A password that could not be read leaves the field empty with a note; saving without
+    // touching it leaves the keyring alone, typing a new one stores it.
+    void unreadablePassword()
+    {
+        MemoryKeyChain keychain;
+        keychain.items.insert(QStringLiteral("marie"), QStringLiteral("s3cret"));
+        keychain.failing = true;
+        KeyChain::setDefaultKeyChainFactory(keychain.factory());
+        defaults()->setObjectForKey(QStringLiteral("marie"), QStringLiteral("SMTPLoginAuthentication"));
+        defaults()->setBoolForKey(true, QStringLiteral("NeedsSMTPAuthentication"));
+        defaults()->setIntegerForKey(1, QStringLiteral("MailSenderInteger"));
+        LogCapture log;
+        setUp(false);
+        const QABMailPreferences &outlets = pane()->outlets();
+        QCOMPARE(outlets.smtpPwdTextField->text(), QString());
+        QVERIFY(!outlets.smtpPwdNoteTextField->isHidden());
+        QVERIFY(outlets.smtpPwdNoteTextField->text().contains(QLatin1String("The keyring is locked.")));
+
+        keychain.failing = false;
+        keychain.calls.clear();
+        outlets.smtpTextField->setText(QStringLiteral("smtp.example.org"));
+        pane()->savePreferences();
+        QCOMPARE(keychain.calls, QStringList());
+        QCOMPARE(keychain.items.value(QStringLiteral("marie")), QStringLiteral("s3cret"));
+
+        QTest::keyClicks(outlets.smtpPwdTextField, QStringLiteral("n3w"));
+        QVERIFY(outlets.smtpPwdNoteTextField->isHidden());
+        pane()->savePreferences();
+        QCOMPARE(keychain.items.value(QStringLiteral("marie")), QStringLiteral("n3w"));
+        KeyChain::setDefaultKeyChainFactory({});
+        QVERIFY(!log.contains(QStringLiteral("n3w")));
     }
 };
 

@@ -46,4 +46,34 @@ public:
         items.remove(account);
         return Status::success();
     }
+
+    // Wrappers that all reach this keyring, for KeyChain::setDefaultKeyChainFactory.
+    KeyChain::Factory factory()
+    {
+        return [this] { return std::unique_ptr<KeyChain>(new Proxy(this)); };
+    }
+
+private:
+    class Proxy : public KeyChain
+    {
+    public:
+        explicit Proxy(MemoryKeyChain *target) : m_target(target) {}
+        Status setGenericPasswordForServiceAccount(const QString &password, const QString &service,
+                                                   const QString &account) override
+        {
+            return m_target->setGenericPasswordForServiceAccount(password, service, account);
+        }
+        Expected<std::optional<QString>> findGenericPasswordForServiceAccount(const QString &service,
+                                                                              const QString &account) override
+        {
+            return m_target->findGenericPasswordForServiceAccount(service, account);
+        }
+        Status removeGenericPasswordForServiceAccount(const QString &service, const QString &account) override
+        {
+            return m_target->removeGenericPasswordForServiceAccount(service, account);
+        }
+
+    private:
+        MemoryKeyChain *m_target;
+    };
 };
