@@ -5,6 +5,7 @@
 #include "Contracts/Contacts.h"
 #include "Controllers/KeyChain.h"
 #include "FakeClock.h"
+#include "LogCapture.h"
 #include "Kits/QuillToolKit/QTKURLButton.h"
 #include "MemoryKeyChain.h"
 #include "Platform/ClassRegistry.h"
@@ -390,6 +391,31 @@ private slots:
         QVERIFY(!outlets().assistantWindow);
         QCOMPARE(m_keychain.calls, QStringList());
         QCOMPARE(m_keychain.items.value(QStringLiteral("marie")), QStringLiteral("s3cret"));
+    }
+
+    // A password the keyring refuses is told to the user, never kept elsewhere or logged.
+    void passwordNotKeptIsTold()
+    {
+        LogCapture log;
+        show(false);
+        outlets().nextButton->click();
+        outlets().outgoingMatrix->button(QABAssistant::SmtpServerRow)->click();
+        outlets().smtpWithLoginPwdButton->click();
+        QTest::keyClicks(outlets().smtpLoginTextField, QStringLiteral("marie"));
+        QTest::keyClicks(outlets().smtpPwdTextField, QStringLiteral("s3cret"));
+        m_keychain.failing = true;
+        outlets().nextButton->click();
+        outlets().nextButton->click();
+        QVERIFY(!outlets().assistantWindow);
+        QVERIFY(shownAlert());
+        QCOMPARE(shownAlert()->text(), QStringLiteral("The SMTP password could not be kept."));
+        QVERIFY(answer(QStringLiteral("OK")));
+        QVERIFY(m_keychain.items.isEmpty());
+        QVERIFY(!log.contains(QStringLiteral("s3cret")));
+        QVERIFY(defaults()->synchronize());
+        QFile file(Paths::preferencesFile(UserDefaults::ApplicationDomain));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("s3cret"));
     }
 };
 
