@@ -94,11 +94,6 @@ void QABAssistantController::showAssistantWindow()
     m_lastStepCompleted = false;
 }
 
-void QABAssistantController::startAssistant(QObject *)
-{
-    showAssistantWindow();
-}
-
 void QABAssistantController::awakeFromNib()
 {
     const QABAssistant &w = m_window;

@@ -27,7 +27,6 @@ public:
     // AssistantService
     void showAssistantWindow() override;
 
-    void startAssistant(QObject *sender);
     void next(QObject *sender);
     void previous(QObject *sender);
     void quit(QObject *sender);
