@@ -74,5 +74,8 @@ inline constexpr const char QCMKDocManager[] = "QCMKDocManager";
 inline constexpr const char QCMKFaxManager[] = "QCMKFaxManager";
 inline constexpr const char QCMKEmailManager[] = "QCMKEmailManager";
 inline constexpr const char QABTaskAttachmentController[] = "QABTaskAttachmentController";
+// The e-mail records' mailbox chooser, and the phone plug-in's preferences.
+inline constexpr const char QCMKEmailPrefController[] = "QCMKEmailPrefController";
+inline constexpr const char QABPhonePrefController[] = "QABPhonePrefController";
 
 } // namespace ClassName

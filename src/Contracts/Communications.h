@@ -161,3 +161,18 @@ public:
     // The pages to add as tabs, each titled by its window title.
     virtual QList<QWidget *> prefTabViewItems() = 0;
 };
+
+// The mailbox chooser of the e-mail records ("QCMKEmailPrefController"), made per use by whoever
+// shows it: the mail program's mailboxes whose messages become e-mail records.
+class MailboxChooser
+{
+public:
+    virtual ~MailboxChooser() = default;
+
+    // The chooser's view, made on first call; whoever places it in a window owns it from then.
+    virtual QWidget *view() = 0;
+    // The mailboxes chosen in the view; empty when none is.
+    virtual QStringList observedMailboxes() = 0;
+    // Stores the choice.
+    virtual void savePreferences() = 0;
+};

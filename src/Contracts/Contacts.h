@@ -155,3 +155,16 @@ public:
     // The highest number of results a search reads.
     virtual int maxNbrOfResults() const = 0;
 };
+
+// The optional phone plug-in's preference controller ("QABPhonePrefController"), told of the
+// country chosen in the first-run assistant: it reads "PhoneCountryCode" itself.
+class PhoneCountryPreferences
+{
+public:
+    virtual ~PhoneCountryPreferences() = default;
+
+    virtual void loadPreferences() = 0;
+    // The country pop-up's action; the sender may be another controller than the plug-in's pane.
+    virtual void phonePrefPopupButtonActivated(QObject *sender) = 0;
+    virtual void savePreferences() = 0;
+};

@@ -151,9 +151,8 @@ class AssistantService
 public:
     virtual ~AssistantService() = default;
 
+    // Shows the assistant on its first page, hiding the main window.
     virtual void showAssistantWindow() = 0;
-    // Installs (or refreshes) the mail program's plug-in; the sender may be null.
-    virtual void installPlugin(QObject *sender) = 0;
 };
 
 // The search-metadata checker ("QABMetadataCheckerController"), made for one check and released.

@@ -24,7 +24,6 @@
 #include "Widgets/MainWindow.h"
 
 #include <QAbstractButton>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QIcon>
 #include <QMutex>
@@ -542,22 +541,15 @@ void QABController::applicationIsStarting()
         if (auto *update = ClassRegistry::find<UpdateService>(ClassName::QABUpdateController))
             update->startTimer();
 
-    auto *assistant = ClassRegistry::find<AssistantService>(ClassName::QABAssistantController);
     if (defaults()->boolForKey(QStringLiteral("QABAssistantShouldLaunchAssistant"))) {
-        if (assistant)
+        if (auto *assistant = ClassRegistry::find<AssistantService>(ClassName::QABAssistantController))
             assistant->showAssistantWindow();
         return;
     }
+    // No mail program here takes our plug-in, so there is none to refresh: the request is dropped.
     const QString mailBundleKey = QStringLiteral("2.5.1_QABAssistantShouldUpdateMailBundle");
-    if (defaults()->boolForKey(mailBundleKey)) {
-        const QString bundles = Paths::home() + QStringLiteral("/Library/Mail/Bundles");
-        const QString bundle = QStringLiteral("/CWMailBundle.mailbundle");
-        const bool installed =
-            QFileInfo::exists(bundles + bundle) || QFileInfo::exists(bundles + QStringLiteral(" (Disabled)") + bundle);
-        if (installed && assistant)
-            assistant->installPlugin(nullptr);
+    if (defaults()->boolForKey(mailBundleKey))
         defaults()->setBoolForKey(false, mailBundleKey);
-    }
     // The desktop search (and so its metadata files) always exists here.
     if (const std::unique_ptr<MetadataChecker> check =
             ClassRegistry::create<MetadataChecker>(ClassName::QABMetadataCheckerController))

@@ -178,7 +178,6 @@ public:
     void startTimer() override { record("startTimer"); }
     void checkMenuActivated(QObject *sender) override { record("checkMenuActivated", senderText(sender)); }
     void showAssistantWindow() override { record("showAssistantWindow"); }
-    void installPlugin(QObject *sender) override { record("installPlugin", senderText(sender)); }
     void shareContactsButtonActivated(QObject *sender) override { record("shareContactsButtonActivated", senderText(sender)); }
     void setCanCreateDocuments(bool can) override { record("setCanCreateDocuments", can ? "true" : "false"); }
     MessageDocument *openUntitledDocumentOfTypeDisplay(const QString &type, bool) override

@@ -130,7 +130,6 @@ private slots:
         const QStringList check{QStringLiteral("QABMetadataCheckerController.init"),
                                 QStringLiteral("QABMetadataCheckerController.startCheckingMetadataFiles"),
                                 QStringLiteral("QABMetadataCheckerController.release")};
-        const QString install = QStringLiteral("QABAssistantController.installPlugin(nil)");
         const QString timer = QStringLiteral("QABUpdateController.startTimer");
 
         QTest::newRow("assistant: nothing after it")
@@ -143,12 +142,8 @@ private slots:
             << QString() << QStringList{timer} + check << false;
         QTest::newRow("automatic updates without a date")
             << QVariantMap{{assistant, false}, {QStringLiteral("uploadType"), 1}} << QString() << check << false;
-        QTest::newRow("mail plug-in refreshed")
-            << QVariantMap{{assistant, false}, {mail, true}} << QStringLiteral("Bundles") << QStringList{install} + check
-            << false;
-        QTest::newRow("disabled mail plug-in refreshed")
-            << QVariantMap{{assistant, false}, {mail, true}} << QStringLiteral("Bundles (Disabled)")
-            << QStringList{install} + check << false;
+        QTest::newRow("mail plug-in request dropped, even with a plug-in there")
+            << QVariantMap{{assistant, false}, {mail, true}} << QStringLiteral("Bundles") << check << false;
         QTest::newRow("no mail plug-in: key cleared all the same")
             << QVariantMap{{assistant, false}, {mail, true}} << QString() << check << false;
     }
