@@ -159,6 +159,7 @@ public:
     void openInSeparateWindow(const QList<QCMKRecordPtr> &records) override;
     // The other services
     void importTasksWithFilenames(const QStringList &paths) override { record("importTasksWithFilenames", names(paths)); }
+    void importCsvActivated(QObject *) override { record("importCsvActivated"); }
     void menuNeedsUpdate(QMenu *) override { record("menuNeedsUpdate"); }
     MessageDocument *openEmailTo(const MailTemplateRecipient &) override
     {
