@@ -52,10 +52,15 @@ QCKPersonPtr CsvContactImportSession::previewPerson() const
     return CsvPersonBuilder::person(record(currentIndex()), m_columns, currentCountryCode());
 }
 
+QCKPersonPtr CsvContactImportSession::importedPerson(int index) const
+{
+    return CsvPersonBuilder::importedPerson(record(index), m_columns, m_countryCodes.at(index));
+}
+
 QList<QCKPersonPtr> CsvContactImportSession::importedPersons() const
 {
     QList<QCKPersonPtr> persons;
     for (int index : importedIndexes())
-        persons.append(CsvPersonBuilder::importedPerson(record(index), m_columns, m_countryCodes.at(index)));
+        persons.append(importedPerson(index));
     return persons;
 }

@@ -26,6 +26,8 @@ public:
 
     // The current record's person as the preview shows it.
     QCKPersonPtr previewPerson() const;
+    // The person of a record as it is imported.
+    QCKPersonPtr importedPerson(int index) const;
     // The persons of the records not skipped, in order, as they are imported.
     QList<QCKPersonPtr> importedPersons() const;
 

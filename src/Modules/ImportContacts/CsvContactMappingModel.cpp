@@ -43,6 +43,12 @@ void CsvContactMappingModel::reload()
     endResetModel();
 }
 
+void CsvContactMappingModel::showCurrentRecord()
+{
+    if (m_session.columnCount() > 0)
+        emit dataChanged(index(0, DataColumn), index(m_session.columnCount() - 1, DataColumn), {Qt::DisplayRole, Qt::EditRole});
+}
+
 int CsvContactMappingModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_session.columnCount();

@@ -20,6 +20,8 @@ public:
 
     // Everything shown again: after a file was loaded, or another record became current.
     void reload();
+    // The data column shows the cells of the record that became current.
+    void showCurrentRecord();
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

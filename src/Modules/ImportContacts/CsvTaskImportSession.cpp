@@ -25,10 +25,15 @@ QVKCalendarTodoPtr CsvTaskImportSession::previewTodo() const
     return CsvTaskBuilder::todo(record(currentIndex()), m_columns);
 }
 
+QVKCalendarTodoPtr CsvTaskImportSession::importedTodo(int index) const
+{
+    return CsvTaskBuilder::todo(record(index), m_columns);
+}
+
 QList<QVKCalendarTodoPtr> CsvTaskImportSession::importedTodos() const
 {
     QList<QVKCalendarTodoPtr> todos;
     for (int index : importedIndexes())
-        todos.append(CsvTaskBuilder::todo(record(index), m_columns));
+        todos.append(importedTodo(index));
     return todos;
 }

@@ -16,6 +16,7 @@ public:
     void chooseFormatForColumn(int column, int formatIndex);
 
     QVKCalendarTodoPtr previewTodo() const;
+    QVKCalendarTodoPtr importedTodo(int index) const;
     // The tasks of the records not skipped, in order.
     QList<QVKCalendarTodoPtr> importedTodos() const;
 
