@@ -17,6 +17,12 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+void CsvRecordNumberBox::stepBy(int steps)
+{
+    QSpinBox::stepBy(steps);
+    emit numberChosen(value());
+}
+
 void CsvRecordNumberBox::keyPressEvent(QKeyEvent *event)
 {
     QSpinBox::keyPressEvent(event);
@@ -114,10 +120,11 @@ CsvImportPanel::CsvImportPanel(const char *stringTable, bool withCountry, QWidge
     setTabOrder(m_table, m_cancel);
     setTabOrder(m_cancel, m_ok);
 
-    connect(m_stepper, &QSpinBox::valueChanged, this, &CsvImportPanel::recordChosen);
+    connect(m_stepper, &CsvRecordNumberBox::numberChosen, this, &CsvImportPanel::recordChosen);
     connect(m_stepper, &QAbstractSpinBox::editingFinished, this, [this] {
         // A number out of range is not taken: the field shows the current record again.
         m_stepper->lineEdit()->setText(QString::number(m_stepper->value()));
+        emit recordChosen(m_stepper->value());
     });
     connect(m_statusButton, &QCheckBox::toggled, this, &CsvImportPanel::skipToggled);
 }

@@ -22,6 +22,12 @@ public:
     using QSpinBox::QSpinBox;
     using QSpinBox::lineEdit;
 
+    void stepBy(int steps) override;
+
+signals:
+    // A step, or a number taken from the field (the current one again when it was refused).
+    void numberChosen(int number);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 };

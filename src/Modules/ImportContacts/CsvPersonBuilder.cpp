@@ -6,6 +6,8 @@
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 
+#include <QTimeZone>
+
 namespace {
 
 using Kind = CsvContactMapping::Kind;
@@ -72,9 +74,11 @@ QCKPersonPtr CsvPersonBuilder::person(const QStringList &record, const QList<Csv
             addAddressPart(*person, property.key, cell, choice.label, countryCode);
             break;
         case Kind::Date: {
-            const QDateTime date = CsvDateFormats::parse(cell, choice.label);
-            if (!date.isValid())
+            const QDateTime parsed = CsvDateFormats::parse(cell, choice.label);
+            if (!parsed.isValid())
                 break;
+            // The address book keeps a day as noon UTC, so that every time zone shows that day.
+            const QDateTime date(parsed.date(), QTime(12, 0), QTimeZone::utc());
             if (property.key == kABBirthdayProperty) {
                 person->setValueForProperty(date, property.key);
             } else {

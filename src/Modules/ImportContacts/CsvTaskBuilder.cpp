@@ -82,7 +82,9 @@ QVKCalendarTodoPtr CsvTaskBuilder::todo(const QStringList &record, const QList<C
             const QDateTime date = CsvDateFormats::parse(cell, formats.value(choice.formatIndex).pattern);
             if (date.isValid())
                 todo->setObjectForKey(date, property);
-            if (choice.position == CompleteDate)
+            // A complete-date cell marks the task done even when it does not read as a date;
+            // an empty one says nothing of the task.
+            if (choice.position == CompleteDate && !cell.isEmpty())
                 todo->setObjectForKey(QStringLiteral("COMPLETED"), kQVKStatusProperty);
         } else {
             todo->setObjectForKey(cell, property);

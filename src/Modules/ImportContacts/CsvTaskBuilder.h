@@ -39,7 +39,7 @@ public:
     static CsvTaskColumn withPosition(CsvTaskColumn column, int position);
 
     // A new task, in no store. Dates that do not read in their column's format set nothing;
-    // a complete-date cell marks the task completed even then. Texts are stored as they
+    // a complete-date cell that is not empty marks the task completed even then. Texts are stored as they
     // stand, an empty one included.
     static QVKCalendarTodoPtr todo(const QStringList &record, const QList<CsvTaskColumn> &columns);
 };

@@ -197,7 +197,7 @@ void QABCsvImportController::errorLoading(int returnCode)
 
 void QABCsvImportController::indexStepperActivated(int number)
 {
-    if (!m_session.moveToRecord(number))
+    if (number == m_session.currentIndex() + 1 || !m_session.moveToRecord(number))
         return;
     showCurrentRecord();
 }

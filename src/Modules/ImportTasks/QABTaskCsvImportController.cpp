@@ -165,7 +165,7 @@ void QABTaskCsvImportController::errorLoading(int returnCode)
 
 void QABTaskCsvImportController::indexStepperActivated(int number)
 {
-    if (!m_session.moveToRecord(number))
+    if (number == m_session.currentIndex() + 1 || !m_session.moveToRecord(number))
         return;
     {
         const QSignalBlocker block(m_panel->indexStepper());

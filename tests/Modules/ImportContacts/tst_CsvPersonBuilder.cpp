@@ -37,7 +37,7 @@ QStringList entries(const QCKMultiValue &values)
                 parts.append(it.key() + QLatin1Char(':') + it.value().toString());
             text = parts.join(QLatin1Char(','));
         } else if (value.typeId() == QMetaType::QDateTime) {
-            text = value.toDateTime().toLocalTime().date().toString(Qt::ISODate);
+            text = value.toDateTime().toUTC().date().toString(Qt::ISODate);
         } else {
             text = value.toString();
         }
@@ -172,7 +172,10 @@ private slots:
         QFETCH(QStringList, otherDates);
         const QCKPersonPtr person = CsvPersonBuilder::importedPerson(record, columns, QStringLiteral("us"));
         const QVariant born = person->valueForProperty(kABBirthdayProperty);
-        QCOMPARE(born.isValid() ? born.toDateTime().toLocalTime().date().toString(Qt::ISODate) : QString(), birthday);
+        QCOMPARE(born.isValid() ? born.toDateTime().toUTC().date().toString(Qt::ISODate) : QString(), birthday);
+        // Days are kept as noon UTC, the same day in every time zone.
+        if (born.isValid())
+            QCOMPARE(born.toDateTime().toUTC().time(), QTime(12, 0));
         QCOMPARE(entries(list(person, kABOtherDatesProperty)), otherDates);
     }
 

@@ -81,8 +81,8 @@ private slots:
             << QStringList{"2007-12-31"} << Columns{{Start, 0}} << QString() << QString() << QString();
         QTest::newRow("completed with its date")
             << QStringList{"20080102"} << Columns{{Complete, Compact}} << QString() << "2008-01-02" << "COMPLETED";
-        QTest::newRow("an empty complete date still completes")
-            << QStringList{""} << Columns{{Complete, Compact}} << QString() << QString() << "COMPLETED";
+        QTest::newRow("an empty complete date does not complete")
+            << QStringList{""} << Columns{{Complete, Compact}} << QString() << QString() << QString();
         QTest::newRow("a complete date that does not read still completes")
             << QStringList{"soon"} << Columns{{Complete, Compact}} << QString() << QString() << "COMPLETED";
         QTest::newRow("too short for the complete date")
