@@ -1,16 +1,16 @@
 #pragma once
 
+#include "Modules/ImportContacts/CsvImportPanel.h"
 #include "Modules/ImportContacts/CsvContactImportSession.h"
 
 #include "Contracts/Import.h"
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 
 class CsvContactMappingModel;
-#include "Modules/ImportContacts/CsvImportPanel.h"
-#include <QMessageBox>
 
 // The contact mapping sheet of tab-separated text: one row per column of the file, where each
 // column gets a contact property and its label or date pattern, with the record stepper, the

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "Modules/ImportContacts/CsvImportPanel.h"
 #include "Modules/ImportContacts/CsvTaskImportSession.h"
 
 #include "Contracts/Import.h"
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 
-#include "Modules/ImportContacts/CsvImportPanel.h"
 class CsvTaskMappingModel;
-#include <QMessageBox>
 
 // The task mapping sheet of tab-separated text, the twin of the contact sheet: each column gets
 // a task property and, for dates, the format it is read in. OK adds the tasks of the records

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -64,9 +65,15 @@ public:
     void editGroup(QObject *) override {}
     void removeGroup(QObject *) override {}
     bool validateMenuItem(QFKMenuItem *) override { return true; }
+    // What the sheet showed while the contacts were handed over.
+    bool sawProgress = false;
+
     void addRecordToImportedGroup(const QList<QCKPersonPtr> &persons) override
     {
         journal().append(QStringLiteral("addRecordToImportedGroup(%1)").arg(persons.size()));
+        CsvImportPanel *panel = QABCsvImportController::sharedInstance()->csvImportPanel();
+        sawProgress = panel->isVisible() && panel->progressBar()->isVisible() && !panel->okButton()->isEnabled() &&
+                      !panel->cancelButton()->isEnabled() && !panel->csvTableView()->isEnabled();
         QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
         for (const QCKPersonPtr &person : persons)
             QVERIFY(book->addRecord(QCKPerson::createWithQCKPerson(*person)));
@@ -332,8 +339,11 @@ private slots:
         panel->indexStepper()->stepUp();
         QVERIFY(panel->csvStatusButton()->isChecked());
 
+        contacts.groups.sawProgress = false;
         panel->okButton()->click();
+        QVERIFY(contacts.groups.sawProgress);
         QVERIFY(!panel->isVisible());
+        QVERIFY(!panel->progressBar()->isVisible());
         QCOMPARE(journal(), (QStringList{"addRecordToImportedGroup(3)", "updateSharedNodes", "updateContacts"}));
 
         const QList<QCKPersonPtr> people = QCKAddressBook::sharedAddressBook()->people();
