@@ -47,6 +47,8 @@ inline constexpr const char QABDocumentMergeController[] = "QABDocumentMergeCont
 inline constexpr const char QABTaskImportController[] = "QABTaskImportController";
 inline constexpr const char QABImportDialogController[] = "QABImportDialogController";
 inline constexpr const char QABImportController[] = "QABImportController";
+inline constexpr const char QABCsvImportController[] = "QABCsvImportController";
+inline constexpr const char QABTaskCsvImportController[] = "QABTaskCsvImportController";
 inline constexpr const char QABPDController[] = "QABPDController";
 inline constexpr const char QABPDTaskController[] = "QABPDTaskController";
 inline constexpr const char QABPDPrefController[] = "QABPDPrefController";
@@ -59,6 +61,7 @@ inline constexpr const char QABMapController[] = "QABMapController";
 inline constexpr const char QABTrashController[] = "QABTrashController";
 inline constexpr const char QABTrashTaskController[] = "QABTrashTaskController";
 inline constexpr const char QABTaskRDVClient[] = "QABTaskRDVClient";
+inline constexpr const char QABRDVServer[] = "QABRDVServer";
 inline constexpr const char QABSBModel[] = "QABSBModel";
 inline constexpr const char QABPhoneObexModel[] = "QABPhoneObexModel";
 // Preference panes reached by name.

@@ -27,6 +27,24 @@ public:
     virtual void setRowSizeForContactTableView(const QString &size) = 0;
 };
 
+// The optional sharing server ("QABRDVServer"), told when contacts or groups changed.
+class SharedNodesServer
+{
+public:
+    virtual ~SharedNodesServer() = default;
+
+    virtual void updateSharedNodes() = 0;
+};
+
+// The optional iPod plug-in ("QABIpodContactController"), told when contacts changed.
+class ContactMirror
+{
+public:
+    virtual ~ContactMirror() = default;
+
+    virtual void updateContacts() = 0;
+};
+
 class QABKImagePickerProtocol;
 
 // The group pane of the contacts mode ("QABAddressBookGroupController").

@@ -2,6 +2,7 @@
 
 #include "Contracts/ApplicationLifecycle.h"
 #include "Contracts/ContractTypes.h"
+#include "Platform/TextEncoding.h"
 
 #include <QHash>
 #include <QStringList>
@@ -17,6 +18,8 @@ public:
     virtual void importTasksWithFilenames(const QStringList &paths) = 0;
     // Shows the task import choice sheet.
     virtual void import(QObject *sender) = 0;
+    // Opens the file panel for tab-separated text with its choice of encoding.
+    virtual void importCsvActivated(QObject *sender) = 0;
 };
 
 // The contact import choice ("QABImportDialogController").
@@ -27,6 +30,22 @@ public:
 
     // Shows the choice sheet (text file or vCard) on the main window.
     virtual void showDialogPanel() = 0;
+    // Opens the file panel for tab-separated text with its choice of encoding, on the main window.
+    virtual void importCsv() = 0;
+};
+
+// The mapping sheets of tab-separated text: contacts ("QABCsvImportController") and tasks
+// ("QABTaskCsvImportController").
+class TextImportSheet
+{
+public:
+    virtual ~TextImportSheet() = default;
+
+    // The encoding the next file is read in.
+    virtual void setEncoding(TextEncoding::Encoding encoding) = 0;
+    // Reads the last of the files and shows the mapping sheet on the main window; an alert
+    // when the file cannot be read.
+    virtual void displayPanelWithFilenames(const QStringList &paths) = 0;
 };
 
 // The review of duplicates after a vCard import ("QABImportController").

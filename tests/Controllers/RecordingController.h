@@ -163,6 +163,7 @@ public:
     void reloadRecordLabel(const QCMKRecordPtr &record) override;
     // The other services
     void importTasksWithFilenames(const QStringList &paths) override { record("importTasksWithFilenames", names(paths)); }
+    void importCsvActivated(QObject *) override { record("importCsvActivated"); }
     void menuNeedsUpdate(QMenu *) override { record("menuNeedsUpdate"); }
     MessageDocument *openEmailTo(const MailTemplateRecipient &) override
     {
