@@ -1,0 +1,132 @@
+#include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
+
+#include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
+#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "Kits/QuillToolKit/QTKSplitView.h"
+#include "Platform/Strings.h"
+#include "Platform/UserDefaults.h"
+#include "Plugins/AddressBook/Controllers/ContactModeLayout.h"
+
+#include <QImage>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+const QString ColumnsKey = QStringLiteral("2.0_ContactTableViewColumns");
+const QString HighlightedColumnKey = QStringLiteral("2.0_ContactTableViewHighlightedColumn");
+const QString OrderKey = QStringLiteral("ContactTableViewOrder");
+const QString DoubleActionIndexKey = QStringLiteral("ContactDoubleActionIndex");
+
+QString abString(const char *key)
+{
+    return Strings::localized("ABStrings", QString::fromLatin1(key));
+}
+
+} // namespace
+
+QABAddressBookController *QABAddressBookController::sharedInstance()
+{
+    static QABAddressBookController *instance = [] {
+        registerDefaults();
+        return new QABAddressBookController;
+    }();
+    return instance;
+}
+
+void QABAddressBookController::registerDefaults()
+{
+    const QStringList columns{kABPersonFlags,         QStringLiteral("CONTACT_STATUS"), kABFirstNameProperty,
+                              kABLastNameProperty,    kABJobTitleProperty,              kABOrganizationProperty,
+                              kABEmailProperty,       kABPhoneProperty};
+    UserDefaults::standardUserDefaults()->registerDefaults(
+        {{ColumnsKey, QVariant(columns)}, {HighlightedColumnKey, kABFirstNameProperty}});
+}
+
+QABAddressBookController::QABAddressBookController()
+{
+    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    m_sortingProperty = defaults->stringForKey(HighlightedColumnKey);
+    m_sortingOrder = ContactModeLayout::sortingOrderForIndicator(defaults->stringForKey(OrderKey));
+    makePluginNode();
+}
+
+QABAddressBookController::~QABAddressBookController() = default;
+
+QString QABAddressBookController::fullUserName()
+{
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd *found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return {};
+    const QString name = found->pw_gecos ? QString::fromLocal8Bit(found->pw_gecos).section(u',', 0, 0).trimmed()
+                                         : QString();
+    return name.isEmpty() ? QString::fromLocal8Bit(found->pw_name) : name;
+}
+
+void QABAddressBookController::makePluginNode()
+{
+    m_pluginNode = std::make_shared<QFKNode>(QVariantMap{
+        {QStringLiteral("Name"), abString("AddressBook")},
+        {QStringLiteral("Number"), QStringLiteral("0")},
+        {QStringLiteral("Image"), QImage(QStringLiteral(":/QuillAddressBookKit/smallAB.png"))},
+        {QStringLiteral("Tooltip"), Strings::format(abString("%@'s AddressBook"), fullUserName())},
+        {QStringLiteral("Controller"), QStringLiteral("QABAddressBookController")},
+        {QStringLiteral("Search"), QString()},
+    });
+}
+
+QString QABAddressBookController::searchTextFieldPlaceHolderString() const
+{
+    return abString("Search Contacts");
+}
+
+QString QABAddressBookController::statusContactString() const
+{
+    QString name;
+    if (const QCKPersonPtr me = QCKAddressBook::sharedAddressBook()->me())
+        name = me->isCompany() ? me->displayOrganizationName() : me->displayFullName();
+    if (name.isEmpty())
+        name = fullUserName();
+    return Strings::format(abString("%@'s AddressBook"), name);
+}
+
+void QABAddressBookController::loadPeople()
+{
+    m_allSortedContacts = QCKAddressBook::sharedAddressBook()->people();
+    m_displayedContacts = m_allSortedContacts;
+    m_pluginNode->nodeData()[QStringLiteral("Number")] = QString::number(m_allSortedContacts.size());
+}
+
+void QABAddressBookController::applicationIsStarting()
+{
+    loadPeople();
+    m_doubleAction = UserDefaults::standardUserDefaults()->integerForKey(DoubleActionIndexKey) != 0
+                         ? DoubleAction::OpenInSeparateWindow
+                         : DoubleAction::Edit;
+}
+
+void QABAddressBookController::applicationIsTerminating()
+{
+    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    defaults->setObjectForKey(m_sortingProperty, HighlightedColumnKey);
+    defaults->setObjectForKey(ContactModeLayout::indicatorForSortingOrder(m_sortingOrder), OrderKey);
+    if (m_horizSplitView)
+        defaults->setDoubleForKey(m_horizSplitView->sizeOfSubviewAt(0),
+                                  QStringLiteral("ContactHorizontalSplitterPosition"));
+}
+
+double QABAddressBookController::splitViewConstrainSplitPositionOfSubviewAt(QTKSplitView *splitView,
+                                                                             double proposedPosition, int)
+{
+    if (!splitView || splitView != m_horizSplitView)
+        return proposedPosition;
+    const double height = splitView->isVertical() ? splitView->width() : splitView->height();
+    return ContactModeLayout::constrainedTablePaneHeight(proposedPosition, height);
+}

@@ -1,0 +1,135 @@
+#include "TestMain.h"
+#include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
+#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "Kits/QuillToolKit/QTKImage.h"
+#include "Kits/QuillToolKit/QTKSplitView.h"
+#include "Platform/UserDefaults.h"
+#include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
+
+#include <QImage>
+#include <QtTest>
+
+namespace {
+
+QCKPersonPtr addPerson(const QString &first, const QString &last)
+{
+    QCKPersonPtr person = QCKPerson::create();
+    person->setValueForProperty(first, kABFirstNameProperty);
+    person->setValueForProperty(last, kABLastNameProperty);
+    QCKAddressBook::sharedAddressBook()->addRecord(person);
+    return person;
+}
+
+} // namespace
+
+class tst_QABAddressBookController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // What the last run stored is read when the controller is made.
+        UserDefaults::standardUserDefaults()->setObjectForKey(QStringLiteral("Last"),
+                                                              QStringLiteral("2.0_ContactTableViewHighlightedColumn"));
+        UserDefaults::standardUserDefaults()->setObjectForKey(QTKImage::arrowDownImage(),
+                                                              QStringLiteral("ContactTableViewOrder"));
+    }
+
+    void creationReadsTheStoredSortAndRegistersTheColumns()
+    {
+        QABAddressBookController *controller = QABAddressBookController::sharedInstance();
+        QCOMPARE(QABAddressBookController::sharedInstance(), controller);
+        QCOMPARE(controller->sortingProperty(), QStringLiteral("Last"));
+        QCOMPARE(controller->sortingOrder(), 1);
+        const QVariantMap registered = UserDefaults::standardUserDefaults()->registeredDefaults();
+        QCOMPARE(registered.value(QStringLiteral("2.0_ContactTableViewHighlightedColumn")).toString(),
+                 kABFirstNameProperty);
+        const QStringList columns = registered.value(QStringLiteral("2.0_ContactTableViewColumns")).toStringList();
+        QCOMPARE(columns.size(), 8);
+        QCOMPARE(columns.first(), kABPersonFlags);
+        QCOMPARE(columns.at(1), QStringLiteral("CONTACT_STATUS"));
+        QCOMPARE(columns.last(), kABPhoneProperty);
+    }
+
+    void sourceNode()
+    {
+        QABAddressBookController *controller = QABAddressBookController::sharedInstance();
+        const QVariantMap data = controller->pluginNode()->nodeData();
+        QCOMPARE(controller->pluginNode(), controller->pluginNode());
+        QCOMPARE(data.value(QStringLiteral("Name")).toString(), QStringLiteral("AddressBook"));
+        QCOMPARE(data.value(QStringLiteral("Controller")).toString(), QStringLiteral("QABAddressBookController"));
+        QCOMPARE(data.value(QStringLiteral("Search")).toString(), QString());
+        QVERIFY(!data.value(QStringLiteral("Image")).value<QImage>().isNull());
+        const QString user = QABAddressBookController::fullUserName();
+        QVERIFY(!user.isEmpty());
+        QCOMPARE(data.value(QStringLiteral("Tooltip")).toString(), user + QStringLiteral("'s AddressBook"));
+        QVERIFY(controller->isSearchable());
+        QCOMPARE(controller->searchTextFieldPlaceHolderString(), QStringLiteral("Search Contacts"));
+    }
+
+    void startListsThePeopleAndCountsThem()
+    {
+        addPerson(QStringLiteral("Ann"), QStringLiteral("Lee"));
+        addPerson(QStringLiteral("Bob"), QStringLiteral("Roe"));
+        UserDefaults::standardUserDefaults()->setIntegerForKey(1, QStringLiteral("ContactDoubleActionIndex"));
+        QABAddressBookController *controller = QABAddressBookController::sharedInstance();
+        controller->applicationIsStarting();
+        QCOMPARE(controller->allSortedContacts().size(), 2);
+        QCOMPARE(controller->displayedContacts(), controller->allSortedContacts());
+        QCOMPARE(controller->pluginNode()->nodeData().value(QStringLiteral("Number")).toString(), QStringLiteral("2"));
+        QCOMPARE(controller->doubleAction(), QABAddressBookController::DoubleAction::OpenInSeparateWindow);
+    }
+
+    void statusText()
+    {
+        QABAddressBookController *controller = QABAddressBookController::sharedInstance();
+        const QString user = QABAddressBookController::fullUserName();
+        QCOMPARE(controller->statusContactString(), user + QStringLiteral("'s AddressBook"));
+
+        QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+        QCKPersonPtr me = addPerson(QStringLiteral("Eve"), QStringLiteral("Park"));
+        QVERIFY(book->setMe(me));
+        QCOMPARE(controller->statusContactString(), QStringLiteral("Eve Park's AddressBook"));
+
+        me->setValueForProperty(QStringLiteral("Initech"), kABOrganizationProperty);
+        me->setValueForProperty(1, kABPersonFlags);
+        QCOMPARE(controller->statusContactString(), QStringLiteral("Initech's AddressBook"));
+
+        QCKPersonPtr nameless = QCKPerson::create();
+        book->addRecord(nameless);
+        QVERIFY(book->setMe(nameless));
+        QCOMPARE(controller->statusContactString(), user + QStringLiteral("'s AddressBook"));
+    }
+
+    void dividerOnlyForTheTableSplit()
+    {
+        QABAddressBookController *controller = QABAddressBookController::sharedInstance();
+        QTKSplitView table;
+        table.setVertical(false);
+        table.resize(400, 600);
+        QTKSplitView other;
+        other.resize(400, 600);
+        controller->setHorizSplitView(&table);
+        QCOMPARE(controller->splitViewConstrainSplitPositionOfSubviewAt(&table, 40, 0), 100.0);
+        QCOMPARE(controller->splitViewConstrainSplitPositionOfSubviewAt(&table, 550, 0), 600.0);
+        QCOMPARE(controller->splitViewConstrainSplitPositionOfSubviewAt(&table, 300, 0), 300.0);
+        QCOMPARE(controller->splitViewConstrainSplitPositionOfSubviewAt(&other, 40, 0), 40.0);
+        controller->setHorizSplitView(nullptr);
+    }
+
+    void stopKeepsTheSort()
+    {
+        QABAddressBookController *controller = QABAddressBookController::sharedInstance();
+        controller->setSortingProperty(kABOrganizationProperty);
+        controller->applicationIsTerminating();
+        UserDefaults *defaults = UserDefaults::standardUserDefaults();
+        QCOMPARE(defaults->stringForKey(QStringLiteral("2.0_ContactTableViewHighlightedColumn")), kABOrganizationProperty);
+        QCOMPARE(defaults->stringForKey(QStringLiteral("ContactTableViewOrder")), QTKImage::arrowDownImage());
+    }
+};
+
+CW_TEST_MAIN(tst_QABAddressBookController)
+#include "tst_QABAddressBookController.moc"
