@@ -1,12 +1,17 @@
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 
+#include "Contracts/ClassNames.h"
+#include "Contracts/Shell.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
+#include "Platform/ClassRegistry.h"
+#include "Platform/Gui/Alert.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
+#include "Widgets/QABMainWindow.h"
 #include "Plugins/AddressBook/Controllers/ContactModeLayout.h"
 
 #include <QImage>
@@ -49,7 +54,16 @@ void QABAddressBookController::registerDefaults()
 }
 
 QABAddressBookController::QABAddressBookController()
+    : m_saver([] { return QCKAddressBook::sharedAddressBook()->save(); })
 {
+    m_saver.setFailureHandler([](const QString &reason) {
+        Alert alert;
+        alert.title = abString("The address book could not be saved.");
+        alert.message = Strings::format(abString("Your changes are kept and saved with the next change or at quit. %@"),
+                                        reason);
+        const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
+        alert.begin(shell ? shell->mainWindow() : nullptr);
+    });
     UserDefaults *defaults = UserDefaults::standardUserDefaults();
     m_sortingProperty = defaults->stringForKey(HighlightedColumnKey);
     m_sortingOrder = ContactModeLayout::sortingOrderForIndicator(defaults->stringForKey(OrderKey));
@@ -112,8 +126,15 @@ void QABAddressBookController::applicationIsStarting()
                          : DoubleAction::Edit;
 }
 
+void QABAddressBookController::saveAddressBook()
+{
+    m_saver.requestSave();
+}
+
 void QABAddressBookController::applicationIsTerminating()
 {
+    (void)m_saver.finishForQuit(); // a failure is logged by the saver
+
     UserDefaults *defaults = UserDefaults::standardUserDefaults();
     defaults->setObjectForKey(m_sortingProperty, HighlightedColumnKey);
     defaults->setObjectForKey(ContactModeLayout::indicatorForSortingOrder(m_sortingOrder), OrderKey);

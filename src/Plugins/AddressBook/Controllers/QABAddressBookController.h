@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Contracts/ContractTypes.h"
+#include "Plugins/AddressBook/Controllers/AddressBookSaver.h"
 #include "Kits/QuillToolKit/QTKSplitViewDelegate.h"
 
 #include <QList>
@@ -48,8 +49,12 @@ public:
     // Start: every person of the store becomes the list and the rows; the double action follows
     // "ContactDoubleActionIndex".
     void applicationIsStarting();
-    // Stop: keeps the sort column and its indicator for the next run.
+    // Stop: keeps the sort column and its indicator for the next run, waits for the running
+    // address-book save and saves once more.
     void applicationIsTerminating();
+
+    // Saves the address book in the background after an edit (see AddressBookSaver).
+    void saveAddressBook();
 
     // The divider between the table and the lower tabs (see ContactModeLayout).
     double splitViewConstrainSplitPositionOfSubviewAt(QTKSplitView *splitView, double proposedPosition,
@@ -75,4 +80,5 @@ private:
     int m_sortingOrder = -1;
     QList<QCKPersonPtr> m_draggedContacts;
     QTKSplitView *m_horizSplitView = nullptr;
+    AddressBookSaver m_saver;
 };
