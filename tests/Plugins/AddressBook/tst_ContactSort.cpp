@@ -2,6 +2,8 @@
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
+#include "Contracts/Categories.h"
+#include "Platform/ClassRegistry.h"
 #include "Plugins/AddressBook/Controllers/ContactSort.h"
 
 #include <QtTest>
@@ -24,6 +26,30 @@ QStringList lastNames(const QList<QCKPersonPtr> &persons)
         names << p->valueForProperty(kABLastNameProperty).toString();
     return names;
 }
+
+// Ratings by unique id; the others have none.
+class FakeRatings : public QObject, public ContactTemplates
+{
+    Q_OBJECT
+
+public:
+    static inline QHash<QString, int> ratings;
+
+    int ratingForContactId(const QString &uniqueId) override { return ratings.value(uniqueId); }
+    void setRatingForContactId(int rating, const QString &uniqueId) override { ratings[uniqueId] = rating; }
+    QStringList allAttributes() override { return {}; }
+    QStringList allLocalizedAttributes() override { return {}; }
+    QStringList attributesForContactId(const QString &) override { return {}; }
+    void setAttributesForContactId(const QStringList &, const QString &) override {}
+    void suicideReload() override {}
+    PersonComparison ratingComparison() override
+    {
+        return [](const QCKPerson &a, const QCKPerson &b) {
+            const int byRating = ratings.value(a.uniqueId()) - ratings.value(b.uniqueId());
+            return byRating != 0 ? byRating : QString::compare(a.uniqueId(), b.uniqueId());
+        };
+    }
+};
 
 } // namespace
 
@@ -55,6 +81,42 @@ private slots:
         QCOMPARE(ContactSort::membersInOrder(all, {all[3].get(), all[1].get()}), (QList<QCKPersonPtr>{all[1], all[3]}));
         QCOMPARE(ContactSort::membersInOrder(all, {outsider.get(), all[0].get()}), QList<QCKPersonPtr>{all[0]});
         QVERIFY(ContactSort::membersInOrder(all, {}).isEmpty());
+    }
+
+    void headerClicks_data()
+    {
+        QTest::addColumn<QString>("clicked");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<int>("order");
+        QTest::newRow("status column") << "CONTACT_STATUS" << "Last" << 1;
+        QTest::newRow("sort column inverts") << "Last" << "Last" << -1;
+        QTest::newRow("other column keeps the order") << "First" << "First" << 1;
+    }
+    void headerClicks()
+    {
+        QFETCH(QString, clicked);
+        QFETCH(QString, property);
+        QFETCH(int, order);
+        const ContactSort::State after = ContactSort::afterHeaderClick({QStringLiteral("Last"), 1}, clicked);
+        QCOMPARE(after, (ContactSort::State{property, order}));
+    }
+
+    void ratingAskedOfTheRatingsService()
+    {
+        QVERIFY(!ContactSort::comparisonForColumn(QStringLiteral("Rating")));
+        QVERIFY(!ContactSort::comparisonForColumn(QStringLiteral("Category")));
+        FakeRatings fake;
+        ClassRegistry::registerObject<FakeRatings, ContactTemplates>(QStringLiteral("QABContactTemplateController"), &fake);
+        const QList<QCKPersonPtr> persons{person(QStringLiteral("r3")), person(QStringLiteral("r0")),
+                                          person(QStringLiteral("r1"))};
+        FakeRatings::ratings = {{persons[0]->uniqueId(), 3}, {persons[2]->uniqueId(), 1}};
+        const auto compare = ContactSort::comparisonForColumn(QStringLiteral("Rating"));
+        QVERIFY(compare);
+        QCOMPARE(lastNames(ContactSort::sorted(persons, *compare, -1)),
+                 (QStringList{QStringLiteral("r0"), QStringLiteral("r1"), QStringLiteral("r3")}));
+        QCOMPARE(lastNames(ContactSort::sorted(persons, *compare, 1)),
+                 (QStringList{QStringLiteral("r3"), QStringLiteral("r1"), QStringLiteral("r0")}));
+        ClassRegistry::unregisterClass(QStringLiteral("QABContactTemplateController"));
     }
 };
 

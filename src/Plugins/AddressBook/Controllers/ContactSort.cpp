@@ -1,7 +1,11 @@
 #include "Plugins/AddressBook/Controllers/ContactSort.h"
 
+#include "Contracts/Categories.h"
+#include "Contracts/ClassNames.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKPersonCompare.h"
+
+#include "Platform/ClassRegistry.h"
 
 #include <algorithm>
 
@@ -22,6 +26,34 @@ QList<QCKPersonPtr> sorted(const QList<QCKPersonPtr> &persons, const Compare &co
 Compare byProperty(const QString &property)
 {
     return [property](const QCKPerson &a, const QCKPerson &b) { return QCKPersonCompareABProperty(a, b, property); };
+}
+
+std::optional<Compare> comparisonForColumn(const QString &identifier)
+{
+    if (identifier == QLatin1String("Rating")) {
+        auto *ratings = ClassRegistry::find<ContactTemplates>(ClassName::QABContactTemplateController);
+        if (!ratings)
+            return std::nullopt;
+        return Compare(ratings->ratingComparison());
+    }
+    if (identifier == QLatin1String("Category")) {
+        auto *categories = ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
+        if (!categories)
+            return std::nullopt;
+        return Compare([categories](const QCKPerson &a, const QCKPerson &b) {
+            return categories->comparePersonsByCategory(a, b);
+        });
+    }
+    return byProperty(identifier);
+}
+
+State afterHeaderClick(const State &current, const QString &clicked)
+{
+    if (clicked == QLatin1String("CONTACT_STATUS"))
+        return current;
+    if (clicked == current.property)
+        return {current.property, -current.order};
+    return {clicked, current.order};
 }
 
 QList<QCKPersonPtr> membersInOrder(const QList<QCKPersonPtr> &sorted, QSet<const QCKPerson *> members)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QCKPerson;
 
@@ -21,6 +22,22 @@ QList<QCKPersonPtr> sorted(const QList<QCKPersonPtr> &persons, const Compare &co
 
 // The comparison of a column: the person's value of the property the column names.
 Compare byProperty(const QString &property);
+
+// The comparison of a column: "Rating" and "Category" ask the ratings and categories services
+// (none while the service is absent), every other column the person's value of its property.
+std::optional<Compare> comparisonForColumn(const QString &identifier);
+
+// The sort column and order (-1 ascending, 1 descending).
+struct State
+{
+    QString property;
+    int order = -1;
+    bool operator==(const State &) const = default;
+};
+
+// After a click on the header of `clicked`: the status column changes nothing; the sort column
+// inverts the order; another column becomes the sort column, keeping the order.
+State afterHeaderClick(const State &current, const QString &clicked);
 
 // The persons of `sorted` that are in `members`, in the order of `sorted`; the walk stops once
 // every member was met. Members missing from `sorted` are left out.
