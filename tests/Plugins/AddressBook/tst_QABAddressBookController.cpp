@@ -1,5 +1,6 @@
 #include "TestMain.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKGroup.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillFoundationKit/QFKNode.h"
@@ -12,6 +13,14 @@
 #include <QtTest>
 
 namespace {
+
+QStringList lastNames(const QList<QCKPersonPtr> &persons)
+{
+    QStringList names;
+    for (const QCKPersonPtr &p : persons)
+        names << p->valueForProperty(kABLastNameProperty).toString();
+    return names;
+}
 
 QCKPersonPtr addPerson(const QString &first, const QString &last)
 {
@@ -77,10 +86,44 @@ private slots:
         UserDefaults::standardUserDefaults()->setIntegerForKey(1, QStringLiteral("ContactDoubleActionIndex"));
         QABAddressBookController *controller = QABAddressBookController::sharedInstance();
         controller->applicationIsStarting();
-        QCOMPARE(controller->allSortedContacts().size(), 2);
+        // Sorted by the stored column, descending.
+        QCOMPARE(lastNames(controller->allSortedContacts()), (QStringList{QStringLiteral("Roe"), QStringLiteral("Lee")}));
         QCOMPARE(controller->displayedContacts(), controller->allSortedContacts());
         QCOMPARE(controller->pluginNode()->nodeData().value(QStringLiteral("Number")).toString(), QStringLiteral("2"));
         QCOMPARE(controller->doubleAction(), QABAddressBookController::DoubleAction::OpenInSeparateWindow);
+    }
+
+    void headerClicksSortAndAreKept()
+    {
+        QABAddressBookController *controller = QABAddressBookController::sharedInstance();
+        controller->tableViewDidClickTableColumn(QStringLiteral("CONTACT_STATUS"));
+        QCOMPARE(controller->sortingProperty(), kABLastNameProperty);
+        controller->tableViewDidClickTableColumn(kABLastNameProperty);
+        QCOMPARE(controller->sortingOrder(), -1);
+        QCOMPARE(lastNames(controller->displayedContacts()), (QStringList{QStringLiteral("Lee"), QStringLiteral("Roe")}));
+        QCOMPARE(controller->allSortedContacts(), controller->displayedContacts());
+        controller->tableViewDidClickTableColumn(kABFirstNameProperty);
+        QCOMPARE(controller->sortingProperty(), kABFirstNameProperty);
+        QCOMPARE(controller->sortingOrder(), -1);
+        QCOMPARE(UserDefaults::standardUserDefaults()->stringForKey(QStringLiteral("2.0_ContactTableViewHighlightedColumn")),
+                 kABFirstNameProperty);
+        controller->tableViewDidClickTableColumn(kABLastNameProperty);
+    }
+
+    void membersOfANode()
+    {
+        QABAddressBookController *controller = QABAddressBookController::sharedInstance();
+        const QList<QCKPersonPtr> all = controller->allSortedContacts();
+        QCOMPARE(controller->sortedMembersForGroupUID(QString()), all);
+        QCKGroupPtr group = QCKGroup::create();
+        QVERIFY(QCKAddressBook::sharedAddressBook()->addRecord(group));
+        QVERIFY(group->addMember(all.at(1)));
+        QVERIFY(group->addMember(all.at(0)));
+        QCOMPARE(controller->sortedMembersForGroupUID(group->uniqueId()), all); // in list order
+        QVERIFY(controller->sortedMembersForGroupUID(QStringLiteral("nothing:ABGroup")).isEmpty());
+        controller->setImportArray({all.at(1), all.at(0)});
+        QCOMPARE(controller->sortedMembersForGroupUID(QStringLiteral("IMPORT_GROUP")), all);
+        controller->setImportArray({});
     }
 
     void statusText()
@@ -127,7 +170,8 @@ private slots:
         controller->applicationIsTerminating();
         UserDefaults *defaults = UserDefaults::standardUserDefaults();
         QCOMPARE(defaults->stringForKey(QStringLiteral("2.0_ContactTableViewHighlightedColumn")), kABOrganizationProperty);
-        QCOMPARE(defaults->stringForKey(QStringLiteral("ContactTableViewOrder")), QTKImage::arrowDownImage());
+        // Ascending since the header clicks above.
+        QCOMPARE(defaults->stringForKey(QStringLiteral("ContactTableViewOrder")), QTKImage::arrowUpImage());
     }
 };
 

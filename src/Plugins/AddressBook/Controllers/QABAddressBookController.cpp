@@ -3,6 +3,7 @@
 #include "Contracts/ClassNames.h"
 #include "Contracts/Shell.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKGroup.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillFoundationKit/QFKNode.h"
@@ -13,6 +14,7 @@
 #include "Platform/UserDefaults.h"
 #include "Widgets/QABMainWindow.h"
 #include "Plugins/AddressBook/Controllers/ContactModeLayout.h"
+#include "Plugins/AddressBook/Controllers/ContactSort.h"
 
 #include <QImage>
 
@@ -118,9 +120,48 @@ void QABAddressBookController::loadPeople()
     m_pluginNode->nodeData()[QStringLiteral("Number")] = QString::number(m_allSortedContacts.size());
 }
 
+void QABAddressBookController::sortContactsByProperty(const QString &property, int order)
+{
+    const std::optional<ContactSort::Compare> compare = ContactSort::comparisonForColumn(property);
+    if (!compare)
+        return;
+    m_displayedContacts = ContactSort::sorted(m_displayedContacts, *compare, order);
+    m_allSortedContacts = ContactSort::sorted(m_allSortedContacts, *compare, order);
+}
+
+void QABAddressBookController::tableViewDidClickTableColumn(const QString &identifier)
+{
+    const ContactSort::State current{m_sortingProperty, m_sortingOrder};
+    const ContactSort::State next = ContactSort::afterHeaderClick(current, identifier);
+    if (next == current)
+        return;
+    m_sortingProperty = next.property;
+    m_sortingOrder = next.order;
+    sortContactsByProperty(m_sortingProperty, m_sortingOrder);
+    UserDefaults::standardUserDefaults()->setObjectForKey(m_sortingProperty, HighlightedColumnKey);
+}
+
+QList<QCKPersonPtr> QABAddressBookController::sortedMembersForGroupUID(const QString &uid) const
+{
+    if (uid.isNull())
+        return m_allSortedContacts;
+    if (uid == QLatin1String("IMPORT_GROUP")) {
+        const std::optional<ContactSort::Compare> compare = ContactSort::comparisonForColumn(m_sortingProperty);
+        return compare ? ContactSort::sorted(m_importArray, *compare, m_sortingOrder) : m_importArray;
+    }
+    const auto group = std::dynamic_pointer_cast<QCKGroup>(QCKAddressBook::sharedAddressBook()->recordForUniqueId(uid));
+    if (!group)
+        return {};
+    QSet<const QCKPerson *> members;
+    for (const QCKPersonPtr &member : group->members())
+        members.insert(member.get());
+    return ContactSort::membersInOrder(m_allSortedContacts, members);
+}
+
 void QABAddressBookController::applicationIsStarting()
 {
     loadPeople();
+    sortContactsByProperty(m_sortingProperty, m_sortingOrder);
     m_doubleAction = UserDefaults::standardUserDefaults()->integerForKey(DoubleActionIndexKey) != 0
                          ? DoubleAction::OpenInSeparateWindow
                          : DoubleAction::Edit;

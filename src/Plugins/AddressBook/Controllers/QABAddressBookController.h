@@ -46,6 +46,15 @@ public:
     void setDoubleAction(DoubleAction action) { m_doubleAction = action; }
     bool hasBeenStarted() const { return m_hasBeenStarted; }
 
+    // Sorts the rows, then the list of every person, by the column and order given.
+    void sortContactsByProperty(const QString &property, int order);
+    // A click on a column's header: sorts (see ContactSort::afterHeaderClick) and keeps the
+    // column as the sort column of the next run.
+    void tableViewDidClickTableColumn(const QString &identifier);
+    // The persons of a group node, sorted: every person for none, the import list for
+    // "IMPORT_GROUP", else the members of the address-book group with that id.
+    QList<QCKPersonPtr> sortedMembersForGroupUID(const QString &uid) const;
+
     // Start: every person of the store becomes the list and the rows; the double action follows
     // "ContactDoubleActionIndex".
     void applicationIsStarting();
