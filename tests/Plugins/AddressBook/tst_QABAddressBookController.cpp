@@ -126,6 +126,41 @@ private slots:
         controller->setImportArray({});
     }
 
+    void searchOfANode()
+    {
+        QABAddressBookController *controller = QABAddressBookController::sharedInstance();
+        const QFKNodePtr allContacts = std::make_shared<QFKNode>();
+        controller->searchWithTextInNode(QStringLiteral("r"), allContacts);
+        QCOMPARE(lastNames(controller->displayedContacts()), QStringList{QStringLiteral("Roe")});
+        QCOMPARE(controller->statusText(), QStringLiteral("1 contact(s) found"));
+        QCOMPARE(allContacts->nodeData().value(QStringLiteral("Search")).toString(), QStringLiteral("r"));
+
+        // Typing on searches the rows shown: a person only in the whole list is not found.
+        const QList<QCKPersonPtr> before = controller->allSortedContacts();
+        QCKPersonPtr rob = QCKPerson::create();
+        rob->setValueForProperty(QStringLiteral("Rob"), kABLastNameProperty);
+        controller->setAllSortedContacts(before + QList<QCKPersonPtr>{rob});
+        controller->searchWithTextInNode(QStringLiteral("RO"), allContacts);
+        QCOMPARE(lastNames(controller->displayedContacts()), QStringList{QStringLiteral("Roe")});
+        // Deleting back searches the whole node again.
+        controller->searchWithTextInNode(QStringLiteral("r"), allContacts);
+        QCOMPARE(lastNames(controller->displayedContacts()), (QStringList{QStringLiteral("Roe"), QStringLiteral("Rob")}));
+        // An empty text shows every person of the node.
+        controller->searchWithTextInNode(QString(), allContacts);
+        QCOMPARE(controller->displayedContacts().size(), 3);
+        QCOMPARE(controller->statusText(), QString());
+        controller->setAllSortedContacts(before);
+        controller->searchWithTextInNode(QString(), allContacts);
+
+        // "Last Import" searches its list, also with a text that does not extend the last one.
+        const QFKNodePtr lastImport = std::make_shared<QFKNode>(QVariantMap{
+            {QStringLiteral("UID"), QStringLiteral("IMPORT_GROUP")}, {QStringLiteral("Search"), QStringLiteral("x")}});
+        controller->setImportArray(before);
+        controller->searchWithTextInNode(QStringLiteral("lee"), lastImport);
+        QCOMPARE(lastNames(controller->displayedContacts()), QStringList{QStringLiteral("Lee")});
+        controller->setImportArray({});
+    }
+
     void statusText()
     {
         QABAddressBookController *controller = QABAddressBookController::sharedInstance();

@@ -14,7 +14,9 @@
 #include "Platform/UserDefaults.h"
 #include "Widgets/QABMainWindow.h"
 #include "Plugins/AddressBook/Controllers/ContactModeLayout.h"
+#include "Plugins/AddressBook/Controllers/ContactSearch.h"
 #include "Plugins/AddressBook/Controllers/ContactSort.h"
+#include "Plugins/AddressBook/Controllers/ContactStatusText.h"
 
 #include <QImage>
 
@@ -156,6 +158,31 @@ QList<QCKPersonPtr> QABAddressBookController::sortedMembersForGroupUID(const QSt
     for (const QCKPersonPtr &member : group->members())
         members.insert(member.get());
     return ContactSort::membersInOrder(m_allSortedContacts, members);
+}
+
+void QABAddressBookController::searchWithTextInNode(const QString &text, const QFKNodePtr &node)
+{
+    m_statusText.clear();
+    QVariantMap &data = node->nodeData();
+    const QString uid = data.value(QStringLiteral("UID")).toString();
+    if (text.isEmpty()) {
+        m_displayedContacts = sortedMembersForGroupUID(uid);
+    } else {
+        // The import list is searched like any group, also when the text does not extend the last one.
+        const QList<QCKPersonPtr> candidates =
+            ContactSearch::extendsPreviousSearch(text, data.value(QStringLiteral("Search")).toString())
+                ? m_displayedContacts
+                : sortedMembersForGroupUID(uid);
+        const ContactSearch search(text);
+        QList<QCKPersonPtr> found;
+        for (const QCKPersonPtr &person : candidates) {
+            if (search.matches(person->flatStringRepresentation()))
+                found.append(person);
+        }
+        m_statusText = ContactStatusText::found(int(found.size()));
+        m_displayedContacts = found;
+    }
+    data[QStringLiteral("Search")] = text;
 }
 
 void QABAddressBookController::applicationIsStarting()

@@ -55,6 +55,13 @@ public:
     // "IMPORT_GROUP", else the members of the address-book group with that id.
     QList<QCKPersonPtr> sortedMembersForGroupUID(const QString &uid) const;
 
+    // The search of the field's text over the persons of the selected group node (its "UID"):
+    // a text that only types on after the node's last "Search" searches the rows shown, any
+    // other the node's persons; the text is kept as the node's "Search".
+    void searchWithTextInNode(const QString &text, const QFKNodePtr &node);
+    // The status text under the table.
+    QString statusText() const { return m_statusText; }
+
     // Start: every person of the store becomes the list and the rows; the double action follows
     // "ContactDoubleActionIndex".
     void applicationIsStarting();
@@ -89,5 +96,6 @@ private:
     int m_sortingOrder = -1;
     QList<QCKPersonPtr> m_draggedContacts;
     QTKSplitView *m_horizSplitView = nullptr;
+    QString m_statusText;
     AddressBookSaver m_saver;
 };
