@@ -71,7 +71,7 @@ public:
     enum class DoubleAction { Edit, OpenInSeparateWindow };
 
     ContactGroupController *groupController() override = 0;
-    // Never null once the contacts mode exists.
+    // The card view beside the table; null while the mode has none.
     virtual ContactWebViewController *webViewController() = 0;
     // The contacts at the selected rows, in row order; empty when none.
     virtual QList<QCKPersonPtr> selectedObjects() = 0;
