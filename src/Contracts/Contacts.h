@@ -108,6 +108,17 @@ public:
     virtual void reloadIChatStatus() = 0;
 };
 
+// Opening contacts in their separate windows ("QABContactWindowController"): for editing, or
+// to read them.
+class ContactWindowOpener
+{
+public:
+    virtual ~ContactWindowOpener() = default;
+
+    virtual void editInSeparateWindow(const QList<QCKPersonPtr> &persons) = 0;
+    virtual void openInSeparateWindow(const QList<QCKPersonPtr> &persons) = 0;
+};
+
 // The enterprise group store ("QABEnterpriseGroupController").
 class EnterpriseGroupStore
 {
