@@ -129,10 +129,12 @@ private slots:
     void searchOfANode()
     {
         QABAddressBookController *controller = QABAddressBookController::sharedInstance();
-        const QFKNodePtr allContacts = std::make_shared<QFKNode>();
+        const QFKNodePtr allContacts = controller->groupController()->selectedGroupNode();
         controller->searchWithTextInNode(QStringLiteral("r"), allContacts);
         QCOMPARE(lastNames(controller->displayedContacts()), QStringList{QStringLiteral("Roe")});
-        QCOMPARE(controller->statusText(), QStringLiteral("1 contact(s) found"));
+        // The one row found is selected.
+        QCOMPARE(controller->selectedObjects(), controller->displayedContacts());
+        QCOMPARE(controller->statusText(), QStringLiteral("1 contact(s) found - 1 contact selected"));
         QCOMPARE(allContacts->nodeData().value(QStringLiteral("Search")).toString(), QStringLiteral("r"));
 
         // Typing on searches the rows shown: a person only in the whole list is not found.
@@ -185,17 +187,15 @@ private slots:
     void dividerOnlyForTheTableSplit()
     {
         QABAddressBookController *controller = QABAddressBookController::sharedInstance();
-        QTKSplitView table;
-        table.setVertical(false);
-        table.resize(400, 600);
+        controller->displayView();
+        QTKSplitView *table = controller->horizSplitView();
+        table->resize(400, 600);
         QTKSplitView other;
         other.resize(400, 600);
-        controller->setHorizSplitView(&table);
-        QCOMPARE(controller->splitViewConstrainSplitPositionOfSubviewAt(&table, 40, 0), 100.0);
-        QCOMPARE(controller->splitViewConstrainSplitPositionOfSubviewAt(&table, 550, 0), 600.0);
-        QCOMPARE(controller->splitViewConstrainSplitPositionOfSubviewAt(&table, 300, 0), 300.0);
+        QCOMPARE(controller->splitViewConstrainSplitPositionOfSubviewAt(table, 40, 0), 100.0);
+        QCOMPARE(controller->splitViewConstrainSplitPositionOfSubviewAt(table, 550, 0), 600.0);
+        QCOMPARE(controller->splitViewConstrainSplitPositionOfSubviewAt(table, 300, 0), 300.0);
         QCOMPARE(controller->splitViewConstrainSplitPositionOfSubviewAt(&other, 40, 0), 40.0);
-        controller->setHorizSplitView(nullptr);
     }
 
     void stopKeepsTheSort()
