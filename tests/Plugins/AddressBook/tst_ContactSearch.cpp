@@ -51,6 +51,19 @@ private slots:
         QCOMPARE(ContactSearch(QStringLiteral("( smith")).wordCount(), 1);
     }
 
+    void aRunawayWordCountsAsNotFound()
+    {
+        // From the start of the run of a's the alternation tries every way to split it before it
+        // would reach the "c": the step limit ends the word for this text, which then counts as
+        // not matching, instead of holding the window for hours.
+        const QString text = QString(60, u'a') + QStringLiteral(" Smith c");
+        QVERIFY(!ContactSearch(QStringLiteral("(a|aa)*c")).matches(text));
+        QVERIFY(!ContactSearch(QStringLiteral("smith (a|aa)*c")).matches(text));
+        // The same word on a short text, and a plain word on the long one, still match.
+        QVERIFY(ContactSearch(QStringLiteral("(a|aa)*c")).matches(QStringLiteral("aaac")));
+        QVERIFY(ContactSearch(QStringLiteral("smith")).matches(text));
+    }
+
     void typingOn_data()
     {
         QTest::addColumn<QString>("previous");

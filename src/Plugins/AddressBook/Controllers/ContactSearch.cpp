@@ -1,6 +1,10 @@
 #include "Plugins/AddressBook/Controllers/ContactSearch.h"
 
+#include <QRegularExpression>
 #include <QStringList>
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
 
 namespace {
 
@@ -18,24 +22,56 @@ constexpr AccentClass AccentClasses[] = {
 
 } // namespace
 
+// One compiled word with its match data and limits, made once per search.
+struct ContactSearch::Word
+{
+    pcre2_code *code = nullptr;
+    pcre2_match_data *data = nullptr;
+    pcre2_match_context *context = nullptr;
+
+    ~Word()
+    {
+        pcre2_match_context_free(context);
+        pcre2_match_data_free(data);
+        pcre2_code_free(code);
+    }
+
+    // Only a match counts: no match, the step limit and any other error do not.
+    bool foundIn(const QString &text) const
+    {
+        return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.utf16()), PCRE2_SIZE(text.size()), 0, 0, data,
+                           context) >= 0;
+    }
+};
+
 ContactSearch::ContactSearch(const QString &text)
 {
     const QStringList words = normalizeBlanks(foldAccents(text)).split(u' ');
     if (words == QStringList{QString()})
         return;
-    for (const QString &word : words) {
-        QRegularExpression expression(word, QRegularExpression::CaseInsensitiveOption);
-        if (expression.isValid()) {
-            expression.optimize();
-            m_words.append(expression);
-        }
+    for (const QString &pattern : words) {
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        auto word = std::make_unique<Word>();
+        word->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.utf16()), PCRE2_SIZE(pattern.size()),
+                                   PCRE2_CASELESS | PCRE2_UTF | PCRE2_UCP, &error, &offset, nullptr);
+        if (!word->code)
+            continue; // a word that is no expression is dropped
+        pcre2_jit_compile(word->code, PCRE2_JIT_COMPLETE); // the interpreter runs when it cannot
+        word->data = pcre2_match_data_create_from_pattern(word->code, nullptr);
+        word->context = pcre2_match_context_create(nullptr);
+        pcre2_set_match_limit(word->context, MatchLimit);
+        pcre2_set_depth_limit(word->context, MatchLimit);
+        m_words.push_back(std::move(word));
     }
 }
 
+ContactSearch::~ContactSearch() = default;
+
 bool ContactSearch::matches(const QString &flatText) const
 {
-    for (const QRegularExpression &word : m_words) {
-        if (!word.match(flatText).hasMatch())
+    for (const std::unique_ptr<Word> &word : m_words) {
+        if (!word->foundIn(flatText))
             return false;
     }
     return true;

@@ -1,17 +1,27 @@
 #pragma once
 
-#include <QList>
-#include <QRegularExpression>
 #include <QString>
+
+#include <memory>
+#include <vector>
 
 // The contact search, apart from the table: the typed text becomes words, each an expression
 // matched case-insensitively against a person's flat text, where any accented form of a, c, e, i,
-// o, n and u matches the others. Every word must be found, in any order.
+// o, n and u matches the others. Every word must be found, in any order. A word whose match on a
+// text takes more than the engine's step limit counts as not found there, so that a pattern such
+// as "(a*)*b" costs a bounded time per person whatever the length of the text.
 class ContactSearch
 {
 public:
     // Compiles the words of `text` once; a word that does not compile is dropped.
     explicit ContactSearch(const QString &text);
+
+    ~ContactSearch();
+    ContactSearch(const ContactSearch &) = delete;
+    ContactSearch &operator=(const ContactSearch &) = delete;
+
+    // The most steps the engine takes for one word on one text.
+    static constexpr unsigned MatchLimit = 200000;
 
     // True when every word finds a match in `flatText`; a search without words matches all.
     bool matches(const QString &flatText) const;
@@ -28,5 +38,6 @@ public:
     static bool extendsPreviousSearch(const QString &text, const QString &previous);
 
 private:
-    QList<QRegularExpression> m_words;
+    struct Word;
+    std::vector<std::unique_ptr<Word>> m_words;
 };
