@@ -6,6 +6,7 @@
 #include "Kits/QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKImage.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 
@@ -198,6 +199,72 @@ private slots:
         QCOMPARE(controller->splitViewConstrainSplitPositionOfSubviewAt(&other, 40, 0), 40.0);
     }
 
+    void aNodeShowsItsPersonsAndItsSearch()
+    {
+        QABAddressBookController *controller = QABAddressBookController::sharedInstance();
+        QCKGroupPtr group = QCKGroup::create();
+        QVERIFY(QCKAddressBook::sharedAddressBook()->addRecord(group));
+        for (const QCKPersonPtr &person : controller->allSortedContacts())
+            QVERIFY(group->addMember(person));
+        const QFKNodePtr node = std::make_shared<QFKNode>(
+            QVariantMap{{QStringLiteral("UID"), group->uniqueId()}, {QStringLiteral("Search"), QStringLiteral("lee")}});
+        controller->updateDisplayViewWithItem(node);
+        QCOMPARE(controller->groupController()->selectedGroupNode(), node);
+        QCOMPARE(lastNames(controller->displayedContacts()), QStringList{QStringLiteral("Lee")});
+        QCOMPARE(node->nodeData().value(QStringLiteral("Search")).toString(), QStringLiteral("lee"));
+        QCOMPARE(controller->lastResearch(), QStringLiteral("lee"));
+        // Back to every person.
+        controller->updateDisplayViewWithItem(controller->groupController()->ABNode());
+        QCOMPARE(controller->displayedContacts(), controller->allSortedContacts());
+    }
+
+    void anOutsideChangeRefreshesTheListsAndCounts()
+    {
+        QABAddressBookController *controller = QABAddressBookController::sharedInstance();
+        QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+        QCKPersonPtr zed = addPerson(QStringLiteral("Zed"), QStringLiteral("Ash"));
+        QVERIFY(!controller->allSortedContacts().contains(zed)); // nothing told yet
+        // A notice naming only a group refreshes the lists and counts all the same.
+        NotificationCenter::defaultCenter()->postNotification(
+            kQCKDatabaseChangedExternallyNotification, book,
+            {{kABUpdatedRecords, QStringList{QStringLiteral("G1:ABGroup")}}});
+        QCOMPARE(controller->allSortedContacts().size(), book->people().size());
+        QVERIFY(controller->displayedContacts().contains(zed));
+        QCOMPARE(controller->pluginNode()->nodeData().value(QStringLiteral("Number")).toString(),
+                 QString::number(book->people().size()));
+        QCOMPARE(controller->groupController()->ABNode()->nodeData().value(QStringLiteral("Number")).toString(),
+                 QString::number(book->people().size()));
+        QVERIFY(book->removeRecord(zed));
+        controller->suicideReload();
+        QCOMPARE(controller->allSortedContacts().size(), book->people().size());
+        QVERIFY(!controller->displayedContacts().contains(zed));
+    }
+
+    void theFirstLaunchAddsTheSampleCompanyOnce()
+    {
+        QABAddressBookController *controller = QABAddressBookController::sharedInstance();
+        QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+        UserDefaults::standardUserDefaults()->setBoolForKey(true, QStringLiteral("QABAssistantShouldLaunchAssistant"));
+        const qsizetype groups = book->groups().size();
+        const qsizetype people = book->people().size();
+        controller->applicationIsStarting();
+        QCOMPARE(book->groups().size(), groups + 1);
+        QCOMPARE(book->people().size(), people + 1);
+        const QCKGroupPtr company = book->groups().last();
+        QCOMPARE(company->members().size(), 1);
+        QVERIFY(company->members().first()->isCompany());
+        QCOMPARE(controller->allSortedContacts().size(), people + 1);
+        // Saved at once: a second store on the same file reads it.
+        {
+            QCKAddressBook reread(QCKAddressBook::defaultDatabasePath());
+            QCOMPARE(reread.groups().size(), groups + 1);
+        }
+        // The assistant has not run yet: the next start does not add it again.
+        controller->applicationIsStarting();
+        QCOMPARE(book->groups().size(), groups + 1);
+        UserDefaults::standardUserDefaults()->setBoolForKey(false, QStringLiteral("QABAssistantShouldLaunchAssistant"));
+    }
+
     void stopKeepsTheSort()
     {
         QABAddressBookController *controller = QABAddressBookController::sharedInstance();
@@ -207,6 +274,19 @@ private slots:
         QCOMPARE(defaults->stringForKey(QStringLiteral("2.0_ContactTableViewHighlightedColumn")), kABOrganizationProperty);
         // Ascending since the header clicks above.
         QCOMPARE(defaults->stringForKey(QStringLiteral("ContactTableViewOrder")), QTKImage::arrowUpImage());
+    }
+
+    void anEditJustBeforeQuitIsKept()
+    {
+        QABAddressBookController *controller = QABAddressBookController::sharedInstance();
+        QCKPersonPtr person = controller->allSortedContacts().first();
+        QVERIFY(person->setValueForProperty(QStringLiteral("Edited at the last moment"), kABNoteProperty));
+        controller->saveAddressBook();
+        controller->applicationIsTerminating();
+        QCKAddressBook reopened(QCKAddressBook::defaultDatabasePath());
+        const auto reread = std::dynamic_pointer_cast<QCKPerson>(reopened.recordForUniqueId(person->uniqueId()));
+        QVERIFY(reread);
+        QCOMPARE(reread->valueForProperty(kABNoteProperty).toString(), QStringLiteral("Edited at the last moment"));
     }
 };
 
