@@ -1,5 +1,6 @@
 #include "TestMain.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Contracts/Categories.h"
@@ -71,6 +72,41 @@ private slots:
         std::reverse(reversed.begin(), reversed.end());
         QCOMPARE(ContactSort::sorted(persons, compare, 1), reversed);
         QCOMPARE(ContactSort::sorted(persons, compare, 0), persons);
+    }
+
+    void preparedKeysGiveTheComparisonsOrder_data()
+    {
+        QTest::addColumn<QString>("property");
+        QTest::newRow("text") << kABLastNameProperty;
+        QTest::newRow("list, by its primary entry") << kABEmailProperty;
+        QTest::newRow("number") << kABPersonFlags;
+    }
+    void preparedKeysGiveTheComparisonsOrder()
+    {
+        QFETCH(QString, property);
+        QList<QCKPersonPtr> persons;
+        const QStringList names{QStringLiteral("Émile"), QStringLiteral("emile"), QStringLiteral("Zoé"),
+                                QString(), QStringLiteral("éa"), QStringLiteral("Eb"), QStringLiteral("lee"),
+                                QStringLiteral("Lee"), QString(), QStringLiteral("ß")};
+        for (int i = 0; i < names.size(); ++i) {
+            QCKPersonPtr p = person(names.at(i));
+            if (!names.at(i).isEmpty()) {
+                QCKMultiValue emails;
+                emails.addValue(QStringLiteral("x@y"), kABWorkLabel);
+                emails.insertValue(names.at(i) + QStringLiteral("@example.org"), kABWorkLabel, 0);
+                p->setValueForProperty(QVariant::fromValue(emails), kABEmailProperty);
+                p->setValueForProperty(QVariant(qlonglong(i % 3)), kABPersonFlags);
+            }
+            persons.append(p);
+        }
+        // In the C locale (the tests') and in a language with its own collation.
+        for (const QLocale &language : {QLocale::c(), QLocale(QLocale::French, QLocale::France)}) {
+            QLocale::setDefault(language);
+            for (int order : {-1, 1, 0})
+                QCOMPARE(ContactSort::sortedByProperty(persons, property, order),
+                         ContactSort::sorted(persons, ContactSort::byProperty(property), order));
+        }
+        QLocale::setDefault(QLocale::c());
     }
 
     void membersKeepTheListOrder()

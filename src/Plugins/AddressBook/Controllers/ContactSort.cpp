@@ -5,9 +5,15 @@
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKPersonCompare.h"
 
+#include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Platform/ClassRegistry.h"
 
+#include <QCollator>
+#include <QDateTime>
+
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace ContactSort {
 
@@ -26,6 +32,134 @@ QList<QCKPersonPtr> sorted(const QList<QCKPersonPtr> &persons, const Compare &co
 Compare byProperty(const QString &property)
 {
     return [property](const QCKPerson &a, const QCKPerson &b) { return QCKPersonCompareABProperty(a, b, property); };
+}
+
+namespace {
+
+// What a person sorts by for one property, prepared once: the kit's comparison, key by key.
+struct SortKey
+{
+    int kind = 4; // 0 numbers, 1 dates, 2 texts, 3 others, 4 none (after all others)
+    bool integer = false;
+    qlonglong whole = 0;
+    double number = 0;
+    QDateTime date;
+    QString text;
+    QString folded; // the C locale's key: its collator only folds case
+    std::optional<QCollatorSortKey> collation;
+    QByteArray bytes;
+    QString uniqueId;
+    qsizetype index = 0;
+};
+
+SortKey sortKey(const QCKPerson &person, const QString &property, const QCollator &collator, bool cLocale)
+{
+    SortKey key;
+    key.uniqueId = person.uniqueId();
+    QVariant value = person.valueForProperty(property);
+    if (value.metaType() == QMetaType::fromType<QCKMultiValue>())
+        value = value.value<QCKMultiValue>().primaryValue();
+    if (value.metaType().id() == QMetaType::QVariantMap)
+        value = QCKPerson::prettyPrintFormattedAddress(value.toMap());
+    if (!value.isValid() || (value.metaType().id() == QMetaType::QString && value.toString().isEmpty()))
+        return key;
+    switch (value.metaType().id()) {
+    case QMetaType::LongLong:
+        key.kind = 0;
+        key.integer = true;
+        key.whole = value.toLongLong();
+        key.number = value.toDouble();
+        break;
+    case QMetaType::Double:
+        key.kind = 0;
+        key.number = value.toDouble();
+        break;
+    case QMetaType::QDateTime:
+        key.kind = 1;
+        key.date = value.toDateTime();
+        break;
+    case QMetaType::QString:
+        key.kind = 2;
+        key.text = value.toString();
+        if (cLocale)
+            key.folded = key.text.toCaseFolded();
+        else
+            key.collation = collator.sortKey(key.text);
+        break;
+    default:
+        key.kind = 3;
+        key.bytes = value.toByteArray();
+        break;
+    }
+    return key;
+}
+
+template <typename T>
+int order3(const T &a, const T &b)
+{
+    return a < b ? -1 : b < a ? 1 : 0;
+}
+
+int compareKeys(const SortKey &a, const SortKey &b)
+{
+    int byValue = order3(a.kind, b.kind);
+    if (byValue == 0) {
+        switch (a.kind) {
+        case 0:
+            byValue = a.integer && b.integer ? order3(a.whole, b.whole) : order3(a.number, b.number);
+            break;
+        case 1:
+            byValue = order3(a.date, b.date);
+            break;
+        case 2:
+            byValue = a.collation && b.collation ? a.collation->compare(*b.collation) : a.folded.compare(b.folded);
+            if (byValue == 0)
+                byValue = a.text.compare(b.text, Qt::CaseInsensitive);
+            byValue = order3(byValue, 0);
+            break;
+        case 3:
+            byValue = order3(a.bytes, b.bytes);
+            break;
+        default:
+            break;
+        }
+    }
+    return byValue != 0 ? byValue : order3(a.uniqueId, b.uniqueId);
+}
+
+} // namespace
+
+QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const QString &property, int order)
+{
+    if (order != -1 && order != 1)
+        return persons;
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const bool cLocale = QLocale().language() == QLocale::C;
+    std::vector<SortKey> keys;
+    keys.reserve(size_t(persons.size()));
+    for (qsizetype i = 0; i < persons.size(); ++i) {
+        keys.push_back(sortKey(*persons.at(i), property, collator, cLocale));
+        keys.back().index = i;
+    }
+    // Keys of distinct persons never compare equal, so the order is the comparison's own.
+    std::sort(keys.begin(), keys.end(), [](const SortKey &a, const SortKey &b) { return compareKeys(a, b) < 0; });
+    QList<QCKPersonPtr> result;
+    result.reserve(persons.size());
+    for (const SortKey &key : keys)
+        result.append(persons.at(key.index));
+    if (order == 1)
+        std::reverse(result.begin(), result.end());
+    return result;
+}
+
+QList<QCKPersonPtr> sortedForColumn(const QList<QCKPersonPtr> &persons, const QString &identifier, int order)
+{
+    if (identifier == QLatin1String("Rating") || identifier == QLatin1String("Category")) {
+        const std::optional<Compare> compare = comparisonForColumn(identifier);
+        return compare ? sorted(persons, *compare, order) : persons;
+    }
+    return sortedByProperty(persons, identifier, order);
 }
 
 std::optional<Compare> comparisonForColumn(const QString &identifier)

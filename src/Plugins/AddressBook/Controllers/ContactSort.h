@@ -23,6 +23,14 @@ QList<QCKPersonPtr> sorted(const QList<QCKPersonPtr> &persons, const Compare &co
 // The comparison of a column: the person's value of the property the column names.
 Compare byProperty(const QString &property);
 
+// The same order as sorted(persons, byProperty(property), order), each person's value read and
+// its collation key made once rather than at every comparison.
+QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const QString &property, int order);
+
+// The persons sorted by a column: "Rating" and "Category" through their services (unchanged while
+// the service is absent), every other column by its property.
+QList<QCKPersonPtr> sortedForColumn(const QList<QCKPersonPtr> &persons, const QString &identifier, int order);
+
 // The comparison of a column: "Rating" and "Category" ask the ratings and categories services
 // (none while the service is absent), every other column the person's value of its property.
 std::optional<Compare> comparisonForColumn(const QString &identifier);

@@ -254,11 +254,12 @@ void QABAddressBookController::runDoubleAction()
 
 void QABAddressBookController::sortContactsByProperty(const QString &property, int order)
 {
-    const std::optional<ContactSort::Compare> compare = ContactSort::comparisonForColumn(property);
-    if (!compare)
-        return;
-    m_displayedContacts = ContactSort::sorted(m_displayedContacts, *compare, order);
-    m_allSortedContacts = ContactSort::sorted(m_allSortedContacts, *compare, order);
+    // Rows that are the whole list are sorted once.
+    const bool same = m_displayedContacts.size() == m_allSortedContacts.size() &&
+                      m_displayedContacts.constData() == m_allSortedContacts.constData();
+    m_allSortedContacts = ContactSort::sortedForColumn(m_allSortedContacts, property, order);
+    m_displayedContacts = same ? m_allSortedContacts
+                               : ContactSort::sortedForColumn(m_displayedContacts, property, order);
 }
 
 void QABAddressBookController::tableViewDidClickTableColumn(const QString &identifier)
@@ -272,7 +273,14 @@ void QABAddressBookController::tableViewDidClickTableColumn(const QString &ident
     m_sortingProperty = next.property;
     m_sortingOrder = next.order;
     const QList<QCKPersonPtr> selected = selectedObjects();
-    sortContactsByProperty(m_sortingProperty, m_sortingOrder);
+    if (next.property == current.property) {
+        // Every comparison orders distinct persons (ties go by unique id), so the inverted
+        // order is the present one reversed.
+        std::reverse(m_allSortedContacts.begin(), m_allSortedContacts.end());
+        std::reverse(m_displayedContacts.begin(), m_displayedContacts.end());
+    } else {
+        sortContactsByProperty(m_sortingProperty, m_sortingOrder);
+    }
     if (m_contactTableView) {
         m_contactTableView->setHighlightedTableColumn(m_sortingProperty);
         m_contactTableView->setIndicatorImageInTableColumn(
@@ -288,8 +296,7 @@ QList<QCKPersonPtr> QABAddressBookController::sortedMembersForGroupUID(const QSt
     if (uid.isNull())
         return m_allSortedContacts;
     if (uid == QLatin1String("IMPORT_GROUP")) {
-        const std::optional<ContactSort::Compare> compare = ContactSort::comparisonForColumn(m_sortingProperty);
-        return compare ? ContactSort::sorted(m_importArray, *compare, m_sortingOrder) : m_importArray;
+        return ContactSort::sortedForColumn(m_importArray, m_sortingProperty, m_sortingOrder);
     }
     const auto group = std::dynamic_pointer_cast<QCKGroup>(QCKAddressBook::sharedAddressBook()->recordForUniqueId(uid));
     if (!group)
@@ -398,13 +405,15 @@ QList<QCKPersonPtr> QABAddressBookController::selectedObjects()
     QList<QCKPersonPtr> selected;
     if (!m_contactTableView || !m_contactTableView->selectionModel())
         return selected;
-    QList<int> rows;
-    for (const QModelIndex &index : m_contactTableView->selectionModel()->selectedRows())
-        rows.append(index.row());
-    std::sort(rows.begin(), rows.end());
-    for (int row : rows) {
-        if (const QCKPersonPtr person = m_tableModel->personAtRow(row))
-            selected.append(person);
+    // From the selected ranges: asking for every selected index is slow on a long list.
+    std::vector<bool> isSelected(size_t(m_displayedContacts.size()), false);
+    for (const QItemSelectionRange &range : m_contactTableView->selectionModel()->selection()) {
+        for (int row = std::max(range.top(), 0); row <= range.bottom() && row < m_displayedContacts.size(); ++row)
+            isSelected[size_t(row)] = true;
+    }
+    for (qsizetype row = 0; row < m_displayedContacts.size(); ++row) {
+        if (isSelected[size_t(row)])
+            selected.append(m_displayedContacts.at(row));
     }
     return selected;
 }
