@@ -107,6 +107,10 @@ private slots:
                          ContactSort::sorted(persons, ContactSort::byProperty(property), order));
         }
         QLocale::setDefault(QLocale::c());
+        // A changed value is sorted by its new key.
+        QVERIFY(persons.at(2)->setValueForProperty(QStringLiteral("Aaron"), kABLastNameProperty));
+        QCOMPARE(ContactSort::sortedByProperty(persons, property, -1),
+                 ContactSort::sorted(persons, ContactSort::byProperty(property), -1));
     }
 
     void membersKeepTheListOrder()

@@ -10,6 +10,7 @@
 
 #include <QCollator>
 #include <QDateTime>
+#include <QHash>
 
 #include <algorithm>
 #include <optional>
@@ -49,14 +50,12 @@ struct SortKey
     std::optional<QCollatorSortKey> collation;
     QByteArray bytes;
     QString uniqueId;
-    qsizetype index = 0;
 };
 
-SortKey sortKey(const QCKPerson &person, const QString &property, const QCollator &collator, bool cLocale)
+SortKey sortKey(const QCKPerson &person, QVariant value, const QCollator &collator, bool cLocale)
 {
     SortKey key;
     key.uniqueId = person.uniqueId();
-    QVariant value = person.valueForProperty(property);
     if (value.metaType() == QMetaType::fromType<QCKMultiValue>())
         value = value.value<QCKMultiValue>().primaryValue();
     if (value.metaType().id() == QMetaType::QVariantMap)
@@ -129,25 +128,63 @@ int compareKeys(const SortKey &a, const SortKey &b)
 
 } // namespace
 
+namespace {
+
+// The keys of each column, kept per person until the person's value changes: a sort by a column
+// already sorted by before only reads the values again.
+struct CachedKey
+{
+    QVariant value;
+    SortKey key;
+};
+
+struct KeyCache
+{
+    QString locale;
+    QHash<QString, QHash<const QCKPerson *, CachedKey>> columns;
+};
+
+KeyCache &keyCache()
+{
+    static KeyCache cache; // the main thread's sorts only
+    return cache;
+}
+
+} // namespace
+
 QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const QString &property, int order)
 {
     if (order != -1 && order != 1)
         return persons;
-    QCollator collator{QLocale()};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    const bool cLocale = QLocale().language() == QLocale::C;
-    std::vector<SortKey> keys;
-    keys.reserve(size_t(persons.size()));
-    for (qsizetype i = 0; i < persons.size(); ++i) {
-        keys.push_back(sortKey(*persons.at(i), property, collator, cLocale));
-        keys.back().index = i;
+    KeyCache &cache = keyCache();
+    const QLocale locale;
+    if (cache.locale != locale.bcp47Name()) {
+        cache.columns.clear();
+        cache.locale = locale.bcp47Name();
     }
+    QHash<const QCKPerson *, CachedKey> &column = cache.columns[property];
+    if (column.size() > 2 * persons.size() + 1024)
+        column.clear(); // mostly persons gone since
+    QCollator collator{locale};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const bool cLocale = locale.language() == QLocale::C;
+    for (const QCKPersonPtr &person : persons) {
+        const QVariant value = person->valueForProperty(property);
+        auto found = column.find(person.get());
+        if (found != column.end() && found->value == value && found->key.uniqueId == person->uniqueId())
+            continue;
+        column.insert(person.get(), CachedKey{value, sortKey(*person, value, collator, cLocale)});
+    }
+    std::vector<std::pair<const SortKey *, qsizetype>> keys;
+    keys.reserve(size_t(persons.size()));
+    for (qsizetype i = 0; i < persons.size(); ++i)
+        keys.emplace_back(&column.find(persons.at(i).get())->key, i);
     // Keys of distinct persons never compare equal, so the order is the comparison's own.
-    std::sort(keys.begin(), keys.end(), [](const SortKey &a, const SortKey &b) { return compareKeys(a, b) < 0; });
+    std::sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return compareKeys(*a.first, *b.first) < 0; });
     QList<QCKPersonPtr> result;
     result.reserve(persons.size());
-    for (const SortKey &key : keys)
-        result.append(persons.at(key.index));
+    for (const auto &key : keys)
+        result.append(persons.at(key.second));
     if (order == 1)
         std::reverse(result.begin(), result.end());
     return result;
