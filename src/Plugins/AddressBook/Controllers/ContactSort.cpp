@@ -111,9 +111,13 @@ int compareKeys(const SortKey &a, const SortKey &b)
             byValue = order3(a.date, b.date);
             break;
         case 2:
-            byValue = a.collation && b.collation ? a.collation->compare(*b.collation) : a.folded.compare(b.folded);
-            if (byValue == 0)
-                byValue = a.text.compare(b.text, Qt::CaseInsensitive);
+            if (a.collation && b.collation) {
+                byValue = a.collation->compare(*b.collation);
+                if (byValue == 0)
+                    byValue = a.text.compare(b.text, Qt::CaseInsensitive);
+            } else {
+                byValue = a.folded.compare(b.folded); // already the case-insensitive order
+            }
             byValue = order3(byValue, 0);
             break;
         case 3:
@@ -154,7 +158,7 @@ KeyCache &keyCache()
 
 QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const QString &property, int order)
 {
-    if (order != -1 && order != 1)
+    if ((order != -1 && order != 1) || persons.isEmpty())
         return persons;
     KeyCache &cache = keyCache();
     const QLocale locale;
@@ -163,8 +167,9 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
         cache.locale = locale.bcp47Name();
     }
     QHash<const QCKPerson *, CachedKey> &column = cache.columns[property];
-    if (column.size() > 2 * persons.size() + 1024)
-        column.clear(); // mostly persons gone since
+    // A large list holding fewer than half the persons kept: mostly persons gone since.
+    if (persons.size() >= 1024 && column.size() > 2 * persons.size())
+        column.clear();
     QCollator collator{locale};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const bool cLocale = locale.language() == QLocale::C;
