@@ -2,6 +2,7 @@
 // and the double action, with recording stand-ins for the tabs' owners.
 #include "ContactModeFakes.h"
 #include "FakeClock.h"
+#include "LogCapture.h"
 #include "TestMain.h"
 
 #include "Contracts/ClassNames.h"
@@ -270,6 +271,19 @@ private slots:
         QCOMPARE(callsOf(QStringLiteral("Windows")),
                  (QStringList{QStringLiteral("Windows.editInSeparateWindow(Ann Lee)"),
                               QStringLiteral("Windows.openInSeparateWindow(Ann Lee)")}));
+    }
+
+    void aKeywordOperationIsFoundByItsName()
+    {
+        // The "delete" menu action reaches delete_, which says deleting is not here yet.
+        LogCapture log;
+        QVERIFY(ClassRegistry::respondsTo(contacts(), "delete"));
+        QVERIFY(!ClassRegistry::respondsTo(contacts(), "delet"));
+        QFKMenuItem *item = QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(QStringLiteral("Delete"), "delete",
+                                                                                    contacts(), QString(), this);
+        item->trigger();
+        QVERIFY(log.contains(QStringLiteral("QABAddressBookController: delete is not available")));
+        delete item;
     }
 
     void theCategoryMenuMarksTheSelection()
