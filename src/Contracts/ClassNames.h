@@ -67,6 +67,8 @@ inline constexpr const char QABPhoneObexModel[] = "QABPhoneObexModel";
 // Preference panes reached by name.
 inline constexpr const char QABEnterpriseGroupPrefController[] = "QABEnterpriseGroupPrefController";
 inline constexpr const char QABIpodPrefController[] = "QABIpodPrefController";
+// The attachments page of the contacts mode's lower tabs (made per use).
+inline constexpr const char QABContactAttachmentController[] = "QABContactAttachmentController";
 // The contact kit's picture picker.
 inline constexpr const char QABKImagePickerController[] = "QABKImagePickerController";
 // The communication record store.

@@ -89,7 +89,7 @@ public:
     enum class DoubleAction { Edit, OpenInSeparateWindow };
 
     ContactGroupController *groupController() override = 0;
-    // Never null once the contacts mode exists.
+    // The card view beside the table; null while the mode has none.
     virtual ContactWebViewController *webViewController() = 0;
     // The contacts at the selected rows, in row order; empty when none.
     virtual QList<QCKPersonPtr> selectedObjects() = 0;
@@ -126,13 +126,15 @@ public:
     virtual void reloadIChatStatus() = 0;
 };
 
-// Opens a contact in its own window ("QABContactWindowController"), by the person's unique id;
-// nothing for an id without a person.
+// Opening contacts in their separate windows ("QABContactWindowController"): for editing, or
+// to read them; by the person's unique id (nothing for an id without a person).
 class ContactWindowOpener
 {
 public:
     virtual ~ContactWindowOpener() = default;
 
+    virtual void editInSeparateWindow(const QList<QCKPersonPtr> &persons) = 0;
+    virtual void openInSeparateWindow(const QList<QCKPersonPtr> &persons) = 0;
     virtual void openInSeparateWindowWithContactId(const QString &uniqueId) = 0;
 };
 

@@ -121,6 +121,13 @@ class ContactTaskTable : public virtual TaskTableAppearance, public virtual Task
 {
 public:
 
+    // The page of the contacts mode's tasks tab, built on the first call.
+    virtual QWidget *displayView() = 0;
+    // Shows the tasks of those contacts (none: an empty table); reloadTaskTableView redisplays.
+    virtual void updateTasksWithContacts(const QList<QCKPersonPtr> &persons) = 0;
+    // The table's add button: on while contacts are selected.
+    virtual void addTaskButtonEnabled() = 0;
+    virtual void addTaskButtonDisabled() = 0;
     // A new task linked to the contacts selected in the contacts mode.
     virtual void addTask(QObject *sender) = 0;
     // Reads "WarningDateRef" again, sorts by the highlighted column and redisplays.

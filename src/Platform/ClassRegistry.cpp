@@ -115,7 +115,8 @@ QVariant ClassRegistry::invoke(QObject *target, const char *method, const QVaria
     // Newest declarations first, so that a subclass's operation wins.
     for (int i = mo->methodCount() - 1; i >= 0; --i) {
         const QMetaMethod m = mo->method(i);
-        if (m.methodType() == QMetaMethod::Signal || m.name() != method || m.parameterCount() != args.size())
+        if (m.methodType() == QMetaMethod::Signal || !isOperationNamed(m.name(), method) ||
+            m.parameterCount() != args.size())
             continue;
         std::array<QVariant, MaxArguments> converted;
         bool fits = true;
@@ -146,6 +147,15 @@ QVariant ClassRegistry::invoke(QObject *target, const char *method, const QVaria
     return {};
 }
 
+bool ClassRegistry::isOperationNamed(const QByteArray &declared, const char *method)
+{
+    if (!method)
+        return false;
+    const qsizetype length = qsizetype(qstrlen(method));
+    return declared == method ||
+           (declared.size() == length + 1 && declared.endsWith('_') && declared.startsWith(QByteArrayView(method, length)));
+}
+
 bool ClassRegistry::respondsTo(const QObject *target, const char *method)
 {
     if (!target || !method)
@@ -153,7 +163,7 @@ bool ClassRegistry::respondsTo(const QObject *target, const char *method)
     const QMetaObject *mo = target->metaObject();
     for (int i = 0; i < mo->methodCount(); ++i) {
         const QMetaMethod m = mo->method(i);
-        if (m.methodType() != QMetaMethod::Signal && m.name() == method)
+        if (m.methodType() != QMetaMethod::Signal && isOperationNamed(m.name(), method))
             return true;
     }
     return false;

@@ -124,8 +124,12 @@ public:
     // Runs the Q_INVOKABLE operation (or slot) `method` with `args`, converted to its parameter
     // types; answers its result, or an empty QVariant when the target, the operation or a
     // fitting signature is absent. Only for operations named by data.
+    // An operation whose name is a C++ keyword is declared with a trailing underscore
+    // ("delete_"), and the name without it ("delete") finds it.
     static QVariant invoke(QObject *target, const char *method, const QVariantList &args = {});
     static bool respondsTo(const QObject *target, const char *method);
+    // Whether the operation `declared` answers to the name `method` (see invoke).
+    static bool isOperationNamed(const QByteArray &declared, const char *method);
 
     struct LoadFailure
     {

@@ -34,7 +34,7 @@ void QFKMenuItem::send()
     bool takesSender = false;
     for (int i = 0; i < mo->methodCount() && !takesSender; ++i) {
         const QMetaMethod m = mo->method(i);
-        takesSender = m.name() == m_action && m.parameterCount() == 1;
+        takesSender = ClassRegistry::isOperationNamed(m.name(), m_action.constData()) && m.parameterCount() == 1;
     }
     ClassRegistry::invoke(m_target, m_action.constData(),
                           takesSender ? QVariantList{QVariant::fromValue<QObject *>(this)} : QVariantList{});

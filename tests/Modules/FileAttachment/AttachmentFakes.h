@@ -91,6 +91,10 @@ class FakeContactTaskTable : public QObject, public ContactTaskTable
     Q_OBJECT
 
 public:
+    QWidget *displayView() override { return nullptr; }
+    void updateTasksWithContacts(const QList<QCKPersonPtr> &) override {}
+    void addTaskButtonEnabled() override {}
+    void addTaskButtonDisabled() override {}
     void addTask(QObject *) override {}
     void reloadTaskTableView() override { journal().append(QStringLiteral("QABTaskForContactController.reloadTaskTableView")); }
     void applyPreferences(bool) override {}

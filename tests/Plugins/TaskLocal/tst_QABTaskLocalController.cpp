@@ -120,6 +120,8 @@ class FakeContactWindows : public QObject, public ContactWindowOpener
 public:
     QStringList opened;
     void openInSeparateWindowWithContactId(const QString &uniqueId) override { opened << uniqueId; }
+    void editInSeparateWindow(const QList<QCKPersonPtr> &) override {}
+    void openInSeparateWindow(const QList<QCKPersonPtr> &) override {}
 };
 
 class FakeTrash : public QObject, public TaskTrash

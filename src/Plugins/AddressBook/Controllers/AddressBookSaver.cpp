@@ -1,0 +1,64 @@
+#include "Plugins/AddressBook/Controllers/AddressBookSaver.h"
+
+#include "Platform/Log.h"
+#include "Platform/Threads.h"
+
+AddressBookSaver::AddressBookSaver(SaveFunction save) : m_save(std::move(save))
+{
+}
+
+AddressBookSaver::~AddressBookSaver()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void AddressBookSaver::requestSave()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_running) {
+        m_pending = true;
+        return;
+    }
+    // The last worker has finished its loop; joining only reaps it.
+    if (m_thread.joinable())
+        m_thread.join();
+    m_running = true;
+    m_thread = std::thread([this] { run(); });
+}
+
+void AddressBookSaver::run()
+{
+    for (;;) {
+        report(m_save());
+        std::lock_guard lock(m_mutex);
+        if (!m_pending) {
+            m_running = false;
+            return;
+        }
+        m_pending = false;
+    }
+}
+
+Status AddressBookSaver::finishForQuit()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    Status status = m_save();
+    report(status);
+    return status;
+}
+
+void AddressBookSaver::report(const Status &status)
+{
+    if (status)
+        return;
+    Log::line(QStringLiteral("QABAddressBookController: cannot save the address book: %@"), status.error());
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_userTold || !m_failureHandler)
+            return;
+        m_userTold = true;
+    }
+    Threads::performOnMainThread([handler = m_failureHandler, reason = status.error()] { handler(reason); });
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Platform/Expected.h"
+
+#include <QString>
+
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// Saves the address book in the background, one save at a time: requests made while a save runs
+// give one more save after it, never a thread each. A failed save is logged (the store keeps
+// the edits for the next one) and the user is told once per run. At quit, finishForQuit waits
+// for the running save and makes a last one, so that no edit is lost.
+class AddressBookSaver
+{
+public:
+    using SaveFunction = std::function<Status()>;
+    // Called on the main thread with the reason of the first failed save of the run.
+    using FailureHandler = std::function<void(const QString &reason)>;
+
+    explicit AddressBookSaver(SaveFunction save);
+    // Waits for the running save.
+    ~AddressBookSaver();
+    AddressBookSaver(const AddressBookSaver &) = delete;
+    AddressBookSaver &operator=(const AddressBookSaver &) = delete;
+
+    void setFailureHandler(FailureHandler handler) { m_failureHandler = std::move(handler); }
+
+    // From the main thread: saves on a worker, or once more after the running save.
+    void requestSave();
+    // Waits for the running save (and the one requested during it), then saves on this thread.
+    Status finishForQuit();
+
+private:
+    void run();
+    void report(const Status &status);
+
+    SaveFunction m_save;
+    FailureHandler m_failureHandler;
+    std::mutex m_mutex;
+    std::thread m_thread;
+    bool m_running = false;
+    bool m_pending = false;
+    bool m_userTold = false;
+};

@@ -1,0 +1,879 @@
+#include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
+
+#include "Contracts/ClassNames.h"
+#include "Contracts/Shell.h"
+#include "Contracts/Tasks.h"
+#include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
+#include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKGroup.h"
+#include "Kits/QuillContactKit/QCKMultiValue.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
+#include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "Kits/QuillToolKit/QTKSplitView.h"
+#include "Platform/ClassRegistry.h"
+#include "Platform/Gui/Alert.h"
+#include "Platform/Log.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Strings.h"
+#include "Platform/UserDefaults.h"
+#include "Plugins/AddressBook/Controllers/ContactSearch.h"
+#include "Plugins/AddressBook/Controllers/ContactSort.h"
+#include "Plugins/AddressBook/Controllers/ContactStatusText.h"
+#include "Plugins/AddressBook/Controllers/QABAddressBookGroupController.h"
+#include "Plugins/AddressBook/Controllers/QABSmartGroup.h"
+#include "Plugins/AddressBook/Views/QABContactTableModel.h"
+#include "Widgets/QABMainWindow.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
+
+CW_REGISTER_SHARED_CLASS(QABAddressBookController, ContactModeController, QABPluginProtocol, SourceDropTarget,
+                         GroupCommandsOwner, MenuValidation, ContactTableAppearance, ApplicationLifecycle,
+                         QABPreferencesProtocol);
+
+namespace {
+
+const QString ColumnsKey = QStringLiteral("2.0_ContactTableViewColumns");
+const QString ColumnsSizeKey = QStringLiteral("2.0_ContactTableViewColumnsSize");
+const QString HighlightedColumnKey = QStringLiteral("2.0_ContactTableViewHighlightedColumn");
+const QString OrderKey = QStringLiteral("ContactTableViewOrder");
+const QString DoubleActionIndexKey = QStringLiteral("ContactDoubleActionIndex");
+const QString SplitterPositionKey = QStringLiteral("ContactHorizontalSplitterPosition");
+const QString TabIdentifierKey = QStringLiteral("ContactTabIdentifier");
+const QString AssistantKey = QStringLiteral("QABAssistantShouldLaunchAssistant");
+const QString SearchKey = QStringLiteral("Search");
+const QString UIDKey = QStringLiteral("UID");
+
+// The selection handler waits this long when the table has more than two rows.
+constexpr qint64 SelectionDelayMsecs = 200;
+
+QString abString(const char *key)
+{
+    return Strings::localized("ABStrings", QString::fromLatin1(key));
+}
+
+int entryCount(const QCKPerson &person, const QString &property)
+{
+    return person.valueForProperty(property).value<QCKMultiValue>().count();
+}
+
+} // namespace
+
+QABAddressBookController *QABAddressBookController::sharedInstance()
+{
+    static QABAddressBookController *instance = [] {
+        registerDefaults();
+        return new QABAddressBookController;
+    }();
+    return instance;
+}
+
+void QABAddressBookController::registerDefaults()
+{
+    const QStringList columns{kABPersonFlags,         QStringLiteral("CONTACT_STATUS"), kABFirstNameProperty,
+                              kABLastNameProperty,    kABJobTitleProperty,              kABOrganizationProperty,
+                              kABEmailProperty,       kABPhoneProperty};
+    UserDefaults::standardUserDefaults()->registerDefaults(
+        {{ColumnsKey, QVariant(columns)}, {HighlightedColumnKey, kABFirstNameProperty}});
+}
+
+QABAddressBookController::QABAddressBookController()
+    : m_groupController(std::make_unique<QABAddressBookGroupController>())
+    , m_saver([] { return QCKAddressBook::sharedAddressBook()->save(); })
+{
+    m_saver.setFailureHandler([](const QString &reason) {
+        Alert alert;
+        alert.title = abString("The address book could not be saved.");
+        alert.message = Strings::format(abString("Your changes are kept and saved with the next change or at quit. %@"),
+                                        reason);
+        const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
+        alert.begin(shell ? shell->mainWindow() : nullptr);
+    });
+
+    NotificationCenter *center = NotificationCenter::defaultCenter();
+    center->addObserver(this, QLatin1String(QABWarningRefDateChanged), nullptr,
+                        [this](const Notification &) { warningChanged(); });
+    center->addObserver(this, kQCKDatabaseChangedExternallyNotification, QCKAddressBook::sharedAddressBook(),
+                        [this](const Notification &n) { databaseChangedExternally(n); });
+    center->addObserver(this, QStringLiteral("QABLabelLinkAddedNotification"), nullptr,
+                        [this](const Notification &n) { labelLinkAdded(n); });
+    center->addObserver(this, QStringLiteral("QABLabelLinkRemovedNotification"), nullptr,
+                        [this](const Notification &n) { labelLinkRemoved(n); });
+    center->addObserver(this, QStringLiteral("QABPhoneFormattersChangedNotification"), nullptr,
+                        [this](const Notification &) { phoneFormattersChanged(); });
+    center->addObserver(this, QStringLiteral("QABLabelChangedNotification"), nullptr,
+                        [this](const Notification &) { labelChanged(); });
+
+    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    m_sortingProperty = defaults->stringForKey(HighlightedColumnKey);
+    m_sortingOrder = ContactModeLayout::sortingOrderForIndicator(defaults->stringForKey(OrderKey));
+    makePluginNode();
+    m_tableModel = new QABContactTableModel(m_displayedContacts, this);
+    m_attachmentController = ClassRegistry::create<AttachmentPane>(ClassName::QABContactAttachmentController);
+}
+
+QABAddressBookController::~QABAddressBookController()
+{
+    NotificationCenter::defaultCenter()->removeObserver(this);
+}
+
+QString QABAddressBookController::fullUserName()
+{
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd *found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return {};
+    const QString name = found->pw_gecos ? QString::fromLocal8Bit(found->pw_gecos).section(u',', 0, 0).trimmed()
+                                         : QString();
+    return name.isEmpty() ? QString::fromLocal8Bit(found->pw_name) : name;
+}
+
+void QABAddressBookController::makePluginNode()
+{
+    m_pluginNode = std::make_shared<QFKNode>(QVariantMap{
+        {QStringLiteral("Name"), abString("AddressBook")},
+        {QStringLiteral("Number"), QString::number(QCKAddressBook::sharedAddressBook()->people().size())},
+        {QStringLiteral("Image"), QImage(QStringLiteral(":/QuillAddressBookKit/smallAB.png"))},
+        {QStringLiteral("Tooltip"), Strings::format(abString("%@'s AddressBook"), fullUserName())},
+        {QStringLiteral("Controller"), QStringLiteral("QABAddressBookController")},
+        {SearchKey, QString()},
+    });
+}
+
+QABAddressBookGroupController *QABAddressBookController::groupController()
+{
+    return m_groupController.get();
+}
+
+QString QABAddressBookController::searchTextFieldPlaceHolderString()
+{
+    return abString("Search Contacts");
+}
+
+QString QABAddressBookController::statusContactString() const
+{
+    QString name;
+    if (const QCKPersonPtr me = QCKAddressBook::sharedAddressBook()->me())
+        name = me->isCompany() ? me->displayOrganizationName() : me->displayFullName();
+    if (name.isEmpty())
+        name = fullUserName();
+    return Strings::format(abString("%@'s AddressBook"), name);
+}
+
+QFKNodePtr QABAddressBookController::selectedNode() const
+{
+    return m_groupController->selectedGroupNode();
+}
+
+QString QABAddressBookController::lastResearch()
+{
+    const QFKNodePtr node = selectedNode();
+    return node ? node->nodeData().value(SearchKey).toString() : QString();
+}
+
+void QABAddressBookController::notAvailable(const char *operation)
+{
+    Log::line(QStringLiteral("QABAddressBookController: %@ is not available in this version"),
+              QString::fromLatin1(operation));
+}
+
+void QABAddressBookController::exportGroup(QObject *)
+{
+    notAvailable("exportGroup");
+}
+
+void QABAddressBookController::openInSeparateWindow()
+{
+    if (auto *windows = ClassRegistry::find<ContactWindowOpener>(ClassName::QABContactWindowController))
+        windows->openInSeparateWindow(selectedObjects());
+}
+
+Qt::DropAction QABAddressBookController::outlineViewValidateDropProposedItemProposedChildIndex(QTKOutlineView *,
+                                                                                             const QMimeData *,
+                                                                                             const QFKNodePtr &, int)
+{
+    return Qt::IgnoreAction;
+}
+
+bool QABAddressBookController::outlineViewAcceptDropItemChildIndex(QTKOutlineView *, const QMimeData *,
+                                                                  const QFKNodePtr &, int)
+{
+    return false;
+}
+
+void QABAddressBookController::importContactsWithFilenames(const QStringList &)
+{
+    notAvailable("importContactsWithFilenames");
+}
+
+void QABAddressBookController::import(QObject *)
+{
+    notAvailable("import");
+}
+
+void QABAddressBookController::addContact(QObject *)
+{
+    notAvailable("addContact");
+}
+
+void QABAddressBookController::editManyContact(QObject *)
+{
+    notAvailable("editManyContact");
+}
+
+void QABAddressBookController::sendMailTo(QFKMenuItem *)
+{
+    notAvailable("sendMailTo");
+}
+
+void QABAddressBookController::runDoubleAction()
+{
+    auto *windows = ClassRegistry::find<ContactWindowOpener>(ClassName::QABContactWindowController);
+    const QList<QCKPersonPtr> selected = selectedObjects();
+    if (!windows || selected.isEmpty())
+        return;
+    if (m_doubleAction == DoubleAction::OpenInSeparateWindow)
+        windows->openInSeparateWindow(selected);
+    else
+        windows->editInSeparateWindow(selected);
+}
+
+// The lists --------------------------------------------------------------------------------
+
+void QABAddressBookController::sortContactsByProperty(const QString &property, int order)
+{
+    // Rows that are the whole list are sorted once.
+    const bool same = m_displayedContacts.size() == m_allSortedContacts.size() &&
+                      m_displayedContacts.constData() == m_allSortedContacts.constData();
+    m_allSortedContacts = ContactSort::sortedForColumn(m_allSortedContacts, property, order);
+    m_displayedContacts = same ? m_allSortedContacts
+                               : ContactSort::sortedForColumn(m_displayedContacts, property, order);
+}
+
+void QABAddressBookController::tableViewDidClickTableColumn(const QString &identifier)
+{
+    const ContactSort::State current{m_sortingProperty, m_sortingOrder};
+    const ContactSort::State next = ContactSort::afterHeaderClick(current, identifier);
+    if (next == current)
+        return;
+    if (m_contactTableView)
+        m_contactTableView->setIndicatorImageInTableColumn(QString(), m_sortingProperty);
+    m_sortingProperty = next.property;
+    m_sortingOrder = next.order;
+    const QList<QCKPersonPtr> selected = selectedObjects();
+    if (next.property == current.property) {
+        // Every comparison orders distinct persons (ties go by unique id), so the inverted
+        // order is the present one reversed.
+        std::reverse(m_allSortedContacts.begin(), m_allSortedContacts.end());
+        std::reverse(m_displayedContacts.begin(), m_displayedContacts.end());
+    } else {
+        sortContactsByProperty(m_sortingProperty, m_sortingOrder);
+    }
+    if (m_contactTableView) {
+        m_contactTableView->setHighlightedTableColumn(m_sortingProperty);
+        m_contactTableView->setIndicatorImageInTableColumn(
+            ContactModeLayout::indicatorForSortingOrder(m_sortingOrder), m_sortingProperty);
+    }
+    UserDefaults::standardUserDefaults()->setObjectForKey(m_sortingProperty, HighlightedColumnKey);
+    reloadTable();
+    restoreSelection(selected);
+}
+
+QList<QCKPersonPtr> QABAddressBookController::sortedMembersForGroupUID(const QString &uid) const
+{
+    if (uid.isNull())
+        return m_allSortedContacts;
+    if (uid == QLatin1String("IMPORT_GROUP")) {
+        return ContactSort::sortedForColumn(m_importArray, m_sortingProperty, m_sortingOrder);
+    }
+    const auto group = std::dynamic_pointer_cast<QCKGroup>(QCKAddressBook::sharedAddressBook()->recordForUniqueId(uid));
+    if (!group)
+        return {};
+    QSet<const QCKPerson *> members;
+    for (const QCKPersonPtr &member : group->members())
+        members.insert(member.get());
+    return ContactSort::membersInOrder(m_allSortedContacts, members);
+}
+
+QList<QCKPersonPtr> QABAddressBookController::personsOfNode(const QFKNodePtr &node) const
+{
+    if (!node)
+        return m_allSortedContacts;
+    if (const auto *query = dynamic_cast<const QABSmartGroup *>(node.get()))
+        return query->queryWithObject(m_allSortedContacts);
+    return sortedMembersForGroupUID(node->nodeData().value(UIDKey).toString());
+}
+
+void QABAddressBookController::updateDisplayViewWithItem(const QFKNodePtr &node)
+{
+    m_groupController->setSelectedGroupNode(node);
+    m_displayedContacts = personsOfNode(node);
+    reloadTable();
+    delayedTableViewSelectionDidChange();
+    clearStatusTextField();
+    const QString search = node ? node->nodeData().value(SearchKey).toString() : QString();
+    auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
+    if (QLineEdit *field = shell ? shell->searchTextField() : nullptr) {
+        field->setText(search);
+        field->repaint();
+    }
+    if (!search.isEmpty()) {
+        // The stored text is searched anew over the node's persons.
+        node->nodeData()[SearchKey] = QString();
+        searchWithTextInNode(search, node);
+    }
+}
+
+// The search --------------------------------------------------------------------------------
+
+QString QABAddressBookController::searchFieldText() const
+{
+    auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
+    QLineEdit *field = shell ? shell->searchTextField() : nullptr;
+    return field ? field->text() : QString();
+}
+
+void QABAddressBookController::searchActivated(QObject *sender)
+{
+    const auto *field = qobject_cast<const QLineEdit *>(sender);
+    searchWithTextInNode(field ? field->text() : searchFieldText(), selectedNode());
+}
+
+void QABAddressBookController::searchWithTextInNode(const QString &text, const QFKNodePtr &node)
+{
+    const quint64 generation = ++m_searchGeneration;
+    clearStatusTextField();
+    const QList<QCKPersonPtr> selected = selectedObjects();
+    const QString previous = node ? node->nodeData().value(SearchKey).toString() : QString();
+    QList<QCKPersonPtr> shown;
+    if (text.isEmpty()) {
+        shown = personsOfNode(node);
+    } else {
+        // Typing on searches the rows shown; the import list is searched like any group, also
+        // when the text does not extend the last one.
+        const QList<QCKPersonPtr> candidates =
+            ContactSearch::extendsPreviousSearch(text, previous) ? m_displayedContacts : personsOfNode(node);
+        const ContactSearch search(text);
+        QElapsedTimer slice;
+        slice.start();
+        for (qsizetype i = 0; i < candidates.size(); ++i) {
+            if (search.matches(candidates.at(i)->flatStringRepresentation()))
+                shown.append(candidates.at(i));
+            // A long search lets newer keystrokes in; a newer search replaces this one.
+            if ((i & 1023) == 1023 && slice.elapsed() > 40) {
+                QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+                if (generation != m_searchGeneration)
+                    return;
+                slice.restart();
+            }
+        }
+        m_statusText = ContactStatusText::found(int(shown.size()));
+        if (m_searchFoundTextField)
+            m_searchFoundTextField->setText(m_statusText);
+    }
+    m_displayedContacts = shown;
+    // Kept before the selection is restored, so that the status text it writes knows the search.
+    if (node)
+        node->nodeData()[SearchKey] = text;
+    reloadTable();
+    restoreSelection(selected);
+}
+
+void QABAddressBookController::clearStatusTextField()
+{
+    m_statusText.clear();
+    if (m_searchFoundTextField)
+        m_searchFoundTextField->clear();
+}
+
+// Selection ---------------------------------------------------------------------------------
+
+QList<QCKPersonPtr> QABAddressBookController::selectedObjects()
+{
+    QList<QCKPersonPtr> selected;
+    if (!m_contactTableView || !m_contactTableView->selectionModel())
+        return selected;
+    // From the selected ranges: asking for every selected index is slow on a long list.
+    std::vector<bool> isSelected(size_t(m_displayedContacts.size()), false);
+    for (const QItemSelectionRange &range : m_contactTableView->selectionModel()->selection()) {
+        for (int row = std::max(range.top(), 0); row <= range.bottom() && row < m_displayedContacts.size(); ++row)
+            isSelected[size_t(row)] = true;
+    }
+    for (qsizetype row = 0; row < m_displayedContacts.size(); ++row) {
+        if (isSelected[size_t(row)])
+            selected.append(m_displayedContacts.at(row));
+    }
+    return selected;
+}
+
+void QABAddressBookController::selectRows(const QList<int> &rows)
+{
+    if (!m_contactTableView)
+        return;
+    QItemSelection selection;
+    for (int row : rows)
+        selection.select(m_tableModel->index(row, 0), m_tableModel->index(row, m_tableModel->columnCount() - 1));
+    m_contactTableView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (!rows.isEmpty()) {
+        m_contactTableView->selectionModel()->setCurrentIndex(m_tableModel->index(rows.last(), 0),
+                                                              QItemSelectionModel::NoUpdate);
+        m_contactTableView->scrollTo(m_tableModel->index(rows.last(), 0));
+    }
+}
+
+void QABAddressBookController::restoreSelection(const QList<QCKPersonPtr> &selected)
+{
+    if (!m_contactTableView)
+        return;
+    if (m_displayedContacts.size() == 1) {
+        // A change is seen even when the one row left stands where another person stood.
+        if (selected.size() == 1 && selected.first() != m_displayedContacts.first())
+            m_contactTableView->clearSelection();
+        selectRows({0});
+        return;
+    }
+    QSet<const QCKPerson *> wanted;
+    for (const QCKPersonPtr &person : selected)
+        wanted.insert(person.get());
+    QList<int> rows;
+    for (int row = 0; row < m_displayedContacts.size() && rows.size() < wanted.size(); ++row) {
+        if (wanted.contains(m_displayedContacts.at(row).get()))
+            rows.append(row);
+    }
+    selectRows(rows);
+}
+
+void QABAddressBookController::selectContacts(const QList<QCKPersonPtr> &persons)
+{
+    QList<int> rows;
+    for (const QCKPersonPtr &person : persons) {
+        for (int row = 0; row < m_displayedContacts.size(); ++row) {
+            if (m_displayedContacts.at(row) == person) {
+                rows.append(row);
+                break;
+            }
+        }
+    }
+    selectRows(rows);
+}
+
+void QABAddressBookController::selectNextCard()
+{
+    if (!m_contactTableView)
+        return;
+    const QModelIndexList selected = m_contactTableView->selectionModel()->selectedRows();
+    const int row = selected.isEmpty() ? 0 : selected.first().row() + 1;
+    if (row < m_displayedContacts.size())
+        selectRows({row});
+}
+
+void QABAddressBookController::selectPreviousCard()
+{
+    if (!m_contactTableView)
+        return;
+    const QModelIndexList selected = m_contactTableView->selectionModel()->selectedRows();
+    if (!selected.isEmpty() && selected.first().row() > 0)
+        selectRows({selected.first().row() - 1});
+}
+
+void QABAddressBookController::tableViewSelectionDidChange()
+{
+    if (m_displayedContacts.size() > 2) {
+        m_selectionHandler.schedule(SelectionDelayMsecs, [this] { delayedTableViewSelectionDidChange(); });
+    } else {
+        m_selectionHandler.cancel();
+        delayedTableViewSelectionDidChange();
+    }
+}
+
+void QABAddressBookController::delayedTableViewSelectionDidChange()
+{
+    using ContactModeLayout::LowerTab;
+    const QList<QCKPersonPtr> selected = selectedObjects();
+    const qsizetype n = selected.size();
+    const bool searchOn = !lastResearch().isEmpty();
+    const LowerTab tab = lowerTab();
+    auto *tasks = ClassRegistry::find<ContactTaskTable>(ClassName::QABTaskForContactController);
+    auto *picker = ClassRegistry::find<ContactImagePicker>(ClassName::QABKImagePickerController);
+
+    setRemoveContactButtonEnabled(n > 0);
+    if (n == 0 || tab == LowerTab::Tasks) {
+        if (tasks) {
+            tasks->updateTasksWithContacts(selected);
+            tasks->reloadTaskTableView();
+            if (n == 0)
+                tasks->addTaskButtonDisabled();
+            else
+                tasks->addTaskButtonEnabled();
+        }
+    }
+    if (m_attachmentController && (n != 1 || tab == LowerTab::Attachments))
+        m_attachmentController->setOwner(n == 1 ? AttachmentOwner(selected.first()) : AttachmentOwner());
+    if (tab == LowerTab::Communications)
+        showCommunicationsLater(selected);
+    // The picture picker follows one person only through the card view, which the mode lacks yet.
+    if (picker && n != 1 && picker->isUsed())
+        picker->closePicker();
+
+    m_statusText = ContactStatusText::forSelection(int(n), int(m_displayedContacts.size()), searchOn);
+    if (m_searchFoundTextField)
+        m_searchFoundTextField->setText(m_statusText);
+}
+
+void QABAddressBookController::showCommunicationsLater(const QList<QCKPersonPtr> &persons)
+{
+    QStringList ids;
+    for (const QCKPersonPtr &person : persons)
+        ids.append(person->uniqueId());
+    m_communicationsRefresh.schedule(0, [this, ids] {
+        if (m_com4ContactController)
+            m_com4ContactController->displayRecordsForContactUIDs(ids);
+    });
+}
+
+// Menus ---------------------------------------------------------------------------------------
+
+bool QABAddressBookController::validateMenuItem(QFKMenuItem *item)
+{
+    if (!item)
+        return false;
+    const QByteArray action = item->action();
+    const QList<QCKPersonPtr> selected = selectedObjects();
+    const qsizetype n = selected.size();
+    static const QSet<QByteArray> categoryActions{"markContactWithLabelActivated", "markCardWithLabelActivated",
+                                                   "markCardWithLabelMenuItemActivated"};
+    const bool isCategory = categoryActions.contains(action);
+    const auto hasEmail = [](const QCKPersonPtr &p) { return entryCount(*p, kABEmailProperty) > 0; };
+
+    if (n == 0) {
+        static const QSet<QByteArray> needSelection{
+            "edit", "editManyContact", "showAsEnterprise", "showAsPerson", "myCard", "delete", "export", "copy",
+            "largeTypeActivated", "dial", "print", "sendContactToPrintTray", "newTaskMenuItemActivated",
+            "sendMailTo", "mergeDocument"};
+        if (isCategory) {
+            item->setChecked(false);
+            return false;
+        }
+        return !needSelection.contains(action);
+    }
+    if (n > 1) {
+        if (action == "myCard" || action == "largeTypeActivated" || action == "dial")
+            return false;
+        if (isCategory || action == "showAsPerson" || action == "showAsEnterprise") {
+            item->setChecked(false);
+            return true;
+        }
+        if (action == "sendMailTo")
+            return std::any_of(selected.cbegin(), selected.cend(), hasEmail);
+        return true;
+    }
+    const QCKPersonPtr &person = selected.first();
+    if (action == "editManyContact")
+        return false;
+    if (isCategory) {
+        item->setChecked(false);
+        auto *sources = ClassRegistry::find<SourceList>(ClassName::QABContactPluginController);
+        if (!sources || sources->selectedNode() != m_pluginNode)
+            return false;
+        auto *categories = ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
+        const QString key = categories ? categories->linkForKey(person->uniqueId()) : QString();
+        const QString itemKey = item->data().toString();
+        item->setChecked(itemKey == key || (key.isEmpty() && !item->data().isValid()));
+        return true;
+    }
+    if (action.startsWith("showAs")) {
+        item->setChecked(false);
+        if (action == "showAsPerson")
+            item->setChecked(!person->isCompany());
+        else if (action == "showAsEnterprise")
+            item->setChecked(person->isCompany());
+        return true;
+    }
+    if (action == "largeTypeActivated" || action == "dial")
+        return entryCount(*person, kABPhoneProperty) > 0;
+    if (action == "sendMailTo")
+        return hasEmail(person);
+    return true;
+}
+
+void QABAddressBookController::markContactWithLabelActivated(QObject *sender)
+{
+    auto *categories = ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
+    const auto *item = qobject_cast<const QAction *>(sender);
+    const QList<QCKPersonPtr> selected = selectedObjects();
+    if (!categories || !item || selected.isEmpty())
+        return;
+    QStringList ids;
+    for (const QCKPersonPtr &person : selected)
+        ids.append(person->uniqueId());
+    const QString key = item->data().toString();
+    if (key.isEmpty())
+        categories->removeLinks(ids);
+    else
+        categories->addLinkForKeys(key, ids);
+    if (m_sortingProperty == QLatin1String("Category")) {
+        sortContactsByProperty(m_sortingProperty, m_sortingOrder);
+        reloadTable();
+        restoreSelection(selected);
+    } else {
+        m_tableModel->redisplay();
+    }
+}
+
+void QABAddressBookController::delete_(QObject *)
+{
+    notAvailable("delete");
+}
+
+void QABAddressBookController::menuNeedsUpdate(QMenu *menu)
+{
+    if (!menu || menu != m_sendMailMenu)
+        return;
+    if (auto *templates = ClassRegistry::find<MailTemplateService>(ClassName::QABAddressBookMailTemplates))
+        templates->menuNeedsUpdate(menu);
+}
+
+// Start and stop ------------------------------------------------------------------------------
+
+void QABAddressBookController::addFirstLaunchCompany()
+{
+    QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+    const QString name = abString("Cobalt Wren Software");
+    // An earlier start whose assistant did not finish already added it.
+    for (const QCKGroupPtr &group : book->groups()) {
+        if (group->valueForProperty(kABGroupNameProperty).toString() == name)
+            return;
+    }
+    const QCKGroupPtr group = QCKGroup::create();
+    group->setValueForProperty(name, kABGroupNameProperty);
+    book->addRecord(group);
+
+    const QCKPersonPtr company = QCKPerson::create();
+    company->setValueForProperty(QVariant(qlonglong(kABShowAsCompany)), kABPersonFlags);
+    company->setValueForProperty(name, kABOrganizationProperty);
+    company->setValueForProperty(QStringLiteral("Cobalt Wren"), kABNicknameProperty);
+    company->setValueForProperty(QStringLiteral("https://www.cobaltwren.example"), kABHomePageProperty);
+    QCKMultiValue emails;
+    emails.addValue(QStringLiteral("info@cobaltwren.example"), kABWorkLabel);
+    emails.addValue(QStringLiteral("support@cobaltwren.example"), kABWorkLabel);
+    company->setValueForProperty(QVariant::fromValue(emails), kABEmailProperty);
+    QCKMultiValue addresses;
+    addresses.addValue(QVariantMap{{kABAddressStreetKey, QStringLiteral("1 Harbour Street")},
+                                   {kABAddressCityKey, QStringLiteral("Portland")},
+                                   {kABAddressStateKey, QStringLiteral("OR")},
+                                   {kABAddressZIPKey, QStringLiteral("97201")},
+                                   {kABAddressCountryKey, QStringLiteral("United States")},
+                                   {kABAddressCountryCodeKey, QStringLiteral("us")}},
+                       kABWorkLabel);
+    company->setValueForProperty(QVariant::fromValue(addresses), kABAddressProperty);
+    company->setValueForProperty(abString("Software"), kQCKIndustryProperty);
+    book->addRecord(company);
+    group->addMember(company);
+    if (const Status saved = book->save(); !saved)
+        Log::line(QStringLiteral("QABAddressBookController: the sample company was not saved: %@"), saved.error());
+}
+
+void QABAddressBookController::applicationIsStarting()
+{
+    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    if (defaults->boolForKey(AssistantKey))
+        addFirstLaunchCompany();
+
+    displayView();
+    m_allSortedContacts = QCKAddressBook::sharedAddressBook()->people();
+    m_displayedContacts.clear();
+    sortContactsByProperty(m_sortingProperty, m_sortingOrder);
+    m_displayedContacts = m_allSortedContacts;
+    m_pluginNode->nodeData()[QStringLiteral("Number")] = QString::number(m_allSortedContacts.size());
+    reloadTable();
+
+    m_doubleAction = defaults->integerForKey(DoubleActionIndexKey) != 0 ? DoubleAction::OpenInSeparateWindow
+                                                                          : DoubleAction::Edit;
+    setRemoveContactButtonEnabled(false);
+    clearStatusTextField();
+    m_groupController->applicationIsStarting();
+
+    m_contactView->adjustTwoSubviewsWithFirstAndSecond(-1, ContactModeLayout::CardViewWidth);
+    m_contactView->lockSplitter();
+
+    const QVariant keptTab = defaults->objectForKey(TabIdentifierKey);
+    tasksButtonActivated(nullptr);
+    defaults->setObjectForKey(keptTab, TabIdentifierKey);
+
+    const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
+    const QWidget *window = shell && shell->mainWindow() ? static_cast<const QWidget *>(shell->mainWindow())
+                                                         : m_horizSplitView->window();
+    const double height = ContactModeLayout::startTablePaneHeight(defaults->integerForKey(SplitterPositionKey),
+                                                                   window->height());
+    m_horizSplitView->adjustTwoSubviewsWithFirstAndSecond(height, -1);
+}
+
+void QABAddressBookController::startTabViews()
+{
+    if (m_hasBeenStarted)
+        return;
+    displayView();
+    showTab(ContactModeLayout::tabForIdentifier(UserDefaults::standardUserDefaults()->stringForKey(TabIdentifierKey)));
+    m_hasBeenStarted = true;
+}
+
+void QABAddressBookController::saveAddressBook()
+{
+    m_saver.requestSave();
+}
+
+void QABAddressBookController::applicationIsTerminating()
+{
+    QCKPerson::cleanHtmlCache();
+    if (m_com4ContactController)
+        m_com4ContactController->saveColumns();
+    (void)m_saver.finishForQuit(); // a failure is logged by the saver
+
+    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    defaults->setObjectForKey(m_sortingProperty, HighlightedColumnKey);
+    defaults->setObjectForKey(ContactModeLayout::indicatorForSortingOrder(m_sortingOrder), OrderKey);
+    if (m_horizSplitView)
+        defaults->setDoubleForKey(m_horizSplitView->sizeOfSubviewAt(0), SplitterPositionKey);
+    if (m_contactTableView)
+        m_contactTableView->saveColumnLayout({ColumnsKey, ColumnsSizeKey, QString(), QString()});
+}
+
+void QABAddressBookController::suicideReload()
+{
+    m_draggedContacts.clear();
+    m_allSortedContacts = QCKAddressBook::sharedAddressBook()->people();
+    m_displayedContacts.clear();
+    sortContactsByProperty(m_sortingProperty, m_sortingOrder);
+    m_displayedContacts = sortedMembersForGroupUID(m_groupController->selectedGroupUID());
+    updateContacts();
+    reloadTable();
+}
+
+void QABAddressBookController::updateContacts()
+{
+    for (const QFKNodePtr &node : m_groupController->ABArray()) {
+        if (node != m_groupController->ABNode() && node != m_groupController->importNode())
+            m_groupController->updateNumberOfMembersOfNode(node);
+    }
+    const QString count = QString::number(QCKAddressBook::sharedAddressBook()->people().size());
+    m_pluginNode->nodeData()[QStringLiteral("Number")] = count;
+    if (const QFKNodePtr all = m_groupController->ABNode())
+        all->nodeData()[QStringLiteral("Number")] = count;
+    if (auto *sources = ClassRegistry::find<ContactSourceList>(ClassName::QABContactPluginController))
+        sources->reloadContactPluginNode(m_pluginNode);
+}
+
+void QABAddressBookController::reloadTaskTableView()
+{
+    if (auto *tasks = ClassRegistry::find<ContactTaskTable>(ClassName::QABTaskForContactController))
+        tasks->reloadTaskTableView();
+}
+
+void QABAddressBookController::selectMyCard()
+{
+    if (const QFKNodePtr all = m_groupController->ABNode())
+        updateDisplayViewWithItem(all);
+    m_needsDisplay = true;
+    if (auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController)) {
+        shell->tintin(QString());
+        shell->resetSearch();
+    } else {
+        searchWithTextInNode(QString(), selectedNode());
+    }
+    const QCKPersonPtr me = QCKAddressBook::sharedAddressBook()->me();
+    if (!me)
+        return;
+    for (int row = 0; row < m_displayedContacts.size(); ++row) {
+        if (m_displayedContacts.at(row)->uniqueId() == me->uniqueId()) {
+            selectRows({row});
+            return;
+        }
+    }
+}
+
+// Change handlers ------------------------------------------------------------------------------
+
+void QABAddressBookController::databaseChangedExternally(const Notification &notification)
+{
+    QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+    bool personChanged = false;
+    for (const QString &id : notification.userInfo.value(kABUpdatedRecords).toStringList()) {
+        if (!id.contains(QLatin1String(":ABPerson")))
+            continue;
+        if (const auto person = std::dynamic_pointer_cast<QCKPerson>(book->recordForUniqueId(id))) {
+            person->removeURLs();
+            personChanged = true;
+        }
+    }
+    if (auto *windows = ClassRegistry::find<ContactWindowManager>(ClassName::QABContactWindowController);
+        windows && personChanged)
+        windows->reloadWebViewForAllContacts();
+    m_allSortedContacts = book->people();
+    m_displayedContacts.clear();
+    sortContactsByProperty(m_sortingProperty, m_sortingOrder);
+    const QFKNodePtr node = selectedNode();
+    m_displayedContacts = personsOfNode(node);
+    if (node)
+        updateDisplayViewWithItem(node);
+    else
+        reloadTable();
+    updateContacts();
+}
+
+void QABAddressBookController::phoneFormattersChanged()
+{
+    m_tableModel->redisplay();
+}
+
+void QABAddressBookController::warningChanged()
+{
+    reloadTaskTableView();
+}
+
+void QABAddressBookController::labelLinkAdded(const Notification &notification)
+{
+    const QFKNodePtr node = selectedNode();
+    const auto *query = dynamic_cast<const QABSmartGroup *>(node.get());
+    if (!query || !notification.userInfo.value(QStringLiteral("LabelUids"))
+                        .toStringList()
+                        .contains(node->nodeData().value(UIDKey).toString()))
+        return;
+    sortContactsByProperty(m_sortingProperty, m_sortingOrder);
+    m_displayedContacts = query->queryWithObject(m_allSortedContacts);
+    reloadTable();
+}
+
+void QABAddressBookController::labelLinkRemoved(const Notification &notification)
+{
+    const QFKNodePtr node = selectedNode();
+    const auto *query = dynamic_cast<const QABSmartGroup *>(node.get());
+    if (!query || !notification.userInfo.value(QStringLiteral("LabelUids"))
+                        .toStringList()
+                        .contains(node->nodeData().value(UIDKey).toString()))
+        return;
+    const QList<QCKPersonPtr> selected = selectedObjects();
+    m_displayedContacts = query->queryWithObject(m_allSortedContacts);
+    reloadTable();
+    restoreSelection(selected);
+}
+
+double QABAddressBookController::splitViewConstrainSplitPositionOfSubviewAt(QTKSplitView *splitView,
+                                                                             double proposedPosition, int)
+{
+    if (!splitView || splitView != m_horizSplitView)
+        return proposedPosition;
+    const double height = splitView->isVertical() ? splitView->width() : splitView->height();
+    return ContactModeLayout::constrainedTablePaneHeight(proposedPosition, height);
+}

@@ -1,0 +1,268 @@
+#pragma once
+
+#include "Contracts/Categories.h"
+#include "Contracts/Communications.h"
+#include "Contracts/Contacts.h"
+#include "Contracts/ContractTypes.h"
+#include "Kits/QuillPrefKit/QABPreferencesProtocol.h"
+#include "Kits/QuillToolKit/QTKSplitView.h"
+#include "Kits/QuillToolKit/QTKSplitViewDelegate.h"
+#include "Platform/DelayedPerform.h"
+#include "Plugins/AddressBook/Controllers/AddressBookSaver.h"
+#include "Plugins/AddressBook/Controllers/QABAddressBookGroupController.h"
+#include "Plugins/AddressBook/Controllers/ContactModeLayout.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QABContactTableModel;
+class QABContactTableView;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QCKAddressBook;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QTKNavigationBar;
+class QToolButton;
+struct Notification;
+
+// The contacts mode: one shared controller owning the source node of the address book, the
+// list of every person in sort order and the rows shown, the contact table over those rows, the
+// lower tabs under it, and the Contacts preference pane. The card view beside the table, drags,
+// imports and the contact actions come with the later parts of the mode; until then their
+// operations say so in one log line and change nothing.
+class QABAddressBookController : public QObject,
+                                 public QTKSplitViewDelegate,
+                                 public ContactModeController,
+                                 public QABPreferencesProtocol
+{
+    Q_OBJECT
+
+public:
+    static QABAddressBookController *sharedInstance();
+    // Registers the table's first column list and sort column; done by the first use of the class.
+    static void registerDefaults();
+    ~QABAddressBookController() override;
+
+    // The source controller.
+    QFKNodePtr pluginNode() override { return m_pluginNode; }
+    QWidget *displayView() override;
+    QWidget *groupView() override;
+    bool isSearchable() override { return true; }
+    QString searchTextFieldPlaceHolderString() override;
+    void searchActivated(QObject *sender) override;
+    QString lastResearch() override;
+    QList<QCKPersonPtr> draggedContacts() override { return m_draggedContacts; }
+    // "<name>'s AddressBook" for the user's own card: a company's organisation, else the full name;
+    // the account's full name when the card has no name or there is no card.
+    QString statusContactString() const;
+    void exportGroup(QObject *sender) override;
+    void openInSeparateWindow() override;
+
+    // Drops on the source node come with the mode's drag and drop: refused until then.
+    Qt::DropAction outlineViewValidateDropProposedItemProposedChildIndex(QTKOutlineView *outlineView,
+                                                                         const QMimeData *info,
+                                                                         const QFKNodePtr &item, int index) override;
+    bool outlineViewAcceptDropItemChildIndex(QTKOutlineView *outlineView, const QMimeData *info,
+                                             const QFKNodePtr &item, int index) override;
+
+    QABAddressBookGroupController *groupController() override;
+    ContactWebViewController *webViewController() override { return nullptr; }
+    QList<QCKPersonPtr> selectedObjects() override;
+    QList<QCKPersonPtr> selectedContacts() { return selectedObjects(); }
+    void importContactsWithFilenames(const QStringList &paths) override;
+    void import(QObject *sender) override;
+    void addContact(QObject *sender) override;
+    void editManyContact(QObject *sender) override;
+    void selectMyCard() override;
+    void suicideReload() override;
+    void startTabViews() override;
+    void setDoubleAction(DoubleAction action) override { m_doubleAction = action; }
+    DoubleAction doubleAction() const { return m_doubleAction; }
+    void reloadContactTableViewKeepingSelection(bool keep) override;
+    void sendMailTo(QFKMenuItem *item) override;
+    bool validateMenuItem(QFKMenuItem *item) override;
+    // The category menu's items: the selected contacts take the item's category, replacing the
+    // one they had ("No Category", without data, removes it).
+    Q_INVOKABLE void markContactWithLabelActivated(QObject *sender);
+    // The remove button and the "delete" menu action: deleting contacts comes with the mode's
+    // import, export and deletion.
+    Q_INVOKABLE void delete_(QObject *sender);
+    // Only the send-mail submenu: the e-mail templates fill it.
+    void menuNeedsUpdate(QMenu *menu);
+
+    void setColorForContactTableView(const QColor &color) override;
+    void setRowSizeForContactTableView(const QString &size) override;
+
+    // Start: the first-launch company, every person sorted into the list and the rows, the
+    // double action, the group pane, the split positions and the lower tab.
+    void applicationIsStarting() override;
+    // Stop: keeps the sort column and its indicator, the table pane's height and the column
+    // layout for the next run, waits for the running address-book save and saves once more.
+    void applicationIsTerminating() override;
+
+    // The lists.
+    const QList<QCKPersonPtr> &allSortedContacts() const { return m_allSortedContacts; }
+    const QList<QCKPersonPtr> &displayedContacts() const { return m_displayedContacts; }
+    void setAllSortedContacts(const QList<QCKPersonPtr> &persons) { m_allSortedContacts = persons; }
+    const QList<QCKPersonPtr> &importArray() const { return m_importArray; }
+    void setImportArray(const QList<QCKPersonPtr> &persons) { m_importArray = persons; }
+    QString sortingProperty() const { return m_sortingProperty; }
+    void setSortingProperty(const QString &property) { m_sortingProperty = property; }
+    // -1 ascending, 1 descending.
+    int sortingOrder() const { return m_sortingOrder; }
+    bool hasBeenStarted() const { return m_hasBeenStarted; }
+    void setNeedsDisplay(bool needs) { m_needsDisplay = needs; }
+    bool needsDisplay() const { return m_needsDisplay; }
+
+    // Shows the persons of a group node and re-applies its search.
+    void updateDisplayViewWithItem(const QFKNodePtr &node);
+    // Sorts the rows, then the list of every person, by the column and order given.
+    void sortContactsByProperty(const QString &property, int order);
+    // A click on a column's header: sorts (see ContactSort::afterHeaderClick), moves the
+    // indicator and keeps the column as the sort column of the next run.
+    void tableViewDidClickTableColumn(const QString &identifier);
+    // The persons of a group node, sorted: every person for none, the import list for
+    // "IMPORT_GROUP", else the members of the address-book group with that id.
+    QList<QCKPersonPtr> sortedMembersForGroupUID(const QString &uid) const;
+
+    // The search of `text` over the persons of the selected group node: a text that only types
+    // on after the node's last "Search" searches the rows shown, any other the node's persons;
+    // the text is kept as the node's "Search". A search started while another runs (a newer
+    // keystroke) drops the older one.
+    void searchWithTextInNode(const QString &text, const QFKNodePtr &node);
+    // The status text under the table.
+    QString statusText() const { return m_statusText; }
+    void clearStatusTextField();
+
+    // Selection: deferred 0.2 s when the table has more than two rows, the newer change replacing
+    // the pending one; at once otherwise.
+    void tableViewSelectionDidChange();
+    void delayedTableViewSelectionDidChange();
+    bool selectionHandlerIsPending() const { return m_selectionHandler.isPending(); }
+    // Selects the first row showing each person (skipping those not shown), the last scrolled to.
+    void selectContacts(const QList<QCKPersonPtr> &persons);
+    void selectNextCard();
+    void selectPreviousCard();
+    // The table's double action, also run by Return.
+    void runDoubleAction();
+
+    // The lower tabs.
+    void tasksButtonActivated(QObject *sender);
+    void comButtonActivated(QObject *sender);
+    void filesButtonActivated(QObject *sender);
+    void mapsButtonActivated(QObject *sender);
+    ContactModeLayout::LowerTab lowerTab() const;
+    // The identifier of the page shown in the lower tabs; empty before the first.
+    QString shownTabIdentifier() const;
+    bool removeContactButtonIsEnabled() const;
+
+    // Recounts the group nodes and the source node.
+    void updateContacts();
+    // Saves the address book in the background after an edit (see AddressBookSaver).
+    void saveAddressBook();
+    void reloadTaskTableView();
+
+    // The divider between the table and the lower tabs (see ContactModeLayout).
+    double splitViewConstrainSplitPositionOfSubviewAt(QTKSplitView *splitView, double proposedPosition,
+                                                      int index) override;
+    QTKSplitView *horizSplitView() const { return m_horizSplitView; }
+    QABContactTableView *contactTableView() const { return m_contactTableView; }
+
+    // The Contacts preference pane.
+    void setupPreferences() override;
+    void loadPreferences() override;
+    void savePreferences() override;
+    void defaultsActivated(QObject *sender) override;
+    QWidget *preferencesClientView() override;
+    QPKIconbarPrefItem iconbarPrefItem() const override { return m_prefIconbarItem; }
+    // The pane's controls.
+    void prefFullNameOrderActivated(QObject *sender);
+    void filesMatrixActivated(QObject *sender);
+    void autofillButtonActivated(QObject *sender);
+    // The country chosen in the pane's pop-up; empty for none.
+    QString selectedCountryCode() const;
+    // The country a reset to the defaults takes: the locale's, "us" without one.
+    static QString defaultCountryCode();
+
+    // The account's full name (its GECOS field), else its login name.
+    static QString fullUserName();
+
+private:
+    QABAddressBookController();
+    void makePluginNode();
+    void buildViews();
+    QWidget *buildTablePane();
+    QWidget *buildLowerPane();
+    void buildPrefView();
+    void addFirstLaunchCompany();
+    void reloadTable();
+    void restoreSelection(const QList<QCKPersonPtr> &selected);
+    void selectRows(const QList<int> &rows);
+    void setRemoveContactButtonEnabled(bool enabled);
+    void showTab(ContactModeLayout::LowerTab tab);
+    void showCommunicationsLater(const QList<QCKPersonPtr> &persons);
+    QString searchFieldText() const;
+    QFKNodePtr selectedNode() const;
+    QList<QCKPersonPtr> personsOfNode(const QFKNodePtr &node) const;
+    void applyNameOrder();
+    void selectCountry(const QString &code);
+    static void notAvailable(const char *operation);
+
+    // Change handlers.
+    void databaseChangedExternally(const Notification &notification);
+    void labelChanged();
+    void phoneFormattersChanged();
+    void warningChanged();
+    void labelLinkAdded(const Notification &notification);
+    void labelLinkRemoved(const Notification &notification);
+
+    QFKNodePtr m_pluginNode;
+    std::unique_ptr<QABAddressBookGroupController> m_groupController;
+    QList<QCKPersonPtr> m_importArray;
+    bool m_hasBeenStarted = false;
+    DoubleAction m_doubleAction = DoubleAction::Edit;
+    QList<QCKPersonPtr> m_allSortedContacts;
+    QList<QCKPersonPtr> m_displayedContacts;
+    QString m_sortingProperty;
+    int m_sortingOrder = -1;
+    QList<QCKPersonPtr> m_draggedContacts;
+    bool m_needsDisplay = false;
+    QString m_statusText;
+    // Raised by each search; an older search still walking its candidates stops when it changes.
+    quint64 m_searchGeneration = 0;
+
+    QPointer<QTKSplitView> m_contactView;
+    QPointer<QTKSplitView> m_horizSplitView;
+    QABContactTableView *m_contactTableView = nullptr;
+    QABContactTableModel *m_tableModel = nullptr;
+    QToolButton *m_addContactButton = nullptr;
+    QToolButton *m_removeContactButton = nullptr;
+    QToolButton *m_actionsContactButton = nullptr;
+    QLabel *m_searchFoundTextField = nullptr;
+    QStackedWidget *m_contactTabView = nullptr;
+    QTKNavigationBar *m_navigBarView = nullptr;
+    QMenu *m_popContactMenu = nullptr;
+    QMenu *m_sendMailMenu = nullptr;
+    QMenu *m_categoryMenu = nullptr;
+    std::unique_ptr<AttachmentPane> m_attachmentController;
+    std::unique_ptr<ContactComTable> m_com4ContactController;
+    DelayedPerform m_selectionHandler;
+    DelayedPerform m_communicationsRefresh;
+
+    QPKIconbarPrefItem m_prefIconbarItem;
+    QPointer<QWidget> m_prefView;
+    QButtonGroup *m_prefNamePresentationMatrix = nullptr;
+    QComboBox *m_prefAddressPopupButton = nullptr;
+    QButtonGroup *m_filesMatrix = nullptr;
+    QCheckBox *m_exportNotesButton = nullptr;
+    QCheckBox *m_autoFillButton = nullptr;
+
+    AddressBookSaver m_saver;
+};

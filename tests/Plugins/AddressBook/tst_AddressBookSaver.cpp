@@ -1,0 +1,88 @@
+#include "LogCapture.h"
+#include "TestMain.h"
+#include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
+#include "Plugins/AddressBook/Controllers/AddressBookSaver.h"
+
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+
+class tst_AddressBookSaver : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void requestsDuringASaveGiveOneMore()
+    {
+        QSemaphore started;
+        QSemaphore gate;
+        std::atomic<int> saves = 0;
+        std::atomic<int> running = 0;
+        std::atomic<int> mostAtOnce = 0;
+        AddressBookSaver saver([&] {
+            const int now = ++running;
+            mostAtOnce = std::max(mostAtOnce.load(), now);
+            ++saves;
+            started.release();
+            gate.acquire();
+            --running;
+            return Status::success();
+        });
+        saver.requestSave();
+        started.acquire(); // the first save runs
+        saver.requestSave();
+        saver.requestSave();
+        saver.requestSave();
+        gate.release(3); // the first, the one more, and the last at quit
+        QVERIFY(saver.finishForQuit());
+        QCOMPARE(saves.load(), 3);
+        QCOMPARE(mostAtOnce.load(), 1);
+    }
+
+    void aFailureIsLoggedAndToldOnce()
+    {
+        LogCapture log;
+        int told = 0;
+        AddressBookSaver saver([] { return Status::failure(QStringLiteral("disk full")); });
+        saver.setFailureHandler([&told](const QString &reason) {
+            QCOMPARE(reason, QStringLiteral("disk full"));
+            ++told;
+        });
+        saver.requestSave();
+        QVERIFY(!saver.finishForQuit());
+        QCoreApplication::processEvents(); // the worker's report was queued before it ended
+        QCOMPARE(told, 1);
+        QCOMPARE(log.lines().filter(QStringLiteral("cannot save the address book: disk full")).size(), 2);
+    }
+
+    void editThenQuitAtOnceKeepsTheEdit()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("AddressBook.sqlite"));
+        {
+            QCKAddressBook book(path);
+            AddressBookSaver saver([&book] { return book.save(); });
+            QCKPersonPtr first = QCKPerson::create();
+            first->setValueForProperty(QStringLiteral("Ann"), kABFirstNameProperty);
+            QVERIFY(book.addRecord(first));
+            saver.requestSave();
+            QCKPersonPtr second = QCKPerson::create();
+            second->setValueForProperty(QStringLiteral("Bob"), kABFirstNameProperty);
+            QVERIFY(book.addRecord(second));
+            QVERIFY(saver.finishForQuit());
+        }
+        QCKAddressBook reopened(path);
+        QStringList names;
+        for (const QCKPersonPtr &person : reopened.people())
+            names << person->valueForProperty(kABFirstNameProperty).toString();
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob")}));
+    }
+};
+
+CW_TEST_MAIN(tst_AddressBookSaver)
+#include "tst_AddressBookSaver.moc"

@@ -1,0 +1,305 @@
+// The contacts mode's selection: the deferred handler, the lower tabs it feeds, menu validation
+// and the double action, with recording stand-ins for the tabs' owners.
+#include "ContactModeFakes.h"
+#include "FakeClock.h"
+#include "LogCapture.h"
+#include "TestMain.h"
+
+#include "Contracts/ClassNames.h"
+#include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
+#include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKMultiValue.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
+#include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "Platform/ClassRegistry.h"
+#include "Platform/UserDefaults.h"
+#include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
+
+#include <QtTest>
+
+namespace {
+
+QCKPersonPtr addPerson(const QString &first, const QString &last, const QString &email, const QString &phone)
+{
+    QCKPersonPtr person = QCKPerson::create();
+    person->setValueForProperty(first, kABFirstNameProperty);
+    person->setValueForProperty(last, kABLastNameProperty);
+    if (!email.isEmpty()) {
+        QCKMultiValue emails;
+        emails.addValue(email, kABWorkLabel);
+        person->setValueForProperty(QVariant::fromValue(emails), kABEmailProperty);
+    }
+    if (!phone.isEmpty()) {
+        QCKMultiValue phones;
+        phones.addValue(phone, kABWorkLabel);
+        person->setValueForProperty(QVariant::fromValue(phones), kABPhoneProperty);
+    }
+    QCKAddressBook::sharedAddressBook()->addRecord(person);
+    return person;
+}
+
+QABAddressBookController *contacts()
+{
+    return QABAddressBookController::sharedInstance();
+}
+
+void selectRows(const QList<int> &rows)
+{
+    QABContactTableView *table = contacts()->contactTableView();
+    QItemSelection selection;
+    for (int row : rows)
+        selection.select(table->model()->index(row, 0), table->model()->index(row, 0));
+    table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QStringList callsOf(const QString &prefix)
+{
+    QStringList found;
+    for (const QString &call : journal())
+        if (call.startsWith(prefix))
+            found.append(call);
+    return found;
+}
+
+} // namespace
+
+class tst_ContactModeSelection : public QObject
+{
+    Q_OBJECT
+
+    FakeTaskTable m_tasks;
+    FakeCategories m_categories;
+    FakeSourceList m_sources;
+    FakeContactWindows m_windows;
+    QCKPersonPtr m_ann, m_bob, m_cid;
+
+private slots:
+    void initTestCase()
+    {
+        ClassRegistry::registerObject<FakeTaskTable, ContactTaskTable>(ClassName::QABTaskForContactController, &m_tasks);
+        ClassRegistry::registerObject<FakeCategories, CategoryService>(ClassName::QABLabelController, &m_categories);
+        ClassRegistry::registerObject<FakeSourceList, SourceList>(ClassName::QABContactPluginController, &m_sources);
+        ClassRegistry::registerObject<FakeContactWindows, ContactWindowOpener>(ClassName::QABContactWindowController,
+                                                                               &m_windows);
+        ClassRegistry::registerCreatable<FakeComTable, ContactComTable>(ClassName::QABComCenterForContactController);
+        ClassRegistry::registerCreatable<FakeAttachmentPane, AttachmentPane, AttachmentList, ApplicationLifecycle>(
+            ClassName::QABContactAttachmentController);
+        UserDefaults::standardUserDefaults()->setBoolForKey(false, QStringLiteral("QABAssistantShouldLaunchAssistant"));
+        UserDefaults::standardUserDefaults()->setObjectForKey(QStringLiteral("ComCenter"),
+                                                              QStringLiteral("ContactTabIdentifier"));
+        m_ann = addPerson(QStringLiteral("Ann"), QStringLiteral("Lee"), QStringLiteral("ann@example.org"),
+                          QStringLiteral("555 0100"));
+        m_bob = addPerson(QStringLiteral("Bob"), QStringLiteral("Roe"), QString(), QString());
+        m_cid = addPerson(QStringLiteral("Cid"), QStringLiteral("Poe"), QString(), QStringLiteral("555 0101"));
+        m_categories.names.insert(QStringLiteral("red"), QStringLiteral("Red"));
+        m_categories.links.insert(m_bob->uniqueId(), QStringLiteral("red"));
+
+        contacts()->applicationIsStarting();
+        m_sources.selected = contacts()->pluginNode();
+    }
+
+    void startShowsTheTasksThenTheStoredTabOnce()
+    {
+        // The start shows the tasks tab and keeps the stored tab for the first showing.
+        QCOMPARE(contacts()->shownTabIdentifier(), QStringLiteral("QABTaskForContactController"));
+        QCOMPARE(UserDefaults::standardUserDefaults()->stringForKey(QStringLiteral("ContactTabIdentifier")),
+                 QStringLiteral("ComCenter"));
+        QVERIFY(!contacts()->removeContactButtonIsEnabled());
+        contacts()->startTabViews();
+        QCOMPARE(contacts()->shownTabIdentifier(), QStringLiteral("ComCenter"));
+        QCOMPARE(callsOf(QStringLiteral("Com.init")).size(), 1);
+        contacts()->tasksButtonActivated(nullptr);
+        contacts()->startTabViews(); // a second showing of the mode changes nothing
+        QCOMPARE(contacts()->shownTabIdentifier(), QStringLiteral("QABTaskForContactController"));
+        QVERIFY(contacts()->hasBeenStarted());
+    }
+
+    void moreThanTwoRowsDeferAndCoalesce()
+    {
+        FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+        QCOMPARE(contacts()->displayedContacts().size(), 3);
+        journal().clear();
+        selectRows({0});
+        selectRows({1});
+        selectRows({0, 2});
+        QVERIFY(contacts()->selectionHandlerIsPending());
+        QVERIFY(callsOf(QStringLiteral("Tasks.update")).isEmpty());
+        clock.advance(199);
+        QCoreApplication::processEvents();
+        QVERIFY(callsOf(QStringLiteral("Tasks.update")).isEmpty());
+        clock.advance(1);
+        QTRY_VERIFY(!contacts()->selectionHandlerIsPending());
+        // Once, for the last selection.
+        QCOMPARE(callsOf(QStringLiteral("Tasks.update")),
+                 QStringList{QStringLiteral("Tasks.updateTasksWithContacts(Ann Lee,Cid Poe)")});
+        QCOMPARE(contacts()->statusText(), QStringLiteral("2 contacts selected"));
+        QVERIFY(contacts()->removeContactButtonIsEnabled());
+    }
+
+    void twoRowsOrFewerAtOnce()
+    {
+        FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+        contacts()->searchWithTextInNode(QStringLiteral("oe"), contacts()->groupController()->selectedGroupNode());
+        QCOMPARE(contacts()->displayedContacts().size(), 2);
+        journal().clear();
+        selectRows({0});
+        QVERIFY(!contacts()->selectionHandlerIsPending());
+        QCOMPARE(callsOf(QStringLiteral("Tasks.update")),
+                 QStringList{QStringLiteral("Tasks.updateTasksWithContacts(Bob Roe)")});
+        QCOMPARE(contacts()->statusText(), QStringLiteral("2 contact(s) found - 1 contact selected"));
+        selectRows({});
+        QCOMPARE(callsOf(QStringLiteral("Tasks.addTaskButtonDisabled")).size(), 1);
+        QCOMPARE(contacts()->statusText(), QStringLiteral("2 contact(s) found"));
+        QVERIFY(!contacts()->removeContactButtonIsEnabled());
+        contacts()->searchWithTextInNode(QString(), contacts()->groupController()->selectedGroupNode());
+    }
+
+    void tabsFollowTheSelection()
+    {
+        FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+        contacts()->selectContacts({m_ann});
+        clock.advance(200);
+        QTRY_VERIFY(!contacts()->selectionHandlerIsPending());
+        journal().clear();
+
+        contacts()->comButtonActivated(nullptr);
+        contacts()->comButtonActivated(nullptr);
+        QVERIFY(callsOf(QStringLiteral("Com.init")).isEmpty()); // its page was made at the first showing
+        QVERIFY(callsOf(QStringLiteral("Com.loadColumns")).isEmpty());
+        QCOMPARE(UserDefaults::standardUserDefaults()->stringForKey(QStringLiteral("ContactTabIdentifier")),
+                 QStringLiteral("ComCenter"));
+        // On a later turn of the event loop, once for the two clicks.
+        QTRY_COMPARE(callsOf(QStringLiteral("Com.display")),
+                     QStringList{QStringLiteral("Com.displayRecordsForContactUIDs(1)")});
+
+        journal().clear();
+        contacts()->filesButtonActivated(nullptr);
+        QCOMPARE(callsOf(QStringLiteral("Attachments")), QStringList{QStringLiteral("Attachments.setOwner(Ann Lee)")});
+        QCOMPARE(contacts()->shownTabIdentifier(), QStringLiteral("QABContactAttachmentController"));
+        // Two persons: the attachments have no owner, whatever the tab.
+        journal().clear();
+        contacts()->selectContacts({m_ann, m_cid});
+        clock.advance(200);
+        QTRY_COMPARE(callsOf(QStringLiteral("Attachments")), QStringList{QStringLiteral("Attachments.setOwner(none)")});
+
+        contacts()->mapsButtonActivated(nullptr);
+        QCOMPARE(contacts()->shownTabIdentifier(), QStringLiteral("Map"));
+        QCOMPARE(UserDefaults::standardUserDefaults()->stringForKey(QStringLiteral("ContactTabIdentifier")),
+                 QStringLiteral("Map"));
+        contacts()->tasksButtonActivated(nullptr);
+    }
+
+    void menuValidation_data()
+    {
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<QByteArray>("action");
+        QTest::addColumn<QVariant>("data");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("checked");
+        // Rows in first-name order: Ann (e-mail, phone), Bob (red, nothing), Cid (phone).
+        QTest::newRow("none: edit") << QList<int>{} << QByteArray("edit") << QVariant() << false << false;
+        QTest::newRow("none: category") << QList<int>{} << QByteArray("markContactWithLabelActivated") << QVariant()
+                                        << false << false;
+        QTest::newRow("none: other") << QList<int>{} << QByteArray("import") << QVariant() << true << false;
+        QTest::newRow("three: myCard") << QList<int>{0, 1, 2} << QByteArray("myCard") << QVariant() << false << false;
+        QTest::newRow("three: dial") << QList<int>{0, 1, 2} << QByteArray("dial") << QVariant() << false << false;
+        QTest::newRow("three: showAsPerson") << QList<int>{0, 1, 2} << QByteArray("showAsPerson") << QVariant() << true
+                                             << false;
+        QTest::newRow("three: mail, one has an address") << QList<int>{0, 1, 2} << QByteArray("sendMailTo")
+                                                         << QVariant() << true << false;
+        QTest::newRow("two: mail, none has an address") << QList<int>{1, 2} << QByteArray("sendMailTo") << QVariant()
+                                                        << false << false;
+        QTest::newRow("one: editManyContact") << QList<int>{0} << QByteArray("editManyContact") << QVariant() << false
+                                              << false;
+        QTest::newRow("one: no category marked") << QList<int>{0} << QByteArray("markContactWithLabelActivated")
+                                                 << QVariant() << true << true;
+        QTest::newRow("one: other category") << QList<int>{0} << QByteArray("markContactWithLabelActivated")
+                                             << QVariant(QStringLiteral("red")) << true << false;
+        QTest::newRow("one: its category") << QList<int>{1} << QByteArray("markContactWithLabelActivated")
+                                           << QVariant(QStringLiteral("red")) << true << true;
+        QTest::newRow("one: showAsPerson") << QList<int>{1} << QByteArray("showAsPerson") << QVariant() << true << true;
+        QTest::newRow("one: showAsEnterprise") << QList<int>{1} << QByteArray("showAsEnterprise") << QVariant() << true
+                                               << false;
+        QTest::newRow("one: dial without phone") << QList<int>{1} << QByteArray("dial") << QVariant() << false << false;
+        QTest::newRow("one: large type with phone") << QList<int>{2} << QByteArray("largeTypeActivated") << QVariant()
+                                                    << true << false;
+        QTest::newRow("one: mail without address") << QList<int>{2} << QByteArray("sendMailTo") << QVariant() << false
+                                                   << false;
+    }
+    void menuValidation()
+    {
+        QFETCH(QList<int>, rows);
+        QFETCH(QByteArray, action);
+        QFETCH(QVariant, data);
+        QFETCH(bool, enabled);
+        QFETCH(bool, checked);
+        contacts()->sortContactsByProperty(kABFirstNameProperty, -1);
+        contacts()->searchWithTextInNode(QString(), contacts()->groupController()->selectedGroupNode());
+        selectRows(rows);
+        QFKMenuItem *item = QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(QStringLiteral("item"), action,
+                                                                                    contacts(), QString(), this);
+        item->setCheckable(true);
+        // Marks are cleared first; other items keep theirs.
+        item->setChecked(action.startsWith("mark") || action.startsWith("showAs"));
+        item->setData(data);
+        QCOMPARE(contacts()->validateMenuItem(item), enabled);
+        QCOMPARE(item->isChecked(), checked);
+        delete item;
+    }
+
+    void categoryItemsNeedTheAddressBookSource()
+    {
+        selectRows({0});
+        QFKMenuItem *item = QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(
+            QStringLiteral("Red"), "markContactWithLabelActivated", contacts(), QString(), this);
+        m_sources.selected = std::make_shared<QFKNode>();
+        QVERIFY(!contacts()->validateMenuItem(item));
+        m_sources.selected = contacts()->pluginNode();
+        QVERIFY(contacts()->validateMenuItem(item));
+        delete item;
+    }
+
+    void returnRunsTheDoubleAction()
+    {
+        selectRows({0});
+        journal().clear();
+        contacts()->setDoubleAction(ContactModeController::DoubleAction::Edit);
+        QTest::keyClick(contacts()->contactTableView(), Qt::Key_Return);
+        contacts()->setDoubleAction(ContactModeController::DoubleAction::OpenInSeparateWindow);
+        QTest::keyClick(contacts()->contactTableView(), Qt::Key_Enter);
+        QCOMPARE(callsOf(QStringLiteral("Windows")),
+                 (QStringList{QStringLiteral("Windows.editInSeparateWindow(Ann Lee)"),
+                              QStringLiteral("Windows.openInSeparateWindow(Ann Lee)")}));
+    }
+
+    void aKeywordOperationIsFoundByItsName()
+    {
+        // The "delete" menu action reaches delete_, which says deleting is not here yet.
+        LogCapture log;
+        QVERIFY(ClassRegistry::respondsTo(contacts(), "delete"));
+        QVERIFY(!ClassRegistry::respondsTo(contacts(), "delet"));
+        QFKMenuItem *item = QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(QStringLiteral("Delete"), "delete",
+                                                                                    contacts(), QString(), this);
+        item->trigger();
+        QVERIFY(log.contains(QStringLiteral("QABAddressBookController: delete is not available")));
+        delete item;
+    }
+
+    void theCategoryMenuMarksTheSelection()
+    {
+        selectRows({0, 2});
+        QAction item(QStringLiteral("Red"));
+        item.setData(QStringLiteral("red"));
+        contacts()->markContactWithLabelActivated(&item);
+        QCOMPARE(m_categories.links.value(m_ann->uniqueId()), QStringLiteral("red"));
+        QCOMPARE(m_categories.links.value(m_cid->uniqueId()), QStringLiteral("red"));
+        QAction none(QStringLiteral("No Category"));
+        contacts()->markContactWithLabelActivated(&none);
+        QVERIFY(!m_categories.links.contains(m_ann->uniqueId()));
+        QVERIFY(m_categories.links.contains(m_bob->uniqueId()));
+    }
+};
+
+CW_TEST_MAIN(tst_ContactModeSelection)
+#include "tst_ContactModeSelection.moc"

@@ -1,0 +1,164 @@
+#include "TestMain.h"
+#include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKMultiValue.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
+#include "Contracts/Categories.h"
+#include "Platform/ClassRegistry.h"
+#include "Plugins/AddressBook/Controllers/ContactSort.h"
+
+#include <QtTest>
+
+namespace {
+
+QCKPersonPtr person(const QString &last)
+{
+    QCKPersonPtr p = QCKPerson::create();
+    if (!last.isEmpty())
+        p->setValueForProperty(last, kABLastNameProperty);
+    QCKAddressBook::sharedAddressBook()->addRecord(p);
+    return p;
+}
+
+QStringList lastNames(const QList<QCKPersonPtr> &persons)
+{
+    QStringList names;
+    for (const QCKPersonPtr &p : persons)
+        names << p->valueForProperty(kABLastNameProperty).toString();
+    return names;
+}
+
+// Ratings by unique id; the others have none.
+class FakeRatings : public QObject, public ContactTemplates
+{
+    Q_OBJECT
+
+public:
+    static inline QHash<QString, int> ratings;
+
+    int ratingForContactId(const QString &uniqueId) override { return ratings.value(uniqueId); }
+    void setRatingForContactId(int rating, const QString &uniqueId) override { ratings[uniqueId] = rating; }
+    QStringList allAttributes() override { return {}; }
+    QStringList allLocalizedAttributes() override { return {}; }
+    QStringList attributesForContactId(const QString &) override { return {}; }
+    void setAttributesForContactId(const QStringList &, const QString &) override {}
+    void suicideReload() override {}
+    PersonComparison ratingComparison() override
+    {
+        return [](const QCKPerson &a, const QCKPerson &b) {
+            const int byRating = ratings.value(a.uniqueId()) - ratings.value(b.uniqueId());
+            return byRating != 0 ? byRating : QString::compare(a.uniqueId(), b.uniqueId());
+        };
+    }
+};
+
+} // namespace
+
+class tst_ContactSort : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void byTextBothWaysWithTies()
+    {
+        const QList<QCKPersonPtr> persons{person(QStringLiteral("roe")), person(QStringLiteral("Lee")),
+                                          person(QString()), person(QStringLiteral("lee"))};
+        const ContactSort::Compare compare = ContactSort::byProperty(kABLastNameProperty);
+        const QList<QCKPersonPtr> ascending = ContactSort::sorted(persons, compare, -1);
+        QCOMPARE(lastNames(ascending).mid(0, 2).join(u',').toLower(), QStringLiteral("lee,lee"));
+        QCOMPARE(lastNames(ascending).at(2), QStringLiteral("roe"));
+        QVERIFY(lastNames(ascending).at(3).isEmpty()); // without a value: last
+        QList<QCKPersonPtr> reversed = ascending;
+        std::reverse(reversed.begin(), reversed.end());
+        QCOMPARE(ContactSort::sorted(persons, compare, 1), reversed);
+        QCOMPARE(ContactSort::sorted(persons, compare, 0), persons);
+    }
+
+    void preparedKeysGiveTheComparisonsOrder_data()
+    {
+        QTest::addColumn<QString>("property");
+        QTest::newRow("text") << kABLastNameProperty;
+        QTest::newRow("list, by its primary entry") << kABEmailProperty;
+        QTest::newRow("number") << kABPersonFlags;
+    }
+    void preparedKeysGiveTheComparisonsOrder()
+    {
+        QFETCH(QString, property);
+        QList<QCKPersonPtr> persons;
+        const QStringList names{QStringLiteral("Émile"), QStringLiteral("emile"), QStringLiteral("Zoé"),
+                                QString(), QStringLiteral("éa"), QStringLiteral("Eb"), QStringLiteral("lee"),
+                                QStringLiteral("Lee"), QString(), QStringLiteral("ß")};
+        for (int i = 0; i < names.size(); ++i) {
+            QCKPersonPtr p = person(names.at(i));
+            if (!names.at(i).isEmpty()) {
+                QCKMultiValue emails;
+                emails.addValue(QStringLiteral("x@y"), kABWorkLabel);
+                emails.insertValue(names.at(i) + QStringLiteral("@example.org"), kABWorkLabel, 0);
+                p->setValueForProperty(QVariant::fromValue(emails), kABEmailProperty);
+                p->setValueForProperty(QVariant(qlonglong(i % 3)), kABPersonFlags);
+            }
+            persons.append(p);
+        }
+        // In the C locale (the tests') and in a language with its own collation.
+        for (const QLocale &language : {QLocale::c(), QLocale(QLocale::French, QLocale::France)}) {
+            QLocale::setDefault(language);
+            for (int order : {-1, 1, 0})
+                QCOMPARE(ContactSort::sortedByProperty(persons, property, order),
+                         ContactSort::sorted(persons, ContactSort::byProperty(property), order));
+        }
+        QLocale::setDefault(QLocale::c());
+        // A changed value is sorted by its new key.
+        QVERIFY(persons.at(2)->setValueForProperty(QStringLiteral("Aaron"), kABLastNameProperty));
+        QCOMPARE(ContactSort::sortedByProperty(persons, property, -1),
+                 ContactSort::sorted(persons, ContactSort::byProperty(property), -1));
+    }
+
+    void membersKeepTheListOrder()
+    {
+        const QList<QCKPersonPtr> all{person(QStringLiteral("a")), person(QStringLiteral("b")),
+                                      person(QStringLiteral("c")), person(QStringLiteral("d"))};
+        const QCKPersonPtr outsider = person(QStringLiteral("x"));
+        QCOMPARE(ContactSort::membersInOrder(all, {all[3].get(), all[1].get()}), (QList<QCKPersonPtr>{all[1], all[3]}));
+        QCOMPARE(ContactSort::membersInOrder(all, {outsider.get(), all[0].get()}), QList<QCKPersonPtr>{all[0]});
+        QVERIFY(ContactSort::membersInOrder(all, {}).isEmpty());
+    }
+
+    void headerClicks_data()
+    {
+        QTest::addColumn<QString>("clicked");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<int>("order");
+        QTest::newRow("status column") << "CONTACT_STATUS" << "Last" << 1;
+        QTest::newRow("sort column inverts") << "Last" << "Last" << -1;
+        QTest::newRow("other column keeps the order") << "First" << "First" << 1;
+    }
+    void headerClicks()
+    {
+        QFETCH(QString, clicked);
+        QFETCH(QString, property);
+        QFETCH(int, order);
+        const ContactSort::State after = ContactSort::afterHeaderClick({QStringLiteral("Last"), 1}, clicked);
+        QCOMPARE(after, (ContactSort::State{property, order}));
+    }
+
+    void ratingAskedOfTheRatingsService()
+    {
+        QVERIFY(!ContactSort::comparisonForColumn(QStringLiteral("Rating")));
+        QVERIFY(!ContactSort::comparisonForColumn(QStringLiteral("Category")));
+        FakeRatings fake;
+        ClassRegistry::registerObject<FakeRatings, ContactTemplates>(QStringLiteral("QABContactTemplateController"), &fake);
+        const QList<QCKPersonPtr> persons{person(QStringLiteral("r3")), person(QStringLiteral("r0")),
+                                          person(QStringLiteral("r1"))};
+        FakeRatings::ratings = {{persons[0]->uniqueId(), 3}, {persons[2]->uniqueId(), 1}};
+        const auto compare = ContactSort::comparisonForColumn(QStringLiteral("Rating"));
+        QVERIFY(compare);
+        QCOMPARE(lastNames(ContactSort::sorted(persons, *compare, -1)),
+                 (QStringList{QStringLiteral("r0"), QStringLiteral("r1"), QStringLiteral("r3")}));
+        QCOMPARE(lastNames(ContactSort::sorted(persons, *compare, 1)),
+                 (QStringList{QStringLiteral("r3"), QStringLiteral("r1"), QStringLiteral("r0")}));
+        ClassRegistry::unregisterClass(QStringLiteral("QABContactTemplateController"));
+    }
+};
+
+CW_TEST_MAIN(tst_ContactSort)
+#include "tst_ContactSort.moc"
