@@ -477,6 +477,7 @@ Status QVKCalendarTodoManager::saveToArchive() const
     // Named entries; each task is written once and referenced from the indexes.
     const Status written = Archive::write(m_archivePath, ArchiveKind, ArchiveVersion, [this](QDataStream &out) {
         QFKArchiver coder(out);
+        coder.setLocalZone(QVK::localZone());
         out << quint32(5) << TodoArrayKey;
         encodeList(coder, m_todoArray);
         out << UIDIndexKey;
@@ -510,6 +511,7 @@ Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::initWithArchiveFil
     QVKCalendarTodoManager *target = store.get();
     const Status read = Archive::read(path, ArchiveKind, ArchiveVersion, [target](QDataStream &in, quint32) {
         QFKUnarchiver coder(in);
+        coder.setLocalZone(QVK::localZone()); // once per read: no look at the zone file per date
         quint32 entries = 0;
         in >> entries;
         QSet<QString> seen;
