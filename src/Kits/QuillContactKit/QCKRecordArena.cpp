@@ -6,6 +6,16 @@
 
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define CW_ARENA_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define CW_ARENA_LEAK_CHECKED 1
+#endif
+#endif
+
 namespace {
 
 constexpr std::size_t Alignment = 16;
@@ -38,8 +48,18 @@ public:
         m_base = reinterpret_cast<char *>(base);
         if (size >= LargestBlock)
             madvise(m_base, size, MADV_HUGEPAGE);
+#ifdef CW_ARENA_LEAK_CHECKED
+        // What the records here point to is reachable: the leak checker looks inside the block.
+        __lsan_register_root_region(m_base, m_size);
+#endif
     }
-    ~Block() { munmap(m_base, m_size); }
+    ~Block()
+    {
+#ifdef CW_ARENA_LEAK_CHECKED
+        __lsan_unregister_root_region(m_base, m_size);
+#endif
+        munmap(m_base, m_size);
+    }
     Block(const Block &) = delete;
     Block &operator=(const Block &) = delete;
 
