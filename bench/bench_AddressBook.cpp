@@ -6,13 +6,17 @@
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "QtBenchmarkMain.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,34 +70,96 @@ QTemporaryDir &folder()
     return dir;
 }
 
-// A database of `count` generated persons, made once per size.
+// A database of `count` generated persons, made once per size by a child process, so that the
+// peak memory of this one is what reading the book takes.
 QString databaseWith(int count)
 {
     static QMap<int, QString> made;
     if (made.contains(count))
         return made.value(count);
     const QString path = folder().filePath(QStringLiteral("book-%1.sqlite").arg(count));
-    QCKAddressBook book(path);
-    for (int i = 0; i < count; ++i)
-        book.addRecord(generatedPerson(i));
-    if (!book.save())
+    const pid_t child = fork();
+    if (child == 0) {
+        // Closed before leaving, so that its journal is folded into the file.
+        auto book = std::make_unique<QCKAddressBook>(path);
+        for (int i = 0; i < count; ++i)
+            book->addRecord(generatedPerson(i));
+        const bool saved = book->save().ok();
+        book.reset();
+        _exit(saved ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         qFatal("cannot write the benchmark database");
     made.insert(count, path);
     return path;
 }
 
+// Opening the book again and again in one process, then (untimed, reported as freeMs) closing it
+// and freeing every record.
 void openAndLoad(benchmark::State &state)
 {
     const QString path = databaseWith(int(state.range(0)));
+    double freeMs = 0;
     for (auto _ : state) {
         auto book = std::make_unique<QCKAddressBook>(path);
         benchmark::DoNotOptimize(book->people().size());
         state.PauseTiming();
+        QElapsedTimer freeing;
+        freeing.start();
         book.reset();
+        freeMs += double(freeing.nsecsElapsed()) / 1e6;
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["peakMiB"] = BenchData::peakMiB();
+    state.counters["freeMs"] = freeMs / double(state.iterations());
+}
+
+// The program opens its book once, at start: each iteration opens it in a fresh child process,
+// which tells how long opening and then freeing the book took and the most memory it held.
+void openInFreshProcess(benchmark::State &state)
+{
+    const QString path = databaseWith(int(state.range(0)));
+    double freeMs = 0;
+    double peakMiB = 0;
+    for (auto _ : state) {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) {
+            state.SkipWithError("cannot make a pipe");
+            return;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            close(pipeEnds[0]);
+            QElapsedTimer timer;
+            timer.start();
+            auto book = std::make_unique<QCKAddressBook>(path);
+            benchmark::DoNotOptimize(book->people().size());
+            const double figures[3] = {double(timer.nsecsElapsed()), 0, BenchData::peakMiB()};
+            timer.restart();
+            book.reset();
+            const double told[3] = {figures[0], double(timer.nsecsElapsed()), figures[2]};
+            _exit(write(pipeEnds[1], told, sizeof told) == sizeof told ? 0 : 1);
+        }
+        close(pipeEnds[1]);
+        double figures[3] = {};
+        const bool read = child > 0 && ::read(pipeEnds[0], figures, sizeof figures) == sizeof figures;
+        close(pipeEnds[0]);
+        int status = 0;
+        if (child > 0)
+            waitpid(child, &status, 0);
+        if (!read) {
+            state.SkipWithError("the child did not open the book");
+            return;
+        }
+        state.SetIterationTime(figures[0] / 1e9);
+        freeMs += figures[1] / 1e6;
+        peakMiB = std::max(peakMiB, figures[2]);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["peakMiB"] = peakMiB;
+    state.counters["freeMs"] = freeMs / double(state.iterations());
 }
 
 // The floor: SQLite alone reading every column of every record of the same file.
@@ -186,6 +252,9 @@ void saveOneChangedPerson(benchmark::State &state)
 static const bool zonesRegistered = [] {
     BenchData::registerWithZones("openAndLoad", openAndLoad, [](benchmark::internal::Benchmark *bench) {
         bench->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+    });
+    BenchData::registerWithZones("openInFreshProcess", openInFreshProcess, [](benchmark::internal::Benchmark *bench) {
+        bench->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
     });
     BenchData::registerWithZones("sqliteScan", sqliteScan, [](benchmark::internal::Benchmark *bench) {
         bench->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -44,13 +44,14 @@ QCKAddressBook::QCKAddressBook(const QString &databasePath, QObject *parent)
     : QObject(parent), m_database(new AddressBookDatabase(this))
 {
     m_searchPool.setMaxThreadCount(SearchThreads);
-    const Expected<AddressBookContents> contents = m_database->open(databasePath);
+    QList<QCKRecordPtr> records;
+    const Expected<AddressBookContents> contents = m_database->open(databasePath, loader(&records));
     if (!contents) {
         m_openProblem = contents.error();
         return;
     }
     m_openProblem = m_database->openProblem();
-    load(contents.value());
+    load(std::move(records), contents.value().me);
     connect(m_database, &AddressBookDatabase::changedOutside, this, &QCKAddressBook::checkForOutsideChanges);
 }
 
@@ -65,22 +66,30 @@ QString QCKAddressBook::openProblem() const
     return m_openProblem;
 }
 
-void QCKAddressBook::load(const AddressBookContents &contents)
+// Records are made as their rows are read, so that the rows of a large book are never all held.
+AddressBookRowSink QCKAddressBook::loader(QList<QCKRecordPtr> *records)
 {
-    QCKRecordCodec codec;
+    const auto codec = std::make_shared<QCKRecordCodec>();
+    return AddressBookRowSink{[records] { records->clear(); },
+                              [records, codec](AddressBookRow &&row) {
+                                  Expected<QCKRecordPtr> record = codec->record(row);
+                                  if (record)
+                                      records->append(std::move(record).value());
+                                  else // left untouched in the file: only changed records are ever written
+                                      Log::line(QStringLiteral("QCKAddressBook: %@; it is left out"), record.error());
+                              }};
+}
+
+void QCKAddressBook::load(QList<QCKRecordPtr> records, const QString &me)
+{
     QMutexLocker lock(&m_mutex);
-    m_records.reserve(contents.rows.size());
-    for (const AddressBookRow &row : contents.rows) {
-        Expected<QCKRecordPtr> record = codec.record(row);
-        if (!record) {
-            // Left untouched in the file: only changed records are ever written.
-            Log::line(QStringLiteral("QCKAddressBook: %@; it is left out"), record.error());
-            continue;
-        }
-        record.value()->m_book = this; // not shared yet
-        insertLocked(record.value());
+    m_records.reserve(records.size());
+    m_people.reserve(records.size());
+    for (const QCKRecordPtr &record : std::as_const(records)) {
+        record->m_book = this; // not shared yet
+        insertLocked(record);
     }
-    m_meId = contents.me;
+    m_meId = me;
 }
 
 QList<QCKRecordPtr> QCKAddressBook::takeAllRecords()
@@ -400,13 +409,14 @@ bool QCKAddressBook::revertToBackupFromPath(const QString &path)
             Log::line(QStringLiteral("QCKAddressBook: cannot revert: %@"), reverted.error());
             return false;
         }
-        const Expected<AddressBookContents> contents = m_database->readAll();
+        QList<QCKRecordPtr> records;
+        const Expected<AddressBookContents> contents = m_database->readAll(loader(&records));
         if (!contents) {
             Log::line(QStringLiteral("QCKAddressBook: cannot read the reverted address book: %@"), contents.error());
             return false;
         }
         previous = takeAllRecords();
-        load(contents.value());
+        load(std::move(records), contents.value().me);
     }
     for (const QCKRecordPtr &record : std::as_const(previous))
         attach(record, nullptr);

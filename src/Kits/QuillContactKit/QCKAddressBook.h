@@ -17,7 +17,7 @@
 
 class AddressBookDatabase;
 struct AddressBookChanges;
-struct AddressBookContents;
+struct AddressBookRowSink;
 
 // The address book: every person and group, kept in memory and stored in the SQLite database
 // ~/Library/Application Support/AddressBook/AddressBook.sqlite. Reads are safe from any thread;
@@ -82,7 +82,8 @@ public slots:
 private:
     friend class QCKRecord;
 
-    void load(const AddressBookContents &contents);
+    static AddressBookRowSink loader(QList<QCKRecordPtr> *records);
+    void load(QList<QCKRecordPtr> records, const QString &me);
     QList<QCKRecordPtr> takeAllRecords();
     void insertLocked(const QCKRecordPtr &record);
     void removeLocked(const QCKRecordPtr &record);

@@ -4,6 +4,7 @@
 #include "Kits/QuillContactKit/QCKGroup.h"
 #include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Kits/QuillContactKit/QCKPersonPage.h"
+#include "Kits/QuillContactKit/QCKRecordCodec.h"
 #include "Kits/QuillContactKit/QCKVCardReader.h"
 #include "Kits/QuillContactKit/QCKVCardWriter.h"
 #include "Platform/Log.h"
@@ -69,6 +70,7 @@ QCKPersonPtr QCKPerson::createWithQCKPerson(const QCKPerson &other)
     QCKPersonPtr person = create();
     QMutexLocker lock(&other.m_mutex);
     person->m_properties = other.m_properties;
+    person->m_packed = other.m_packed;
     return person;
 }
 
@@ -91,7 +93,13 @@ QString QCKPerson::flatStringRepresentation() const
     QMutexLocker lock(&m_mutex);
     if (!m_flatValid) {
         m_flat.clear();
-        for (const Property &property : m_properties) {
+        // A person never asked for more than its names stays so: its values are read aside.
+        Properties unpacked;
+        if (!m_packed.isNull()) {
+            unpacked = m_properties;
+            QCKRecordCodec::unpack(m_packed.bytes, &unpacked);
+        }
+        for (const Property &property : m_packed.isNull() ? m_properties : unpacked) {
             if (property.name != kQCKVCardExtrasProperty)
                 appendText(&m_flat, property.value);
         }

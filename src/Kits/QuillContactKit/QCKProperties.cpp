@@ -178,10 +178,13 @@ std::optional<QVariant> normalizedMultiValue(const QVariant &value, QCKPropertyT
     }
     const QCKPropertyType entries = entryType(type);
     for (int i = 0; i < multi.count(); ++i) {
-        const std::optional<QVariant> entry = QCKProperties::normalized(multi.valueAtIndex(i), entries);
+        const QVariant current = multi.valueAtIndex(i);
+        const std::optional<QVariant> entry = QCKProperties::normalized(current, entries);
         if (!entry)
             return std::nullopt;
-        multi.replaceValueAtIndex(i, *entry);
+        // Most entries are already so: the list is copied only for one that changes.
+        if (entry->metaType() != current.metaType() || *entry != current)
+            multi.replaceValueAtIndex(i, *entry);
     }
     return QVariant::fromValue(multi);
 }

@@ -3,6 +3,7 @@
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKGroup.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
+#include "Kits/QuillContactKit/QCKRecordCodec.h"
 #include "Kits/QuillContactKit/QCKSmartGroup.h"
 #include "Platform/Clock.h"
 
@@ -32,8 +33,26 @@ QString QCKRecord::newUniqueId(Kind kind)
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + (kind == Kind::Person ? PersonSuffix : GroupSuffix);
 }
 
+void QCKRecord::unpackLocked() const
+{
+    if (m_packed.isNull())
+        return;
+    QCKRecordCodec::unpack(m_packed.bytes, &m_properties);
+    m_packed = Packed();
+}
+
+QVariant QCKRecord::peekLocked(const QString &property) const
+{
+    if (!m_packed.isNull() && !QCKRecordCodec::isColumnProperty(property))
+        return QCKRecordCodec::unpackOne(m_packed.bytes, property);
+    const QVariant *value = findLocked(property);
+    return value ? *value : QVariant();
+}
+
 const QVariant *QCKRecord::findLocked(const QString &property) const
 {
+    if (!m_packed.isNull() && !QCKRecordCodec::isColumnProperty(property))
+        unpackLocked();
     const auto it = std::lower_bound(m_properties.cbegin(), m_properties.cend(), property,
                                      [](const Property &p, const QString &name) { return p.name < name; });
     return it != m_properties.cend() && it->name == property ? &it->value : nullptr;
@@ -63,6 +82,8 @@ bool QCKRecord::setValueForProperty(const QVariant &value, const QString &proper
     QCKAddressBook *book = nullptr;
     {
         QMutexLocker lock(&m_mutex);
+        if (!QCKRecordCodec::isColumnProperty(property))
+            unpackLocked();
         const auto it = std::lower_bound(m_properties.begin(), m_properties.end(), property,
                                          [](const Property &p, const QString &name) { return p.name < name; });
         if (it != m_properties.end() && it->name == property)
@@ -81,6 +102,8 @@ bool QCKRecord::removeValueForProperty(const QString &property)
     QCKAddressBook *book = nullptr;
     {
         QMutexLocker lock(&m_mutex);
+        if (!QCKRecordCodec::isColumnProperty(property))
+            unpackLocked();
         const auto it = std::lower_bound(m_properties.begin(), m_properties.end(), property,
                                          [](const Property &p, const QString &name) { return p.name < name; });
         if (it == m_properties.end() || it->name != property)
@@ -142,6 +165,7 @@ void QCKRecord::takeContentsFrom(QCKRecord &other)
 {
     QMutexLocker lock(&m_mutex);
     m_properties = std::move(other.m_properties);
+    m_packed = std::move(other.m_packed);
     m_modified = other.m_modified;
     propertiesChangedLocked();
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QMetaType>
 #include <QMutex>
 #include <QString>
+#include <QVarLengthArray>
 #include <QVariant>
 
 #include <memory>
@@ -63,6 +65,8 @@ protected:
         QString name;
         QVariant value;
     };
+    // A record read from the file holds only its columns until asked for more: they fit inside.
+    using Properties = QVarLengthArray<Property, 4>;
 
     QCKRecord(Kind kind, QString uniqueId);
     static QString newUniqueId(Kind kind);
@@ -77,6 +81,16 @@ protected:
         };
         return std::make_shared<Made>(std::forward<Args>(args)...);
     }
+    // The same, placed by `allocator` (records read together share large blocks).
+    template <typename T, typename Allocator, typename... Args>
+    static std::shared_ptr<T> makeRecordWith(const Allocator &allocator, Args &&...args)
+    {
+        struct Made : T
+        {
+            explicit Made(Args &&...a) : T(std::forward<Args>(a)...) {}
+        };
+        return std::allocate_shared<Made>(allocator, std::forward<Args>(args)...);
+    }
 
     // A change is stamped while m_mutex is held, then told to the store once it is released.
     void touchLocked();
@@ -87,11 +101,28 @@ protected:
     // Takes another record's contents (a newer version of this one read from the file).
     virtual void takeContentsFrom(QCKRecord &other);
 
+    // Decodes the stored properties when `property` is one of them.
     const QVariant *findLocked(const QString &property) const;
     QVariant valueLocked(const QString &property) const;
+    // Decodes every stored property, once.
+    void unpackLocked() const;
+    // The value, without decoding the others nor keeping it decoded (searches walk whole books).
+    QVariant peekLocked(const QString &property) const;
+
+    // Bytes of a stored form, kept alive by the block they were read into with those of other
+    // records (a book is read into few large blocks rather than one allocation per record).
+    struct Packed
+    {
+        std::shared_ptr<const char[]> block;
+        QByteArrayView bytes;
+        bool isNull() const { return !block; }
+    };
 
     mutable QMutex m_mutex;
-    QList<Property> m_properties; // sorted by name
+    mutable Properties m_properties; // sorted by name
+    // The properties not kept in columns, as read from the file until one is asked for; null once
+    // decoded (QCKRecordCodec).
+    mutable Packed m_packed;
     qint64 m_modified = 0;        // ms since the epoch
     QCKAddressBook *m_book = nullptr;
 

@@ -8,6 +8,9 @@
 #include "Kits/QuillContactKit/QCKSmartGroup.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QReadWriteLock>
+#include <QVarLengthArray>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtEndian>
@@ -156,7 +159,7 @@ private:
 class Reader
 {
 public:
-    explicit Reader(const QByteArray &data) : m_p(data.constData()), m_end(data.constData() + data.size()) {}
+    explicit Reader(QByteArrayView data) : m_p(data.data()), m_end(data.data() + data.size()) {}
 
     bool ok() const { return m_ok; }
     bool atEnd() const { return m_p == m_end; }
@@ -260,13 +263,97 @@ bool isColumn(const QString &name)
     return false;
 }
 
+bool isColumn(QByteArrayView utf8)
+{
+    if (QAnyStringView::equal(QUtf8StringView(utf8), kABPersonFlags))
+        return true;
+    for (const Column &column : TextColumns) {
+        if (QAnyStringView::equal(QUtf8StringView(utf8), *column.property))
+            return true;
+    }
+    return false;
+}
+
+// Walks over a value as ValueReader reads it, refusing what it refuses, building nothing.
+bool skipValue(Reader &in, bool insideList, bool insideDictionary)
+{
+    switch (in.byte()) {
+    case Text:
+    case Data:
+        in.bytes();
+        return in.ok();
+    case Integer:
+    case Date:
+        in.varint();
+        return in.ok();
+    case Real:
+        in.real();
+        return in.ok();
+    case Dictionary: {
+        if (insideDictionary)
+            return in.fail();
+        const qsizetype n = in.count();
+        for (qsizetype i = 0; i < n && in.ok(); ++i) {
+            in.bytes();
+            skipValue(in, insideList, true);
+        }
+        return in.ok();
+    }
+    case Multi: {
+        if (insideList || insideDictionary)
+            return in.fail();
+        in.bytes();
+        const qsizetype n = in.count();
+        for (qsizetype i = 0; i < n && in.ok(); ++i) {
+            in.bytes();
+            in.bytes();
+            skipValue(in, true, false);
+        }
+        return in.ok();
+    }
+    default:
+        return in.fail();
+    }
+}
+
+// Names, labels and keys come back in every record: one copy of each for the whole program.
+// Long texts are rare as labels and are not kept.
+class Names
+{
+public:
+    static constexpr qsizetype LongestShared = 64;
+    static constexpr qsizetype MostShared = 4096;
+
+    QString shared(QByteArrayView utf8)
+    {
+        if (utf8.size() > LongestShared)
+            return QString::fromUtf8(utf8.data(), utf8.size());
+        const QByteArray key = QByteArray::fromRawData(utf8.data(), utf8.size());
+        {
+            QReadLocker lock(&m_lock);
+            const auto it = m_names.constFind(key);
+            if (it != m_names.cend())
+                return *it;
+        }
+        const QString name = QString::fromUtf8(utf8.data(), utf8.size());
+        QWriteLocker lock(&m_lock);
+        if (m_names.size() < MostShared)
+            m_names.insert(QByteArray(utf8.data(), utf8.size()), name);
+        return name;
+    }
+
+private:
+    QReadWriteLock m_lock;
+    QHash<QByteArray, QString> m_names;
+};
+
 } // namespace
 
-// Reads values; names, labels and keys are shared through the codec.
+// Reads values; labels and keys are shared.
 class QCKRecordCodec::ValueReader
 {
 public:
-    ValueReader(Reader &in, QCKRecordCodec &codec) : m_in(in), m_codec(codec) {}
+    explicit ValueReader(Reader &in) : m_in(in) {}
 
     QVariant value(bool insideList = false, bool insideDictionary = false)
     {
@@ -321,7 +408,7 @@ private:
             QVariantMap map;
             const qsizetype n = m_in.count();
             for (qsizetype i = 0; i < n && m_in.ok(); ++i) {
-                const QString key = m_codec.intern(m_in.bytes());
+                const QString key = intern(m_in.bytes());
                 map.insert(key, value(insideList, true));
             }
             return map;
@@ -334,7 +421,7 @@ private:
             const qsizetype n = m_in.count();
             for (qsizetype i = 0; i < n && m_in.ok(); ++i) {
                 const QString identifier = m_in.text();
-                const QString label = m_codec.intern(m_in.bytes());
+                const QString label = intern(m_in.bytes());
                 appendStoredEntry(multi, identifier, label, value(true, false));
             }
             multi.setPrimaryIdentifier(primary);
@@ -348,18 +435,84 @@ private:
     }
 
     Reader &m_in;
-    QCKRecordCodec &m_codec;
 };
+
+QCKRecord::Packed QCKRecordCodec::keep(QByteArrayView bytes)
+{
+    std::shared_ptr<const char[]> block = m_arena.copy(bytes.data(), size_t(bytes.size()));
+    const char *at = block.get();
+    return QCKRecord::Packed{std::move(block), QByteArrayView(at, bytes.size())};
+}
 
 QString QCKRecordCodec::intern(QByteArrayView utf8)
 {
-    const QByteArray key = QByteArray::fromRawData(utf8.data(), utf8.size());
-    const auto it = m_names.constFind(key);
-    if (it != m_names.cend())
-        return *it;
-    const QString name = QString::fromUtf8(utf8.data(), utf8.size());
-    m_names.insert(QByteArray(utf8.data(), utf8.size()), name);
-    return name;
+    static Names names;
+    return names.shared(utf8);
+}
+
+bool QCKRecordCodec::isColumnProperty(const QString &name)
+{
+    return isColumn(name);
+}
+
+qsizetype QCKRecordCodec::checkPacked(QByteArrayView packed)
+{
+    Reader in(packed);
+    if (in.byte() != FormatVersion)
+        return -1;
+    const qsizetype n = in.count();
+    QVarLengthArray<QByteArrayView, 32> names;
+    for (qsizetype i = 0; i < n && in.ok(); ++i) {
+        const QByteArrayView name = in.bytes();
+        if (skipValue(in, false, false) && !isColumn(name))
+            names.append(name);
+    }
+    if (!in.ok() || !in.atEnd())
+        return -1;
+    std::sort(names.begin(), names.end());
+    if (std::adjacent_find(names.cbegin(), names.cend()) != names.cend())
+        return -1;
+    return n;
+}
+
+void QCKRecordCodec::unpack(QByteArrayView packed, QCKRecord::Properties *properties)
+{
+    Reader in(packed);
+    ValueReader values(in);
+    if (in.byte() != FormatVersion)
+        return;
+    const qsizetype n = in.count();
+    properties->reserve(properties->size() + n);
+    for (qsizetype i = 0; i < n && in.ok(); ++i) {
+        const QByteArrayView name = in.bytes();
+        const bool column = isColumn(name);
+        QVariant value = values.value();
+        if (in.ok() && !column && value.isValid())
+            properties->append(QCKRecord::Property{intern(name), std::move(value)});
+    }
+    const auto byName = [](const QCKRecord::Property &a, const QCKRecord::Property &b) { return a.name < b.name; };
+    std::stable_sort(properties->begin(), properties->end(), byName);
+    // Checked when read: nothing to drop unless two names differ only in damaged bytes.
+    const auto sameName = [](const QCKRecord::Property &a, const QCKRecord::Property &b) { return a.name == b.name; };
+    properties->erase(std::unique(properties->begin(), properties->end(), sameName), properties->end());
+}
+
+QVariant QCKRecordCodec::unpackOne(QByteArrayView packed, const QString &name)
+{
+    Reader in(packed);
+    if (in.byte() != FormatVersion)
+        return QVariant();
+    const qsizetype n = in.count();
+    for (qsizetype i = 0; i < n && in.ok(); ++i) {
+        const QByteArrayView stored = in.bytes();
+        if (QAnyStringView::equal(QUtf8StringView(stored), name) && !isColumn(stored)) {
+            ValueReader values(in);
+            const QVariant value = values.value();
+            return in.ok() ? value : QVariant();
+        }
+        skipValue(in, false, false);
+    }
+    return QVariant();
 }
 
 AddressBookRow QCKRecordCodec::row(const QCKRecord &record) const
@@ -371,19 +524,23 @@ AddressBookRow QCKRecordCodec::row(const QCKRecord &record) const
                                                           : AddressBookRow::SmartGroup;
     QMutexLocker lock(&record.m_mutex);
     row.modified = record.m_modified;
-    Writer properties;
-    properties.byte(FormatVersion);
-    qsizetype stored = 0;
-    for (const QCKRecord::Property &property : record.m_properties)
-        stored += isColumn(property.name) ? 0 : 1;
-    properties.varint(quint64(stored));
-    for (const QCKRecord::Property &property : record.m_properties) {
-        if (isColumn(property.name))
-            continue;
-        properties.text(property.name);
-        properties.value(property.value);
+    if (!record.m_packed.isNull()) {
+        row.properties = record.m_packed.bytes.toByteArray();
+    } else {
+        Writer properties;
+        properties.byte(FormatVersion);
+        qsizetype stored = 0;
+        for (const QCKRecord::Property &property : record.m_properties)
+            stored += isColumn(property.name) ? 0 : 1;
+        properties.varint(quint64(stored));
+        for (const QCKRecord::Property &property : record.m_properties) {
+            if (isColumn(property.name))
+                continue;
+            properties.text(property.name);
+            properties.value(property.value);
+        }
+        row.properties = properties.take();
     }
-    row.properties = properties.take();
     for (const Column &column : TextColumns) {
         if (const QVariant *value = record.findLocked(*column.property))
             row.*column.field = value->toString();
@@ -416,7 +573,9 @@ Expected<QCKRecordPtr> QCKRecordCodec::record(const AddressBookRow &row)
     QCKRecordPtr record;
     switch (row.kind) {
     case AddressBookRow::Person:
-        record = QCKRecord::makeRecord<QCKPerson>(row.uniqueId);
+        // Room for the person and its count, whatever their layout.
+        record = QCKRecord::makeRecordWith<QCKPerson>(QCKRecordArena::Allocator<char>(m_arena.blockWithRoom(sizeof(QCKPerson) + 128)),
+                                                      row.uniqueId);
         break;
     case AddressBookRow::Group:
         record = QCKRecord::makeRecord<QCKGroup>(QCKRecord::Kind::Group, row.uniqueId);
@@ -429,21 +588,12 @@ Expected<QCKRecordPtr> QCKRecordCodec::record(const AddressBookRow &row)
         return damaged("identity");
     record->m_modified = row.modified;
 
-    Reader in(row.properties);
-    ValueReader values(in, *this);
-    if (in.byte() != FormatVersion)
+    const qsizetype stored = checkPacked(row.properties);
+    if (stored < 0)
         return damaged("properties");
-    const qsizetype n = in.count();
-    QList<QCKRecord::Property> &properties = record->m_properties;
-    properties.reserve(n + 5);
-    for (qsizetype i = 0; i < n && in.ok(); ++i) {
-        const QString name = intern(in.bytes());
-        const QVariant value = values.value();
-        if (in.ok() && !isColumn(name) && value.isValid())
-            properties.append(QCKRecord::Property{name, value});
-    }
-    if (!in.ok() || !in.atEnd())
-        return damaged("properties");
+    if (stored > 0)
+        record->m_packed = keep(row.properties);
+    QCKRecord::Properties &properties = record->m_properties;
     for (const Column &column : TextColumns) {
         if (!(row.*column.field).isNull())
             properties.append(QCKRecord::Property{*column.property, row.*column.field});
@@ -451,15 +601,11 @@ Expected<QCKRecordPtr> QCKRecordCodec::record(const AddressBookRow &row)
     if (row.personFlags)
         properties.append(QCKRecord::Property{kABPersonFlags, *row.personFlags});
     std::sort(properties.begin(), properties.end(), [](const QCKRecord::Property &a, const QCKRecord::Property &b) { return a.name < b.name; });
-    const auto duplicate = std::adjacent_find(properties.cbegin(), properties.cend(),
-                                              [](const QCKRecord::Property &a, const QCKRecord::Property &b) { return a.name == b.name; });
-    if (duplicate != properties.cend())
-        return damaged("properties");
 
     if (row.kind == AddressBookRow::Person || row.relations.isEmpty())
         return record;
     Reader relations(row.relations);
-    ValueReader elements(relations, *this);
+    ValueReader elements(relations);
     if (relations.byte() != FormatVersion)
         return damaged("members");
     if (row.kind == AddressBookRow::Group) {
@@ -495,6 +641,7 @@ QVariant QCKRecordCodec::plainValue(const QVariant &value)
 QVariantMap QCKRecordCodec::plainProperties(const QCKRecord &record)
 {
     QMutexLocker lock(&record.m_mutex);
+    record.unpackLocked();
     QVariantMap plain;
     for (const QCKRecord::Property &property : record.m_properties)
         plain.insert(property.name, plainValue(property.value));

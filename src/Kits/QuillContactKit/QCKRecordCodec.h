@@ -2,23 +2,35 @@
 
 #include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Kits/QuillContactKit/QCKRecord.h"
+#include "Kits/QuillContactKit/QCKRecordArena.h"
 #include "Platform/AddressBook/AddressBookDatabase.h"
 #include "Platform/Expected.h"
 
-#include <QHash>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
 // The stored form of records: the database row of a record and back, and the plain form of
-// values (property-list types only) used where records are kept in other files. Keeps the names
-// and labels it has read, so that records read together share them.
+// values (property-list types only) used where records are kept in other files. Names, labels and
+// dictionary keys read are shared by every record of the program.
+//
+// A record read from a row keeps its properties other than the columns in their stored form until
+// one of them is first asked for: a large book opens without decoding every value.
 class QCKRecordCodec
 {
 public:
     AddressBookRow row(const QCKRecord &record) const;
-    // A new record, in no store, or why the row cannot be read.
+    // A new record, in no store, or why the row cannot be read. The whole row is checked here:
+    // what is left in stored form always decodes later.
     Expected<QCKRecordPtr> record(const AddressBookRow &row);
+
+    // Properties kept in columns of their own (names, organisation, flags), always decoded.
+    static bool isColumnProperty(const QString &name);
+    // Appends the stored properties to `properties`, then sorts them by name.
+    static void unpack(QByteArrayView packed, QCKRecord::Properties *properties);
+    // One stored property, invalid when absent; nothing is kept.
+    static QVariant unpackOne(QByteArrayView packed, const QString &name);
 
     // Multi-values become dictionaries holding their entries; every other value stays as it is.
     static QVariant plainValue(const QVariant &value);
@@ -30,8 +42,12 @@ public:
 private:
     class ValueReader;
 
-    QString intern(QByteArrayView utf8);
+    static QString intern(QByteArrayView utf8);
+    // A copy of a record's stored form, beside the records this codec read.
+    QCKRecord::Packed keep(QByteArrayView bytes);
+    // The number of stored properties, or -1 when the stored form is damaged.
+    static qsizetype checkPacked(QByteArrayView packed);
     static void appendStoredEntry(QCKMultiValue &multi, const QString &identifier, const QString &label, const QVariant &value);
 
-    QHash<QByteArray, QString> m_names;
+    QCKRecordArena m_arena;
 };

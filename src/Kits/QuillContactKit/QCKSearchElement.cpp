@@ -167,9 +167,7 @@ bool QCKSearchElement::matchesLocked(const QCKRecord &record) const
             return false;
         if (m_property == kABUIDProperty)
             return matchesValue(QVariant(record.uniqueId()));
-        static const QVariant absent;
-        const QVariant *value = record.findLocked(m_property);
-        return matchesValue(value ? *value : absent);
+        return matchesValue(record.peekLocked(m_property));
     }
     const bool all = m_conjunction == QCKSearchConjunction::And;
     for (const QCKSearchElementPtr &child : m_children) {

@@ -133,7 +133,9 @@ void QFKArchiver::appendString(const QString &text)
 
 void QFKArchiver::appendDateTime(const QDateTime &date)
 {
-    const Qt::TimeSpec spec = date.timeSpec();
+    Qt::TimeSpec spec = date.timeSpec();
+    if (spec == Qt::TimeZone && m_localZone.isValid() && date.timeZone() == m_localZone)
+        spec = Qt::LocalTime; // its date and time of day are the local ones
     if (date.isValid() && spec == Qt::TimeZone) {
         // Not shared: its zone goes whole with it.
         appendCount(NewDate);

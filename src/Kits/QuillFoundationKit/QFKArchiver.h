@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QTimeZone>
 #include <QVariant>
 
 class QFKNode;
@@ -25,6 +26,10 @@ public:
     explicit QFKArchiver(QDataStream &stream) : m_stream(stream) {}
 
     QDataStream &stream() { return m_stream; }
+
+    // Dates in `zone` (the system's) are written as local dates, as those read back through
+    // QFKUnarchiver::setLocalZone are.
+    void setLocalZone(const QTimeZone &zone) { m_localZone = zone; }
 
     // Writes `node` (null allowed). A node whose class is not registered, or a tree deeper than
     // an archive may hold, sets the stream's status to WriteFailed.
@@ -72,4 +77,5 @@ private:
     quint32 m_dateCount = 0; // new dates written, those in a named zone too
     QByteArray m_pending; // the bytes of one compact value, written to the stream at once
     int m_depth = 0;
+    QTimeZone m_localZone;
 };

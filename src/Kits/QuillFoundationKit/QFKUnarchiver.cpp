@@ -254,9 +254,12 @@ bool QFKUnarchiver::readDateTime(Cursor &cursor, QDateTime &date)
         const QTime time = QTime::fromMSecsSinceStartOfDay(int(msecs));
         if (!calendarDay.isValid())
             return false;
-        if (kind == LocalDate)
-            date = QDateTime(calendarDay, time, Qt::LocalTime);
-        else if (kind == UtcDate)
+        if (kind == LocalDate) {
+            if (m_localZone.isValid())
+                date = QDateTime(calendarDay, time, m_localZone);
+            if (!date.isValid() || date.date() != calendarDay || date.time() != time) // no zone, or a time its clock skips
+                date = QDateTime(calendarDay, time, Qt::LocalTime);
+        } else if (kind == UtcDate)
             date = QDateTime(calendarDay, time, Qt::UTC);
         else
             date = QDateTime(calendarDay, time, Qt::OffsetFromUTC, int(unzigzag(offset)));

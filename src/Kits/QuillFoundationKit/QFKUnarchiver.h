@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QTimeZone>
 #include <QVariant>
 
 #include <memory>
@@ -21,6 +22,11 @@ public:
     explicit QFKUnarchiver(QDataStream &stream);
 
     QDataStream &stream() { return m_stream; }
+
+    // Local dates are read as dates in `zone` (the system's, looked up once by the caller) rather
+    // than as local times, which the C library would convert looking at the system's zone file
+    // for each one. QFKArchiver::setLocalZone writes them back as local dates.
+    void setLocalZone(const QTimeZone &zone) { m_localZone = zone; }
 
     // The next node: null for a nil node, and null with the stream's status set when the
     // archive is damaged.
@@ -67,4 +73,5 @@ private:
     QList<QString> m_strings;
     QList<QDateTime> m_dates;
     int m_depth = 0;
+    QTimeZone m_localZone;
 };

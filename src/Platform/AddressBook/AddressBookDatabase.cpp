@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
@@ -310,15 +311,39 @@ Expected<sqlite3 *> openConnection(const QString &path, int flags)
     return db;
 }
 
-void readRow(const SqliteStatement &statement, AddressBookRow *row)
+// Names and organisations come back in many records: one copy of each per read.
+class SharedTexts
 {
+public:
+    QString text(const SqliteStatement &statement, int column)
+    {
+        const QByteArrayView utf8 = statement.columnUtf8(column);
+        if (utf8.isNull() || utf8.size() > LongestShared)
+            return statement.columnText(column);
+        const QByteArray key = QByteArray::fromRawData(utf8.data(), utf8.size());
+        const auto it = m_texts.constFind(key);
+        if (it != m_texts.cend())
+            return *it;
+        const QString text = statement.columnText(column);
+        m_texts.insert(QByteArray(utf8.data(), utf8.size()), text);
+        return text;
+    }
+
+private:
+    static constexpr qsizetype LongestShared = 48;
+    QHash<QByteArray, QString> m_texts;
+};
+
+void readRow(const SqliteStatement &statement, AddressBookRow *row, SharedTexts *texts = nullptr)
+{
+    const auto text = [&](int column) { return texts ? texts->text(statement, column) : statement.columnText(column); };
     row->uniqueId = statement.columnText(0);
     row->kind = AddressBookRow::Kind(statement.columnInteger(1));
     row->modified = statement.columnInteger(2);
-    row->firstName = statement.columnText(3);
-    row->middleName = statement.columnText(4);
-    row->lastName = statement.columnText(5);
-    row->organization = statement.columnText(6);
+    row->firstName = text(3);
+    row->middleName = text(4);
+    row->lastName = text(5);
+    row->organization = text(6);
     row->personFlags = statement.columnIsNull(7) ? std::nullopt : std::optional<qint64>(statement.columnInteger(7));
     row->properties = statement.columnBlob(8);
     row->relations = statement.columnBlob(9);
@@ -413,6 +438,12 @@ void AddressBookDatabase::closeLocked()
 
 Expected<AddressBookContents> AddressBookDatabase::open(const QString &path)
 {
+    return open(path, AddressBookRowSink{});
+}
+
+Expected<AddressBookContents> AddressBookDatabase::open(const QString &path, const AddressBookRowSink &sink)
+{
+    const AddressBookRowSink *rows = sink.take ? &sink : nullptr;
     QMutexLocker lock(&m_mutex);
     closeLocked();
     m_path = path;
@@ -423,12 +454,12 @@ Expected<AddressBookContents> AddressBookDatabase::open(const QString &path)
 
     AddressBookContents contents;
     QString error;
-    OpenOutcome outcome = openLocked(path, &contents, &error);
+    OpenOutcome outcome = openLocked(path, &contents, rows, &error);
     if (outcome == OpenOutcome::Unusable) {
         const Status moved = moveAsideLocked(error);
         if (!moved)
             return Expected<AddressBookContents>::failure(moved.error());
-        outcome = openLocked(path, &contents, &error);
+        outcome = openLocked(path, &contents, rows, &error);
     }
     if (outcome != OpenOutcome::Opened) {
         closeLocked();
@@ -444,7 +475,8 @@ Expected<AddressBookContents> AddressBookDatabase::open(const QString &path)
     return contents;
 }
 
-AddressBookDatabase::OpenOutcome AddressBookDatabase::openLocked(const QString &path, AddressBookContents *contents, QString *error)
+AddressBookDatabase::OpenOutcome AddressBookDatabase::openLocked(const QString &path, AddressBookContents *contents,
+                                                                 const AddressBookRowSink *sink, QString *error)
 {
     Expected<sqlite3 *> connection = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (!connection) {
@@ -480,7 +512,7 @@ AddressBookDatabase::OpenOutcome AddressBookDatabase::openLocked(const QString &
     if (!m_statements->valid())
         return fail(QStringLiteral("its schema does not match this version"), true);
     bool readDamage = false;
-    Expected<AddressBookContents> read = readAllLocked(&readDamage);
+    Expected<AddressBookContents> read = readAllLocked(sink, &readDamage);
     if (!read)
         return fail(read.error(), readDamage);
 
@@ -516,14 +548,19 @@ Status AddressBookDatabase::moveAsideLocked(const QString &reason)
 
 Expected<AddressBookContents> AddressBookDatabase::readAll()
 {
+    return readAll(AddressBookRowSink{});
+}
+
+Expected<AddressBookContents> AddressBookDatabase::readAll(const AddressBookRowSink &sink)
+{
     QMutexLocker lock(&m_mutex);
     if (!m_db)
         return Expected<AddressBookContents>::failure(QStringLiteral("the address book is not open"));
-    return readAllLocked();
+    return readAllLocked(sink.take ? &sink : nullptr);
 }
 
 // Reads everything in one read transaction and takes it as seen.
-Expected<AddressBookContents> AddressBookDatabase::readAllLocked(bool *damaged)
+Expected<AddressBookContents> AddressBookDatabase::readAllLocked(const AddressBookRowSink *sink, bool *damaged)
 {
     const auto failure = [this, damaged](int rc) {
         const QString error = errorText(m_db, rc);
@@ -538,6 +575,9 @@ Expected<AddressBookContents> AddressBookDatabase::readAllLocked(bool *damaged)
     if (rc != SQLITE_DONE)
         return failure(rc);
     AddressBookContents contents;
+    if (sink && sink->restart)
+        sink->restart();
+    SharedTexts texts;
     SqliteStatement &all = m_statements->all;
     while ((rc = all.step()) == SQLITE_ROW) {
         if (!validKind(all.columnInteger(1))) {
@@ -546,8 +586,11 @@ Expected<AddressBookContents> AddressBookDatabase::readAllLocked(bool *damaged)
             continue;
         }
         AddressBookRow row;
-        readRow(all, &row);
-        contents.rows.append(std::move(row));
+        readRow(all, &row, &texts);
+        if (sink)
+            sink->take(std::move(row));
+        else
+            contents.rows.append(std::move(row));
     }
     all.reset();
     if (rc != SQLITE_DONE)

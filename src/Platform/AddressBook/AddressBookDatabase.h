@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,15 @@ struct AddressBookContents
 {
     QList<AddressBookRow> rows; // in store order
     QString me;                 // unique id of the user's own card, empty when none
+};
+
+// Takes the records of a read one by one, so that a large book is never held twice: `restart`
+// comes before every attempt to read (the rows given before it are to be forgotten), then `take`
+// once per row.
+struct AddressBookRowSink
+{
+    std::function<void()> restart;
+    std::function<void(AddressBookRow &&row)> take;
 };
 
 // What other connections committed since we last looked.
@@ -74,6 +84,8 @@ public:
     // overwritten, and an empty book is started; openProblem() then says what happened. A file
     // that cannot be opened at all (no access, locked) answers a failure and changes nothing.
     Expected<AddressBookContents> open(const QString &path);
+    // The same, handing the rows to `sink` rather than answering them in the contents.
+    Expected<AddressBookContents> open(const QString &path, const AddressBookRowSink &sink);
     void close();
     bool isOpen() const;
     QString path() const;
@@ -85,6 +97,7 @@ public:
 
     // Every record as it is now in the file.
     Expected<AddressBookContents> readAll();
+    Expected<AddressBookContents> readAll(const AddressBookRowSink &sink);
 
     // What other connections committed since the last call (or the opening); empty when nothing.
     Expected<AddressBookChanges> takeOutsideChanges();
@@ -110,10 +123,10 @@ private:
     struct Statements;
     enum class OpenOutcome { Opened, Unusable, Failed };
 
-    OpenOutcome openLocked(const QString &path, AddressBookContents *contents, QString *error);
+    OpenOutcome openLocked(const QString &path, AddressBookContents *contents, const AddressBookRowSink *sink, QString *error);
     Status moveAsideLocked(const QString &reason);
     void closeLocked();
-    Expected<AddressBookContents> readAllLocked(bool *damaged = nullptr);
+    Expected<AddressBookContents> readAllLocked(const AddressBookRowSink *sink, bool *damaged = nullptr);
     int beginReadLocked(qint64 *counter);
     qint64 changeCounterLocked(bool *ok);
     qint64 dataVersionLocked();

@@ -103,6 +103,12 @@ QString SqliteStatement::columnText(int index) const
     return value.isNull() ? QStringLiteral("") : value; // keep empty apart from NULL
 }
 
+QByteArrayView SqliteStatement::columnUtf8(int index) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, index));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(m_statement, index)) : QByteArrayView();
+}
+
 qint64 SqliteStatement::columnInteger(int index) const
 {
     return sqlite3_column_int64(m_statement, index);

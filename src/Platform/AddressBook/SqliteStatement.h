@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -38,6 +39,7 @@ public:
 
     bool columnIsNull(int index) const;
     QString columnText(int index) const; // null for NULL
+    QByteArrayView columnUtf8(int index) const; // valid until the next step; null data for NULL
     qint64 columnInteger(int index) const;
     QByteArray columnBlob(int index) const; // a deep copy
 

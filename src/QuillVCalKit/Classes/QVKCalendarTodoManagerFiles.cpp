@@ -439,16 +439,28 @@ Expected<QList<QVKCalendarTodoPtr>> QVKCalendarTodoManager::todoFromICalFile(con
 
 Status QVKCalendarTodoManager::saveToIcsFile(const QString &path, const QList<QVKCalendarTodoPtr> &tasks)
 {
+    // The calendar's text is its own lines, then each task's, then its end, as libical writes a
+    // calendar holding the tasks. Each task is built, written and freed in turn, so that a large
+    // store never holds every task twice and the allocator reuses the same few blocks.
+    const auto take = [](char *written, QByteArray *into) {
+        into->append(written);
+        icalmemory_free_buffer(written);
+    };
+    QByteArray head;
     icalcomponent *calendar = newCalendar();
-    // Built once for the calendar, which frees them; serialised once.
-    for (const QVKCalendarTodoPtr &task : tasks) {
-        if (task)
-            icalcomponent_add_component(calendar, task->newVCalObject());
-    }
-    char *text = icalcomponent_as_ical_string_r(calendar);
+    take(icalcomponent_as_ical_string_r(calendar), &head);
     icalcomponent_free(calendar);
-    const Status written = AtomicFile::write(path, QByteArray::fromRawData(text, qsizetype(text ? std::strlen(text) : 0)));
-    icalmemory_free_buffer(text);
+    static const QByteArray End = QByteArrayLiteral("END:VCALENDAR\r\n");
+    QByteArray text = head.left(head.size() - End.size());
+    for (const QVKCalendarTodoPtr &task : tasks) {
+        if (!task)
+            continue;
+        icalcomponent *todo = task->newVCalObject();
+        take(icalcomponent_as_ical_string_r(todo), &text);
+        icalcomponent_free(todo);
+    }
+    text.append(End);
+    const Status written = AtomicFile::write(path, text);
     if (!written)
         Log::line(QStringLiteral("QVKCalendarTodoManager: %@"), written.error());
     return written;
@@ -477,6 +489,7 @@ Status QVKCalendarTodoManager::saveToArchive() const
     // Named entries; each task is written once and referenced from the indexes.
     const Status written = Archive::write(m_archivePath, ArchiveKind, ArchiveVersion, [this](QDataStream &out) {
         QFKArchiver coder(out);
+        coder.setLocalZone(QVK::localZone());
         out << quint32(5) << TodoArrayKey;
         encodeList(coder, m_todoArray);
         out << UIDIndexKey;
@@ -510,6 +523,7 @@ Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::initWithArchiveFil
     QVKCalendarTodoManager *target = store.get();
     const Status read = Archive::read(path, ArchiveKind, ArchiveVersion, [target](QDataStream &in, quint32) {
         QFKUnarchiver coder(in);
+        coder.setLocalZone(QVK::localZone()); // once per read: no look at the zone file per date
         quint32 entries = 0;
         in >> entries;
         QSet<QString> seen;

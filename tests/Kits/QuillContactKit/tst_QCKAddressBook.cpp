@@ -226,6 +226,45 @@ private slots:
         QVERIFY(!smart->searchElement()->children().at(3)->value().isValid());
     }
 
+    // A person read from the file decodes its values only when one is first asked for; until
+    // then searches, its search text, copies and saves of its names see every value as stored.
+    void valuesNotYetAskedForBehaveAsRead()
+    {
+        QString annId, flat;
+        {
+            QCKAddressBook book(path());
+            fill(book);
+            const QCKPersonPtr ann = book.me();
+            ann->setValueForProperty(QStringLiteral("Acme"), kABOrganizationProperty);
+            ann->setValueForProperty(QStringLiteral("met in Lyon"), kABNoteProperty);
+            QVERIFY(book.save());
+            annId = ann->uniqueId();
+            flat = ann->flatStringRepresentation();
+        }
+        const auto byEmail = QCKPerson::searchElementForProperty(kABEmailProperty, kABWorkLabel, QString(), QStringLiteral("ANN@acme.com"),
+                                                                 QCKSearchComparison::EqualCaseInsensitive);
+        {
+            QCKAddressBook book(path());
+            QCOMPARE(uniqueIds(book.recordsMatchingSearchElement(byEmail)), QStringList{annId});
+            const QCKPersonPtr ann = person(book, annId);
+            QCOMPARE(ann->flatStringRepresentation(), flat);
+            const QCKPersonPtr copy = QCKPerson::createWithQCKPerson(*ann);
+            QCOMPARE(copy->valueForProperty(kABNoteProperty).toString(), QStringLiteral("met in Lyon"));
+            QVERIFY(ann->setValueForProperty(QStringLiteral("Anne"), kABFirstNameProperty));
+            QVERIFY(ann->removeValueForProperty(kABOrganizationProperty));
+            QCOMPARE(flat, QStringLiteral("ann@acme.com Ann Lee met in Lyon Acme"));
+            QCOMPARE(ann->flatStringRepresentation(), QStringLiteral("ann@acme.com Anne Lee met in Lyon"));
+            QVERIFY(book.save());
+        }
+        QCKAddressBook book(path());
+        const QCKPersonPtr ann = person(book, annId);
+        QCOMPARE(ann->valueForProperty(kABFirstNameProperty).toString(), QStringLiteral("Anne"));
+        QVERIFY(!ann->valueForProperty(kABOrganizationProperty).isValid());
+        QCOMPARE(ann->valueForProperty(kABNoteProperty).toString(), QStringLiteral("met in Lyon"));
+        QCOMPARE(ann->valueForProperty(kABEmailProperty).value<QCKMultiValue>().valueAtIndex(0).toString(), QStringLiteral("ann@acme.com"));
+        QCOMPARE(uniqueIds(book.recordsMatchingSearchElement(byEmail)), QStringList{annId});
+    }
+
     void removalsAndMeSurviveReopen()
     {
         QString bobId, friendsId;

@@ -4,6 +4,7 @@
 #include "Platform/Archive.h"
 #include "TestMain.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -297,6 +298,49 @@ private slots:
         QCOMPARE(readCounts, counts);
         QCOMPARE(readIntegers, integers);
         QCOMPARE(readMap, samples.at(12).toMap());
+    }
+
+    // Given the local zone, local dates are read as dates in it (no look at the zone file per
+    // date) and written back as the same local dates; a date in another zone stays whole.
+    void localDatesThroughTheGivenZone()
+    {
+        const QTimeZone paris("Europe/Paris");
+        const QDateTime local(QDate(2006, 4, 5), QTime(14, 30, 15, 250), Qt::LocalTime);
+        const QDateTime tokyo(QDate(2006, 4, 5), QTime(9, 0), QTimeZone("Asia/Tokyo"));
+        const QVariantList written{local, tokyo};
+        const auto write = [&](const QString &file, const QVariantList &values, bool withZone) {
+            return Archive::write(file, Kind, 1, [&](QDataStream &out) {
+                QFKArchiver archiver(out);
+                if (withZone)
+                    archiver.setLocalZone(paris);
+                for (const QVariant &value : values)
+                    archiver.encodeVariant(value);
+            });
+        };
+        const QString first = m_dir.filePath(QStringLiteral("first.data"));
+        QVERIFY(write(first, written, false).ok());
+        QVariantList read;
+        QVERIFY(Archive::read(first, Kind, 1, [&](QDataStream &in, quint32) {
+                    QFKUnarchiver unarchiver(in);
+                    unarchiver.setLocalZone(paris);
+                    for (qsizetype i = 0; i < written.size(); ++i) {
+                        QVariant value;
+                        if (!unarchiver.decodeVariant(value))
+                            return false;
+                        read.append(value);
+                    }
+                    return true;
+                }).ok());
+        QCOMPARE(read, written);
+        QCOMPARE(read.at(0).toDateTime().timeZone(), paris);
+        QCOMPARE(read.at(0).toDateTime().time(), local.time());
+        QCOMPARE(read.at(1).toDateTime().timeZone(), tokyo.timeZone());
+
+        const QString second = m_dir.filePath(QStringLiteral("second.data"));
+        QVERIFY(write(second, read, true).ok());
+        QFile a(first), b(second);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QCOMPARE(b.readAll(), a.readAll());
     }
 
     void damagedCompactValueIsRefused_data()

@@ -1,0 +1,107 @@
+#include "Kits/QuillContactKit/QCKRecordArena.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define CW_ARENA_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define CW_ARENA_LEAK_CHECKED 1
+#endif
+#endif
+
+namespace {
+
+constexpr std::size_t Alignment = 16;
+constexpr std::size_t FirstBlock = 64 * 1024; // a handful of records changed outside
+constexpr std::size_t LargestBlock = 2 * 1024 * 1024; // a huge page, where the system gives them
+
+std::size_t aligned(std::size_t size)
+{
+    return (size + Alignment - 1) & ~(Alignment - 1);
+}
+
+} // namespace
+
+class QCKRecordArena::Block
+{
+public:
+    explicit Block(std::size_t size) : m_size(size)
+    {
+        // Mapped on a boundary of its own size, so that a large block can be one huge page.
+        const std::size_t mapped = size * 2;
+        void *region = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (region == MAP_FAILED)
+            throw std::bad_alloc();
+        const auto start = reinterpret_cast<std::uintptr_t>(region);
+        const std::uintptr_t base = (start + size - 1) & ~(std::uintptr_t(size) - 1);
+        if (base > start)
+            munmap(region, base - start);
+        if (const std::uintptr_t end = start + mapped; end > base + size)
+            munmap(reinterpret_cast<void *>(base + size), end - (base + size));
+        m_base = reinterpret_cast<char *>(base);
+        if (size >= LargestBlock)
+            madvise(m_base, size, MADV_HUGEPAGE);
+#ifdef CW_ARENA_LEAK_CHECKED
+        // What the records here point to is reachable: the leak checker looks inside the block.
+        __lsan_register_root_region(m_base, m_size);
+#endif
+    }
+    ~Block()
+    {
+#ifdef CW_ARENA_LEAK_CHECKED
+        __lsan_unregister_root_region(m_base, m_size);
+#endif
+        munmap(m_base, m_size);
+    }
+    Block(const Block &) = delete;
+    Block &operator=(const Block &) = delete;
+
+    std::size_t room() const { return m_size - m_used; }
+    void *take(std::size_t size)
+    {
+        size = aligned(size);
+        if (size > room())
+            throw std::bad_alloc(); // blockWithRoom was not asked first
+        void *at = m_base + m_used;
+        m_used += size;
+        return at;
+    }
+
+private:
+    char *m_base = nullptr;
+    std::size_t m_size;
+    std::size_t m_used = 0;
+};
+
+std::shared_ptr<QCKRecordArena::Block> QCKRecordArena::blockWithRoom(std::size_t size)
+{
+    size = aligned(size);
+    if (!m_block || m_block->room() < size) {
+        m_nextSize = m_nextSize ? std::min(m_nextSize * 2, LargestBlock) : FirstBlock;
+        std::size_t blockSize = m_nextSize;
+        while (blockSize < size)
+            blockSize *= 2;
+        m_block = std::make_shared<Block>(blockSize);
+    }
+    return m_block;
+}
+
+std::shared_ptr<const char[]> QCKRecordArena::copy(const char *data, std::size_t size)
+{
+    std::shared_ptr<Block> block = blockWithRoom(size);
+    char *at = static_cast<char *>(block->take(size));
+    std::memcpy(at, data, size);
+    return std::shared_ptr<const char[]>(std::move(block), at);
+}
+
+void *QCKRecordArena::take(Block &block, std::size_t size)
+{
+    return block.take(size);
+}
