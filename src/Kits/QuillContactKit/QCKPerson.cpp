@@ -264,9 +264,10 @@ QUrl QCKPerson::mergeURLWithPerson(const QCKPerson &added) const
 QCKPersonPtr QCKPerson::mergeWithPerson(const QCKPerson &added) const
 {
     const QCKPersonPtr merged = createWithQCKPerson(*this);
-    QList<Property> addedProperties;
+    Properties addedProperties;
     {
         QMutexLocker lock(&added.m_mutex);
+        added.unpackLocked();
         addedProperties = added.m_properties;
     }
     for (const Property &property : std::as_const(addedProperties)) {
@@ -300,14 +301,16 @@ void QCKPerson::replaceWithQCKPerson(const QCKPerson &other)
 {
     if (&other == this)
         return;
-    QList<Property> theirs;
+    Properties theirs;
     {
         QMutexLocker lock(&other.m_mutex);
+        other.unpackLocked();
         theirs = other.m_properties;
     }
     QStringList mine;
     {
         QMutexLocker lock(&m_mutex);
+        unpackLocked();
         for (const Property &property : std::as_const(m_properties))
             mine.append(property.name);
     }
