@@ -83,7 +83,7 @@ QString resolvedTarget(const QString &path)
 
 } // namespace
 
-Status AtomicFile::write(const QString &requestedPath, const QByteArray &data, Access access)
+Status AtomicFile::write(const QString &requestedPath, const QByteArray &data, Access access, Durability durability)
 {
     const QString path = resolvedTarget(requestedPath);
     if (QFileInfo(path).isDir())
@@ -117,7 +117,7 @@ Status AtomicFile::write(const QString &requestedPath, const QByteArray &data, A
         ok = false;
     }
     ok = ok && writeAll(fd, data, &error);
-    if (ok && ::fdatasync(fd) != 0) {
+    if (ok && durability == Durability::Synced && ::fdatasync(fd) != 0) {
         error = errno;
         ok = false;
     }

@@ -15,8 +15,12 @@ public:
     // Private: the user's data, mode 0600 (missing folders 0700). Shared: a file the user saves
     // for others (an export), made as the umask says or keeping the replaced file's mode.
     enum class Access { Private, Shared };
+    // Synced: the data is on the disk before the file replaces the old one. Cache: not waited
+    // for, for files rebuilt when lost (after a crash such a file may be empty).
+    enum class Durability { Synced, Cache };
 
-    static Status write(const QString &path, const QByteArray &data, Access access = Access::Private);
+    static Status write(const QString &path, const QByteArray &data, Access access = Access::Private,
+                        Durability durability = Durability::Synced);
 
     // Whether a file name is one of our temporaries.
     static bool isTemporaryName(const QString &fileName);

@@ -1,7 +1,9 @@
 #include "Kits/QuillComKit/QCMKMetadataFiles.h"
 
+#include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
+#include "Platform/PropertyList.h"
 #include "Platform/UserDefaults.h"
 #include "QuillComKit/Classes/QCMKRecord.h"
 
@@ -46,7 +48,12 @@ bool QCMKMetadataFiles::writeFile(const QCMKRecord &record) const
 {
     if (record.uniqueId().isEmpty())
         return false;
-    const Status written = record.writeToFile(folder() + u'/' + fileNameForUID(record.uniqueId()));
+    // A search cache, rebuilt by createLackingMetadataFiles: not synced, which would cost a disk
+    // flush per record stored.
+    const Expected<QByteArray> data = PropertyList::toData(record.dictionaryRepresentation());
+    const Status written = data ? AtomicFile::write(pathForRecord(record), data.value(), AtomicFile::Access::Private,
+                                                    AtomicFile::Durability::Cache)
+                                : Status::failure(data.error());
     if (!written)
         Log::line("QCMKRecordManager: the metadata file of record %@ cannot be written: %@", record.uniqueId(),
                   written.error());
