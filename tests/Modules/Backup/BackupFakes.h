@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuietContactMode.h"
 #include "QuietTaskList.h"
 
 #include "Contracts/Categories.h"
@@ -96,43 +97,12 @@ public:
     PersonComparison ratingComparison() override { return nullptr; }
 };
 
-class FakeContactMode : public QObject, public ContactModeController
+class FakeContactMode : public QuietContactMode
 {
     Q_OBJECT
 
 public:
     void suicideReload() override { Journal::record(QStringLiteral("QABAddressBookController"), "suicideReload"); }
-    bool validateMenuItem(QFKMenuItem *) override { return true; }
-    QString searchTextFieldPlaceHolderString() override { return {}; }
-    bool isSearchable() override { return true; }
-    void searchActivated(QObject *) override {}
-    QString lastResearch() override { return {}; }
-    QFKNodePtr pluginNode() override { return nullptr; }
-    QWidget *displayView() override { return nullptr; }
-    QWidget *groupView() override { return nullptr; }
-    Qt::DropAction outlineViewValidateDropProposedItemProposedChildIndex(QTKOutlineView *, const QMimeData *,
-                                                                         const QFKNodePtr &, int) override
-    {
-        return Qt::IgnoreAction;
-    }
-    bool outlineViewAcceptDropItemChildIndex(QTKOutlineView *, const QMimeData *, const QFKNodePtr &, int) override
-    {
-        return false;
-    }
-    ContactGroupController *groupController() override { return nullptr; }
-    ContactWebViewController *webViewController() override { return nullptr; }
-    QList<QCKPersonPtr> selectedObjects() override { return {}; }
-    void importContactsWithFilenames(const QStringList &) override {}
-    void import(QObject *) override {}
-    void addContact(QObject *) override {}
-    void editManyContact(QObject *) override {}
-    void selectMyCard() override {}
-    void startTabViews() override {}
-    void setColorForContactTableView(const QColor &) override {}
-    void setRowSizeForContactTableView(const QString &) override {}
-    void setDoubleAction(DoubleAction) override {}
-    void reloadContactTableViewKeepingSelection(bool) override {}
-    void sendMailTo(QFKMenuItem *) override {}
 };
 
 class FakeTasks : public QuietTaskList, public TaskModel

@@ -5,6 +5,7 @@
 #include "Contracts/Shell.h"
 #include "Kits/QuillPrefKit/QABPreferencesProtocol.h"
 #include "Platform/ClassRegistry.h"
+#include "QuietContactMode.h"
 #include "QuillComKit/Classes/QCMKEmail.h"
 #include "Widgets/QABMainWindow.h"
 
@@ -98,7 +99,7 @@ private:
 };
 
 // The contacts mode, answering its selection.
-class FakeContacts : public QObject, public ContactModeController
+class FakeContacts : public QuietContactMode
 {
 public:
     QList<QCKPersonPtr> selection;
@@ -114,37 +115,6 @@ public:
         journal().append(QStringLiteral("selectedObjects"));
         return selection;
     }
-    bool validateMenuItem(QFKMenuItem *) override { return true; }
-    QString searchTextFieldPlaceHolderString() override { return {}; }
-    bool isSearchable() override { return true; }
-    void searchActivated(QObject *) override {}
-    QString lastResearch() override { return {}; }
-    QFKNodePtr pluginNode() override { return nullptr; }
-    QWidget *displayView() override { return nullptr; }
-    QWidget *groupView() override { return nullptr; }
-    Qt::DropAction outlineViewValidateDropProposedItemProposedChildIndex(QTKOutlineView *, const QMimeData *,
-                                                                         const QFKNodePtr &, int) override
-    {
-        return Qt::IgnoreAction;
-    }
-    bool outlineViewAcceptDropItemChildIndex(QTKOutlineView *, const QMimeData *, const QFKNodePtr &, int) override
-    {
-        return false;
-    }
-    ContactGroupController *groupController() override { return nullptr; }
-    ContactWebViewController *webViewController() override { return nullptr; }
-    void importContactsWithFilenames(const QStringList &) override {}
-    void import(QObject *) override {}
-    void addContact(QObject *) override {}
-    void editManyContact(QObject *) override {}
-    void selectMyCard() override {}
-    void suicideReload() override {}
-    void startTabViews() override {}
-    void setColorForContactTableView(const QColor &) override {}
-    void setRowSizeForContactTableView(const QString &) override {}
-    void setDoubleAction(DoubleAction) override {}
-    void reloadContactTableViewKeepingSelection(bool) override {}
-    void sendMailTo(QFKMenuItem *) override {}
 };
 
 // The Emails pane, as the preferences open it.
