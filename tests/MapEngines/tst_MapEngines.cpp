@@ -6,6 +6,7 @@
 #include "Kits/QuillMapKit/MapPluginProtocol.h"
 #include "LogCapture.h"
 #include "LoopbackServer.h"
+#include "NotificationRecorder.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
@@ -24,45 +25,6 @@
 
 namespace {
 
-// What an engine posted, in order; `hook` runs on the posting thread.
-class Recorder : public QObject
-{
-public:
-    std::function<void(const Notification &)> hook;
-
-    explicit Recorder(QObject *engine)
-    {
-        NotificationCenter::defaultCenter()->addObserver(this, {}, engine, [this](const Notification &notification) {
-            {
-                QMutexLocker lock(&m_mutex);
-                m_got.append(notification);
-            }
-            if (hook)
-                hook(notification);
-        });
-    }
-    QList<Notification> named(const QString &name) const
-    {
-        QMutexLocker lock(&m_mutex);
-        QList<Notification> found;
-        for (const Notification &notification : m_got)
-            if (notification.name == name)
-                found.append(notification);
-        return found;
-    }
-    QStringList names() const
-    {
-        QMutexLocker lock(&m_mutex);
-        QStringList found;
-        for (const Notification &notification : m_got)
-            found.append(notification.name);
-        return found;
-    }
-
-private:
-    mutable QMutex m_mutex;
-    QList<Notification> m_got;
-};
 
 QVariantMap address(const QString &street, const QString &city = "Paris", const QString &zip = "75002",
                     const QString &state = {}, const QString &country = "fr")
@@ -225,7 +187,7 @@ void tst_MapEngines::maporamaSessionWithinItsLifetime()
 {
     FakeClock clock(QDateTime(QDate(2026, 5, 1), QTime(10, 0), QTimeZone::utc()));
     MapPluginProtocol *maporama = engine("MaporamaEngine.so");
-    Recorder recorder(dynamic_cast<QObject *>(maporama));
+    NotificationRecorder recorder(dynamic_cast<QObject *>(maporama));
 
     // The first request carries no session; its page gives one.
     request(maporama, address("1 rue de la Paix", "Paris", "75002", ""), 10);
@@ -284,7 +246,7 @@ void tst_MapEngines::maporamaMapSizes()
 void tst_MapEngines::maporamaCachedMapAndCacheOff()
 {
     MapPluginProtocol *maporama = engine("MaporamaEngine.so");
-    Recorder recorder(dynamic_cast<QObject *>(maporama));
+    NotificationRecorder recorder(dynamic_cast<QObject *>(maporama));
     request(maporama, address("4 Cache Lane"), 7);
     QCOMPARE(requests().size(), 2);
 
@@ -306,7 +268,7 @@ void tst_MapEngines::maporamaCachedMapAndCacheOff()
 void tst_MapEngines::maporamaNoMapRetry()
 {
     MapPluginProtocol *maporama = engine("MaporamaEngine.so");
-    Recorder recorder(dynamic_cast<QObject *>(maporama));
+    NotificationRecorder recorder(dynamic_cast<QObject *>(maporama));
     LogCapture log;
     request(maporama, address("No map"), 10); // gives a session
     request(maporama, address("No map"), 11); // with it: no map
@@ -326,7 +288,7 @@ void tst_MapEngines::maporamaBackgroundFetch()
 {
     MapPluginProtocol *maporama = engine("MaporamaEngine.so");
     maporama->setShouldGetAllMaps(true);
-    Recorder recorder(dynamic_cast<QObject *>(maporama));
+    NotificationRecorder recorder(dynamic_cast<QObject *>(maporama));
     QSemaphore done;
     recorder.hook = [&](const Notification &n) {
         if (n.name == "allMapsAreCachedNotification")
@@ -349,7 +311,7 @@ void tst_MapEngines::maporamaBackgroundFetchStoppedMidway()
 {
     MapPluginProtocol *maporama = engine("MaporamaEngine.so");
     maporama->setShouldGetAllMaps(true);
-    Recorder recorder(dynamic_cast<QObject *>(maporama));
+    NotificationRecorder recorder(dynamic_cast<QObject *>(maporama));
     QSemaphore done;
     recorder.hook = [&](const Notification &n) {
         if (n.name == "UpdateProgressNotification" && n.userInfo.value("Value").toInt() == 3)
@@ -367,7 +329,7 @@ void tst_MapEngines::maporamaSecondBackgroundFetchRefused()
 {
     MapPluginProtocol *maporama = engine("MaporamaEngine.so");
     maporama->setShouldGetAllMaps(true);
-    Recorder recorder(dynamic_cast<QObject *>(maporama));
+    NotificationRecorder recorder(dynamic_cast<QObject *>(maporama));
     QSemaphore firstStep, goOn, done;
     recorder.hook = [&](const Notification &n) {
         if (n.name == "UpdateProgressNotification" && n.userInfo.value("Value").toInt() == 1) {
@@ -394,7 +356,7 @@ void tst_MapEngines::maporamaSessionBeyondLatin1()
 {
     MapPluginProtocol *maporama = engine("MaporamaEngine.so");
     maporama->setShouldGetAllMaps(true);
-    Recorder recorder(dynamic_cast<QObject *>(maporama));
+    NotificationRecorder recorder(dynamic_cast<QObject *>(maporama));
     QSemaphore done;
     recorder.hook = [&](const Notification &n) {
         if (n.name == "allMapsAreCachedNotification")
@@ -412,7 +374,7 @@ void tst_MapEngines::maporamaSessionBeyondLatin1()
 void tst_MapEngines::mapquestRequestAndFiles()
 {
     MapPluginProtocol *mapquest = engine("MapQuestEngine.so");
-    Recorder recorder(dynamic_cast<QObject *>(mapquest));
+    NotificationRecorder recorder(dynamic_cast<QObject *>(mapquest));
     request(mapquest, address("9 Quest Street", "Paris", "75003", ""), 1);
     QCOMPARE(requests().value(0),
              QString("/maps/map.adp?city=Paris&address=9%20Quest%20Street&zip=75003&country=fr&zoom=1"));
@@ -428,7 +390,7 @@ void tst_MapEngines::mapquestRequestAndFiles()
 void tst_MapEngines::mapquestWarningPages()
 {
     MapPluginProtocol *mapquest = engine("MapQuestEngine.so");
-    Recorder recorder(dynamic_cast<QObject *>(mapquest));
+    NotificationRecorder recorder(dynamic_cast<QObject *>(mapquest));
     // The message is reported, then the missing generator address.
     request(mapquest, address("1 Way", "Nowhere"), 5);
     QList<Notification> errors = recorder.named("mapPluginError");
@@ -451,7 +413,7 @@ void tst_MapEngines::mapquestWarningPages()
 void tst_MapEngines::mapquestSeveralMatches()
 {
     MapPluginProtocol *mapquest = engine("MapQuestEngine.so");
-    Recorder recorder(dynamic_cast<QObject *>(mapquest));
+    NotificationRecorder recorder(dynamic_cast<QObject *>(mapquest));
     LogCapture log;
     request(mapquest, address("1 Way", "Several"), 5);
     // The first match's page and picture are fetched, and not delivered.
@@ -498,7 +460,7 @@ void tst_MapEngines::valuesAreEscaped()
 void tst_MapEngines::streetStaysUnderTheCacheRoot()
 {
     MapPluginProtocol *maporama = engine("MaporamaEngine.so");
-    Recorder recorder(dynamic_cast<QObject *>(maporama));
+    NotificationRecorder recorder(dynamic_cast<QObject *>(maporama));
     request(maporama, address("../../../../x"), 10);
     const QString path = recorder.named("mainMapFound").value(0).userInfo.value("mainMapPath").toString();
     QCOMPARE(path, cacheRoot() + "/maps/Maporama/fr/75002/Paris/%2E.%2F..%2F..%2F..%2Fx/map10.tiff");
@@ -509,8 +471,8 @@ void tst_MapEngines::withoutOrOutsideHttpsNothingIsFetched()
 {
     MapPluginProtocol *maporama = engine("MaporamaEngine.so");
     MapPluginProtocol *mapquest = engine("MapQuestEngine.so");
-    Recorder maporamaRecorder(dynamic_cast<QObject *>(maporama));
-    Recorder mapquestRecorder(dynamic_cast<QObject *>(mapquest));
+    NotificationRecorder maporamaRecorder(dynamic_cast<QObject *>(maporama));
+    NotificationRecorder mapquestRecorder(dynamic_cast<QObject *>(mapquest));
     LogCapture log;
     UserDefaults::standardUserDefaults()->removeObjectForKey("MaporamaServiceAddress");
     UserDefaults::standardUserDefaults()->setObjectForKey("http://maps.example", "MapQuestServiceAddress");

@@ -15,6 +15,7 @@
 #include "Platform/ClassRegistry.h"
 #include "Platform/Gui/HtmlView.h"
 #include "Platform/UserDefaults.h"
+#include "QuietContactMode.h"
 #include "TestMain.h"
 #include "Widgets/QABMainWindow.h"
 
@@ -56,15 +57,9 @@ public:
 };
 
 // The group pane as the contacts mode has it: copies go into the address book, which is saved.
-class FakeGroups : public QObject, public ContactGroupController
+class FakeGroups : public QuietContactGroups
 {
 public:
-    void addGroup(QObject *) override {}
-    void addEnterpriseGroup(QObject *) override {}
-    void addSmartGroup(QObject *) override {}
-    void editGroup(QObject *) override {}
-    void removeGroup(QObject *) override {}
-    bool validateMenuItem(QFKMenuItem *) override { return true; }
     // What the sheet showed while the contacts were handed over.
     bool sawProgress = false;
 
@@ -81,43 +76,13 @@ public:
     }
 };
 
-class FakeContactMode : public QObject, public ContactModeController
+class FakeContactMode : public QuietContactMode
 {
 public:
     FakeGroups groups;
 
-    void suicideReload() override {}
-    bool validateMenuItem(QFKMenuItem *) override { return true; }
-    QString searchTextFieldPlaceHolderString() override { return {}; }
-    bool isSearchable() override { return true; }
-    void searchActivated(QObject *) override {}
-    QString lastResearch() override { return {}; }
-    QFKNodePtr pluginNode() override { return nullptr; }
-    QWidget *displayView() override { return nullptr; }
-    QWidget *groupView() override { return nullptr; }
-    Qt::DropAction outlineViewValidateDropProposedItemProposedChildIndex(QTKOutlineView *, const QMimeData *,
-                                                                         const QFKNodePtr &, int) override
-    {
-        return Qt::IgnoreAction;
-    }
-    bool outlineViewAcceptDropItemChildIndex(QTKOutlineView *, const QMimeData *, const QFKNodePtr &, int) override
-    {
-        return false;
-    }
     ContactGroupController *groupController() override { return &groups; }
-    ContactWebViewController *webViewController() override { return nullptr; }
-    QList<QCKPersonPtr> selectedObjects() override { return {}; }
-    void importContactsWithFilenames(const QStringList &) override {}
     void import(QObject *) override { journal().append(QStringLiteral("import")); }
-    void addContact(QObject *) override {}
-    void editManyContact(QObject *) override {}
-    void selectMyCard() override {}
-    void startTabViews() override {}
-    void setColorForContactTableView(const QColor &) override {}
-    void setRowSizeForContactTableView(const QString &) override {}
-    void setDoubleAction(DoubleAction) override {}
-    void reloadContactTableViewKeepingSelection(bool) override {}
-    void sendMailTo(QFKMenuItem *) override {}
 };
 
 class FakeSharing : public QObject, public SharedNodesServer, public ContactMirror

@@ -7,6 +7,7 @@
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "LogCapture.h"
 #include "LoopbackServer.h"
+#include "NotificationRecorder.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
@@ -31,40 +32,16 @@ public:
     int maxNbrOfResults() const override { return maximum; }
 };
 
-class Recorder : public QObject
+// Records the engine's notifications; the records of its last end notice.
+class Recorder : public NotificationRecorder
 {
 public:
-    std::function<void(const Notification &)> hook;
-
-    explicit Recorder(QObject *engine)
-    {
-        NotificationCenter::defaultCenter()->addObserver(this, {}, engine, [this](const Notification &notification) {
-            {
-                QMutexLocker lock(&m_mutex);
-                m_got.append(notification);
-            }
-            if (hook)
-                hook(notification);
-        });
-    }
-    QList<QVariantMap> named(const QString &name) const
-    {
-        QMutexLocker lock(&m_mutex);
-        QList<QVariantMap> found;
-        for (const Notification &notification : m_got)
-            if (notification.name == name)
-                found.append(notification.userInfo);
-        return found;
-    }
+    using NotificationRecorder::NotificationRecorder;
     QList<QCKPersonPtr> records() const
     {
-        const QList<QVariantMap> ends = named("ypEndNotification");
+        const QList<QVariantMap> ends = userInfos("ypEndNotification");
         return ends.isEmpty() ? QList<QCKPersonPtr>() : ends.last().value("allPersonsArray").value<QList<QCKPersonPtr>>();
     }
-
-private:
-    mutable QMutex m_mutex;
-    QList<Notification> m_got;
 };
 
 struct Wanted
@@ -298,7 +275,7 @@ void tst_DirectoryEngines::infobelTotalsAndPages()
     QCOMPARE(asked.mid(2), QStringList({"/france/wp/extsearch/result.asp?AcceptLegal=on&FIRSTREC=5&qcode=QC1",
                                         "/france/wp/extsearch/result.asp?AcceptLegal=on&FIRSTREC=10&qcode=QC1",
                                         "/france/wp/extsearch/result.asp?AcceptLegal=on&FIRSTREC=15&qcode=QC1"}));
-    const QList<QVariantMap> progress = recorder.named("ypProgressNotification");
+    const QList<QVariantMap> progress = recorder.userInfos("ypProgressNotification");
     QCOMPARE(progress.size(), 5);
     QCOMPARE(progress.at(0).value("totalNbrOfResults").toInt(), 20);
     QVERIFY(!progress.at(0).contains("processingResult"));
@@ -306,9 +283,9 @@ void tst_DirectoryEngines::infobelTotalsAndPages()
     for (qsizetype i = 1; i < progress.size(); ++i)
         processing.append(progress.at(i).value("processingResult").toInt());
     QCOMPARE(processing, QList<int>({0, 2, 3, 4}));
-    QCOMPARE(recorder.named("ypEndNotification").size(), 1);
+    QCOMPARE(recorder.userInfos("ypEndNotification").size(), 1);
     QCOMPARE(recorder.records().size(), 5);
-    QCOMPARE(recorder.named("ypEndNotification").first().value("wantedPerson").value<QCKPersonPtr>()->valueForProperty(
+    QCOMPARE(recorder.userInfos("ypEndNotification").first().value("wantedPerson").value<QCKPersonPtr>()->valueForProperty(
                  kABLastNameProperty).toString(),
              QString("Dupont"));
 
@@ -320,8 +297,8 @@ void tst_DirectoryEngines::infobelTotalsAndPages()
     search(france, person(durand));
     QCOMPARE(requests().size(), 2 + 19);
     QCOMPARE(requests().last(), QString("/france/wp/extsearch/result.asp?AcceptLegal=on&FIRSTREC=95&qcode=QC1"));
-    QCOMPARE(recorder.named("ypProgressNotification").at(5).value("totalNbrOfResults").toInt(), 100);
-    QCOMPARE(recorder.named("ypEndNotification").size(), 2);
+    QCOMPARE(recorder.userInfos("ypProgressNotification").at(5).value("totalNbrOfResults").toInt(), 100);
+    QCOMPARE(recorder.userInfos("ypEndNotification").size(), 2);
     QCOMPARE(recorder.records().size(), 20);
 }
 
@@ -347,7 +324,7 @@ void tst_DirectoryEngines::daplusTotalsAndPages()
                                       "&City=Springfield&State=IL&RecordsFrom=24",
                                       "/apple/GetResults.aspx?SearchType=Person&FirstName=John&LastName=Smith&Zip=12345"
                                       "&City=Springfield&State=IL&RecordsFrom=48"}));
-    QCOMPARE(recorder.named("ypProgressNotification").first().value("totalNbrOfResults").toInt(), 49);
+    QCOMPARE(recorder.userInfos("ypProgressNotification").first().value("totalNbrOfResults").toInt(), 49);
     QCOMPARE(recorder.records().size(), 4);
 
     // No host: at most 1,000 results, and the log says the search stopped early.
@@ -357,9 +334,9 @@ void tst_DirectoryEngines::daplusTotalsAndPages()
     smith.last = "Many";
     search(daplus, person(smith));
     QCOMPARE(requests().size(), 1 + 41); // 24, 48 … 984
-    QCOMPARE(recorder.named("ypProgressNotification").at(4).value("totalNbrOfResults").toInt(), 1000);
+    QCOMPARE(recorder.userInfos("ypProgressNotification").at(4).value("totalNbrOfResults").toInt(), 1000);
     QVERIFY(log.contains("5000 results found; with no directory host to ask, the first 1000 are read"));
-    QCOMPARE(recorder.named("ypEndNotification").size(), 2);
+    QCOMPARE(recorder.userInfos("ypEndNotification").size(), 2);
 }
 
 void tst_DirectoryEngines::infobelClassifications_data()
@@ -389,7 +366,7 @@ void tst_DirectoryEngines::infobelClassifications()
     serve(pages);
     Recorder recorder(object("InfoBelFranceWhitePages.so"));
     search(engine("InfoBelFranceWhitePages.so"), person({}));
-    const QList<QVariantMap> ends = recorder.named("ypEndNotification");
+    const QList<QVariantMap> ends = recorder.userInfos("ypEndNotification");
     QCOMPARE(ends.size(), 1);
     if (error.isNull()) {
         QVERIFY(ends.first().contains("allPersonsArray"));
@@ -409,7 +386,7 @@ void tst_DirectoryEngines::sessionFailures()
     Recorder france(object("InfoBelFranceWhitePages.so"));
     search(engine("InfoBelFranceWhitePages.so"), person({}));
     QCOMPARE(requests(), QStringList({"/france/wp/search/"}));
-    QVariantMap end = france.named("ypEndNotification").value(0);
+    QVariantMap end = france.userInfos("ypEndNotification").value(0);
     QCOMPARE(end.value("errorMsg").toString(),
              QString("InfoBel did not respond to this request, please check you are connected to the Internet"));
     QCOMPARE(QStringList(end.keys()), QStringList({"errorMsg", "wantedPerson"}));
@@ -421,7 +398,7 @@ void tst_DirectoryEngines::sessionFailures()
     search(engine("InfoBelUKWhitePages.so"), person({}));
     const QString retry = "/uk/wp/extsearch/result.asp?qcitycode=&qstreetcode=&qnacecode=&qcode=00000000&l=&f=&c=&s=";
     QCOMPARE(requests(), QStringList(6, retry));
-    end = uk.named("ypEndNotification").value(0);
+    end = uk.userInfos("ypEndNotification").value(0);
     QCOMPARE(end.value("errorMsg").toString(), QString("an Internal Error occured, please retry"));
     QVERIFY(!end.contains("request"));
     QVERIFY(log.contains("session code can't be retrieved with a URL like : " + m_service + retry));
@@ -445,15 +422,15 @@ void tst_DirectoryEngines::wrongKindOrAddress()
     work.label = kABAddressWorkLabel;
     search(engine("InfoBelFranceWhitePages.so"), person(work));
     search(engine("DaPlusWhitePages.so"), person(work));
-    QCOMPARE(infobel.named("ypEndNotification").size(), 0);
-    QCOMPARE(daplus.named("ypEndNotification").value(0).value("errorMsg").toString(),
+    QCOMPARE(infobel.userInfos("ypEndNotification").size(), 0);
+    QCOMPARE(daplus.userInfos("ypEndNotification").value(0).value("errorMsg").toString(),
              QString("Currently, this module only works for the USA"));
 
     // No country.
     Wanted noCountry;
     noCountry.withCountry = false;
     search(engine("InfoBelFranceWhitePages.so"), person(noCountry));
-    const QVariantMap end = infobel.named("ypEndNotification").value(0);
+    const QVariantMap end = infobel.userInfos("ypEndNotification").value(0);
     QCOMPARE(end.value("errorMsg").toString(), QString("Currently, this module only works for France"));
     QCOMPARE(end.value("request"), QVariant(QString()));
     QCOMPARE(requests().size(), 3); // session steps only
@@ -601,9 +578,9 @@ void tst_DirectoryEngines::valuesThatCannotChangeARequest()
     search(engine("InfoBelFranceWhitePages.so"), person(polish));
     QCOMPARE(requests().size(), 1);
     QVERIFY(log.contains("InfoBelFranceWPController: malformed URL !"));
-    QCOMPARE(recorder.named("ypEndNotification").value(0).value("errorMsg").toString(),
+    QCOMPARE(recorder.userInfos("ypEndNotification").value(0).value("errorMsg").toString(),
              QString("InfoBel did not respond to this request, check you are connected to the Internet"));
-    QVERIFY(recorder.named("ypEndNotification").value(0).value("request").toString().contains(QString::fromUtf8("\u0141ukasz")));
+    QVERIFY(recorder.userInfos("ypEndNotification").value(0).value("request").toString().contains(QString::fromUtf8("\u0141ukasz")));
 
     // A first name holding a parameter stays one value.
     Wanted sly;
@@ -632,7 +609,7 @@ void tst_DirectoryEngines::observersKeepTheirRecords()
     smith.last = "Jones";
     search(engine("DaPlusWhitePages.so"), person(smith));
     QCOMPARE(kept.size(), 2);
-    QCOMPARE(recorder.named("ypEndNotification").first().value("allPersonsArray").value<QList<QCKPersonPtr>>().size(), 1);
+    QCOMPARE(recorder.userInfos("ypEndNotification").first().value("allPersonsArray").value<QList<QCKPersonPtr>>().size(), 1);
 }
 
 void tst_DirectoryEngines::searchesRunOneAtATime()
@@ -664,7 +641,7 @@ void tst_DirectoryEngines::searchesRunOneAtATime()
     two->wait();
     delete one;
     delete two;
-    const QList<QVariantMap> ends = recorder.named("ypEndNotification");
+    const QList<QVariantMap> ends = recorder.userInfos("ypEndNotification");
     QCOMPARE(ends.size(), 2);
     QStringList names;
     for (const QCKPersonPtr &record : ends.at(0).value("allPersonsArray").value<QList<QCKPersonPtr>>())
