@@ -111,6 +111,15 @@ private slots:
         QVERIFY(persons.at(2)->setValueForProperty(QStringLiteral("Aaron"), kABLastNameProperty));
         QCOMPARE(ContactSort::sortedByProperty(persons, property, -1),
                  ContactSort::sorted(persons, ContactSort::byProperty(property), -1));
+        // Part of the list, sorted with what the whole list prepared; then with a newcomer.
+        const QList<QCKPersonPtr> part = persons.mid(3, 5);
+        QCOMPARE(ContactSort::sortedByProperty(part, property, -1),
+                 ContactSort::sorted(part, ContactSort::byProperty(property), -1));
+        QCKPersonPtr newcomer = person(QStringLiteral("Lef"));
+        newcomer->setValueForProperty(QVariant(qlonglong(1)), kABPersonFlags);
+        persons.append(newcomer);
+        QCOMPARE(ContactSort::sortedByProperty(persons, property, -1),
+                 ContactSort::sorted(persons, ContactSort::byProperty(property), -1));
     }
 
     void membersKeepTheListOrder()

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace ContactSort {
@@ -50,12 +51,15 @@ struct SortKey
     std::optional<QCollatorSortKey> collation;
     QByteArray bytes;
     QString uniqueId;
+    quint64 idPrefix = 0; // the id's first four characters, in the id's order
 };
 
 SortKey sortKey(const QCKPerson &person, QVariant value, const QCollator &collator, bool cLocale)
 {
     SortKey key;
     key.uniqueId = person.uniqueId();
+    for (qsizetype i = 0; i < 4; ++i)
+        key.idPrefix = (key.idPrefix << 16) | (i < key.uniqueId.size() ? key.uniqueId.at(i).unicode() : 0u);
     if (value.metaType() == QMetaType::fromType<QCKMultiValue>())
         value = value.value<QCKMultiValue>().primaryValue();
     if (value.metaType().id() == QMetaType::QVariantMap)
@@ -99,7 +103,8 @@ int order3(const T &a, const T &b)
     return a < b ? -1 : b < a ? 1 : 0;
 }
 
-int compareKeys(const SortKey &a, const SortKey &b)
+// The order of the values alone; persons with equal values are ordered by their ids.
+int compareValues(const SortKey &a, const SortKey &b)
 {
     int byValue = order3(a.kind, b.kind);
     if (byValue == 0) {
@@ -127,7 +132,7 @@ int compareKeys(const SortKey &a, const SortKey &b)
             break;
         }
     }
-    return byValue != 0 ? byValue : order3(a.uniqueId, b.uniqueId);
+    return byValue;
 }
 
 } // namespace
@@ -140,18 +145,66 @@ struct CachedKey
 {
     QVariant value;
     SortKey key;
+    qsizetype rank = 0; // the value's place among the column's values; equal values share it
+};
+
+struct ColumnKeys
+{
+    // Node-based, so a key's address stays put while others are added.
+    std::unordered_map<const QCKPerson *, CachedKey> keys;
+    bool ranked = false;
 };
 
 struct KeyCache
 {
     QString locale;
-    QHash<QString, QHash<const QCKPerson *, CachedKey>> columns;
+    QHash<QString, ColumnKeys> columns;
 };
 
 KeyCache &keyCache()
 {
     static KeyCache cache; // the main thread's sorts only
     return cache;
+}
+
+// Values repeat (a surname, a company): the distinct ones are ordered once, and the persons' sort
+// compares their places.
+void rankValues(ColumnKeys &column)
+{
+    QHash<QString, qsizetype> textIndex;
+    std::vector<const SortKey *> distinct;
+    std::vector<qsizetype> valueOf;
+    valueOf.reserve(column.keys.size());
+    for (auto &entry : column.keys) {
+        const SortKey &key = entry.second.key;
+        if (key.kind == 2) {
+            const auto found = textIndex.constFind(key.text);
+            if (found != textIndex.constEnd()) {
+                valueOf.push_back(*found);
+                continue;
+            }
+            textIndex.insert(key.text, qsizetype(distinct.size()));
+        }
+        valueOf.push_back(qsizetype(distinct.size()));
+        distinct.push_back(&key);
+    }
+    std::vector<qsizetype> ordered(distinct.size());
+    for (size_t i = 0; i < ordered.size(); ++i)
+        ordered[i] = qsizetype(i);
+    std::sort(ordered.begin(), ordered.end(), [&distinct](qsizetype a, qsizetype b) {
+        return compareValues(*distinct[size_t(a)], *distinct[size_t(b)]) < 0;
+    });
+    std::vector<qsizetype> rankOf(distinct.size());
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        const size_t at = size_t(ordered[i]);
+        const size_t previous = i > 0 ? size_t(ordered[i - 1]) : 0;
+        const bool same = i > 0 && compareValues(*distinct[at], *distinct[previous]) == 0;
+        rankOf[at] = same ? rankOf[previous] : qsizetype(i);
+    }
+    size_t i = 0;
+    for (auto &entry : column.keys)
+        entry.second.rank = rankOf[size_t(valueOf[i++])];
+    column.ranked = true;
 }
 
 } // namespace
@@ -166,30 +219,55 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
         cache.columns.clear();
         cache.locale = locale.bcp47Name();
     }
-    QHash<const QCKPerson *, CachedKey> &column = cache.columns[property];
+    ColumnKeys &column = cache.columns[property];
     // A large list holding fewer than half the persons kept: mostly persons gone since.
-    if (persons.size() >= 1024 && column.size() > 2 * persons.size())
-        column.clear();
+    if (persons.size() >= 1024 && column.keys.size() > 2 * size_t(persons.size())) {
+        column.keys.clear();
+        column.ranked = false;
+    }
     QCollator collator{locale};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const bool cLocale = locale.language() == QLocale::C;
+    std::vector<const CachedKey *> personKeys;
+    personKeys.reserve(size_t(persons.size()));
     for (const QCKPersonPtr &person : persons) {
         const QVariant value = person->valueForProperty(property);
-        auto found = column.find(person.get());
-        if (found != column.end() && found->value == value && found->key.uniqueId == person->uniqueId())
-            continue;
-        column.insert(person.get(), CachedKey{value, sortKey(*person, value, collator, cLocale)});
+        auto found = column.keys.find(person.get());
+        if (found == column.keys.end()) {
+            found = column.keys.emplace(person.get(), CachedKey{value, sortKey(*person, value, collator, cLocale)}).first;
+            column.ranked = false;
+        } else if (found->second.value != value || found->second.key.uniqueId != person->uniqueId()) {
+            found->second = CachedKey{value, sortKey(*person, value, collator, cLocale)};
+            column.ranked = false;
+        }
+        personKeys.push_back(&found->second);
     }
-    std::vector<std::pair<const SortKey *, qsizetype>> keys;
-    keys.reserve(size_t(persons.size()));
-    for (qsizetype i = 0; i < persons.size(); ++i)
-        keys.emplace_back(&column.find(persons.at(i).get())->key, i);
-    // Keys of distinct persons never compare equal, so the order is the comparison's own.
-    std::sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return compareKeys(*a.first, *b.first) < 0; });
+    if (!column.ranked)
+        rankValues(column);
+    struct Entry
+    {
+        qsizetype rank;
+        quint64 idPrefix;
+        const QString *uniqueId;
+        qsizetype index;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(persons.size()));
+    for (qsizetype i = 0; i < persons.size(); ++i) {
+        const CachedKey *cached = personKeys[size_t(i)];
+        entries.push_back({cached->rank, cached->key.idPrefix, &cached->key.uniqueId, i});
+    }
+    // Keys of distinct persons never compare equal (ties go by id), so the order is the
+    // comparison's own.
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        return a.idPrefix != b.idPrefix ? a.idPrefix < b.idPrefix : *a.uniqueId < *b.uniqueId;
+    });
     QList<QCKPersonPtr> result;
     result.reserve(persons.size());
-    for (const auto &key : keys)
-        result.append(persons.at(key.second));
+    for (const Entry &entry : entries)
+        result.append(persons.at(entry.index));
     if (order == 1)
         std::reverse(result.begin(), result.end());
     return result;
