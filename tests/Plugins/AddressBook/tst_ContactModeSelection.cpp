@@ -12,10 +12,12 @@
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillFoundationKit/QFKNode.h"
+#include "Kits/QuillToolKit/QTKNavigationBar.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/UserDefaults.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -113,6 +115,15 @@ private slots:
         contacts()->startTabViews(); // a second showing of the mode changes nothing
         QCOMPARE(contacts()->shownTabIdentifier(), QStringLiteral("QABTaskForContactController"));
         QVERIFY(contacts()->hasBeenStarted());
+    }
+
+    void theLowerTabsHaveIconsWithoutATheme()
+    {
+        auto *bar = contacts()->displayView()->findChild<QTKNavigationBar *>(QStringLiteral("navigBarView"));
+        QVERIFY(bar);
+        QCOMPARE(bar->numberOfButtons(), 4);
+        for (int i = 0; i < bar->numberOfButtons(); ++i)
+            QVERIFY2(!bar->buttonAtIndex(i)->icon().pixmap(16).isNull(), qPrintable(bar->buttonAtIndex(i)->text()));
     }
 
     void moreThanTwoRowsDeferAndCoalesce()
