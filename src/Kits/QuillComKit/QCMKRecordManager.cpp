@@ -87,7 +87,7 @@ struct QCMKRecordManager::Kind
     bool dirty = false;
     bool writable = true;           // false: a bad file that could not be set aside
     bool copyAsideBeforeWrite = false; // records were left out of the file as read
-    QByteArray payload;                // as last read or written
+    std::shared_ptr<const QByteArray> payload; // as last read or written; records not yet used share it
     std::unordered_map<QString, std::unique_ptr<Entry>> byUniqueId;
     std::vector<const Entry *> sorted;
     QHash<QString, QList<const Entry *>> byPerson;
@@ -265,9 +265,9 @@ void QCMKRecordManager::install(Kind &kind, Expected<QCMKRecordArchive::Contents
     }
     kind.copyAsideBeforeWrite = contents.value().skipped > 0;
     kind.payload = std::move(contents.value().payload);
-    for (const QCMKRecordArchive::Item &item : contents.value().records) {
-        remove(kind, item.record->uniqueId()); // the last of the same unique id stays
-        insert(kind, item.record, item.offset, item.size);
+    for (QCMKRecordArchive::Item &item : contents.value().records) {
+        remove(kind, item.index.uniqueId); // the last of the same unique id stays
+        insert(kind, item.record, std::move(item.index), item.offset, item.size);
     }
 }
 
@@ -289,7 +289,7 @@ Status QCMKRecordManager::save(Kind &kind)
     records.reserve(qsizetype(kind.sorted.size()));
     for (const Entry *entry : kind.sorted) {
         if (entry->storedOffset >= 0 && entry->storedRevision == entry->record->revision()) {
-            records.append(QByteArrayView(kind.payload).sliced(entry->storedOffset, entry->storedSize));
+            records.append(QByteArrayView(*kind.payload).sliced(entry->storedOffset, entry->storedSize));
         } else {
             encoded.append(QCMKRecordArchive::encode(*entry->record));
             records.append(encoded.constLast());
@@ -302,7 +302,7 @@ Status QCMKRecordManager::save(Kind &kind)
         return written;
     }
     kind.dirty = false;
-    kind.payload = std::move(payload);
+    kind.payload = std::make_shared<const QByteArray>(std::move(payload));
     qsizetype offset = QCMKRecordArchive::FirstRecordOffset;
     for (qsizetype index = 0; index < records.size(); ++index) {
         const Entry *entry = kind.sorted[size_t(index)];
@@ -317,19 +317,18 @@ Status QCMKRecordManager::save(Kind &kind)
 // ---------------------------------------------------------------------------------------------
 // Records
 
-void QCMKRecordManager::insert(Kind &kind, const QCMKRecordPtr &record, qsizetype storedOffset, qsizetype storedSize)
+void QCMKRecordManager::insert(Kind &kind, const QCMKRecordPtr &record, QCMKRecordArchive::IndexValues index,
+                               qsizetype storedOffset, qsizetype storedSize)
 {
     auto entry = std::make_unique<Entry>();
     entry->record = record;
     entry->storedOffset = storedOffset;
     entry->storedSize = storedSize;
     entry->storedRevision = record->revision();
-    entry->uniqueId = record->uniqueId();
-    const QDateTime date = record->valueForProperty(kQCMKDateProperty).toDateTime();
-    entry->date = date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-    entry->people = record->valueForProperty(kQCMKRelatedPeopleProperty).toStringList();
-    entry->people.removeDuplicates();
-    entry->incoming = record->valueForProperty(kQCMKDirectionProperty).toLongLong() == 0;
+    entry->uniqueId = std::move(index.uniqueId);
+    entry->date = index.date;
+    entry->people = std::move(index.people);
+    entry->incoming = index.incoming;
 
     const Entry *added = entry.get();
     const auto position = std::lower_bound(kind.sorted.begin(), kind.sorted.end(), added,
@@ -382,7 +381,7 @@ Status QCMKRecordManager::storeRecord(const QCMKRecordPtr &record, bool save)
     if (!kind->writable)
         return Status::failure(QStringLiteral("the file of %1 records could not be read nor set aside").arg(kind->className()));
     remove(*kind, record->uniqueId());
-    insert(*kind, record);
+    insert(*kind, record, QCMKRecordArchive::indexValues(*record));
     kind->dirty = true;
     if (kind->metadata)
         kind->metadata->writeFile(*record);
@@ -440,7 +439,7 @@ bool QCMKRecordManager::reloadBackedUpKinds()
         kind->byPerson.clear();
         kind->withoutPeople.clear();
         kind->byUniqueId.clear();
-        kind->payload.clear();
+        kind->payload.reset();
         kind->dirty = false;
         kind->writable = true;
         kind->copyAsideBeforeWrite = false;

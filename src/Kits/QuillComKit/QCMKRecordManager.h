@@ -101,7 +101,8 @@ private:
     void load(Kind &kind);
     void install(Kind &kind, Expected<QCMKRecordArchive::Contents> contents);
     QString filePath(const Kind &kind) const;
-    void insert(Kind &kind, const QCMKRecordPtr &record, qsizetype storedOffset = -1, qsizetype storedSize = 0);
+    void insert(Kind &kind, const QCMKRecordPtr &record, QCMKRecordArchive::IndexValues index,
+                qsizetype storedOffset = -1, qsizetype storedSize = 0);
     bool remove(Kind &kind, const QString &uniqueId);
     Status save(Kind &kind);
     Status saveChangedKinds(bool withEmails);

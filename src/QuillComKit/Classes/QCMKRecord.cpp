@@ -213,7 +213,7 @@ QVariant QCMKRecord::valueForProperty(const QString &key) const
             return extension;
     } else if (key == kQCMKDurationProperty) {
         return storedValue(durationKey());
-    } else if (key == kQCMKSummaryProperty && !m_record.contains(key)) {
+    } else if (key == kQCMKSummaryProperty && !dictionary().contains(key)) {
         return builtSummary();
     }
     return storedValue(key);
@@ -234,7 +234,7 @@ Status QCMKRecord::setValueForProperty(const QVariant &value, const QString &key
     const QString storedKey = key == kQCMKDurationProperty ? durationKey() : key;
     if (const Status checked = checkValue(storedKey, stored); !checked)
         return refuse(checked.error());
-    m_record.insert(storedKey, stored);
+    mutableDictionary().insert(storedKey, stored);
     ++m_revision;
     stamp();
     return Status::success();
@@ -243,7 +243,7 @@ Status QCMKRecord::setValueForProperty(const QVariant &value, const QString &key
 void QCMKRecord::removeValueForProperty(const QString &key)
 {
     if (key != kQCMKUIDProperty)
-        m_record.remove(key);
+        mutableDictionary().remove(key);
     ++m_revision;
     stamp();
 }
@@ -258,7 +258,7 @@ Status QCMKRecord::beginTransaction()
 
 void QCMKRecord::endTransaction()
 {
-    m_record.insert(kQCMKModificationDateProperty, now());
+    mutableDictionary().insert(kQCMKModificationDateProperty, now());
     ++m_revision;
     m_isInTransaction = false;
 }
@@ -266,14 +266,45 @@ void QCMKRecord::endTransaction()
 void QCMKRecord::stamp()
 {
     if (!m_isInTransaction) {
-        m_record.insert(kQCMKModificationDateProperty, now());
+        mutableDictionary().insert(kQCMKModificationDateProperty, now());
         ++m_revision;
     }
 }
 
 QString QCMKRecord::uniqueId() const
 {
-    return storedValue(kQCMKUIDProperty).toString();
+    return m_archived ? m_archived->uniqueId : storedValue(kQCMKUIDProperty).toString();
+}
+
+void QCMKRecord::keepArchivedForm(const QString &uniqueId, ArchivedForm form)
+{
+    m_record.clear();
+    m_archived = Archived{uniqueId, std::move(form)};
+}
+
+void QCMKRecord::unarchive() const
+{
+    Archived archived = std::move(*m_archived);
+    m_archived.reset();
+    Expected<std::pair<QString, QVariantMap>> read =
+        archived.form.read(QByteArrayView(*archived.form.bytes).sliced(archived.form.offset, archived.form.size));
+    QVariantMap dictionary;
+    QString problem;
+    if (!read)
+        problem = read.error();
+    else if (read.value().first != className())
+        problem = QStringLiteral("it was archived as \"%1\"").arg(read.value().first);
+    else if (const Status values = checkValues(read.value().second); !values)
+        problem = values.error();
+    else if (read.value().second.value(kQCMKUIDProperty).toString() != archived.uniqueId)
+        problem = QStringLiteral("its archived form has another unique id");
+    else
+        dictionary = std::move(read.value().second);
+    if (!problem.isEmpty()) {
+        Log::line("%@: record %@ is read empty: %@", className(), archived.uniqueId, problem);
+        dictionary = QVariantMap{{kQCMKUIDProperty, archived.uniqueId}};
+    }
+    m_record = std::move(dictionary);
 }
 
 bool QCMKRecord::isOutgoing() const
@@ -305,7 +336,7 @@ Status QCMKRecord::writeToFile(const QString &pathWithoutExtension, PropertyList
     if (classNameForFileExtension(extension.toString()).isEmpty())
         return Status::failure(
             QStringLiteral("cannot write %1: the record has no record file extension").arg(pathWithoutExtension));
-    const Status written = PropertyList::writeFile(pathWithoutExtension + u'.' + extension.toString(), m_record, format);
+    const Status written = PropertyList::writeFile(pathWithoutExtension + u'.' + extension.toString(), dictionary(), format);
     if (!written)
         Log::line(QStringLiteral("%@: %@"), className(), written.error());
     return written;
@@ -314,7 +345,7 @@ Status QCMKRecord::writeToFile(const QString &pathWithoutExtension, PropertyList
 QString QCMKRecord::flatStringRepresentation() const
 {
     QString out;
-    flatten(m_record, out);
+    flatten(dictionary(), out);
     return out;
 }
 
@@ -350,7 +381,8 @@ void QCMKRecord::flatten(const QVariant &value, QString &out) const
 QString QCMKRecord::description() const
 {
     QString out = className() + QStringLiteral(" {\n");
-    for (auto it = m_record.cbegin(); it != m_record.cend(); ++it) {
+    const QVariantMap &record = dictionary();
+    for (auto it = record.cbegin(); it != record.cend(); ++it) {
         const QVariant value = valueForProperty(it.key());
         out += u'\t' + it.key() + QStringLiteral(" = ") + (value.isValid() ? describeValue(value) : QStringLiteral("null"))
                + u'\n';
@@ -394,7 +426,7 @@ QString QCMKRecord::describeValue(const QVariant &value)
 
 void QCMKRecord::encodeWithCoder(QDataStream &out) const
 {
-    out << className() << m_record;
+    out << className() << dictionary();
 }
 
 void QCMKRecord::addPropertiesToRecursiveFlatString(const QStringList &keys)

@@ -13,6 +13,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 // One exchange with contacts: a call, chat, document, fax, meeting or e-mail. The record is a
 // dictionary of property-list values (string, number, date, array, dictionary) under the keys
@@ -71,7 +72,7 @@ public:
     bool isInTransaction() const { return m_isInTransaction; }
 
     QString uniqueId() const;
-    QVariantMap dictionaryRepresentation() const { return m_record; }
+    QVariantMap dictionaryRepresentation() const { return dictionary(); }
     // Rises with every change of the stored dictionary, so that a store can tell whether the
     // archived form it keeps of this record is still the record's.
     quint64 revision() const { return m_revision; }
@@ -102,6 +103,21 @@ public:
     // Archived form: the class name and the stored dictionary. QCMKRecordFactory::decode reads it.
     void encodeWithCoder(QDataStream &out) const;
 
+    // An archived form kept by a store (the bytes encodeWithCoder wrote), shared with the store,
+    // and the store's reader of it, which answers the class name and the dictionary.
+    struct ArchivedForm
+    {
+        using Reader = Expected<std::pair<QString, QVariantMap>> (*)(QByteArrayView bytes);
+        std::shared_ptr<const QByteArray> bytes;
+        qsizetype offset = 0;
+        qsizetype size = 0;
+        Reader read = nullptr;
+    };
+    // For a store reading many records: the record (made over an empty dictionary) answers its
+    // unique id at once and decodes the rest of `form` when first read. A form that cannot be
+    // decoded, or not as this kind, leaves the unique id alone, with one log line.
+    void keepArchivedForm(const QString &uniqueId, ArchivedForm form);
+
     // Adds keys to the process-wide searchable set; each kind adds its own when first used.
     static void addPropertiesToRecursiveFlatString(const QStringList &keys);
 
@@ -122,11 +138,11 @@ protected:
     explicit QCMKRecord(const QString &uniqueId);
 
     // The value straight from the dictionary.
-    QVariant storedValue(const QString &key) const { return m_record.value(key); }
+    QVariant storedValue(const QString &key) const { return dictionary().value(key); }
     // Stores without checks and without a modification stamp (initial values of a kind).
     void storeInitialValue(const QString &key, const QVariant &value)
     {
-        m_record.insert(key, value);
+        mutableDictionary().insert(key, value);
         ++m_revision;
     }
     // "DIRECTION" as stored: absent or 0 is incoming, any other number outgoing.
@@ -152,8 +168,28 @@ private:
     static Status checkValue(const QString &key, const QVariant &value);
     void stamp();
     void flatten(const QVariant &value, QString &out) const;
+    const QVariantMap &dictionary() const
+    {
+        if (m_archived)
+            unarchive();
+        return m_record;
+    }
+    QVariantMap &mutableDictionary()
+    {
+        if (m_archived)
+            unarchive();
+        return m_record;
+    }
+    void unarchive() const;
 
-    QVariantMap m_record;
+    struct Archived
+    {
+        QString uniqueId;
+        ArchivedForm form;
+    };
+    // Decoded on first use; the store's archive is the record's own until then.
+    mutable QVariantMap m_record;
+    mutable std::optional<Archived> m_archived;
     quint64 m_revision = 0;
     bool m_isInTransaction = false;
 };

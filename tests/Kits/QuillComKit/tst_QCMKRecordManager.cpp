@@ -15,6 +15,7 @@
 #include "Kits/QuillComKit/QCMKRecordEditionController.h"
 #include "Kits/QuillComKit/QCMKRecordManager.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Platform/Archive.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
@@ -385,6 +386,46 @@ private slots:
         QCOMPARE(uids(third.recordsOfKind("QCMKCall", std::nullopt, std::nullopt)), QStringList());
         QCOMPARE(contents(folder + "/Calls.data.damaged"), garbage);
         QCOMPARE(contents(folder + "/Calls.data.damaged-2"), QByteArray("again"));
+    }
+
+    void olderFilesAndDamagedRecords()
+    {
+        // A file of the first format (the count, then the archived forms) is read, and the
+        // next write keeps every value.
+        const QString folder = newFolder();
+        const QList<QCMKRecordPtr> calls{record("QCMKCall", "a", day(1), {m_p1}), record("QCMKCall", "b", day(2), {})};
+        QByteArray payload;
+        {
+            QDataStream out(&payload, QIODevice::WriteOnly);
+            out.setVersion(Archive::StreamVersion);
+            out << quint32(calls.size());
+            for (const QCMKRecordPtr &call : calls)
+                call->encodeWithCoder(out);
+        }
+        QVERIFY(Archive::writePayload(folder + "/Calls.data", "QCMKRecords", 1, payload).ok());
+        {
+            QCMKRecordManager store(folder, m_book.get());
+            QCOMPARE(uids(store.recordsOfKind("QCMKCall", std::nullopt, QStringList{m_p1})), QStringList{"a"});
+            QVERIFY(store.storeRecord(record("QCMKCall", "c", day(3), {}), true).ok());
+        }
+        const QList<QCMKRecordPtr> reread =
+            QCMKRecordManager(folder, m_book.get()).recordsOfKind("QCMKCall", std::nullopt, std::nullopt);
+        QCOMPARE(uids(reread), QStringList({"a", "b", "c"}));
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(reread.at(i)->dictionaryRepresentation(), calls.at(i)->dictionaryRepresentation());
+
+        // A record whose stored form holds a value of the wrong type is listed by what it is
+        // indexed by and read as its unique id alone, with one log line.
+        QCMKRecordPtr bad(QCMKRecordFactory::makeRecord(
+            "QCMKChat", {{kQCMKUIDProperty, "bad"}, {kQCMKDateProperty, "not a date"}}));
+        QVERIFY(QCMKRecordArchive::write(folder + "/Chats.data", {bad, record("QCMKChat", "good", day(1), {})}).ok());
+        LogCapture log;
+        QCMKRecordManager store(folder, m_book.get());
+        const QList<QCMKRecordPtr> chats = store.recordsOfKind("QCMKChat", std::nullopt, std::nullopt);
+        QCOMPARE(uids(chats), QStringList({"bad", "good"}));
+        QCOMPARE(chats.at(0)->dictionaryRepresentation(), QVariantMap({{kQCMKUIDProperty, "bad"}}));
+        QVERIFY(log.contains("record bad is read empty"));
+        QCOMPARE(chats.at(1)->valueForProperty(kQCMKDateProperty).toDateTime(), day(1));
     }
 
     void backupThenRestore()
