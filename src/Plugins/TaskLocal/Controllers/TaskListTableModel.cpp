@@ -212,7 +212,7 @@ Qt::ItemFlags TaskListTableModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     const Column column = columnAt(index.column());
-    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     if (column == Column::Status || column == Column::Priority) {
         const QVKCalendarTodoPtr task = taskAtRow(index.row());
         if (task && isEdited(task))
