@@ -126,6 +126,8 @@ private slots:
         row("due first only", Column::DueDate, B, {{due, at(3)}}, {}, -1);
         row("due neither", Column::DueDate, A, {}, {}, -1);
         row("due equal", Column::DueDate, B, {{due, at(3)}}, {{due, at(3)}}, 1);
+        row("due in another zone", Column::DueDate, A, {{due, QDateTime(QDate(2026, 3, 3), QTime(8, 30), Qt::UTC)}},
+            {{due, at(3)}}, 1);
         row("start both", Column::StartDate, A, {{start, at(5)}}, {{start, at(4)}}, 1);
         row("start second only", Column::StartDate, A, {}, {{start, at(4)}}, 1);
         row("status first only", Column::Status, B, {{status, Completed}}, {}, -1);

@@ -632,6 +632,31 @@ private slots:
         settle();
     }
 
+    // Real clicks on a star and on a check box.
+    void mouseClicksOnCells()
+    {
+        const QVKCalendarTodoPtr report = task("Write report");
+        report->setObjectForKey(QStringLiteral("7"), kQVKPriorityProperty);
+        const QRect stars = table()->visualRect(model()->index(rowOf("Write report"), int(TaskSortOrder::Column::Priority)));
+        QPoint second;
+        for (int x = stars.left(); x <= stars.right() && second.isNull(); ++x) {
+            if (QTKMultiEditableImageCell::starAtPosition(stars, QPoint(x, stars.center().y())) == 2)
+                second = QPoint(x, stars.center().y());
+        }
+        QVERIFY(!second.isNull());
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, second);
+        QCOMPARE(report->objectForKey(kQVKPriorityProperty).toString(), QString("3"));
+        QCOMPARE(selected(), QStringList({"Write report"}));
+
+        const QRect box = table()->visualRect(model()->index(rowOf("Write report"), int(TaskSortOrder::Column::Status)));
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+        QCOMPARE(report->objectForKey(kQVKStatusProperty).toString(), QString("COMPLETED"));
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          table()->visualRect(model()->index(rowOf("Write report"), int(TaskSortOrder::Column::Status))).center());
+        QVERIFY(!report->objectForKey(kQVKStatusProperty).isValid());
+        report->setObjectForKey(QStringLiteral("7"), kQVKPriorityProperty);
+    }
+
     // A task open in its window is grey; its stars and check box take no click.
     void editedTaskIsGreyAndRefusesClicks()
     {

@@ -69,11 +69,22 @@ const QString &propertyOf(Column column)
     }
 }
 
+// A date as a number that orders like it. Local times (those of the task store) are ordered by
+// their wall-clock reading: asking the system's zone for each of thousands of dates is slow, and
+// only the hour repeated when summer time ends would order otherwise.
+qint64 timeKey(const QDateTime &date)
+{
+    if (!date.isValid())
+        return 0;
+    const QDateTime local = date.timeSpec() == Qt::LocalTime ? date : date.toLocalTime();
+    return local.date().toJulianDay() * 86400000 + local.time().msecsSinceStartOfDay();
+}
+
 void readValue(Entry &entry, const QVariant &value)
 {
     entry.hasValue = value.isValid();
     if (value.typeId() == QMetaType::QDateTime)
-        entry.time = value.toDateTime().toMSecsSinceEpoch();
+        entry.time = timeKey(value.toDateTime());
     else
         entry.text = value.toString();
 }
@@ -97,18 +108,15 @@ std::optional<Column> columnWithIdentifier(const QString &identifier)
 Services registeredServices()
 {
     Services services;
-    services.categoryKey = [](const QString &uid) {
-        CategoryService *categories = ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
-        return categories ? categories->linkForKey(uid) : QString();
-    };
-    services.categoryName = [](const QString &key) {
-        CategoryService *categories = ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
-        return categories ? categories->nameForKey(key) : QString();
-    };
-    services.attachmentCount = [](const QVKCalendarTodoPtr &task) {
-        AttachmentModel *attachments = ClassRegistry::find<AttachmentModel>(ClassName::QABAttachmentModel);
-        return attachments ? int(attachments->attachedFilesForTask(task).size()) : 0;
-    };
+    if (CategoryService *categories = ClassRegistry::find<CategoryService>(ClassName::QABLabelController)) {
+        services.categoryKey = [categories](const QString &uid) { return categories->linkForKey(uid); };
+        services.categoryName = [categories](const QString &key) { return categories->nameForKey(key); };
+    }
+    if (AttachmentModel *attachments = ClassRegistry::find<AttachmentModel>(ClassName::QABAttachmentModel)) {
+        services.attachmentCount = [attachments](const QVKCalendarTodoPtr &task) {
+            return int(attachments->attachedFilesForTask(task).size());
+        };
+    }
     return services;
 }
 
@@ -128,7 +136,7 @@ Entry entryFor(const QVKCalendarTodoPtr &task, Column column, const Services &se
     case Column::Reminder:
         entry.hasValue = !task->reminders().isEmpty();
         if (entry.hasValue && task->reminders().constLast())
-            entry.time = task->reminders().constLast()->runTimeCalendarDate().toMSecsSinceEpoch();
+            entry.time = timeKey(task->reminders().constLast()->runTimeCalendarDate());
         break;
     case Column::People: {
         const QVariant contacts = task->objectForKey(kQVKContactIdProperty);
@@ -142,7 +150,7 @@ Entry entryFor(const QVKCalendarTodoPtr &task, Column column, const Services &se
     case Column::Warning: {
         const QVariant reference = task->objectForKey(warningKey);
         entry.hasValue = reference.isValid();
-        entry.time = reference.toDateTime().toMSecsSinceEpoch();
+        entry.time = timeKey(reference.toDateTime());
         entry.completed = task->objectForKey(kQVKStatusProperty).toString() == kQVKCompletedProperty;
         break;
     }

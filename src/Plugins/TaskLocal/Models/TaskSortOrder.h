@@ -33,7 +33,8 @@ struct Services
     std::function<QString(const QString &key)> categoryName;
     std::function<int(const QVKCalendarTodoPtr &task)> attachmentCount;
 };
-// The categories ("QABLabelController") and attachments ("QABAttachmentModel") of the registry.
+// The categories ("QABLabelController") and attachments ("QABAttachmentModel") present now:
+// made for one sort.
 Services registeredServices();
 
 // "DTSTART" when the start date is the warning's reference, else "DUE".
@@ -46,7 +47,7 @@ struct Entry
     QString uid;
     bool hasValue = false;  // the property, a reminder, a contact list, the reference date, a category
     QString text;           // title, status, priority, category name
-    qint64 time = 0;        // a date, the last reminder, the reference date (ms since the epoch)
+    qint64 time = 0;        // a date, the last reminder, the reference date (ordered as the dates)
     int count = 0;          // contacts, attachments
     bool completed = false; // for the warning order
 };
