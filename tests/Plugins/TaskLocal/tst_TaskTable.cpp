@@ -33,6 +33,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QHBoxLayout>
+#include <QMenu>
 
 namespace {
 
@@ -726,6 +727,30 @@ private slots:
                                        "QABContactWindowController.reloadSLViewForAllContacts"}));
         QCOMPARE(notified, report->objectForKey(kQVKUIDProperty).toString());
         QCOMPARE(report->objectForKey(kQVKSequenceProperty).toString(), QString("1"));
+    }
+
+    // The header menu lists every column by its title, image headers included; the four kept
+    // columns stay when unticked.
+    void headerMenuHidesWhatMayGo()
+    {
+        QHeaderView *header = table()->horizontalHeader();
+        const auto menuAction = [header, this](const QString &title) -> QAction * {
+            emit header->customContextMenuRequested(QPoint(5, 5));
+            const QList<QMenu *> menus = table()->findChildren<QMenu *>();
+            for (QAction *action : menus.last()->actions()) {
+                if (action->text() == title)
+                    return action;
+            }
+            return nullptr;
+        };
+        for (const char *title : {"Status", "Reminder", "Attachment", "Contacts", "Warning", "Task", "Priority",
+                                  "Start Date", "Due Date", "Completed Date", "Category"})
+            QVERIFY2(menuAction(QLatin1String(title)), title);
+        menuAction(QStringLiteral("Warning"))->trigger();
+        menuAction(QStringLiteral("Contacts"))->trigger();
+        QVERIFY(table()->shownColumnIdentifiers().contains("TASK_WARNING"));
+        QVERIFY(!table()->shownColumnIdentifiers().contains("TASK_PEOPLE"));
+        table()->showTableColumn(QStringLiteral("TASK_PEOPLE"));
     }
 
     void screenshot()
