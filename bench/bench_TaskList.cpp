@@ -1,6 +1,7 @@
-// The local task list over 10,000 tasks spread over two years, 20 categories and 500 linked
-// contacts, shown offscreen: each period switch, a criterion change and one search keystroke,
-// with the table reload.
+// The local task list over 10,000 tasks spread over two years, 20 categories, 500 linked
+// contacts, reminders and attachments, shown offscreen: each period switch, a criterion change,
+// one search keystroke, and the task table sorted by each column both ways, with the table
+// reload.
 #include "QtBenchmarkMain.h"
 
 #include "Contracts/Categories.h"
@@ -9,12 +10,15 @@
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
+#include "Kits/QuillToolKit/QTKImage.h"
 #include "Kits/QuillToolKit/QTKTableView.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/UserDefaults.h"
 #include "Plugins/TaskLocal/Controllers/QABTaskLocalController.h"
 #include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
+#include "Plugins/TaskLocal/Models/TaskSortOrder.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKCalendarReminder.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 
 #include <QApplication>
@@ -60,15 +64,36 @@ public:
     bool restoreDBFromPath(const QString &) override { return true; }
 };
 
+class BenchAttachments : public QObject, public AttachmentModel
+{
+public:
+    QHash<QString, QStringList> files;
+
+    QStringList attachedFilesForTask(const QVKCalendarTodoPtr &task) override
+    {
+        return files.value(task->objectForKey(kQVKUIDProperty).toString());
+    }
+    QStringList attachedFilesForContact(const QCKPersonPtr &) override { return {}; }
+    void addAttachedFileToContact(const QString &, const QCKPersonPtr &) override {}
+    void addAttachedFileToTask(const QString &, const QVKCalendarTodoPtr &) override {}
+    void removeAttachedFileFromContact(const QString &, const QCKPersonPtr &) override {}
+    void removeAttachedFileFromTask(const QString &, const QVKCalendarTodoPtr &) override {}
+    void clearAttachedFilesForContact(const QCKPersonPtr &) override {}
+    void clearAttachedFilesForTask(const QVKCalendarTodoPtr &) override {}
+    Status save() override { return Status::success(); }
+};
+
 struct Fixture
 {
     FakeClock clock{Today};
     BenchCategories categories;
+    BenchAttachments attachments;
     QWidget *panes = nullptr;
 
     Fixture()
     {
         ClassRegistry::registerObject<BenchCategories, CategoryService>(ClassName::QABLabelController, &categories);
+        ClassRegistry::registerObject<BenchAttachments, AttachmentModel>(ClassName::QABAttachmentModel, &attachments);
         for (int i = 0; i < CategoryCount; ++i)
             categories.keys << QStringLiteral("cat%1").arg(i);
         QStringList contacts;
@@ -101,6 +126,14 @@ struct Fixture
                                       kQVKContactIdProperty);
             if (i % 5 != 0)
                 categories.links.insert(task->objectForKey(kQVKUIDProperty).toString(), categories.keys.at(i % CategoryCount));
+            if (i % 3 == 1) {
+                auto reminder = std::make_shared<QVKCalendarReminder>();
+                reminder->setRunTimeCalendarDate(due.addSecs(-3600 * (i % 48)));
+                task->addReminder(reminder);
+            }
+            if (i % 7 == 0)
+                attachments.files.insert(task->objectForKey(kQVKUIDProperty).toString(),
+                                         QStringList(1 + i % 3, QStringLiteral("/home/someone/file.pdf")));
             store->addTodo(task);
         }
 
@@ -188,6 +221,37 @@ void BM_SearchKeystroke(benchmark::State &state)
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 
+// Sorts all tasks by one column, ascending or descending, and reloads the table.
+void sortByColumn(benchmark::State &state, TaskSortOrder::Column column, bool descending)
+{
+    Fixture &f = fixture();
+    QABTaskLocalController *list = QABTaskLocalController::sharedInstance();
+    list->taskCalendarView()->setActivateMode(QStringLiteral("All"));
+    list->taskFilterTableView()->selectRow(0);
+    settle(f);
+    QTKTableView *table = list->taskTableView();
+    const QString identifier = TaskSortOrder::identifier(column);
+    table->setIndicatorImageInTableColumn(descending ? QTKImage::arrowUpImage() : QTKImage::arrowDownImage(), identifier);
+    table->setHighlightedTableColumn(identifier);
+    for (auto _ : state)
+        list->reloadTaskTableViewWithSelection(false);
+    state.counters["shown"] = double(list->state().displayedTasks().size());
+    table->setHighlightedTableColumn(QString());
+}
+
+void registerSortBenchmarks()
+{
+    for (int i = 0; i < TaskSortOrder::ColumnCount; ++i) {
+        for (const bool descending : {false, true}) {
+            const auto column = TaskSortOrder::Column(i);
+            const std::string name = "BM_Sort/" + TaskSortOrder::identifier(column).toStdString() + (descending ? "/descending" : "/ascending");
+            benchmark::RegisterBenchmark(name.c_str(), [column, descending](benchmark::State &state) {
+                sortByColumn(state, column, descending);
+            })->Unit(benchmark::kMillisecond);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -196,5 +260,6 @@ int main(int argc, char **argv)
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    registerSortBenchmarks();
     return cwRunBenchmarks(argc, argv);
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the tasks mode's images (source node, Tasks pane, caution sign, button bar) as PNG.
+"""Draws the tasks mode's images (source node, Tasks pane, caution sign, button bar, the task
+table's headers and cell images) as PNG.
 
 Run it from this folder after changing a drawing: python3 make_images.py
 """
@@ -73,8 +74,45 @@ def buttons():
     png("None.png", 12, 12, [(ring(6, 6, 5, 1.2), solid(LIGHT))])
 
 
+def bell(cx, cy, s):
+    """A small bell, `s` its half width."""
+    body = union(circle(cx, cy - 0.3 * s, 0.75 * s),
+                 polygon([(cx - 0.75 * s, cy - 0.3 * s), (cx + 0.75 * s, cy - 0.3 * s),
+                          (cx + s, cy + 0.7 * s), (cx - s, cy + 0.7 * s)]))
+    return union(body, circle(cx, cy + 0.95 * s, 0.3 * s))
+
+
+def triangle_sign(size, fill):
+    s = size / 16.0
+    return [
+        (polygon([(8 * s, 1 * s), (15.5 * s, 14.5 * s), (0.5 * s, 14.5 * s)]), solid(SLATE)),
+        (polygon([(8 * s, 3.2 * s), (13.8 * s, 13.4 * s), (2.2 * s, 13.4 * s)]), solid(fill)),
+        (union(rounded(7.2 * s, 5.5 * s, 8.8 * s, 10.2 * s, 0.7 * s), circle(8 * s, 11.8 * s, 0.9 * s)), solid(SLATE)),
+    ]
+
+
+def table_images():
+    """The task table's header images and the reminder and warning images of its cells."""
+    png("flagged_header.png", 16, 16, [
+        (minus(rounded(2, 2, 14, 14, 2.5), rounded(3.5, 3.5, 12.5, 12.5, 1.5)), solid(SLATE)),
+        (stroke([(5, 8.3), (7.3, 10.6), (11.5, 5)], 2.0), solid(GREEN)),
+    ])
+    png("reminder_header.png", 16, 16, [(bell(8, 7.5, 5.5), solid(SLATE))])
+    png("Alarm.png", 16, 16, [(bell(8, 7.5, 5.5), solid(AMBER)), (ring(8, 5.5, 4.3, 0.8), solid(SLATE))])
+    png("attachment_header.png", 16, 16, [
+        (stroke([(10.5, 4), (10.5, 11), (8, 13.5), (5.5, 11), (5.5, 3.5), (7.3, 1.8), (9, 3.5), (9, 10.5)], 1.3),
+         solid(SLATE)),
+    ])
+    png("person_header.png", 16, 16, [
+        (union(circle(8, 5, 3), rounded(2.5, 9, 13.5, 15, 3.5)), solid(SLATE)),
+    ])
+    png("warning_header.png", 16, 16, triangle_sign(16, AMBER))
+    png("Alert.png", 16, 16, triangle_sign(16, AMBER))
+
+
 if __name__ == "__main__":
     buttons()
+    table_images()
     checked_box("taskPlugin.png", 32)
     checked_box("Tasks.png", 32)
     caution()

@@ -38,6 +38,10 @@ inline constexpr const char QABTaskReloadNotification[] = "QABTaskReloadNotifica
 // Posted by the local task model (the sender) when the per-contact task table must search again.
 inline constexpr const char QABTaskForContactDataSourceHasChangedNotification[] =
     "QABTaskForContactDataSourceHasChangedNotification";
+// Posted by the task list (the sender) after a task changed, with the task's UID under
+// QABTaskHasChangedUIDKey, so that the tables showing it sort and redraw.
+inline constexpr const char QABTaskHasChangedNotification[] = "QABTaskHasChangedNotification";
+inline constexpr const char QABTaskHasChangedUIDKey[] = "UID";
 // Posted by the tasks mode (the sender) when the Tasks pane saved a changed "WarningDateRef".
 inline constexpr const char QABWarningRefDateChanged[] = "QABWarningRefDateChanged";
 // The user-info key of QABTaskReloadNotification.
@@ -52,7 +56,8 @@ public:
     virtual void searchActivated(QObject *sender) = 0;
 };
 
-// An outside copy of the local tasks (the iPod model "QABIpodModel"), told after every save.
+// An outside copy of the local tasks (the iPod model "QABIpodModel"), told after every save; the
+// per-contact task table ("QABTaskForContactController") searches its tasks again.
 class TaskMirror
 {
 public:
@@ -153,4 +158,21 @@ class TaskWindowManager : public virtual ItemWindowManager
 public:
     // Opens (or brings forward) the task's window, editable, titled "Local Tasks".
     virtual void openInSeparateWindowWithTask(const QVKCalendarTodoPtr &task) = 0;
+};
+
+// What the task tables ask of the separate task windows ("QABTaskWindowController").
+class TaskWindows
+{
+public:
+    virtual ~TaskWindows() = default;
+
+    // Whether the task is open for editing in its window.
+    virtual bool editedTask(const QVKCalendarTodoPtr &task) = 0;
+    // Opens (or brings forward) the task's window in editing.
+    virtual void editInSeparateWindowWithTask(const QVKCalendarTodoPtr &task) = 0;
+    // Opens the tasks' windows for viewing.
+    virtual void openInSeparateWindow(const QList<QVKCalendarTodoPtr> &tasks) = 0;
+    // The task changed: its window shows its category and its page again.
+    virtual void reloadTaskLabel(const QVKCalendarTodoPtr &task) = 0;
+    virtual void reloadWebViewForTask(const QVKCalendarTodoPtr &task) = 0;
 };

@@ -64,13 +64,15 @@ void QTKMultiEditableImageCell::paint(QPainter *painter, const QStyleOptionViewI
 
     const int rating = std::clamp(index.data(Qt::DisplayRole).toString().toInt(), 0, StarCount);
     const bool selected = opt.state & QStyle::State_Selected;
+    const QVariant colorMode = index.data(WithColorRole);
+    const bool withColor = !colorMode.isValid() || colorMode.toBool();
     const QColor outline = selected ? opt.palette.color(QPalette::HighlightedText) : opt.palette.color(QPalette::Mid);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     for (int star = 1; star <= StarCount; ++star) {
         const QPainterPath path = starPath(starRect(opt.rect, star));
         if (star <= rating)
-            painter->fillPath(path, selected ? outline : QColor(0xf0, 0xb0, 0x20));
+            painter->fillPath(path, selected ? outline : (withColor ? QColor(0xf0, 0xb0, 0x20) : QColor(0x90, 0x90, 0x90)));
         painter->setPen(outline);
         painter->drawPath(path);
     }

@@ -4,13 +4,15 @@
 
 // The rating cell: five stars, as many filled as the item's value (a number or a text, 0 to
 // 5). A click on the n-th star hands the text "n" to the model (setData, Qt::EditRole), which
-// decides what it means; the press still selects the row.
+// decides what it means; the press still selects the row. An item that answers false under
+// WithColorRole has its stars drawn plain, in grey.
 class QTKMultiEditableImageCell : public QStyledItemDelegate
 {
     Q_OBJECT
 
 public:
     static constexpr int StarCount = 5;
+    static constexpr int WithColorRole = Qt::UserRole + 0x7c1;
 
     using QStyledItemDelegate::QStyledItemDelegate;
 

@@ -82,8 +82,12 @@ void QTKTableView::activateColumnsManagement(bool on)
     m_menuTitles.clear();
     if (!on || !model())
         return;
-    for (int column = 0; column < model()->columnCount(); ++column)
-        m_menuTitles.insert(identifierOfColumn(column), model()->headerData(column, Qt::Horizontal).toString());
+    for (int column = 0; column < model()->columnCount(); ++column) {
+        QString title = model()->headerData(column, Qt::Horizontal).toString();
+        if (title.isEmpty())
+            title = model()->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString();
+        m_menuTitles.insert(identifierOfColumn(column), title);
+    }
 }
 
 void QTKTableView::setHighlightedTableColumn(const QString &identifier)
@@ -146,20 +150,13 @@ void QTKTableView::restoreColumnLayout(const LayoutKeys &keys)
     if (!saved.isEmpty() && model()) {
         const QVariantList widths = keys.sizes.isEmpty() ? QVariantList() : defaults->arrayForKey(keys.sizes);
         const QVariantList entries = defaults->arrayForKey(keys.columns);
-        QHeaderView *header = horizontalHeader();
-        for (int column = 0; column < model()->columnCount(); ++column)
-            setColumnHidden(column, !saved.contains(identifierOfColumn(column)));
-        int place = 0;
+        QStringList identifiers;
+        QList<int> sizes;
         for (qsizetype i = 0; i < entries.size(); ++i) {
-            const QString identifier = entries.at(i).toString();
-            const int column = columnWithIdentifier(identifier);
-            if (!saved.contains(identifier) || column < 0 || header->visualIndex(column) < place)
-                continue; // unknown, or a repeat of a column already placed
-            header->moveSection(header->visualIndex(column), place++);
-            const int width = i < widths.size() ? int(UserDefaults::doubleValue(widths.at(i))) : 0;
-            if (width > 0)
-                header->resizeSection(column, width);
+            identifiers.append(entries.at(i).typeId() == QMetaType::QString ? entries.at(i).toString() : QString());
+            sizes.append(i < widths.size() ? int(UserDefaults::doubleValue(widths.at(i))) : 0);
         }
+        setColumnLayout(identifiers, sizes);
     }
     if (!keys.highlightedColumn.isEmpty()) {
         const QString highlighted = defaults->stringForKey(keys.highlightedColumn);
@@ -169,6 +166,25 @@ void QTKTableView::restoreColumnLayout(const LayoutKeys &keys)
                 setIndicatorImageInTableColumn(defaults->stringForKey(keys.order), highlighted);
             updateSortIndicator();
         }
+    }
+}
+
+void QTKTableView::setColumnLayout(const QStringList &identifiers, const QList<int> &widths)
+{
+    if (!model())
+        return;
+    QHeaderView *header = horizontalHeader();
+    for (int column = 0; column < model()->columnCount(); ++column)
+        setColumnHidden(column, !identifiers.contains(identifierOfColumn(column)));
+    int place = 0;
+    for (qsizetype i = 0; i < identifiers.size(); ++i) {
+        const int column = columnWithIdentifier(identifiers.at(i));
+        if (column < 0 || header->visualIndex(column) < place)
+            continue; // unknown, or a repeat of a column already placed
+        header->moveSection(header->visualIndex(column), place++);
+        const int width = i < widths.size() ? widths.at(i) : 0;
+        if (width > 0)
+            header->resizeSection(column, width);
     }
 }
 

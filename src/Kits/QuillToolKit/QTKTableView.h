@@ -41,7 +41,7 @@ public:
     void setColumnWidthLimits(const QString &identifier, int minWidth, int maxWidth);
 
     // The header menu that hides and shows columns. Each column is listed under the title its
-    // header has at the moment this is switched on.
+    // header has at the moment this is switched on (its tool tip for a header showing an image).
     void activateColumnsManagement(bool on);
     void setColumnShouldHide(ColumnShouldHide shouldHide) { m_columnShouldHide = std::move(shouldHide); }
 
@@ -50,6 +50,10 @@ public:
     // An empty name removes the indicator. The header draws QTKImage's arrows.
     void setIndicatorImageInTableColumn(const QString &imageName, const QString &identifier);
     QString indicatorImageInTableColumn(const QString &identifier) const;
+
+    // Shows the columns named, in that order and at those widths (a width of 0 or less keeps the
+    // column's own), and hides the others; unknown identifiers are passed over.
+    void setColumnLayout(const QStringList &identifiers, const QList<int> &widths);
 
     void saveColumnLayout(const LayoutKeys &keys) const;
     // Leaves the built-in layout where the keys hold nothing usable; identifiers the table does

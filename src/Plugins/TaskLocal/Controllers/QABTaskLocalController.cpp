@@ -247,6 +247,7 @@ QWidget *QABTaskLocalController::buildUpperPane()
     });
     connect(m_taskTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { m_taskSelection.schedule(SelectionDelayMsecs, [this] { taskSelectionDidChange(); }); });
+    buildTaskTableColumns();
     boxLayout->addWidget(m_taskTableView);
     layout->addWidget(box, 1);
 
@@ -441,6 +442,7 @@ void QABTaskLocalController::applicationIsTerminating()
         const QDate limit = Clock::now().date().addDays(-defaults()->integerForKey(QStringLiteral("TaskDeletePeriod")));
         sendOldTasksToTrash(store->findTodoBeforeDatePropertyAndValue(kQVKCompletedProperty, limit.toString(DayFormat)));
     }
+    saveTaskTableLayout();
     defaults()->setObjectForKey(m_localCalendarDate.toString(DayFormat), QStringLiteral("TaskLastDate"));
     defaults()->setIntegerForKey(selectedCriteriaRow(), QStringLiteral("TaskFilterIndex"));
     // The archive goes through the model, which never writes over a file it could not read;
@@ -880,25 +882,6 @@ QList<QVKCalendarTodoPtr> QABTaskLocalController::selectedObjects() const
 void QABTaskLocalController::reloadTaskTableView()
 {
     m_taskTableModel->reload();
-}
-
-void QABTaskLocalController::reloadTaskTableViewWithSelection(bool keep)
-{
-    if (keep)
-        m_selectedTasks = selectedObjects();
-    // No column sorts the list yet: it keeps its order.
-    m_taskTableModel->reload();
-    m_taskTableView->clearSelection();
-    if (!keep)
-        return;
-    for (const QVKCalendarTodoPtr &task : m_selectedTasks) {
-        const qsizetype row = m_state.displayedTasks().indexOf(task);
-        if (row < 0)
-            continue;
-        m_taskTableView->selectionModel()->select(m_taskTableModel->index(int(row), 0),
-                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        m_taskTableView->scrollTo(m_taskTableModel->index(int(row), 0));
-    }
 }
 
 bool QABTaskLocalController::selectionHandlingPending() const

@@ -111,8 +111,34 @@ public:
     // The tasks of the selected rows of the task table, in row order.
     QList<QVKCalendarTodoPtr> selectedObjects() const;
     void reloadTaskTableView();
-    // Reloads the task table, selecting the remembered tasks again when `keep` is set.
+    // Sorts the displayed list by the highlighted column and reloads the task table, selecting
+    // the remembered tasks again when `keep` is set.
     void reloadTaskTableViewWithSelection(bool keep);
+
+    // The task table (QABTaskLocalControllerTable.cpp). Restores the stored column layout and
+    // sort column over the built-in ones; saveTaskTableLayout stores them.
+    void setupTaskTableView();
+    void saveTaskTableLayout();
+    // A header click: ascending first, then descending, and so on; the selection stays.
+    void tableViewDidClickTableColumn(const QString &identifier);
+    // A string "1" to "5" in the priority column is the clicked star; anything else is ignored.
+    void tableViewSetObjectValueForTableColumnRow(const QVariant &value, const QString &identifier, int row);
+    // A double click: true for the priority column (its stars take the click); the status
+    // column does nothing; the others open the tasks by "TaskDoubleActionIndex".
+    bool tableViewShouldEditTableColumnRow(const QString &identifier, int row);
+    // Title, status, start date and warning stay.
+    bool tableViewColumnShouldHide(const QString &identifier) const;
+    void deleteItemsForTableView();
+    void returnKeyPressedForTableView();
+    void spaceKeyPressedForTableView();
+    // Completes the selected tasks, or reopens them when all are completed (with no sender,
+    // only the selected row's task); the store is written once.
+    void completedActivated(QObject *sender);
+    // After a task changed: its state and page, the windows and tables that show it, the badge,
+    // and QABTaskHasChangedNotification.
+    void updateAndNotifyTask(const QVKCalendarTodoPtr &task);
+    // The store's tasks the table shows, for the model and tests.
+    TaskListTableModel *taskTableModel() const { return m_taskTableModel; }
 
     // Sends the completed ones of `tasks` to the trash plug-in and out of the store; without the
     // plug-in they are deleted for good. Writes nothing: the caller saves the store.
@@ -167,6 +193,9 @@ private:
     void tickPeriodMenu(const QString &mode);
     void setButtonLook(QToolButton *button, QString *imageName, const QString &name);
     void applyStripes();
+    void buildTaskTableColumns();
+    void setPriorityFromStar(const QVKCalendarTodoPtr &task, const QString &star);
+    void selectTasks(const QList<QVKCalendarTodoPtr> &tasks, bool extend);
     void clearSearchField();
     void showCountLabel(const QString &text);
     int todayCount();

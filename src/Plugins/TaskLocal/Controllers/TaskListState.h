@@ -50,6 +50,8 @@ public:
     const QList<QVKCalendarTodoPtr> &currentTasks() const { return m_currentTasks; }
     const QList<TaskCriterion> &criteria() const { return m_criteria; }
     const QList<QVKCalendarTodoPtr> &displayedTasks() const { return m_displayedTasks; }
+    // Reorders the displayed list in place (the table's sort); the tasks stay the same.
+    void sortDisplayedTasks(const std::function<void(QList<QVKCalendarTodoPtr> &)> &sort) { sort(m_displayedTasks); }
     QString countLabel() const { return m_countLabel; }
     void clearCountLabel() { m_countLabel.clear(); }
 
