@@ -148,6 +148,39 @@ public:
     virtual void suicideReload() = 0;
 };
 
+// The enterprise groups themselves ("QABEnterpriseGroupController"): one company per address-book
+// group, by the group's unique id.
+class EnterpriseGroups
+{
+public:
+    virtual ~EnterpriseGroups() = default;
+
+    // Keeps the group under its unique id, replacing the one of that id, and saves.
+    virtual bool addEnterpriseGroup(const QCKOrganizationGroupPtr &group) = 0;
+    // Opens a new company, not yet in the store, in its window for editing.
+    virtual void newEnterpriseGroup() = 0;
+    // Forgets the group; the file is written by the next save.
+    virtual void removeEnterpriseGroupWithUIDGroup(const QString &groupUid) = 0;
+    // False and null for a null group or an empty id.
+    virtual bool containsGroup(const QCKGroupPtr &group) = 0;
+    virtual bool containsGroupUID(const QString &groupUid) = 0;
+    virtual QCKOrganizationGroupPtr entGroupWithGroup(const QCKGroupPtr &group) = 0;
+    virtual QCKOrganizationGroupPtr entGroupWithGroupUid(const QString &groupUid) = 0;
+    virtual QList<QCKOrganizationGroupPtr> allEnterpriseGroups() = 0;
+    // Writes the store's file; false (logged) when it could not be written: the caller tells the user.
+    [[nodiscard]] virtual bool save() = 0;
+};
+
+// The enterprise group windows ("QABGroupWindowController").
+class EnterpriseGroupWindowOpener
+{
+public:
+    virtual ~EnterpriseGroupWindowOpener() = default;
+
+    // Opens the company in its own window, in edit mode unless `isEdited` says it is shown only.
+    virtual void editInSeparateWindowIsEdited(const QCKOrganizationGroupPtr &group, bool isEdited) = 0;
+};
+
 // The picture picker of the contact kit ("QABKImagePickerController"): one window that crops a
 // square picture and hands it to its delegate (setCroppedImage).
 class ContactImagePicker
