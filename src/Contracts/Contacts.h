@@ -177,7 +177,7 @@ class EnterpriseGroupWindowOpener
 public:
     virtual ~EnterpriseGroupWindowOpener() = default;
 
-    // Opens the company in its own window, in edit mode unless `isEdited` says it is shown only.
+    // Opens the company in its own window in edit mode, marked as holding unsaved edits when `isEdited`.
     virtual void editInSeparateWindowIsEdited(const QCKOrganizationGroupPtr &group, bool isEdited) = 0;
 };
 
