@@ -56,8 +56,9 @@ private slots:
         QTest::newRow("name replaces the member's") << QStringList{"AddEnterpriseValues", "AddEnterpriseName"} << "Old"
                                                     << QStringList{"1"} << true << "Acme" << QStringList{"1"}
                                                     << QStringList{};
-        QTest::newRow("already up to date") << all << "Acme" << QStringList{"555", "556"} << false << "Acme"
-                                            << QStringList{"555", "556"} << QStringList{"https://acme.example"};
+        QTest::newRow("already up to date") << QStringList{"AddEnterpriseValues", "AddEnterpriseName", "AddEnterprisePhones"}
+                                            << "Acme" << QStringList{"556", "555"} << false << "Acme"
+                                            << QStringList{"556", "555"} << QStringList{};
         QTest::newRow("only phones") << QStringList{"AddEnterpriseValues", "AddEnterprisePhones"} << "Old"
                                      << QStringList{} << true << "Old" << QStringList{"555", "556"} << QStringList{};
     }

@@ -68,7 +68,8 @@ private slots:
         const QCKGroupPtr kept = addGroup(QStringLiteral("Acme"));
         const QCKGroupPtr plain = addGroup(QStringLiteral("Plain"));
         const QCKGroupPtr gone = addGroup(QStringLiteral("Gone"));
-        QByteArray logo("\x89PNG\r\n\x1a\n\0\xff binary", 20);
+        static const char bytes[] = "\x89PNG\r\n\x1a\n\0\xff binary";
+        const QByteArray logo(bytes, sizeof bytes - 1);
         {
             QABEnterpriseGroupController store(storePath());
             QVERIFY(store.allEnterpriseGroups().isEmpty());
