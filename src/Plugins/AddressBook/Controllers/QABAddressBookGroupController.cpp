@@ -22,7 +22,7 @@
 #include "Plugins/AddressBook/Views/QABGroupOvDelegate.h"
 
 #include <QActionGroup>
-#include <QGroupBox>
+#include <QLabel>
 #include <QHash>
 #include <QIcon>
 #include <QKeyEvent>
@@ -547,22 +547,31 @@ void QABAddressBookGroupController::buildPane()
     m_actionsGroupButton = new QTKPopUpButton(true, buttons);
     m_actionsGroupButton->setFixedSize(27, 20);
     m_actionsGroupButton->setToolTip(abString("Actions on Group"));
-    m_actionsGroupButton->setIcon(QIcon::fromTheme(QStringLiteral("emblem-system")));
+    m_actionsGroupButton->setIcon(rowIcon("emblem-system", "ActionsMetal"));
     m_actionsGroupButton->setPopUpMenu(m_popGroupMenu);
     m_actionsGroupButton->setEnabled(false); // its menu comes with the group actions
     buttons->addSubview(m_actionsGroupButton);
     layout->addWidget(buttons);
 
-    auto *box = new QGroupBox(abString("Groups"), m_groupView);
+    // The titled box: its title bar holds the view options button.
+    auto *box = new QWidget(m_groupView);
     box->setObjectName(QStringLiteral("QABGroupView"));
+    box->setMinimumSize(150, 150);
     auto *boxLayout = new QVBoxLayout(box);
-    boxLayout->setContentsMargins(2, 2, 2, 2);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    boxLayout->setSpacing(1);
     auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(4, 0, 2, 0);
+    auto *title = new QLabel(abString("Groups"), box);
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    titleRow->addWidget(title);
     titleRow->addStretch(1);
     m_filterButton = new QTKPopUpButton(true, box);
     m_filterButton->setFixedSize(16, 16);
     m_filterButton->setToolTip(abString("Group View Options"));
-    m_filterButton->setIcon(QIcon::fromTheme(QStringLiteral("view-more"), QIcon::fromTheme(QStringLiteral("go-down"))));
+    m_filterButton->setIcon(rowIcon("pan-down-symbolic", "pane_header-down"));
     m_filterButton->setAccessibleName(abString("Group View Options"));
     buildViewOptionsMenu();
     titleRow->addWidget(m_filterButton);

@@ -7,7 +7,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "scripts"))
-from pngdraw import Canvas, circle, rect, rgb, rounded, union  # noqa: E402
+from pngdraw import Canvas, circle, polygon, rect, rgb, ring, rounded, union  # noqa: E402
 
 
 def folder(path, color):
@@ -58,7 +58,23 @@ def mask(path):
     canvas.save(path)
 
 
+def actions(path):
+    canvas = Canvas(16, 16)
+    canvas.fill(ring(8, 8, 5, 2.2), rgb("#5d6d7e"))
+    for x0, y0, x1, y1 in ((7, 0.5, 9, 3.5), (7, 12.5, 9, 15.5), (0.5, 7, 3.5, 9), (12.5, 7, 15.5, 9)):
+        canvas.fill(rect(x0, y0, x1, y1), rgb("#5d6d7e"))
+    canvas.save(path)
+
+
+def pull_down(path):
+    canvas = Canvas(16, 16)
+    canvas.fill(polygon([(4, 6), (12, 6), (8, 11)]), rgb("#5d6d7e"))
+    canvas.save(path)
+
+
 group("Group16.png")
+actions("ActionsMetal.png")
+pull_down("pane_header-down.png")
 smart("SmartGroup16.png")
 enterprise("EnterGroup16.png", 16)
 import_tray("LastImport.png")
