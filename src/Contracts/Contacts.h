@@ -150,16 +150,17 @@ public:
     // The enterprise group of the address-book group with that unique id; null for an empty id
     // or a group that is not an enterprise group.
     virtual std::shared_ptr<QCKOrganizationGroup> entGroupWithGroupUid(const QString &groupUid) = 0;
-    // Writes the store's file.
-    virtual void save() = 0;
+    // Writes the store's file; false (logged) when it could not be written: the caller tells
+    // the user.
+    [[nodiscard]] virtual bool save() = 0;
     // Orders role labels by their display names, case-insensitively, a missing label first.
     // Negative when `a` goes first.
     using RoleLabelComparison = int (*)(const QString &a, const QString &b);
     virtual RoleLabelComparison roleLabelComparison() = 0;
 };
 
-// The enterprise groups themselves ("QABEnterpriseGroupController"): one company per address-book
-// group, by the group's unique id.
+// The enterprise groups themselves ("QABEnterpriseGroupController"), beside the store's
+// EnterpriseGroupStore: one company per address-book group, by the group's unique id.
 class EnterpriseGroups
 {
 public:
@@ -175,10 +176,7 @@ public:
     virtual bool containsGroup(const QCKGroupPtr &group) = 0;
     virtual bool containsGroupUID(const QString &groupUid) = 0;
     virtual QCKOrganizationGroupPtr entGroupWithGroup(const QCKGroupPtr &group) = 0;
-    virtual QCKOrganizationGroupPtr entGroupWithGroupUid(const QString &groupUid) = 0;
     virtual QList<QCKOrganizationGroupPtr> allEnterpriseGroups() = 0;
-    // Writes the store's file; false (logged) when it could not be written: the caller tells the user.
-    [[nodiscard]] virtual bool save() = 0;
 };
 
 // The enterprise group windows ("QABGroupWindowController").

@@ -4,7 +4,7 @@
 #include "Contracts/Shell.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKOrganizationGroup.h"
-#include "Kits/QuillContactKit/QCKProperties.h"
+#include "Modules/Enterprise/QABeGroupCompareLocalizedRoleLabels.h"
 #include "Platform/Archive.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Gui/Alert.h"
@@ -190,11 +190,7 @@ void QABEnterpriseGroupController::suicideReload()
     load();
 }
 
-int QABeGroupCompareLocalizedRoleLabels(const QString &a, const QString &b)
+EnterpriseGroupStore::RoleLabelComparison QABEnterpriseGroupController::roleLabelComparison()
 {
-    if (a.isEmpty())
-        return b.isEmpty() ? 0 : -1;
-    if (b.isEmpty())
-        return 1;
-    return QString::compare(QCKLocalizedPropertyOrLabel(a), QCKLocalizedPropertyOrLabel(b), Qt::CaseInsensitive);
+    return &QABeGroupCompareLocalizedRoleLabels;
 }

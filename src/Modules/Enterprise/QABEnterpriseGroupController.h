@@ -32,6 +32,7 @@ public:
     QList<QCKOrganizationGroupPtr> allEnterpriseGroups() override;
     [[nodiscard]] bool save() override;
     void suicideReload() override;
+    RoleLabelComparison roleLabelComparison() override;
 
     QString path() const { return m_path; }
     // True while the file could not be read: saves are refused.
@@ -45,6 +46,3 @@ private:
     QStringList m_order; // ids in the order they came, so that saves are repeatable
     bool m_unreadable = false;
 };
-
-// The order of role labels in the role menus: no label first, then by display name, case ignored.
-int QABeGroupCompareLocalizedRoleLabels(const QString &a, const QString &b);

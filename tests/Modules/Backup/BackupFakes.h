@@ -96,7 +96,7 @@ public:
     void setAttributesForContactId(const QStringList &, const QString &) override {}
     PersonComparison ratingComparison() override { return nullptr; }
     std::shared_ptr<QCKOrganizationGroup> entGroupWithGroupUid(const QString &) override { return nullptr; }
-    void save() override {}
+    bool save() override { return true; }
     RoleLabelComparison roleLabelComparison() override { return nullptr; }
 };
 

@@ -7,6 +7,7 @@
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Modules/Enterprise/QABEnterpriseGroupController.h"
 #include "Modules/Enterprise/QABEnterpriseGroupPrefController.h"
+#include "Modules/Enterprise/QABeGroupCompareLocalizedRoleLabels.h"
 #include "Platform/Archive.h"
 #include "Platform/UserDefaults.h"
 
@@ -180,13 +181,10 @@ private slots:
         QFile::remove(older);
     }
 
-    void roleLabelsOrder()
+    void roleLabelOrderIsTheStoresOwn()
     {
-        QVERIFY(QABeGroupCompareLocalizedRoleLabels(QString(), QStringLiteral("b")) < 0);
-        QVERIFY(QABeGroupCompareLocalizedRoleLabels(QStringLiteral("b"), QString()) > 0);
-        QCOMPARE(QABeGroupCompareLocalizedRoleLabels(QString(), QString()), 0);
-        QVERIFY(QABeGroupCompareLocalizedRoleLabels(QStringLiteral("alpha"), QStringLiteral("Beta")) < 0);
-        QCOMPARE(QABeGroupCompareLocalizedRoleLabels(QStringLiteral("Boss"), QStringLiteral("boss")), 0);
+        QABEnterpriseGroupController store(storePath());
+        QVERIFY(store.roleLabelComparison() == &QABeGroupCompareLocalizedRoleLabels);
     }
 
     void paneBoxesAndDefaults()

@@ -48,9 +48,7 @@ public:
     bool containsGroup(const QCKGroupPtr &group) override { return group && ids.contains(group->uniqueId()); }
     bool containsGroupUID(const QString &uid) override { return ids.contains(uid); }
     QCKOrganizationGroupPtr entGroupWithGroup(const QCKGroupPtr &) override { return nullptr; }
-    QCKOrganizationGroupPtr entGroupWithGroupUid(const QString &) override { return nullptr; }
     QList<QCKOrganizationGroupPtr> allEnterpriseGroups() override { return {}; }
-    bool save() override { return true; }
 };
 
 QCKPersonPtr person(const QString &first, const QString &last)

@@ -18,9 +18,9 @@
 #include "Plugins/AddressBook/Controllers/QABAddressBookGroupController.h"
 #include "Plugins/AddressBook/Controllers/QABSmartGroup.h"
 #include "Plugins/AddressBook/Controllers/QABSmartTigerGroup.h"
+#include "Plugins/AddressBook/Views/QABCategoryIconCache.h"
 
 #include <QFileInfo>
-#include <QPainter>
 #include <QUrl>
 
 namespace {
@@ -45,15 +45,26 @@ EnterpriseGroups *enterpriseStore()
     return ClassRegistry::find<EnterpriseGroups>(ClassName::QABEnterpriseGroupController);
 }
 
-QPixmap pixmapOf(const QVariant &image)
+// The image of a row and the name the icon cache knows it by: images are shared, so one image
+// object keeps its key.
+std::pair<QString, QPixmap> keyedPixmap(const QVariant &image)
 {
-    if (image.canConvert<QIcon>() && image.typeId() == QMetaType::QIcon)
-        return image.value<QIcon>().pixmap(IconSize, IconSize);
-    if (image.typeId() == QMetaType::QImage)
-        return QPixmap::fromImage(image.value<QImage>());
-    if (image.typeId() == QMetaType::QPixmap)
-        return image.value<QPixmap>();
-    return {};
+    switch (image.typeId()) {
+    case QMetaType::QIcon: {
+        const QIcon icon = image.value<QIcon>();
+        return {QStringLiteral("icon-%1").arg(icon.cacheKey()), icon.pixmap(IconSize, IconSize)};
+    }
+    case QMetaType::QImage: {
+        const QImage picture = image.value<QImage>();
+        return {QStringLiteral("image-%1").arg(picture.cacheKey()), QPixmap::fromImage(picture)};
+    }
+    case QMetaType::QPixmap: {
+        const QPixmap pixmap = image.value<QPixmap>();
+        return {QStringLiteral("pixmap-%1").arg(pixmap.cacheKey()), pixmap};
+    }
+    default:
+        return {};
+    }
 }
 
 bool isSeparator(const QFKNode &node)
@@ -158,10 +169,10 @@ QColor QABGroupOvDelegate::textColorForNode(const QFKNode &node) const
 QPixmap QABGroupOvDelegate::iconForNode(const QFKNode &node) const
 {
     const QString uid = node.nodeData().value(UIDKey).toString();
+    const QVariant image = node.nodeData().value(ImageKey);
     CategoryService *labels = categories();
     if (dynamic_cast<const QABSmartTigerGroup *>(&node))
-        return pixmapOf(node.nodeData().value(ImageKey));
-    const QPixmap image = pixmapOf(node.nodeData().value(ImageKey));
+        return keyedPixmap(image).second;
     if (dynamic_cast<const QABSmartGroup *>(&node))
         return labelOnGroupWithImage(labels && !uid.isEmpty() ? labels->colorForKey(uid) : QColor(), image);
     const QColor dot = labels && !uid.isEmpty() ? labels->colorForKey(labels->linkForKey(uid)) : QColor();
@@ -178,31 +189,19 @@ QIcon QABGroupOvDelegate::outlineViewImageForItem(void *item) const
     return icon.isNull() ? QIcon() : QIcon(icon);
 }
 
-QPixmap QABGroupOvDelegate::labelOnGroupWithImage(const QColor &color, const QPixmap &image)
+QPixmap QABGroupOvDelegate::labelOnGroupWithImage(const QColor &color, const QVariant &image)
 {
+    const auto [key, pixmap] = keyedPixmap(image);
     if (!color.isValid())
-        return image;
-    QPixmap drawn(IconSize, IconSize);
-    drawn.fill(Qt::transparent);
-    QPainter painter(&drawn);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!image.isNull())
-        painter.drawPixmap(QRect(0, 0, IconSize, IconSize), image);
-    // The dot in the lower right corner, 9 points wide, shaded by the mask.
-    const QRect dot(7, IconSize - 9, 9, 9);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawEllipse(dot);
-    static const QPixmap mask(QStringLiteral(":/AddressBook/Mask.png"));
-    painter.drawPixmap(dot, mask);
-    return drawn;
+        return pixmap;
+    return QABCategoryIconCache::shared().labelOnImage(key, pixmap, color, IconSize);
 }
 
 QPixmap QABGroupOvDelegate::labelOnEntGroup(const QColor &color)
 {
     static const QIcon enterprise = QIcon::fromTheme(QStringLiteral("x-office-address-book"),
                                                      QIcon(QStringLiteral(":/AddressBook/EnterGroup16.png")));
-    return labelOnGroupWithImage(color, enterprise.pixmap(IconSize, IconSize));
+    return labelOnGroupWithImage(color, QVariant(enterprise));
 }
 
 QVariant QABGroupOvDelegate::data(const QModelIndex &index, int role) const

@@ -57,9 +57,9 @@ public:
     // The row's look.
     QColor textColorForNode(const QFKNode &node) const;
     QPixmap iconForNode(const QFKNode &node) const;
-    // The image with the category dot of `color` in its lower right corner; the image itself
-    // for an invalid colour.
-    static QPixmap labelOnGroupWithImage(const QColor &color, const QPixmap &image);
+    // The row image (a QIcon, QImage or QPixmap) with the category dot of `color` in its lower
+    // right corner, from the shared icon cache; the image itself for an invalid colour.
+    static QPixmap labelOnGroupWithImage(const QColor &color, const QVariant &image);
     static QPixmap labelOnEntGroup(const QColor &color);
 
     // The group's vCard file for a folder: the members' cards, one after the other, written as

@@ -51,13 +51,6 @@ def import_tray(path):
     canvas.save(path)
 
 
-def mask(path):
-    # The shading over a category dot: a light spot at the top left, clear elsewhere.
-    canvas = Canvas(9, 9)
-    canvas.fill(circle(3.2, 3.0, 2.0), rgb("#ffffff", 0.55))
-    canvas.save(path)
-
-
 def actions(path):
     canvas = Canvas(16, 16)
     canvas.fill(ring(8, 8, 5, 2.2), rgb("#5d6d7e"))
@@ -79,4 +72,3 @@ smart("SmartGroup16.png")
 enterprise("EnterGroup16.png", 16)
 import_tray("LastImport.png")
 folder("contacts.png", "#2980b9")
-mask("Mask.png")
