@@ -1,5 +1,7 @@
 // The enterprise group store over the real address book, and the Ent. Group pane.
 #include "LogCapture.h"
+#include "Contracts/ClassNames.h"
+#include "Platform/ClassRegistry.h"
 #include "TestMain.h"
 
 #include "Kits/QuillContactKit/QCKAddressBook.h"
@@ -51,6 +53,16 @@ QByteArray fileBytes(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+class FakeGroupWindows : public QObject, public EnterpriseGroupWindowOpener
+{
+public:
+    QList<std::pair<QCKOrganizationGroupPtr, bool>> opened;
+    void editInSeparateWindowIsEdited(const QCKOrganizationGroupPtr &group, bool isEdited) override
+    {
+        opened.append({group, isEdited});
+    }
+};
 
 } // namespace
 
@@ -179,6 +191,24 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("old format")));
         QVERIFY(QFile::exists(older));
         QFile::remove(older);
+    }
+
+    void newEnterpriseGroupOpensItsWindow()
+    {
+        QABEnterpriseGroupController store(storePath());
+        store.newEnterpriseGroup(); // no window class: nothing happens
+        FakeGroupWindows windows;
+        ClassRegistry::registerObject<FakeGroupWindows, EnterpriseGroupWindowOpener>(
+            ClassName::QABGroupWindowController, &windows);
+        const int before = int(store.allEnterpriseGroups().size());
+        store.newEnterpriseGroup();
+        QCOMPARE(windows.opened.size(), 1);
+        const QCKOrganizationGroupPtr group = windows.opened.first().first;
+        QVERIFY(!windows.opened.first().second);
+        QVERIFY(group->groupRef());
+        QVERIFY(!group->groupRef()->addressBook()); // not in the address book until the window saves it
+        QCOMPARE(int(store.allEnterpriseGroups().size()), before);
+        ClassRegistry::unregisterClass(QString::fromLatin1(ClassName::QABGroupWindowController));
     }
 
     void roleLabelOrderIsTheStoresOwn()

@@ -2,6 +2,7 @@
 // and reselecting nodes, each kind of row, drops between roots, "Last Import" and the group's
 // vCard file.
 #include "ContactModeFakes.h"
+#include "LogCapture.h"
 #include "TestMain.h"
 
 #include "Contracts/ClassNames.h"
@@ -357,6 +358,19 @@ private slots:
         QVERIFY(!(delegate->flags(separator) & Qt::ItemIsSelectable));
         QVERIFY(!delegate->outlineViewShouldSelectItem(separator.internalPointer()));
         QVERIFY(!delegate->index(2, 0).data(QTKImageTextCell::NeedsLineRole).toBool());
+
+        // The arrows pass over it; the delete key reaches the group removal.
+        QTKOutlineView *outline = groups()->groupOutlineView();
+        outline->setFocus();
+        outline->selectRow(0);
+        QTest::keyClick(outline, Qt::Key_Down);
+        QCOMPARE(outline->selectedRow(), 2);
+        QCOMPARE(groups()->selectedGroupUID(), QStringLiteral("friends"));
+        QTest::keyClick(outline, Qt::Key_Up);
+        QCOMPARE(outline->selectedRow(), 0);
+        LogCapture log;
+        QTest::keyClick(outline, Qt::Key_Delete);
+        QVERIFY(log.contains(QStringLiteral("removeGroup is not available")));
 
         // The groups of the selected contacts are highlighted.
         groups()->setHighlightedContactGroups({m_plain->uniqueId()});

@@ -27,7 +27,6 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -604,16 +603,25 @@ void QABAddressBookGroupController::buildPane()
     connect(m_groupOutlineView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         m_groupOvDelegate->doubleClick(static_cast<const QFKNode *>(QTKOutlineViewTreeDelegate::itemForIndex(index)));
     });
-    auto *remove = new QShortcut(QKeySequence::Delete, m_groupOutlineView, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(remove, &QShortcut::activated, m_groupOvDelegate, &QABGroupOvDelegate::outlineViewDeleteItems);
-    auto *backspace = new QShortcut(QKeySequence(Qt::Key_Backspace), m_groupOutlineView, nullptr, nullptr,
-                                    Qt::WidgetShortcut);
-    connect(backspace, &QShortcut::activated, m_groupOvDelegate, &QABGroupOvDelegate::outlineViewDeleteItems);
+    m_groupOutlineView->installEventFilter(this); // the delete keys
     boxLayout->addWidget(m_groupOutlineView, 1);
     layout->addWidget(box, 1);
 
     buildNodes();
     selectNodeRow(m_selectedGroupNode);
+}
+
+bool QABAddressBookGroupController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_groupOutlineView && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) &&
+            !(key->modifiers() & ~Qt::KeypadModifier)) {
+            m_groupOvDelegate->outlineViewDeleteItems();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void QABAddressBookGroupController::buildViewOptionsMenu()

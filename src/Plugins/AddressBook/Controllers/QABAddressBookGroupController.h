@@ -96,6 +96,9 @@ public:
     // list changes no node.
     void addRecordToImportedGroup(const QList<QCKPersonPtr> &persons) override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void buildPane();
     void buildViewOptionsMenu();
