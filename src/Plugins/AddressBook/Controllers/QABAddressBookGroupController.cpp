@@ -191,6 +191,8 @@ void QABAddressBookGroupController::buildNodes()
 {
     if (!m_started)
         return; // nothing to show before the start
+    // The outline still points at the old nodes until its reload: they live until then.
+    const QList<QFKNodePtr> previous = m_ABArray;
     QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
     EnterpriseGroups *store = enterpriseStore();
     const bool showEnterprise = containsFilter(EnterpriseFilter);
@@ -199,22 +201,23 @@ void QABAddressBookGroupController::buildNodes()
     m_smartGroupsArray.clear();
     if (containsFilter(CategoryFilter)) {
         if (auto *categories = ClassRegistry::find<CategoryService>(ClassName::QABLabelController)) {
-            QHash<QString, std::shared_ptr<QABSmartGroup>> byKey;
+            // Counted first, then one node per key in the order keys first appear.
+            QHash<QString, int> counts;
+            QStringList keys;
             for (const QCKPersonPtr &person : book->people()) {
                 const QString key = categories->linkForKey(person->uniqueId());
                 if (key.isEmpty())
                     continue;
-                if (const auto found = byKey.constFind(key); found != byKey.cend()) {
-                    (*found)->incrementCount();
-                    continue;
-                }
+                int &count = counts[key];
+                if (count++ == 0)
+                    keys.append(key);
+            }
+            for (const QString &key : std::as_const(keys)) {
                 const QString name = categories->nameForKey(key);
-                QVariantMap data = nodeDictionary(name, QVariant(1), categoryIcon(),
+                QVariantMap data = nodeDictionary(name, QVariant(counts.value(key)), categoryIcon(),
                                                   Strings::format(abString("\"%@\" contacts"), name));
                 data.insert(UIDKey, key);
-                auto node = std::make_shared<QABSmartGroup>(std::move(data));
-                byKey.insert(key, node);
-                m_smartGroupsArray.append(node);
+                m_smartGroupsArray.append(std::make_shared<QABSmartGroup>(std::move(data)));
             }
         }
         sortByName(m_smartGroupsArray);
@@ -366,8 +369,10 @@ void QABAddressBookGroupController::updateNumberOfMembersOfNode(const QFKNodePtr
     const QString uid = node->nodeData().value(UIDKey).toString();
     const auto group = std::dynamic_pointer_cast<QCKGroup>(QCKAddressBook::sharedAddressBook()->recordForUniqueId(uid));
     node->nodeData()[NumberKey] = QString::number(group ? group->members().size() : 0);
+    // The row is redrawn with the others at the next paint: finding one row of a large tree
+    // walks the tree, once per node of a recount.
     if (m_groupOutlineView)
-        m_groupOutlineView->reloadItem(node.get());
+        m_groupOutlineView->viewport()->update();
 }
 
 void QABAddressBookGroupController::modifyGroupViewFilter(int mask)
@@ -404,6 +409,7 @@ void QABAddressBookGroupController::addRecordToImportedGroup(const QList<QCKPers
 {
     QABAddressBookController *contacts = QABAddressBookController::sharedInstance();
     QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+    const QList<QFKNodePtr> previous = m_ABArray; // the outline's rows until its reload
     if (!persons.isEmpty())
         makeImportNode();
     const QFKNodePtr selected = m_selectedGroupNode;
