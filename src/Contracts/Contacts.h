@@ -46,6 +46,7 @@ public:
 };
 
 class QABKImagePickerProtocol;
+class QCKOrganizationGroup;
 
 // The group pane of the contacts mode ("QABAddressBookGroupController").
 class ContactGroupController : public virtual MenuValidation
@@ -146,6 +147,46 @@ public:
 
     // Empties the store and reads "EnterpriseGroup.data" again for the groups that still exist.
     virtual void suicideReload() = 0;
+    // The enterprise group of the address-book group with that unique id; null for an empty id
+    // or a group that is not an enterprise group.
+    virtual std::shared_ptr<QCKOrganizationGroup> entGroupWithGroupUid(const QString &groupUid) = 0;
+    // Writes the store's file; false (logged) when it could not be written: the caller tells
+    // the user.
+    [[nodiscard]] virtual bool save() = 0;
+    // Orders role labels by their display names, case-insensitively, a missing label first.
+    // Negative when `a` goes first.
+    using RoleLabelComparison = int (*)(const QString &a, const QString &b);
+    virtual RoleLabelComparison roleLabelComparison() = 0;
+};
+
+// The enterprise groups themselves ("QABEnterpriseGroupController"), beside the store's
+// EnterpriseGroupStore: one company per address-book group, by the group's unique id.
+class EnterpriseGroups
+{
+public:
+    virtual ~EnterpriseGroups() = default;
+
+    // Keeps the group under its unique id, replacing the one of that id, and saves.
+    virtual bool addEnterpriseGroup(const QCKOrganizationGroupPtr &group) = 0;
+    // Opens a new company, not yet in the store, in its window for editing.
+    virtual void newEnterpriseGroup() = 0;
+    // Forgets the group; the file is written by the next save.
+    virtual void removeEnterpriseGroupWithUIDGroup(const QString &groupUid) = 0;
+    // False and null for a null group or an empty id.
+    virtual bool containsGroup(const QCKGroupPtr &group) = 0;
+    virtual bool containsGroupUID(const QString &groupUid) = 0;
+    virtual QCKOrganizationGroupPtr entGroupWithGroup(const QCKGroupPtr &group) = 0;
+    virtual QList<QCKOrganizationGroupPtr> allEnterpriseGroups() = 0;
+};
+
+// The enterprise group windows ("QABGroupWindowController").
+class EnterpriseGroupWindowOpener
+{
+public:
+    virtual ~EnterpriseGroupWindowOpener() = default;
+
+    // Opens the company in its own window in edit mode, marked as holding unsaved edits when `isEdited`.
+    virtual void editInSeparateWindowIsEdited(const QCKOrganizationGroupPtr &group, bool isEdited) = 0;
 };
 
 // The picture picker of the contact kit ("QABKImagePickerController"): one window that crops a

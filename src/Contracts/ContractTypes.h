@@ -12,6 +12,7 @@ class QFKMenuItem;
 class QFKNode;
 class QCKPerson;
 class QCKGroup;
+class QCKOrganizationGroup;
 class QCMKRecord;
 class QCMKEmail;
 class QVKCalendarTodo;
@@ -23,5 +24,7 @@ class QObject;
 
 using QFKNodePtr = std::shared_ptr<QFKNode>;
 using QCKPersonPtr = std::shared_ptr<QCKPerson>;
+using QCKGroupPtr = std::shared_ptr<QCKGroup>;
+using QCKOrganizationGroupPtr = std::shared_ptr<QCKOrganizationGroup>;
 using QCMKRecordPtr = std::shared_ptr<QCMKRecord>;
 using QVKCalendarTodoPtr = std::shared_ptr<QVKCalendarTodo>;

@@ -92,6 +92,18 @@ public:
                                                      const QFKNodePtr &item, int index) = 0;
 };
 
+// A controller that starts the drags of its source nodes' rows.
+class SourceDragSource
+{
+public:
+    virtual ~SourceDragSource() = default;
+
+    // Writes the dragged nodes (the last one is the row under the pointer) into `data`; false
+    // refuses the drag.
+    virtual bool outlineViewWriteItemsToPasteboard(QTKOutlineView *outlineView, const QList<QFKNodePtr> &items,
+                                                   QMimeData *data) = 0;
+};
+
 // A task source.
 class QABTaskPluginProtocol
 {

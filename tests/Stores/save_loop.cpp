@@ -1,9 +1,11 @@
 // Saves one store in a loop for tst_KillDuringSave. Arguments: the store ("preferences",
-// "addressbook", "archive", "calendar", "record"), its folder, the first generation. Writes each
+// "addressbook", "archive", "calendar", "record", "enterprise"), its folder, the first generation. Writes each
 // generation to standard output once its save has returned; runs until it is killed.
 #include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKOrganizationGroup.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
+#include "Modules/Enterprise/QABEnterpriseGroupController.h"
 #include "Platform/UserDefaults.h"
 #include "QuillComKit/Classes/QCMKCall.h"
 #include "QuillComKit/Classes/QCMKRecordKeys.h"
@@ -82,6 +84,18 @@ int main(int argc, char **argv)
             if (const Status set = call.setValueForProperty(QString::number(generation), kQCMKSummaryProperty); !set)
                 return set;
             return call.writeToFile(folder + QStringLiteral("/call"));
+        });
+    }
+    if (store == QLatin1String("enterprise")) {
+        const QCKGroupPtr group = QCKGroup::create();
+        QCKAddressBook::sharedAddressBook()->addRecord(group);
+        QABEnterpriseGroupController groups(folder + QStringLiteral("/EnterpriseGroup.data"));
+        auto company = std::make_shared<QCKOrganizationGroup>();
+        company->setGroupRef(group);
+        company->setImageData(QByteArray(4096, 'x')); // a logo makes the file long enough to be cut
+        saveForever(first, [&groups, company](qint64 generation) {
+            company->orgContact()->setValueForProperty(QString::number(generation), kABOrganizationProperty);
+            return groups.addEnterpriseGroup(company) ? Status::success() : Status::failure(QStringLiteral("not saved"));
         });
     }
     return 2;

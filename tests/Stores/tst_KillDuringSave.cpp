@@ -2,6 +2,7 @@
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
+#include "Platform/Archive.h"
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
 #include "Platform/UserDefaults.h"
@@ -50,6 +51,7 @@ private slots:
         QTest::newRow("task archive") << "archive";
         QTest::newRow("calendar file") << "calendar";
         QTest::newRow("record file") << "record";
+        QTest::newRow("enterprise groups") << "enterprise";
     }
 
     void storeKeepsTheLastSave()
@@ -78,6 +80,22 @@ private slots:
             if (store == QLatin1String("calendar")) {
                 const QString file = folder.filePath(QStringLiteral("Tasks.ics"));
                 return QFileInfo::exists(file) ? taskGeneration(QVKCalendarTodoManager::initWithContentsOfFile(file)) : 0;
+            }
+            if (store == QLatin1String("enterprise")) {
+                const QString file = folder.filePath(QStringLiteral("EnterpriseGroup.data"));
+                if (!QFileInfo::exists(file))
+                    return 0;
+                QVariantMap root;
+                const Status read = Archive::read(file, "EnterpriseGroup", 1, [&root](QDataStream &in, quint32) {
+                    return Archive::readValueMap(in, root);
+                });
+                if (!read || root.size() != 2)
+                    return -1;
+                for (const QVariant &value : std::as_const(root)) {
+                    if (value.typeId() == QMetaType::QVariantMap)
+                        return generation(value.toMap().value(kABOrganizationProperty));
+                }
+                return -1;
             }
             const QString file = folder.filePath(QStringLiteral("call.cw7call"));
             if (!QFileInfo::exists(file))

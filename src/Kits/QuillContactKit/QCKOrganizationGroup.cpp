@@ -4,6 +4,7 @@
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillContactKit/QCKRecordCodec.h"
 #include "Platform/Log.h"
+#include "Platform/UserDefaults.h"
 
 QCKOrganizationGroup::QCKOrganizationGroup() : m_card(QCKPerson::create()) {}
 
@@ -55,4 +56,59 @@ bool QCKOrganizationGroup::orgContactFromDictionary(const QVariantMap &dictionar
         }
     }
     return complete;
+}
+
+namespace {
+
+// Adds the company's entries whose value the member has under no label; true when any was added.
+bool addMissingEntries(QCKPerson &member, const QCKPerson &company, const QString &property)
+{
+    const QCKMultiValue theirs = company.valueForProperty(property).value<QCKMultiValue>();
+    if (theirs.isEmpty())
+        return false;
+    QCKMultiValue mine = member.valueForProperty(property).value<QCKMultiValue>();
+    bool added = false;
+    for (int i = 0; i < theirs.count(); ++i) {
+        const QVariant value = theirs.valueAtIndex(i);
+        bool present = false;
+        for (int j = 0; j < mine.count() && !present; ++j)
+            present = mine.valueAtIndex(j) == value;
+        if (!present) {
+            mine.addValue(value, theirs.labelAtIndex(i));
+            added = true;
+        }
+    }
+    return added && member.setValueForProperty(QVariant::fromValue(mine), property);
+}
+
+} // namespace
+
+bool QCKOrganizationGroup::updateContactsIfNecessary(const QList<QCKPersonPtr> &persons) const
+{
+    const UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    if (!m_card || !defaults->boolForKey(QStringLiteral("AddEnterpriseValues")))
+        return false;
+    const bool name = defaults->boolForKey(QStringLiteral("AddEnterpriseName"));
+    const bool phones = defaults->boolForKey(QStringLiteral("AddEnterprisePhones"));
+    const bool addresses = defaults->boolForKey(QStringLiteral("AddEnterpriseAddresses"));
+    const bool urls = defaults->boolForKey(QStringLiteral("AddEnterpriseURL"));
+    const QString company = m_card->valueForProperty(kABOrganizationProperty).toString();
+    const QString homePage = m_card->valueForProperty(kABHomePageProperty).toString();
+    bool changed = false;
+    for (const QCKPersonPtr &member : persons) {
+        if (!member)
+            continue;
+        if (name && !company.isEmpty() && member->valueForProperty(kABOrganizationProperty).toString() != company)
+            changed = member->setValueForProperty(company, kABOrganizationProperty) || changed;
+        if (phones)
+            changed = addMissingEntries(*member, *m_card, kABPhoneProperty) || changed;
+        if (addresses)
+            changed = addMissingEntries(*member, *m_card, kABAddressProperty) || changed;
+        if (urls) {
+            changed = addMissingEntries(*member, *m_card, kABURLsProperty) || changed;
+            if (!homePage.isEmpty() && member->valueForProperty(kABHomePageProperty).toString().isEmpty())
+                changed = member->setValueForProperty(homePage, kABHomePageProperty) || changed;
+        }
+    }
+    return changed;
 }

@@ -35,6 +35,13 @@ public:
     // An empty label removes the role. False without a group or a member.
     bool setRoleLabelForMember(const QString &label, const QCKPersonPtr &member);
 
+    // Copies the company's values into the cards of `persons` as the defaults say: nothing unless
+    // "AddEnterpriseValues"; the company name ("AddEnterpriseName") replaces the member's
+    // organisation; phones ("AddEnterprisePhones"), addresses ("AddEnterpriseAddresses") and web
+    // addresses ("AddEnterpriseURL") that a member lacks are added, its own entries are kept as
+    // they are. True only when a card changed.
+    bool updateContactsIfNecessary(const QList<QCKPersonPtr> &persons) const;
+
     // The card as property names and values of property-list types (QCKRecordCodec::plainValue).
     QVariantMap orgContactAsDictionary() const;
     // Replaces the card with a new one holding the dictionary's values; a value that cannot be

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <typeindex>
 #include <unordered_map>
 
@@ -62,6 +63,24 @@ bool QFKNode::appendChild(std::shared_ptr<QFKNode> child)
     child->m_parent = this;
     m_children.append(std::move(child));
     return true;
+}
+
+QFKNode *QFKNode::rootNode()
+{
+    QFKNode *node = this;
+    while (node->m_parent)
+        node = node->m_parent;
+    return node;
+}
+
+void QFKNode::recursiveSortChildrenWithSelector(Comparator compare)
+{
+    std::stable_sort(m_children.begin(), m_children.end(),
+                     [compare](const std::shared_ptr<QFKNode> &a, const std::shared_ptr<QFKNode> &b) {
+                         return compare(*a, *b) < 0;
+                     });
+    for (const std::shared_ptr<QFKNode> &child : m_children)
+        child->recursiveSortChildrenWithSelector(compare);
 }
 
 void QFKNode::encodeWithCoder(QFKArchiver &coder) const

@@ -47,6 +47,13 @@ public:
     // the node itself or one of its ancestors.
     bool appendChild(std::shared_ptr<QFKNode> child);
 
+    // The topmost ancestor; the node itself for a root.
+    QFKNode *rootNode();
+    // Sorts the children of this node and of every node below it, stably, by `compare` (negative:
+    // the first goes before the second).
+    using Comparator = int (*)(const QFKNode &, const QFKNode &);
+    void recursiveSortChildrenWithSelector(Comparator compare);
+
     // Writes the node's own state: the data dictionary, then the children.
     virtual void encodeWithCoder(QFKArchiver &coder) const;
     // Reads what encodeWithCoder wrote into a node freshly made; false when the archive is damaged.

@@ -44,14 +44,33 @@ void QTKImageTextCell::paint(QPainter *painter, const QStyleOptionViewItem &opti
         painter->fillRect(opt.rect, shade);
         opt.state &= ~QStyle::State_Selected;
     }
+    if (index.data(BezierBackgroundRole).toBool() && !selected) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(opt.palette.color(QPalette::Highlight).lighter(160));
+        const QRectF pill = QRectF(opt.rect).adjusted(1.5, 1, -1.5, -1);
+        painter->drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+        painter->restore();
+    }
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    if (index.data(NeedsLineRole).toBool()) {
+        painter->save();
+        painter->setPen(opt.palette.color(QPalette::Mid));
+        const int y = opt.rect.center().y();
+        painter->drawLine(opt.rect.left() + 4, y, opt.rect.right() - 4, y);
+        painter->restore();
+    }
 
     // The style places the text after the image; it runs to the cell's right edge.
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     QRect textRect = opt.rect.adjusted(0, 0, -margin, 0);
     textRect.setLeft(style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).left());
     const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-    const QColor textColor = opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    const QVariant ownColor = index.data(Qt::ForegroundRole);
+    const QColor textColor = !selected && ownColor.canConvert<QColor>() && ownColor.value<QColor>().isValid()
+                                 ? ownColor.value<QColor>()
+                                 : opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
 
     painter->save();
     painter->setFont(opt.font);

@@ -13,6 +13,9 @@ class QTKImageTextCell : public QStyledItemDelegate
 
 public:
     static const QString Marker; // "<!--NB-->"
+    // Roles the cell reads besides the text, image, font and text colour (Qt::ForegroundRole):
+    // a rounded highlight behind the row (bool), and a separator line across it (bool).
+    enum Role { BezierBackgroundRole = Qt::UserRole + 400, NeedsLineRole };
 
     struct Parts
     {

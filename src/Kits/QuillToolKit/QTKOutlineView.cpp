@@ -150,7 +150,9 @@ QModelIndex QTKOutlineView::moveCursor(CursorAction cursorAction, Qt::KeyboardMo
         return index;
     const auto passedOver = [this](const QModelIndex &row) {
         void *item = QTKOutlineViewTreeDelegate::itemForIndex(row);
-        return row.isValid() && isExpanded(row) && !m_delegate->outlineViewShouldSelectItem(item);
+        // Open headings and rows that are never selected (separators); a closed heading stops.
+        return row.isValid() && !m_delegate->outlineViewShouldSelectItem(item) &&
+               (isExpanded(row) || !m_delegate->outlineViewIsItemExpandable(item));
     };
     const QModelIndex start = currentIndex();
     while (passedOver(index)) {

@@ -48,8 +48,8 @@ protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event = nullptr) const override;
     void dragMoveEvent(QDragMoveEvent *event) override;
-    // The up and down keys pass over the rows the user cannot select (open headings); a closed
-    // heading is stopped at, so that the right key can open it.
+    // The up and down keys pass over the rows the user cannot select (open headings, separators);
+    // a closed heading is stopped at, so that the right key can open it.
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:

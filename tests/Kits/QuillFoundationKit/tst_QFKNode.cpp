@@ -1,5 +1,6 @@
 #include "Kits/QuillFoundationKit/QFKArchiver.h"
 #include "Kits/QuillFoundationKit/QFKNode.h"
+#include "Kits/QuillFoundationKit/QFKNodeGroupSorting.h"
 #include "Kits/QuillFoundationKit/QFKUnarchiver.h"
 #include "Platform/Archive.h"
 #include "TestMain.h"
@@ -162,6 +163,42 @@ private slots:
             parent->appendChild(child);
         }
         QVERIFY(!child->nodeParent());
+    }
+
+    void groupSortingWalksTheWholeTree()
+    {
+        const auto node = [](const char *name, const char *uid) {
+            QVariantMap data{{QStringLiteral("Name"), QString::fromLatin1(name)}};
+            if (uid)
+                data.insert(QStringLiteral("UID"), QString::fromLatin1(uid));
+            return std::make_shared<QFKNode>(data);
+        };
+        auto root = node("root", nullptr);
+        auto b = node("bravo", "b"), a = node("Alpha", "a"), a2 = node("alpha", "a2"), deep = node("zulu", "b");
+        auto c1 = node("charlie", "c"), c0 = node("Bravo", "x");
+        root->appendChild(b);
+        root->appendChild(a2);
+        root->appendChild(a);
+        b->appendChild(c1);
+        b->appendChild(c0);
+        c1->appendChild(deep);
+
+        QCOMPARE(deep->rootNode(), root.get());
+        QCOMPARE(root->rootNode(), root.get());
+        // Depth first and the node itself first: "b" is found before the deeper one.
+        QCOMPARE(QFKNodeGroupSorting::nodeForUid(root, QStringLiteral("b")), b);
+        QCOMPARE(QFKNodeGroupSorting::nodeForUid(root, QStringLiteral("c")), c1);
+        QCOMPARE(QFKNodeGroupSorting::nodeForUid(c1, QStringLiteral("b")), deep);
+        QVERIFY(!QFKNodeGroupSorting::nodeForUid(root, QStringLiteral("none")));
+        QVERIFY(!QFKNodeGroupSorting::nodeForUid(root, QString())); // no node without "UID" matches
+
+        // Case ignored and stable: "alpha" stays before "Alpha" as they were appended.
+        root->recursiveSortChildrenWithSelector(QFKNodeGroupSorting::compareGroupByName);
+        QCOMPARE(root->childAtIndex(0), a2);
+        QCOMPARE(root->childAtIndex(1), a);
+        QCOMPARE(root->childAtIndex(2), b);
+        QCOMPARE(b->childAtIndex(0), c0);
+        QCOMPARE(b->childAtIndex(1), c1);
     }
 
     void archiveKeepsClassesStateAndSharing()

@@ -162,6 +162,9 @@ public:
     // The identifier of the page shown in the lower tabs; empty before the first.
     QString shownTabIdentifier() const;
     bool removeContactButtonIsEnabled() const;
+    // The add button under the table, set by the group pane's selection.
+    void addContactButtonEnabled();
+    void addContactButtonDisabled();
 
     // Recounts the group nodes and the source node.
     void updateContacts();

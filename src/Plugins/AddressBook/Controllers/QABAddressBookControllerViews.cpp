@@ -299,6 +299,18 @@ bool QABAddressBookController::removeContactButtonIsEnabled() const
     return m_removeContactButton && m_removeContactButton->isEnabled();
 }
 
+void QABAddressBookController::addContactButtonEnabled()
+{
+    if (m_addContactButton)
+        m_addContactButton->setEnabled(true);
+}
+
+void QABAddressBookController::addContactButtonDisabled()
+{
+    if (m_addContactButton)
+        m_addContactButton->setEnabled(false);
+}
+
 void QABAddressBookController::labelChanged()
 {
     m_tableModel->redisplay();

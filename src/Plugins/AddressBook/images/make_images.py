@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Draws the group pane's small images as PNG (used when the icon theme has none).
+
+Run it from this folder after changing a drawing: python3 make_images.py
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "scripts"))
+from pngdraw import Canvas, circle, polygon, rect, rgb, ring, rounded, union  # noqa: E402
+
+
+def folder(path, color):
+    canvas = Canvas(16, 16)
+    canvas.fill(rounded(1, 3, 7, 6, 1), rgb(color))
+    canvas.fill(rounded(1, 4.5, 15, 14, 1.5), rgb(color))
+    canvas.save(path)
+
+
+def group(path):
+    canvas = Canvas(16, 16)
+    canvas.fill(circle(5, 5, 2.5), rgb("#2c3e50"))
+    canvas.fill(rounded(1, 8.5, 9, 14.5, 2.5), rgb("#2c3e50"))
+    canvas.fill(circle(11, 5, 2.5), rgb("#7f8c8d"))
+    canvas.fill(rounded(7.5, 8.5, 15, 14.5, 2.5), rgb("#7f8c8d"))
+    canvas.save(path)
+
+
+def smart(path):
+    canvas = Canvas(16, 16)
+    canvas.fill(rounded(1, 2, 15, 14, 2.5), rgb("#8e44ad"))
+    canvas.fill(union(rect(4, 5, 12, 6.5), rect(4, 7.5, 10, 9), rect(4, 10, 8, 11.5)), rgb("#ffffff"))
+    canvas.save(path)
+
+
+def enterprise(path, size):
+    canvas = Canvas(size, size)
+    s = size / 16.0
+    canvas.fill(rect(2 * s, 3 * s, 10 * s, 15 * s), rgb("#34495e"))
+    canvas.fill(rect(10 * s, 7 * s, 14 * s, 15 * s), rgb("#5d6d7e"))
+    for y in (5, 8, 11):
+        canvas.fill(union(rect(3.5 * s, y * s, 5 * s, (y + 1.5) * s), rect(7 * s, y * s, 8.5 * s, (y + 1.5) * s)),
+                    rgb("#f4d03f"))
+    canvas.save(path)
+
+
+def import_tray(path):
+    canvas = Canvas(16, 16)
+    canvas.fill(rounded(1, 9, 15, 15, 1.5), rgb("#2980b9"))
+    canvas.fill(union(rect(7, 1, 9, 8), rect(5, 6, 11, 7), rect(6, 7, 10, 8)), rgb("#27ae60"))
+    canvas.save(path)
+
+
+def actions(path):
+    canvas = Canvas(16, 16)
+    canvas.fill(ring(8, 8, 5, 2.2), rgb("#5d6d7e"))
+    for x0, y0, x1, y1 in ((7, 0.5, 9, 3.5), (7, 12.5, 9, 15.5), (0.5, 7, 3.5, 9), (12.5, 7, 15.5, 9)):
+        canvas.fill(rect(x0, y0, x1, y1), rgb("#5d6d7e"))
+    canvas.save(path)
+
+
+def pull_down(path):
+    canvas = Canvas(16, 16)
+    canvas.fill(polygon([(4, 6), (12, 6), (8, 11)]), rgb("#5d6d7e"))
+    canvas.save(path)
+
+
+group("Group16.png")
+actions("ActionsMetal.png")
+pull_down("pane_header-down.png")
+smart("SmartGroup16.png")
+enterprise("EnterGroup16.png", 16)
+import_tray("LastImport.png")
+folder("contacts.png", "#2980b9")
