@@ -318,6 +318,20 @@ private slots:
         clock.advance(QABTaskImportController::PanelDelayMsecs);
         QTRY_VERIFY(text->csvImportPanel()->isVisible());
         QCOMPARE(text->csvImportPanel()->csvTableView()->model()->index(0, 0).data().toString(), QStringLiteral("Write report"));
+
+        // The mapping sheet's "Choose Another..." after a file it cannot read opens the panel again.
+        text->cancelCsvImportPanelActivated();
+        text->displayPanelWithFilenames({QDir::home().filePath(QStringLiteral("missing.tsv"))});
+        QMessageBox *alert = text->errorAlert();
+        QVERIFY(alert);
+        QAbstractButton *another = nullptr;
+        for (QAbstractButton *button : alert->buttons()) {
+            if (button->text().startsWith(QLatin1String("Choose Another")))
+                another = button;
+        }
+        QVERIFY(another);
+        another->click();
+        QVERIFY(controller->openPanel() && controller->openPanel()->isVisible());
     }
 
     // Three to-dos, one with two alarms to come: through the file panel, the progress sheet on
