@@ -360,8 +360,7 @@ void QABTaskImportController::setStatus(const QString &text)
 void QABTaskImportController::startImportation(const QStringList &paths)
 {
     auto *model = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel);
-    QVKCalendarTodoManager *store = model ? model->todoManager() : nullptr;
-    if (!store) {
+    if (!model || !model->todoManager()) {
         Log::line(QStringLiteral("QABTaskImportController: the task store is absent; nothing imported"));
         return;
     }
@@ -381,6 +380,8 @@ void QABTaskImportController::startImportation(const QStringList &paths)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_panelImporting->repaint();
 
+    // Taken after the events above, which may have replaced the store.
+    QVKCalendarTodoManager *store = model->todoManager();
     QStringList unreadable;
     for (qsizetype next = 0; next < m_importPaths.size(); ++next) {
         const QString path = m_importPaths.at(next);
@@ -394,7 +395,7 @@ void QABTaskImportController::startImportation(const QStringList &paths)
         setStatus(Strings::format(tasks("Importing... %@"), QFileInfo(path).fileName()));
         bar->setRange(0, int(todos.size()));
         bar->setValue(0);
-        for (int i = 0; i < todos.size(); ++i) {
+        for (int i = 0; store && i < todos.size(); ++i) {
             store->addTodo(todos.at(i));
             // As the store arms what it reads: a task done never alerts.
             QVKReminderArming::armReminders({todos.at(i)});

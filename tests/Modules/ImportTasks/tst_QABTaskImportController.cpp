@@ -34,6 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 // The fakes carry no Q_OBJECT: the registry takes QObject's meta-object.
 
@@ -462,6 +463,22 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("QVKCalendarTodoManager: tasks cannot be read: ")));
         if (QTest::currentDataTag() == QLatin1String("one missing among two"))
             saveScreenshot(alert, QStringLiteral("task-import-unreadable-files"));
+    }
+
+    // Files handed over while the progress sheet comes up join the import running.
+    void filesHandedOverWhileStarting()
+    {
+        const QString first = writeFile(QStringLiteral("first.ics"), oneTodo("First"));
+        const QString second = writeFile(QStringLiteral("second.ics"), oneTodo("Second"));
+        QSignalSpy ended(controller, &QABTaskImportController::importationEnded);
+        QTimer::singleShot(0, controller, [this, second] { controller->importTasksWithFilenames({second}); });
+        controller->importTasksWithFilenames({first});
+        QCOMPARE(ended.size(), 1);
+        QStringList imported;
+        for (const QVKCalendarTodoPtr &task : stored())
+            imported.append(summaryOf(task));
+        QCOMPARE(imported, (QStringList{"First", "Second"}));
+        QCOMPARE(journal(), QStringList{"updateTasks"});
     }
 
     // The calendars of the iCal folder layout, listed from the last entry of the folder to the
