@@ -3,6 +3,8 @@
 #include "Contracts/Import.h"
 #include "Platform/DelayedPerform.h"
 
+#include <QDialog>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -12,10 +14,8 @@
 class ICalCalendarTableModel;
 class QABEncodingOpenPanel;
 class QButtonGroup;
-class QDialog;
 class QFileDialog;
 class QLabel;
-class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QTKTableView;
