@@ -1,0 +1,434 @@
+#include "Modules/ImportTasks/QABTaskImportController.h"
+
+#include "Modules/ImportTasks/ICalCalendarSources.h"
+#include "Modules/ImportTasks/ICalCalendarTableModel.h"
+
+#include "Contracts/ClassNames.h"
+#include "Contracts/Shell.h"
+#include "Contracts/Tasks.h"
+#include "Kits/QuillABPluginBaseKit/QABEncodingOpenPanel.h"
+#include "Kits/QuillToolKit/QTKTableView.h"
+#include "Platform/ClassRegistry.h"
+#include "Platform/Gui/Alert.h"
+#include "Platform/Gui/CheckBoxCell.h"
+#include "Platform/Gui/Sheet.h"
+#include "Platform/Log.h"
+#include "Platform/Paths.h"
+#include "Platform/Strings.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManagerObserver.h"
+#include "Widgets/QABMainWindow.h"
+
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMutex>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString tasks(const char *key)
+{
+    return Strings::localized("TasksStrings", QString::fromUtf8(key));
+}
+
+QWidget *mainWindow()
+{
+    auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
+    return shell ? shell->mainWindow() : nullptr;
+}
+
+QLabel *boldLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    return label;
+}
+
+} // namespace
+
+QABTaskImportController *QABTaskImportController::sharedInstance()
+{
+    static QMutex mutex;
+    static QABTaskImportController *instance = nullptr;
+    QMutexLocker lock(&mutex);
+    if (!instance)
+        instance = new QABTaskImportController; // never destroyed
+    return instance;
+}
+
+QABTaskImportController::QABTaskImportController()
+{
+    buildTaskDialog();
+    buildTaskImport();
+}
+
+QABTaskImportController::~QABTaskImportController()
+{
+    delete m_dialogPanel;
+    delete m_importICalPanel;
+    delete m_panelImporting;
+}
+
+// The interface files -----------------------------------------------------------------------
+
+void QABTaskImportController::buildTaskDialog()
+{
+    m_dialogPanel = new QDialog;
+    m_dialogPanel->setObjectName(QStringLiteral("dialogPanel"));
+    m_dialogPanel->setWindowTitle(tasks("Import tasks"));
+    auto *title = boldLabel(tasks("Import tasks from:"), m_dialogPanel);
+    m_choiceMatrix = new QButtonGroup(m_dialogPanel);
+    auto *layout = new QVBoxLayout(m_dialogPanel);
+    layout->addWidget(title);
+    layout->addSpacing(6);
+    const char *const rows[] = {"iCalendar or vCalendar files", "iCal calendars", "A tab-separated text file"};
+    for (int row = CalendarFiles; row <= TextFile; ++row) {
+        auto *button = new QRadioButton(tasks(rows[row]), m_dialogPanel);
+        m_choiceMatrix->addButton(button, row);
+        layout->addWidget(button);
+    }
+
+    auto *buttons = new QDialogButtonBox(m_dialogPanel);
+    QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    cancel->setText(tasks("Cancel"));
+    QPushButton *ok = buttons->addButton(QDialogButtonBox::Ok);
+    ok->setText(tasks("OK"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QABTaskImportController::validImportDialogActivated);
+    connect(cancel, &QPushButton::clicked, this, &QABTaskImportController::cancelImportDialogActivated);
+    layout->addSpacing(12);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void QABTaskImportController::buildTaskImport()
+{
+    buildCalendarSheet();
+    buildProgressPanel();
+}
+
+void QABTaskImportController::buildCalendarSheet()
+{
+    m_importICalPanel = new QDialog;
+    m_importICalPanel->setObjectName(QStringLiteral("importICalPanel"));
+    m_importICalPanel->setWindowTitle(tasks("Import tasks from iCal"));
+
+    m_importICalImageView = new QLabel(m_importICalPanel);
+    m_importICalImageView->setPixmap(
+        QIcon::fromTheme(QStringLiteral("view-calendar-tasks"), QIcon(QStringLiteral(":/ImportTasks/Tasks.png")))
+            .pixmap(32, 32));
+    m_importICalImageView->setAlignment(Qt::AlignTop);
+    auto *title = boldLabel(tasks("Choose the calendars to import:"), m_importICalPanel);
+    // The folder is the iCal layout; say so, since the list is mostly empty here.
+    auto *note = new QLabel(Strings::format(tasks("Cardwell lists the calendars kept as iCal keeps them, in \"%@\". "
+                                                  "No calendar program of this system keeps its calendars there (only "
+                                                  "Cardwell's own copy of its tasks, when the Tasks pane asks for it), "
+                                                  "so the list is usually empty: import calendar files instead."),
+                                            QDir::toNativeSeparators(ICalCalendarSources::sourcesFolder())),
+                            m_importICalPanel);
+    note->setTextFormat(Qt::PlainText);
+    note->setWordWrap(true);
+    note->setObjectName(QStringLiteral("calendarNote"));
+
+    m_calendarModel = new ICalCalendarTableModel(m_importICalPanel);
+    m_iCalCalendarTableView = new QTKTableView(m_importICalPanel);
+    QTKTableView *table = m_iCalCalendarTableView;
+    table->setModel(m_calendarModel);
+    table->setShowGrid(false);
+    table->setAlternatingRowColors(false);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setTabKeyNavigation(false);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setSectionResizeMode(ICalCalendarTableModel::ImageColumn, QHeaderView::Fixed);
+    table->horizontalHeader()->resizeSection(ICalCalendarTableModel::ImageColumn, 30);
+    table->setItemDelegateForColumn(ICalCalendarTableModel::ImageColumn, new CheckBoxCell(table));
+    table->setMinimumSize(360, 180);
+    // The keyboard stays on the tick box of the row, so that Space ticks it.
+    connect(table->selectionModel(), &QItemSelectionModel::currentChanged, table, [table](const QModelIndex &current) {
+        if (current.isValid() && current.column() != ICalCalendarTableModel::ImageColumn)
+            table->selectionModel()->setCurrentIndex(current.siblingAtColumn(ICalCalendarTableModel::ImageColumn),
+                                                     QItemSelectionModel::NoUpdate);
+    });
+
+    auto *buttons = new QDialogButtonBox(m_importICalPanel);
+    m_cancelICalImportButton = buttons->addButton(QDialogButtonBox::Cancel);
+    m_cancelICalImportButton->setText(tasks("Cancel"));
+    m_importICalImportButton = buttons->addButton(QDialogButtonBox::Ok);
+    m_importICalImportButton->setText(tasks("Import"));
+    m_importICalImportButton->setDefault(true);
+    m_importICalImportButton->setAutoDefault(true);
+    m_cancelICalImportButton->setAutoDefault(false);
+    connect(m_importICalImportButton, &QPushButton::clicked, this, &QABTaskImportController::importICalImportActivated);
+    connect(m_cancelICalImportButton, &QPushButton::clicked, this, &QABTaskImportController::cancelICalImportActivated);
+    // Escape closes the sheet as Cancel does.
+    connect(m_importICalPanel, &QDialog::rejected, this, [this] { m_calendarModel->clearCalendarsDictionary(); });
+
+    auto *column = new QVBoxLayout;
+    column->addWidget(title);
+    column->addWidget(note);
+    column->addWidget(table, 1);
+    column->addWidget(buttons);
+    auto *layout = new QHBoxLayout(m_importICalPanel);
+    layout->addWidget(m_importICalImageView);
+    layout->addLayout(column, 1);
+    m_importICalPanel->resize(480, 340);
+}
+
+void QABTaskImportController::buildProgressPanel()
+{
+    m_panelImporting = new QDialog;
+    m_panelImporting->setObjectName(QStringLiteral("panelImporting"));
+    m_panelTitle = boldLabel(tasks("Import vCal/iCal files"), m_panelImporting);
+    m_panelProgressIndicator = new QProgressBar(m_panelImporting);
+    m_panelProgressIndicator->setTextVisible(false);
+    m_panelProgressIndicator->setMinimumWidth(340);
+    m_panelStatusTextField = new QLabel(m_panelImporting);
+    m_panelStatusTextField->setTextFormat(Qt::PlainText);
+    auto *layout = new QVBoxLayout(m_panelImporting);
+    layout->addWidget(m_panelTitle);
+    layout->addWidget(m_panelProgressIndicator);
+    layout->addWidget(m_panelStatusTextField);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+// The choice sheet --------------------------------------------------------------------------
+
+void QABTaskImportController::import(QObject *)
+{
+    m_choiceMatrix->button(CalendarFiles)->setChecked(true);
+    if (Sheet::begin(m_dialogPanel, mainWindow()))
+        m_choiceMatrix->button(CalendarFiles)->setFocus();
+}
+
+void QABTaskImportController::cancelImportDialogActivated()
+{
+    if (m_dialogPanel->isVisible())
+        Sheet::end(m_dialogPanel, QDialog::Rejected);
+}
+
+void QABTaskImportController::validImportDialogActivated()
+{
+    cancelImportDialogActivated();
+    switch (m_choiceMatrix->checkedId()) {
+    case ICalCalendars:
+        importICalMenuActivated();
+        break;
+    case TextFile:
+        importCsvActivated(nullptr);
+        break;
+    default:
+        importVCalActivated();
+        break;
+    }
+}
+
+// Calendar files ----------------------------------------------------------------------------
+
+void QABTaskImportController::importVCalActivated()
+{
+    if (m_calendarFilePanel)
+        return; // already on screen
+    m_calendarFilePanel = std::make_unique<QFileDialog>(nullptr, tasks("Import tasks"),
+                                                        Paths::home() + QStringLiteral("/Library/Calendars"));
+    QFileDialog *panel = m_calendarFilePanel.get();
+    panel->setObjectName(QStringLiteral("calendarFilePanel"));
+    // The program's own panel, so that it can be a sheet.
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setFileMode(QFileDialog::ExistingFiles);
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    panel->setNameFilter(tasks("Calendar files") + QStringLiteral(" (*.vcs *.ics)"));
+    Sheet::begin(panel, mainWindow(), [this](int returnCode) { importTaskFromPanel(returnCode); });
+}
+
+void QABTaskImportController::importTaskFromPanel(int returnCode)
+{
+    // The panel goes after its own signal has been delivered.
+    std::unique_ptr<QFileDialog> panel = std::move(m_calendarFilePanel);
+    if (returnCode == QDialog::Accepted) {
+        const QStringList paths = panel->selectedFiles();
+        m_panelTitle->setText(tasks("Import vCal/iCal files"));
+        m_importChosenFiles.schedule(PanelDelayMsecs, [this, paths] { importTasksWithFilenames(paths); });
+    }
+    panel.release()->deleteLater();
+}
+
+// Calendars of the iCal folder layout -------------------------------------------------------
+
+void QABTaskImportController::setupCalendars()
+{
+    m_calendarModel->setCalendars(ICalCalendarSources::discover(ICalCalendarSources::sourcesFolder()));
+}
+
+void QABTaskImportController::importICalMenuActivated()
+{
+    if (m_importICalPanel->isVisible())
+        return;
+    setupCalendars();
+    QTKTableView *table = m_iCalCalendarTableView;
+    if (m_calendarModel->rowCount() > 0)
+        table->setCurrentIndex(m_calendarModel->index(0, ICalCalendarTableModel::ImageColumn));
+    if (Sheet::begin(m_importICalPanel, mainWindow()))
+        table->setFocus();
+}
+
+void QABTaskImportController::cancelICalImportActivated()
+{
+    if (m_importICalPanel->isVisible())
+        Sheet::end(m_importICalPanel, QDialog::Rejected);
+    m_calendarModel->clearCalendarsDictionary();
+}
+
+void QABTaskImportController::importICalImportActivated()
+{
+    if (!m_importICalPanel->isVisible())
+        return;
+    const QStringList calendarIds = m_calendarModel->iCalImportedCalendarNames();
+    cancelICalImportActivated();
+    m_panelTitle->setText(tasks("Import tasks from iCal"));
+    QStringList paths;
+    for (const QString &calendarId : calendarIds)
+        paths.append(ICalCalendarSources::calendarFilePath(calendarId));
+    importTasksWithFilenames(paths);
+}
+
+// Tab-separated text ------------------------------------------------------------------------
+
+void QABTaskImportController::importCsvActivated(QObject *)
+{
+    if (m_openPanel)
+        return; // already on screen
+    m_openPanel = QABEncodingOpenPanel::openPanel();
+    m_openPanel->setAllowedFileTypes(
+        {QStringLiteral("csv"), QStringLiteral("tsv"), QStringLiteral("txt"), QStringLiteral("tab")});
+    m_openPanel->setDirectory(QDir::homePath());
+    m_openPanel->createAccessoryView();
+    Sheet::begin(m_openPanel.get(), mainWindow(), [this](int returnCode) { importCsvTaskFromPanel(returnCode); });
+}
+
+void QABTaskImportController::importCsvTaskFromPanel(int returnCode)
+{
+    std::unique_ptr<QABEncodingOpenPanel> panel = std::move(m_openPanel);
+    if (returnCode == QDialog::Accepted) {
+        const QStringList paths = panel->filenames();
+        if (auto *sheet = ClassRegistry::find<TextImportSheet>(ClassName::QABTaskCsvImportController)) {
+            sheet->setEncoding(panel->encodingNumber());
+            m_displayMappingSheet.schedule(PanelDelayMsecs, [paths] {
+                if (auto *later = ClassRegistry::find<TextImportSheet>(ClassName::QABTaskCsvImportController))
+                    later->displayPanelWithFilenames(paths);
+            });
+        }
+    }
+    panel->cleanAccessoryView();
+    panel.release()->deleteLater();
+}
+
+// The import loop ---------------------------------------------------------------------------
+
+void QABTaskImportController::importTasksWithFilenames(const QStringList &paths)
+{
+    startImportation(paths);
+}
+
+void QABTaskImportController::setStatus(const QString &text)
+{
+    m_panelStatusTextField->setText(text);
+    m_panelStatusTextField->repaint();
+}
+
+void QABTaskImportController::startImportation(const QStringList &paths)
+{
+    auto *model = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel);
+    if (!model || !model->todoManager()) {
+        Log::line(QStringLiteral("QABTaskImportController: the task store is absent; nothing imported"));
+        return;
+    }
+    if (m_importing) {
+        // Handed over while the sheet was coming up: the running loop reads them too.
+        m_importPaths += paths;
+        return;
+    }
+    m_importing = true;
+    m_importPaths = paths;
+    QProgressBar *bar = m_panelProgressIndicator;
+    setStatus(tasks("Preparing importation..."));
+    bar->setRange(0, 0);
+    Sheet::begin(m_panelImporting, mainWindow());
+    // Once, so that the sheet is on screen before the loop holds the event loop up; user input
+    // waits.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_panelImporting->repaint();
+
+    // Taken after the events above, which may have replaced the store.
+    QVKCalendarTodoManager *store = model->todoManager();
+    QStringList unreadable;
+    for (qsizetype next = 0; next < m_importPaths.size(); ++next) {
+        const QString path = m_importPaths.at(next);
+        const Expected<QList<QVKCalendarTodoPtr>> read = QVKCalendarTodoManager::todoFromICalFile(path);
+        if (!read) {
+            // The reader has logged why.
+            unreadable.append(path);
+            continue;
+        }
+        const QList<QVKCalendarTodoPtr> &todos = read.value();
+        setStatus(Strings::format(tasks("Importing... %@"), QFileInfo(path).fileName()));
+        bar->setRange(0, int(todos.size()));
+        bar->setValue(0);
+        for (int i = 0; store && i < todos.size(); ++i) {
+            store->addTodo(todos.at(i));
+            // As the store arms what it reads: a task done never alerts.
+            QVKReminderArming::armReminders({todos.at(i)});
+            bar->setValue(i + 1);
+        }
+    }
+
+    bar->setRange(0, 0);
+    setStatus(tasks("Save database..."));
+    model->saveDataSource();
+    if (auto *list = ClassRegistry::find<TaskListController>(ClassName::QABTaskLocalController))
+        list->updateTasks();
+    bar->setRange(0, 1);
+    bar->reset();
+    Sheet::end(m_panelImporting, QDialog::Accepted);
+    m_importPaths.clear();
+    m_importing = false;
+    if (!unreadable.isEmpty())
+        showUnreadableFiles(unreadable);
+    emit importationEnded();
+}
+
+void QABTaskImportController::showUnreadableFiles(const QStringList &paths)
+{
+    QStringList names;
+    for (const QString &path : paths)
+        names.append(QDir::toNativeSeparators(path));
+    Alert alert;
+    alert.title = tasks("Some files could not be read");
+    alert.message = Strings::format(tasks("Cardwell cannot read tasks from these files:\n%@"),
+                                    names.join(u'\n'));
+    alert.defaultButton = tasks("OK");
+    m_unreadableFilesAlert = alert.begin(mainWindow());
+}
+
+CW_REGISTER_SHARED_CLASS(QABTaskImportController, TaskImport);
