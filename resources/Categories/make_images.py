@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the Categories pane's images and the toolkit's grey star as PNG.
+"""Draws the Categories pane's images and the toolkit's grey star and dot mask as PNG.
 
 Run it from this folder after changing a drawing: python3 make_images.py
 """
@@ -8,7 +8,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
-from pngdraw import Canvas, circle, polygon, rgb, rounded, star_points, stroke, union  # noqa: E402
+from pngdraw import Canvas, circle, polygon, rgb, ring, rounded, star_points, stroke, union  # noqa: E402
 
 
 def png(path, size, layers):
@@ -33,3 +33,6 @@ png(os.path.join(HERE, "comcenter_header.png"), 12, [(rounded(0.5, 2, 11.5, 10, 
 png(os.path.join(HERE, "Labels.png"), 32, [
     (rounded(3, 4, 21, 14, 3), rgb("#3c6fd8")), (rounded(7, 11, 25, 21, 3), rgb("#d8463c")),
     (rounded(11, 18, 29, 28, 3), rgb("#3cae4f"))])
+# The shading laid over a category dot: a soft rim and a highlight above the centre, 9 by 9.
+png(os.path.join(HERE, "..", "QuillToolKit", "Mask.png"), 9, [
+    (ring(4.5, 4.5, 4.5, 1.0), (0.0, 0.0, 0.0, 0.35)), (circle(4.5, 2.4, 1.5), (1.0, 1.0, 1.0, 0.55))])
