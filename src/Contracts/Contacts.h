@@ -46,6 +46,7 @@ public:
 };
 
 class QABKImagePickerProtocol;
+class QCKOrganizationGroup;
 
 // The group pane of the contacts mode ("QABAddressBookGroupController").
 class ContactGroupController : public virtual MenuValidation
@@ -146,6 +147,15 @@ public:
 
     // Empties the store and reads "EnterpriseGroup.data" again for the groups that still exist.
     virtual void suicideReload() = 0;
+    // The enterprise group of the address-book group with that unique id; null for an empty id
+    // or a group that is not an enterprise group.
+    virtual std::shared_ptr<QCKOrganizationGroup> entGroupWithGroupUid(const QString &groupUid) = 0;
+    // Writes the store's file.
+    virtual void save() = 0;
+    // Orders role labels by their display names, case-insensitively, a missing label first.
+    // Negative when `a` goes first.
+    using RoleLabelComparison = int (*)(const QString &a, const QString &b);
+    virtual RoleLabelComparison roleLabelComparison() = 0;
 };
 
 // The picture picker of the contact kit ("QABKImagePickerController"): one window that crops a

@@ -95,6 +95,9 @@ public:
     QStringList attributesForContactId(const QString &) override { return {}; }
     void setAttributesForContactId(const QStringList &, const QString &) override {}
     PersonComparison ratingComparison() override { return nullptr; }
+    std::shared_ptr<QCKOrganizationGroup> entGroupWithGroupUid(const QString &) override { return nullptr; }
+    void save() override {}
+    RoleLabelComparison roleLabelComparison() override { return nullptr; }
 };
 
 class FakeContactMode : public QuietContactMode
