@@ -27,6 +27,7 @@
 #include "Widgets/QABMainWindow.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
@@ -120,12 +121,17 @@ QABAddressBookController::QABAddressBookController()
     m_sortingOrder = ContactModeLayout::sortingOrderForIndicator(defaults->stringForKey(OrderKey));
     makePluginNode();
     m_tableModel = new QABContactTableModel(m_displayedContacts, this);
+    connect(m_tableModel, &QABContactTableModel::ratingEdited, this,
+            [this](const QCKPersonPtr &person) { contactRatingEdited(person); });
+    connect(m_tableModel, &QABContactTableModel::roleChosen, this,
+            [this](const QCKPersonPtr &person, const QString &label) { contactRoleChosen(person, label); });
     m_attachmentController = ClassRegistry::create<AttachmentPane>(ClassName::QABContactAttachmentController);
 }
 
 QABAddressBookController::~QABAddressBookController()
 {
     NotificationCenter::defaultCenter()->removeObserver(this);
+    delete m_newRolePanel;
 }
 
 QString QABAddressBookController::fullUserName()
@@ -746,8 +752,10 @@ void QABAddressBookController::applicationIsTerminating()
     defaults->setObjectForKey(ContactModeLayout::indicatorForSortingOrder(m_sortingOrder), OrderKey);
     if (m_horizSplitView)
         defaults->setDoubleForKey(m_horizSplitView->sizeOfSubviewAt(0), SplitterPositionKey);
-    if (m_contactTableView)
+    if (m_contactTableView) {
+        removeEnterpriseGroupRoleColumn();
         m_contactTableView->saveColumnLayout({ColumnsKey, ColumnsSizeKey, QString(), QString()});
+    }
 }
 
 void QABAddressBookController::suicideReload()

@@ -11,6 +11,7 @@
 #include "Plugins/AddressBook/Controllers/AddressBookSaver.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookGroupController.h"
 #include "Plugins/AddressBook/Controllers/ContactModeLayout.h"
+#include "Plugins/AddressBook/Views/QABContactTableModel.h"
 
 #include <QList>
 #include <QObject>
@@ -19,11 +20,13 @@
 
 #include <memory>
 
-class QABContactTableModel;
 class QABContactTableView;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QDialog;
+class QLineEdit;
+class QPushButton;
 class QCKAddressBook;
 class QLabel;
 class QMenu;
@@ -96,6 +99,29 @@ public:
     Q_INVOKABLE void delete_(QObject *sender);
     // Only the send-mail submenu: the e-mail templates fill it.
     void menuNeedsUpdate(QMenu *menu);
+
+    // The table's rating edits (a click on the stars, or a key 0 to 5 on the current row): the
+    // person's pages are dropped and shown again, and while sorted by rating the rows are sorted
+    // again with the person selected alone.
+    void contactRatingEdited(const QCKPersonPtr &person);
+    void setRatingOfCurrentRow(int rating);
+    // The selected person becomes the user's own card, and the address book is saved.
+    void editMyCard();
+    Q_INVOKABLE void myCard(QObject *sender);
+
+    // The enterprise role column and its menu: "None", the roles in display-name order without
+    // repeats, a separator, "Custom...".
+    void addEnterpriseGroupRoleColumn() override;
+    void removeEnterpriseGroupRoleColumn() override;
+    void updateEnterpriseRoleMenuForGroup(const QCKOrganizationGroupPtr &group) override;
+    QMenu *eGroupRoleMenu() const { return m_eGroupRoleMenu.get(); }
+    // A role chosen in a row: stored for a member of the shown enterprise group, and the store saved.
+    void contactRoleChosen(const QCKPersonPtr &person, const QString &label);
+    // The custom role sheet: its OK gives the typed role to the last selected person.
+    Q_INVOKABLE void changeContactRole(QObject *sender);
+    void eGroupRoleCustomizationOK();
+    void eGroupRoleCustomizationCancel();
+    QDialog *newRolePanel();
 
     void setColorForContactTableView(const QColor &color) override;
     void setRowSizeForContactTableView(const QString &size) override;
@@ -218,6 +244,8 @@ private:
     // Change handlers.
     void databaseChangedExternally(const Notification &notification);
     void labelChanged();
+    QCKOrganizationGroupPtr selectedEnterpriseGroup() const;
+    QList<QABContactTableModel::RoleItem> roleItems() const;
     void phoneFormattersChanged();
     void warningChanged();
     void labelLinkAdded(const Notification &notification);
@@ -251,6 +279,10 @@ private:
     QMenu *m_popContactMenu = nullptr;
     QMenu *m_sendMailMenu = nullptr;
     QMenu *m_categoryMenu = nullptr;
+    std::unique_ptr<QMenu> m_eGroupRoleMenu;
+    QPointer<QDialog> m_newRolePanel;
+    QLineEdit *m_newRoleTF = nullptr;
+    QPushButton *m_newRoleOKButton = nullptr;
     std::unique_ptr<AttachmentPane> m_attachmentController;
     std::unique_ptr<ContactComTable> m_com4ContactController;
     DelayedPerform m_selectionHandler;

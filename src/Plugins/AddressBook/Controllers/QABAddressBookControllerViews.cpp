@@ -10,6 +10,7 @@
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "Kits/QuillToolKit/QTKMultiEditableImageCell.h"
 #include "Kits/QuillToolKit/QTKNavigationBar.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Platform/ClassRegistry.h"
@@ -22,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
@@ -137,6 +139,15 @@ QWidget *QABAddressBookController::buildTablePane()
         return identifier != kABLastNameProperty && identifier != kABPersonFlags && identifier != kABFirstNameProperty;
     });
     m_contactTableView->activateColumnsManagement(true);
+    m_contactTableView->setIconSize(QSize(16, 16));
+    m_contactTableView->setItemDelegateForColumn(int(identifiers.indexOf(QStringLiteral("Rating"))),
+                                                 new QTKMultiEditableImageCell(m_contactTableView));
+    // Keys 0 to 5 rate the current row.
+    for (int rating = 0; rating <= QTKMultiEditableImageCell::StarCount; ++rating) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::Key_0 + rating), m_contactTableView);
+        shortcut->setContext(Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, rating] { setRatingOfCurrentRow(rating); });
+    }
     m_contactTableView->setStripeColor(stripeColorFromDefaults());
     setRowSizeForContactTableView(UserDefaults::standardUserDefaults()->stringForKey(QStringLiteral("ContactFontSizeIndex")));
 
@@ -284,8 +295,9 @@ void QABAddressBookController::setRowSizeForContactTableView(const QString &size
     font.setPointSize(rowSize.points);
     m_contactTableView->setFont(font);
     m_contactTableView->horizontalHeader()->setFont(headerFont);
-    m_contactTableView->verticalHeader()->setDefaultSectionSize(rowSize.rowHeight);
+    // The minimum first: a smaller row size would be held up by the former minimum.
     m_contactTableView->verticalHeader()->setMinimumSectionSize(rowSize.rowHeight);
+    m_contactTableView->verticalHeader()->setDefaultSectionSize(rowSize.rowHeight);
 }
 
 void QABAddressBookController::setRemoveContactButtonEnabled(bool enabled)
@@ -301,7 +313,7 @@ bool QABAddressBookController::removeContactButtonIsEnabled() const
 
 void QABAddressBookController::labelChanged()
 {
-    m_tableModel->redisplay();
+    m_tableModel->categoriesChanged();
     if (!m_categoryMenu)
         return;
     m_categoryMenu->clear();
