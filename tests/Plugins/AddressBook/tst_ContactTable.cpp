@@ -4,6 +4,7 @@
 #include "TestMain.h"
 #include "Contracts/ClassNames.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
+#include "Kits/QuillABPluginBaseKit/QABContactWebViewController.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKGroup.h"
 #include "Kits/QuillContactKit/QCKOrganizationGroup.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -363,9 +365,11 @@ private slots:
         QVERIFY(titlesOf(contacts()->eGroupRoleMenu()).contains(QStringLiteral("Chef")));
 
         table()->clearSelection();
+        table()->horizontalScrollBar()->setValue(table()->horizontalScrollBar()->maximum());
         QWidget *view = contacts()->displayView();
         QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
         QVERIFY(view->grab().toImage().save(QStringLiteral(SCREENSHOT_DIR "/contact-table-roles.png")));
+        table()->horizontalScrollBar()->setValue(0);
 
         // "All contacts" takes the column away.
         contacts()->updateDisplayViewWithItem(all);
@@ -375,10 +379,39 @@ private slots:
         ClassRegistry::unregisterClass(QLatin1String(ClassName::QABEnterpriseGroupController));
     }
 
+    void cardView()
+    {
+        QABContactWebViewController *card = contacts()->cardViewController();
+        QVERIFY(card);
+        QCOMPARE(contacts()->webViewController(), static_cast<ContactWebViewController *>(card));
+        // One person: the card, its markup shown as text.
+        m_dee->setValueForProperty(QStringLiteral("<b>A & B</b>"), kABFirstNameProperty);
+        table()->clearSelection();
+        table()->selectRow(rowOf(m_dee));
+        contacts()->delayedTableViewSelectionDidChange();
+        QCOMPARE(card->owner(), m_dee);
+        QVERIFY2(card->contactView()->toPlainText().contains(QStringLiteral("<b>A & B</b> Ray")),
+                 qPrintable(card->contactView()->toPlainText()));
+        // Several: their number and names, no card.
+        table()->selectAll();
+        contacts()->delayedTableViewSelectionDidChange();
+        QVERIFY(!card->owner());
+        const QString several = card->contactView()->toPlainText();
+        QVERIFY2(several.contains(QStringLiteral("4 contacts")) && several.contains(QStringLiteral("Ann Lee")) &&
+                     several.contains(QStringLiteral("<b>A & B</b> Ray")),
+                 qPrintable(several));
+        // None: nothing.
+        table()->clearSelection();
+        contacts()->delayedTableViewSelectionDidChange();
+        QVERIFY(card->contactView()->toPlainText().trimmed().isEmpty());
+        m_dee->setValueForProperty(QStringLiteral("Dee"), kABFirstNameProperty);
+    }
+
     void screenshot()
     {
         table()->clearSelection();
-        table()->selectRow(rowOf(m_acme));
+        table()->selectRow(rowOf(m_ann));
+        contacts()->delayedTableViewSelectionDidChange();
         QWidget *view = contacts()->displayView();
         QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
         QVERIFY(view->grab().toImage().save(QStringLiteral(SCREENSHOT_DIR "/contact-table.png")));

@@ -4,6 +4,7 @@
 #include "Contracts/Shell.h"
 #include "Contracts/Tasks.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
+#include "Kits/QuillABPluginBaseKit/QABContactWebViewController.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKGroup.h"
 #include "Kits/QuillContactKit/QCKMultiValue.h"
@@ -529,6 +530,8 @@ void QABAddressBookController::delayedTableViewSelectionDidChange()
         m_attachmentController->setOwner(n == 1 ? AttachmentOwner(selected.first()) : AttachmentOwner());
     if (tab == LowerTab::Communications)
         showCommunicationsLater(selected);
+    if (m_webViewController)
+        m_webViewController->displayOwners(selected);
     // The picture picker follows one person only through the card view, which the mode lacks yet.
     if (picker && n != 1 && picker->isUsed())
         picker->closePicker();

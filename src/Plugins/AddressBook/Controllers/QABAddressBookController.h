@@ -21,6 +21,7 @@
 #include <memory>
 
 class QABContactTableView;
+class QABContactWebViewController;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -37,7 +38,7 @@ struct Notification;
 
 // The contacts mode: one shared controller owning the source node of the address book, the
 // list of every person in sort order and the rows shown, the contact table over those rows, the
-// lower tabs under it, and the Contacts preference pane. The card view beside the table, drags,
+// lower tabs under it, the card view beside them, and the Contacts preference pane. Drags,
 // imports and the contact actions come with the later parts of the mode; until then their
 // operations say so in one log line and change nothing.
 class QABAddressBookController : public QObject,
@@ -76,7 +77,9 @@ public:
                                              const QFKNodePtr &item, int index) override;
 
     QABAddressBookGroupController *groupController() override;
-    ContactWebViewController *webViewController() override { return nullptr; }
+    // The card view beside the table; null until the views are built.
+    ContactWebViewController *webViewController() override;
+    QABContactWebViewController *cardViewController() const { return m_webViewController.get(); }
     QList<QCKPersonPtr> selectedObjects() override;
     QList<QCKPersonPtr> selectedContacts() { return selectedObjects(); }
     void importContactsWithFilenames(const QStringList &paths) override;
@@ -280,6 +283,7 @@ private:
     QMenu *m_sendMailMenu = nullptr;
     QMenu *m_categoryMenu = nullptr;
     std::unique_ptr<QMenu> m_eGroupRoleMenu;
+    std::unique_ptr<QABContactWebViewController> m_webViewController;
     QPointer<QDialog> m_newRolePanel;
     QLineEdit *m_newRoleTF = nullptr;
     QPushButton *m_newRoleOKButton = nullptr;

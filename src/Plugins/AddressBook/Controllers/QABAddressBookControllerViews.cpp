@@ -5,6 +5,7 @@
 #include "Contracts/Communications.h"
 #include "Contracts/Tasks.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
+#include "Kits/QuillABPluginBaseKit/QABContactWebViewController.h"
 #include "Kits/QuillABPluginBaseKit/QABHBox.h"
 #include "Kits/QuillAddressBookKit/QABKLabels.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
@@ -83,6 +84,11 @@ QWidget *QABAddressBookController::displayView()
     return m_contactView;
 }
 
+ContactWebViewController *QABAddressBookController::webViewController()
+{
+    return m_webViewController.get();
+}
+
 QWidget *QABAddressBookController::groupView()
 {
     return m_groupController->groupView();
@@ -104,9 +110,13 @@ void QABAddressBookController::buildViews()
     m_horizSplitView->addWidget(buildLowerPane());
     m_horizSplitView->setDirection(0);
 
-    // The card of the selected persons comes with the card view; its place is kept.
+    // The card of the selected persons.
     auto *cardPane = new QWidget;
     cardPane->setObjectName(QStringLiteral("cardPane"));
+    m_webViewController = std::make_unique<QABContactWebViewController>();
+    auto *cardLayout = new QVBoxLayout(cardPane);
+    cardLayout->setContentsMargins(0, 0, 0, 0);
+    cardLayout->addWidget(m_webViewController->contactView());
     m_contactView->addWidget(m_horizSplitView);
     m_contactView->addWidget(cardPane);
     m_contactView->setDirection(2);
@@ -139,6 +149,7 @@ QWidget *QABAddressBookController::buildTablePane()
         return identifier != kABLastNameProperty && identifier != kABPersonFlags && identifier != kABFirstNameProperty;
     });
     m_contactTableView->activateColumnsManagement(true);
+    m_tableModel->setImageHeadersUntitled();
     m_contactTableView->setIconSize(QSize(16, 16));
     m_contactTableView->setItemDelegateForColumn(int(identifiers.indexOf(QStringLiteral("Rating"))),
                                                  new QTKMultiEditableImageCell(m_contactTableView));

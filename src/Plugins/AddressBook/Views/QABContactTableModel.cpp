@@ -168,9 +168,23 @@ QVariant QABContactTableModel::headerData(int section, Qt::Orientation orientati
     const QString identifier = identifierOfColumn(section);
     if (role == QTKTableView::ColumnIdentifierRole)
         return identifier;
+    const bool imageHeader = identifier == kABPersonFlags || identifier == StatusColumn;
     if (role == Qt::DisplayRole)
+        return imageHeader && m_imageHeadersUntitled ? QString() : titleForColumn(identifier);
+    if (role == Qt::ToolTipRole && imageHeader)
         return titleForColumn(identifier);
+    if (role == Qt::DecorationRole && imageHeader) {
+        static const QPixmap flag(QStringLiteral(":/AddressBook/flagged_header.png"));
+        static const QPixmap status(QStringLiteral(":/AddressBook/OnlineStatusListHeader.png"));
+        return identifier == kABPersonFlags ? flag : status;
+    }
     return {};
+}
+
+void QABContactTableModel::setImageHeadersUntitled()
+{
+    m_imageHeadersUntitled = true;
+    emit headerDataChanged(Qt::Horizontal, 0, 1);
 }
 
 Qt::ItemFlags QABContactTableModel::flags(const QModelIndex &index) const

@@ -52,6 +52,9 @@ public:
     void redisplay();
     // The categories changed: their images are read again.
     void categoriesChanged();
+    // The type and presence headers show their images only (their titles stay for the column
+    // menu, which takes them when it is switched on).
+    void setImageHeadersUntitled();
 
     // The role column: an item per role of the enterprise group's menu, the first "None".
     struct RoleItem
@@ -79,6 +82,7 @@ private:
     const QList<QCKPersonPtr> &m_rows;
     // Category images by key, converted once.
     mutable QHash<QString, QPixmap> m_categoryImages;
+    bool m_imageHeadersUntitled = false;
     bool m_hasRoleColumn = false;
     QCKOrganizationGroupPtr m_roleGroup;
     QList<RoleItem> m_roleItems;
