@@ -127,6 +127,12 @@ public:
         record("setDoubleAction", action == DoubleAction::Edit ? "edit" : "openInSeparateWindow");
     }
     void reloadContactTableViewKeepingSelection(bool) override { record("reloadContactTableViewKeepingSelection"); }
+    void addEnterpriseGroupRoleColumn() override { record("addEnterpriseGroupRoleColumn"); }
+    void removeEnterpriseGroupRoleColumn() override { record("removeEnterpriseGroupRoleColumn"); }
+    void updateEnterpriseRoleMenuForGroup(const std::shared_ptr<QCKOrganizationGroup> &) override
+    {
+        record("updateEnterpriseRoleMenuForGroup");
+    }
     void sendMailTo(QFKMenuItem *) override { record("sendMailTo"); }
     // The task model
     QImage statusTaskImage() override { return {}; }

@@ -40,6 +40,9 @@ public:
     void setRowSizeForContactTableView(const QString &) override {}
     void setDoubleAction(DoubleAction) override {}
     void reloadContactTableViewKeepingSelection(bool) override {}
+    void addEnterpriseGroupRoleColumn() override {}
+    void removeEnterpriseGroupRoleColumn() override {}
+    void updateEnterpriseRoleMenuForGroup(const std::shared_ptr<QCKOrganizationGroup> &) override {}
     void sendMailTo(QFKMenuItem *) override {}
 };
 

@@ -111,6 +111,7 @@ class FakeCategories : public QObject, public CategoryService
 public:
     QHash<QString, QString> links;
     QHash<QString, QString> names;
+    QHash<QString, QColor> colours; // dot and text colour by key
 
     QStringList getContactKeys() override { return names.keys(); }
     QStringList getGroupKeys() override { return {}; }
@@ -118,8 +119,8 @@ public:
     QStringList getRecordKeys() override { return {}; }
     QString nameForKey(const QString &key) override { return names.value(key); }
     QString keyForName(const QString &name) override { return names.key(name); }
-    QColor colorForKey(const QString &) override { return {}; }
-    QColor textColorForKey(const QString &) override { return {}; }
+    QColor colorForKey(const QString &key) override { return colours.value(key); }
+    QColor textColorForKey(const QString &key) override { return colours.value(key, Qt::black); }
     QImage imageForKey(const QString &) override { return {}; }
     QString linkForKey(const QString &id) override { return links.value(id); }
     void addLinkForKey(const QString &key, const QString &id) override { links.insert(id, key); }

@@ -4,6 +4,7 @@
 #include "Contracts/Shell.h"
 #include "Contracts/Tasks.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
+#include "Kits/QuillABPluginBaseKit/QABContactWebViewController.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKGroup.h"
 #include "Kits/QuillContactKit/QCKMultiValue.h"
@@ -27,6 +28,7 @@
 #include "Widgets/QABMainWindow.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
@@ -120,12 +122,17 @@ QABAddressBookController::QABAddressBookController()
     m_sortingOrder = ContactModeLayout::sortingOrderForIndicator(defaults->stringForKey(OrderKey));
     makePluginNode();
     m_tableModel = new QABContactTableModel(m_displayedContacts, this);
+    connect(m_tableModel, &QABContactTableModel::ratingEdited, this,
+            [this](const QCKPersonPtr &person) { contactRatingEdited(person); });
+    connect(m_tableModel, &QABContactTableModel::roleChosen, this,
+            [this](const QCKPersonPtr &person, const QString &label) { contactRoleChosen(person, label); });
     m_attachmentController = ClassRegistry::create<AttachmentPane>(ClassName::QABContactAttachmentController);
 }
 
 QABAddressBookController::~QABAddressBookController()
 {
     NotificationCenter::defaultCenter()->removeObserver(this);
+    delete m_newRolePanel;
 }
 
 QString QABAddressBookController::fullUserName()
@@ -523,6 +530,8 @@ void QABAddressBookController::delayedTableViewSelectionDidChange()
         m_attachmentController->setOwner(n == 1 ? AttachmentOwner(selected.first()) : AttachmentOwner());
     if (tab == LowerTab::Communications)
         showCommunicationsLater(selected);
+    if (m_webViewController)
+        m_webViewController->displayOwners(selected);
     // The picture picker follows one person only through the card view, which the mode lacks yet.
     if (picker && n != 1 && picker->isUsed())
         picker->closePicker();
@@ -746,8 +755,10 @@ void QABAddressBookController::applicationIsTerminating()
     defaults->setObjectForKey(ContactModeLayout::indicatorForSortingOrder(m_sortingOrder), OrderKey);
     if (m_horizSplitView)
         defaults->setDoubleForKey(m_horizSplitView->sizeOfSubviewAt(0), SplitterPositionKey);
-    if (m_contactTableView)
+    if (m_contactTableView) {
+        removeEnterpriseGroupRoleColumn();
         m_contactTableView->saveColumnLayout({ColumnsKey, ColumnsSizeKey, QString(), QString()});
+    }
 }
 
 void QABAddressBookController::suicideReload()

@@ -11,6 +11,7 @@
 #include "Plugins/AddressBook/Controllers/AddressBookSaver.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookGroupController.h"
 #include "Plugins/AddressBook/Controllers/ContactModeLayout.h"
+#include "Plugins/AddressBook/Views/QABContactTableModel.h"
 
 #include <QList>
 #include <QObject>
@@ -19,11 +20,14 @@
 
 #include <memory>
 
-class QABContactTableModel;
 class QABContactTableView;
+class QABContactWebViewController;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QDialog;
+class QLineEdit;
+class QPushButton;
 class QCKAddressBook;
 class QLabel;
 class QMenu;
@@ -34,7 +38,7 @@ struct Notification;
 
 // The contacts mode: one shared controller owning the source node of the address book, the
 // list of every person in sort order and the rows shown, the contact table over those rows, the
-// lower tabs under it, and the Contacts preference pane. The card view beside the table, drags,
+// lower tabs under it, the card view beside them, and the Contacts preference pane. Drags,
 // imports and the contact actions come with the later parts of the mode; until then their
 // operations say so in one log line and change nothing.
 class QABAddressBookController : public QObject,
@@ -73,7 +77,9 @@ public:
                                              const QFKNodePtr &item, int index) override;
 
     QABAddressBookGroupController *groupController() override;
-    ContactWebViewController *webViewController() override { return nullptr; }
+    // The card view beside the table; null until the views are built.
+    ContactWebViewController *webViewController() override;
+    QABContactWebViewController *cardViewController() const { return m_webViewController.get(); }
     QList<QCKPersonPtr> selectedObjects() override;
     QList<QCKPersonPtr> selectedContacts() { return selectedObjects(); }
     void importContactsWithFilenames(const QStringList &paths) override;
@@ -96,6 +102,29 @@ public:
     Q_INVOKABLE void delete_(QObject *sender);
     // Only the send-mail submenu: the e-mail templates fill it.
     void menuNeedsUpdate(QMenu *menu);
+
+    // The table's rating edits (a click on the stars, or a key 0 to 5 on the current row): the
+    // person's pages are dropped and shown again, and while sorted by rating the rows are sorted
+    // again with the person selected alone.
+    void contactRatingEdited(const QCKPersonPtr &person);
+    void setRatingOfCurrentRow(int rating);
+    // The selected person becomes the user's own card, and the address book is saved.
+    void editMyCard();
+    Q_INVOKABLE void myCard(QObject *sender);
+
+    // The enterprise role column and its menu: "None", the roles in display-name order without
+    // repeats, a separator, "Custom...".
+    void addEnterpriseGroupRoleColumn() override;
+    void removeEnterpriseGroupRoleColumn() override;
+    void updateEnterpriseRoleMenuForGroup(const QCKOrganizationGroupPtr &group) override;
+    QMenu *eGroupRoleMenu() const { return m_eGroupRoleMenu.get(); }
+    // A role chosen in a row: stored for a member of the shown enterprise group, and the store saved.
+    void contactRoleChosen(const QCKPersonPtr &person, const QString &label);
+    // The custom role sheet: its OK gives the typed role to the last selected person.
+    Q_INVOKABLE void changeContactRole(QObject *sender);
+    void eGroupRoleCustomizationOK();
+    void eGroupRoleCustomizationCancel();
+    QDialog *newRolePanel();
 
     void setColorForContactTableView(const QColor &color) override;
     void setRowSizeForContactTableView(const QString &size) override;
@@ -221,6 +250,8 @@ private:
     // Change handlers.
     void databaseChangedExternally(const Notification &notification);
     void labelChanged();
+    QCKOrganizationGroupPtr selectedEnterpriseGroup() const;
+    QList<QABContactTableModel::RoleItem> roleItems() const;
     void phoneFormattersChanged();
     void warningChanged();
     void labelLinkAdded(const Notification &notification);
@@ -254,6 +285,11 @@ private:
     QMenu *m_popContactMenu = nullptr;
     QMenu *m_sendMailMenu = nullptr;
     QMenu *m_categoryMenu = nullptr;
+    std::unique_ptr<QMenu> m_eGroupRoleMenu;
+    std::unique_ptr<QABContactWebViewController> m_webViewController;
+    QPointer<QDialog> m_newRolePanel;
+    QLineEdit *m_newRoleTF = nullptr;
+    QPushButton *m_newRoleOKButton = nullptr;
     std::unique_ptr<AttachmentPane> m_attachmentController;
     std::unique_ptr<ContactComTable> m_com4ContactController;
     DelayedPerform m_selectionHandler;

@@ -5,11 +5,13 @@
 #include "Contracts/Communications.h"
 #include "Contracts/Tasks.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
+#include "Kits/QuillABPluginBaseKit/QABContactWebViewController.h"
 #include "Kits/QuillABPluginBaseKit/QABHBox.h"
 #include "Kits/QuillAddressBookKit/QABKLabels.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "Kits/QuillToolKit/QTKMultiEditableImageCell.h"
 #include "Kits/QuillToolKit/QTKNavigationBar.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Platform/ClassRegistry.h"
@@ -22,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
@@ -81,6 +84,11 @@ QWidget *QABAddressBookController::displayView()
     return m_contactView;
 }
 
+ContactWebViewController *QABAddressBookController::webViewController()
+{
+    return m_webViewController.get();
+}
+
 QWidget *QABAddressBookController::groupView()
 {
     return m_groupController->groupView();
@@ -102,9 +110,13 @@ void QABAddressBookController::buildViews()
     m_horizSplitView->addWidget(buildLowerPane());
     m_horizSplitView->setDirection(0);
 
-    // The card of the selected persons comes with the card view; its place is kept.
+    // The card of the selected persons.
     auto *cardPane = new QWidget;
     cardPane->setObjectName(QStringLiteral("cardPane"));
+    m_webViewController = std::make_unique<QABContactWebViewController>();
+    auto *cardLayout = new QVBoxLayout(cardPane);
+    cardLayout->setContentsMargins(0, 0, 0, 0);
+    cardLayout->addWidget(m_webViewController->contactView());
     m_contactView->addWidget(m_horizSplitView);
     m_contactView->addWidget(cardPane);
     m_contactView->setDirection(2);
@@ -137,6 +149,16 @@ QWidget *QABAddressBookController::buildTablePane()
         return identifier != kABLastNameProperty && identifier != kABPersonFlags && identifier != kABFirstNameProperty;
     });
     m_contactTableView->activateColumnsManagement(true);
+    m_tableModel->setImageHeadersUntitled();
+    m_contactTableView->setIconSize(QSize(16, 16));
+    m_contactTableView->setItemDelegateForColumn(int(identifiers.indexOf(QStringLiteral("Rating"))),
+                                                 new QTKMultiEditableImageCell(m_contactTableView));
+    // Keys 0 to 5 rate the current row.
+    for (int rating = 0; rating <= QTKMultiEditableImageCell::StarCount; ++rating) {
+        auto *shortcut = new QShortcut(QKeySequence(Qt::Key_0 + rating), m_contactTableView);
+        shortcut->setContext(Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, rating] { setRatingOfCurrentRow(rating); });
+    }
     m_contactTableView->setStripeColor(stripeColorFromDefaults());
     setRowSizeForContactTableView(UserDefaults::standardUserDefaults()->stringForKey(QStringLiteral("ContactFontSizeIndex")));
 
@@ -284,8 +306,9 @@ void QABAddressBookController::setRowSizeForContactTableView(const QString &size
     font.setPointSize(rowSize.points);
     m_contactTableView->setFont(font);
     m_contactTableView->horizontalHeader()->setFont(headerFont);
-    m_contactTableView->verticalHeader()->setDefaultSectionSize(rowSize.rowHeight);
+    // The minimum first: a smaller row size would be held up by the former minimum.
     m_contactTableView->verticalHeader()->setMinimumSectionSize(rowSize.rowHeight);
+    m_contactTableView->verticalHeader()->setDefaultSectionSize(rowSize.rowHeight);
 }
 
 void QABAddressBookController::setRemoveContactButtonEnabled(bool enabled)
@@ -313,7 +336,7 @@ void QABAddressBookController::addContactButtonDisabled()
 
 void QABAddressBookController::labelChanged()
 {
-    m_tableModel->redisplay();
+    m_tableModel->categoriesChanged();
     if (!m_categoryMenu)
         return;
     m_categoryMenu->clear();
