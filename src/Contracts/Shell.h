@@ -173,6 +173,10 @@ public:
 
     // Restores the user's data from a backup package, after the user confirms.
     virtual void restoreDBFromFile(const QString &path) = 0;
+    // The menu commands: a backup into a package the user names; a restore from a package the
+    // user chooses.
+    virtual void backupDB() = 0;
+    virtual void restoreDB() = 0;
 };
 
 // The optional sharing plug-in ("QABRDVController").
