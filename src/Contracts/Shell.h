@@ -7,6 +7,7 @@
 
 class QABMainWindow;
 class QABPreferencesProtocol;
+class QAction;
 class QLineEdit;
 class QObject;
 
@@ -186,6 +187,28 @@ public:
     virtual ~SharingService() = default;
 
     virtual void shareContactsButtonActivated(QObject *sender) = 0;
+};
+
+// The optional publishing plug-in ("QABPublishController").
+class PublishService
+{
+public:
+    virtual ~PublishService() = default;
+
+    // Shows the plug-in's publishing panel.
+    virtual void showPublishPanel() = 0;
+};
+
+// An optional plug-in with a command in the main menu's plug-in menu: the sharing plug-in
+// ("QABRDVController") and the directory look-up ("QABPJController").
+class PluginMenuCommand
+{
+public:
+    virtual ~PluginMenuCommand() = default;
+
+    // The plug-in's item, added to the plug-in menu each time it opens; null for none. The
+    // plug-in keeps it; the menu only shows it.
+    virtual QAction *pluginMenuItem() = 0;
 };
 
 class QMEKDocDelegateProtocol;
