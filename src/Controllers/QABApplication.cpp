@@ -3,6 +3,7 @@
 #include "Controllers/QABApplicationDelegate.h"
 #include "Controllers/QABExceptionHandlerDelegate.h"
 #include "Controllers/RefusedDocuments.h"
+#include "Controllers/ShippedStrings.h"
 #include "Kits/QuillFoundationKit/QFKImage.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Log.h"
@@ -70,6 +71,7 @@ QABApplication::QABApplication(int &argc, char **argv)
     setQuitOnLastWindowClosed(false);
     setDesktopFileName(QStringLiteral("com.cobaltwren.Cardwell"));
     setApplicationIconImage(plainApplicationIconImage());
+    installTranslator(new ShippedStrings({QStringLiteral("CW7Strings")}, this));
 }
 
 QABApplication::~QABApplication() = default;
