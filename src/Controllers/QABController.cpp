@@ -9,6 +9,7 @@
 #include "Controllers/PreferencePanes.h"
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABMenuController.h"
+#include "Kits/QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillFoundationKit/QFKImage.h"
 #include "Kits/QuillPrefKit/QPKPreferenceController.h"
 #include "Kits/QuillToolKit/QTKBorderView.h"
@@ -30,6 +31,7 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPixmap>
+#include <QSet>
 #include <QTimer>
 
 #include <memory>
@@ -148,6 +150,57 @@ bool isHarmlessException(const QString &reason)
            reason == QLatin1String("connection timeout: did not receive reply");
 }
 
+// The commands each mode disables whatever its controller says.
+const QSet<QByteArray> &disabledInMode(int mode)
+{
+    static const QSet<QByteArray> contacts{
+        "importICalMenuItemActivated", "allTasksMenuItemActivated", "monthTasksMenuItemActivated",
+        "weekTasksMenuItemActivated",  "dayTasksMenuItemActivated", "allComMenuItemActivated",
+        "monthComMenuItemActivated",   "weekComMenuItemActivated",  "dayComMenuItemActivated",
+        "contactViewMenuItemActivated",
+    };
+    static const QSet<QByteArray> tasks{
+        "newCardMenuItemActivated",       "newGroupMenuItemActivated",      "newSmartGroupMenuItemActivated",
+        "newEnterpriseGroupMenuItemActivated", "newComChatMenuItemActivated", "newComFaxMenuItemActivated",
+        "newComMailingMenuItemActivated", "newComCallMenuItemActivated",    "exportGroupMenuItemActivated",
+        "multipleEditContactMenuItemActivated", "editGroupMenuItemActivated", "deleteGroupMenuItemActivated",
+        "taskViewMenuItemActivated",      "allComMenuItemActivated",        "monthComMenuItemActivated",
+        "weekComMenuItemActivated",       "dayComMenuItemActivated",        "showMyCardMenuItemActivated",
+    };
+    static const QSet<QByteArray> communications{
+        "importICalMenuItemActivated",    "importContacts",                 "importTasks",
+        "allTasksMenuItemActivated",      "monthTasksMenuItemActivated",    "weekTasksMenuItemActivated",
+        "dayTasksMenuItemActivated",      "newCardMenuItemActivated",       "newGroupMenuItemActivated",
+        "newSmartGroupMenuItemActivated", "newEnterpriseGroupMenuItemActivated", "newTaskMenuItemActivated",
+        "exportGroupMenuItemActivated",   "multipleEditContactMenuItemActivated", "editGroupMenuItemActivated",
+        "deleteGroupMenuItemActivated",   "showMyCardMenuItemActivated",    "comViewMenuItemActivated",
+    };
+    static const QSet<QByteArray> none;
+    switch (mode) {
+    case QABController::ContactMode:
+        return contacts;
+    case QABController::TaskMode:
+        return tasks;
+    case QABController::ComMode:
+        return communications;
+    default:
+        return none;
+    }
+}
+
+// Commands that act on no mode: they work while a mode, or every mode class, is absent.
+bool actsOnNoMode(const QByteArray &action)
+{
+    static const QSet<QByteArray> application{
+        "aboutMenuItemActivated",       "prefMenuItemActivated",     "checkUpdateMenuItemActivated",
+        "assistantMenuItemActivated",   "backupDBMenuItemActivated", "restoreDBMenuItemActivated",
+        "contactViewMenuItemActivated", "taskViewMenuItemActivated", "comViewMenuItemActivated",
+        "findMenuItemActivated",        "mainWindowMenuItemActivated", "showHelpActivated",
+        "showProductPageActivated",     "showFeedbackActivated",     "terminate",
+    };
+    return application.contains(action);
+}
+
 } // namespace
 
 QABController *QABController::sharedInstance()
@@ -240,6 +293,19 @@ ModeController *QABController::activeMainController() const
     return m_activeMode < 0 ? nullptr : modeController(m_activeMode);
 }
 
+bool QABController::validateMenuItem(QFKMenuItem *item)
+{
+    if (!item)
+        return false;
+    const QByteArray action = item->action();
+    if (disabledInMode(m_activeMode).contains(action))
+        return false;
+    if (actsOnNoMode(action))
+        return true;
+    ModeController *mode = activeMainController();
+    return mode && mode->validateMenuItem(item);
+}
+
 void QABController::searchActivated(QObject *sender)
 {
     if (ModeController *mode = activeMainController())
@@ -297,6 +363,7 @@ void QABController::contactButtonActivated(QObject *)
             contacts->startTabViews();
     });
     m_mainWindow->makeKeyAndOrderFront();
+    emit activeModeChanged();
 }
 
 void QABController::taskButtonActivated(QObject *)
@@ -308,6 +375,7 @@ void QABController::taskButtonActivated(QObject *)
     m_mainWindow->makeKeyAndOrderFront();
     if (TaskModeController *tasks = taskMode())
         tasks->reloadTaskView();
+    emit activeModeChanged();
 }
 
 void QABController::comButtonActivated(QObject *)
@@ -319,6 +387,7 @@ void QABController::comButtonActivated(QObject *)
     m_mainWindow->makeKeyAndOrderFront();
     if (ComModeController *communications = comMode())
         communications->updateContactMainViewForPluginNode(selectedNode(ClassName::QABComPluginController));
+    emit activeModeChanged();
 }
 
 void QABController::reloadMainWindow()
