@@ -454,9 +454,16 @@ void QABController::sharingStatusButtonActivated(QObject *sender)
         sharing->shareContactsButtonActivated(sender);
 }
 
-bool QABController::windowShouldClose(QABMainWindow *)
+bool QABController::windowShouldClose(QABMainWindow *window)
 {
-    return true; // closing only hides it
+    // Closing the main window quits, through the same protocol as Quit: a separate window with
+    // unsaved edits cancels, and the main window stays. The quit's own closing, and closing a
+    // window not on screen, ask nothing.
+    QABApplication *application = QABApplication::sharedInstance();
+    if (m_closingForQuit || !window->isVisible() || !application)
+        return true;
+    application->terminate(window);
+    return application->isTerminating();
 }
 
 QSize QABController::windowWillResizeToSize(QABMainWindow *, const QSize &proposedSize)
@@ -637,7 +644,9 @@ QABApplicationDelegate::TerminateReply QABController::applicationShouldTerminate
         }
     }
     QPKPreferenceController::sharedPreferenceController()->closePreferencesPanel();
+    m_closingForQuit = true;
     m_mainWindow->close();
+    m_closingForQuit = false;
     defaults()->setIntegerForKey(m_mainSegment->highligthedButtonIndex(), QStringLiteral("QABDefaultMode"));
     for (ApplicationLifecycle *controller : ClassRegistry::all<ApplicationLifecycle>(StopOrder))
         controller->applicationIsTerminating();

@@ -172,4 +172,5 @@ private:
     QCheckBox *m_prefEmptyTrashAtQuitButton = nullptr;
     QPKIconbarPrefItem m_prefIconbarItem;
     bool m_initPref = true;
+    bool m_closingForQuit = false; // the quit closes the main window itself
 };
