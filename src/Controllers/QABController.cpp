@@ -197,6 +197,7 @@ bool actsOnNoMode(const QByteArray &action)
         "contactViewMenuItemActivated", "taskViewMenuItemActivated", "comViewMenuItemActivated",
         "findMenuItemActivated",        "mainWindowMenuItemActivated", "showHelpActivated",
         "showProductPageActivated",     "showFeedbackActivated",     "terminate",
+        "createNewCategory",
     };
     return application.contains(action);
 }

@@ -24,6 +24,7 @@
 #include "Widgets/QABMainWindow.h"
 
 #include <QDir>
+#include <QHash>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
@@ -111,6 +112,62 @@ void showComPeriod(const char *period)
 {
     if (ComModeController *communications = communicationsMode())
         communications->periodePopupButtonActivated(QLatin1String(period));
+}
+
+// The new-record commands: a per-contact table made per command in the contacts mode, the
+// communications mode elsewhere.
+bool hasComReceiver()
+{
+    return contactModeOnShow() ? ClassRegistry::hasClass(QLatin1String(ClassName::QABComCenterForContactController))
+                               : communicationsMode() != nullptr;
+}
+
+template <class Interface>
+bool present(const char *name)
+{
+    return ClassRegistry::find<Interface>(name) != nullptr;
+}
+
+// Whether the receiver of the command is present, so that a command with nobody to run it is
+// disabled. Commands not listed act on the shell itself.
+bool hasReceiver(const QByteArray &action)
+{
+    using Check = bool (*)();
+    static const QHash<QByteArray, Check> receivers{
+        {"aboutMenuItemActivated", [] { return present<AboutService>(ClassName::QABAboutController); }},
+        {"assistantMenuItemActivated", [] { return present<AssistantService>(ClassName::QABAssistantController); }},
+        {"checkUpdateMenuItemActivated", [] { return present<UpdateService>(ClassName::QABUpdateController); }},
+        {"newCardMenuItemActivated", [] { return contactsMode() != nullptr; }},
+        {"multipleEditContactMenuItemActivated", [] { return contactsMode() != nullptr; }},
+        {"newGroupMenuItemActivated", [] { return groupController() != nullptr; }},
+        {"newEnterpriseGroupMenuItemActivated", [] { return groupController() != nullptr; }},
+        {"newSmartGroupMenuItemActivated", [] { return groupController() != nullptr; }},
+        {"editGroupMenuItemActivated", [] { return groupController() != nullptr; }},
+        {"deleteGroupMenuItemActivated", [] { return groupController() != nullptr; }},
+        {"newTaskMenuItemActivated",
+         [] {
+             return contactModeOnShow() ? present<ContactTaskTable>(ClassName::QABTaskForContactController)
+                                        : present<LocalTaskCreation>(ClassName::QABTaskLocalController);
+         }},
+        {"newComChatMenuItemActivated", [] { return hasComReceiver(); }},
+        {"newComFaxMenuItemActivated", [] { return hasComReceiver(); }},
+        {"newComMailingMenuItemActivated", [] { return hasComReceiver(); }},
+        {"newComCallMenuItemActivated", [] { return hasComReceiver(); }},
+        {"newMessageMenuItemActivated",
+         [] { return present<MessageDocumentController>(ClassName::QMEKDocumentController); }},
+        {"newEmailingMessageMenuItemActivated",
+         [] { return present<MailTemplateService>(ClassName::QABAddressBookMailTemplates); }},
+        {"exportGroupMenuItemActivated", [] { return present<ContactModeFrame>(ClassName::QABContactController); }},
+        {"importContacts", [] { return present<ImportDialog>(ClassName::QABImportDialogController); }},
+        {"importTasks", [] { return present<TaskImport>(ClassName::QABTaskImportController); }},
+        {"publishMenuItemActivated", [] { return present<PublishService>(ClassName::QABPublishController); }},
+        {"backupDBMenuItemActivated", [] { return present<BackupService>(ClassName::QABDBBackupController); }},
+        {"restoreDBMenuItemActivated", [] { return present<BackupService>(ClassName::QABDBBackupController); }},
+        {"showMyCardMenuItemActivated", [] { return contactsMode() != nullptr; }},
+        {"createNewCategory", [] { return present<CategoryService>(ClassName::QABLabelController); }},
+    };
+    const Check check = receivers.value(action);
+    return !check || check();
 }
 
 // A category name is shown as given: an "&" in it is no mnemonic.
@@ -244,7 +301,7 @@ void QABMenuController::validateItemsOf(QMenu *menu)
 
 bool QABMenuController::validateMenuItem(QFKMenuItem *item)
 {
-    return shell() && shell()->validateMenuItem(item);
+    return item && hasReceiver(item->action()) && shell() && shell()->validateMenuItem(item);
 }
 
 void QABMenuController::menuNeedsUpdate(QMenu *menu)

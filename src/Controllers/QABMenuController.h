@@ -62,7 +62,8 @@ public:
     QMenu *pluginMenu() const { return m_pluginMenu; }
     QMenu *sendMailMenu() const { return m_sendMailMenu; }
 
-    // What the shell answers for the item (the mode on show decides).
+    // Disabled while the command's receiver is absent; otherwise what the shell answers for the
+    // item (the mode on show decides).
     bool validateMenuItem(QFKMenuItem *item) override;
     // Rebuilds a category, plug-in or send-mail menu about to open; other menus stay as they are.
     void menuNeedsUpdate(QMenu *menu);
