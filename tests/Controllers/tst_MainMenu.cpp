@@ -254,6 +254,28 @@ private slots:
         QVERIFY(!item("newCardMenuItemActivated")->isEnabled());
     }
 
+    // A command whose receiver is absent is disabled whatever the mode says.
+    void absentReceiverDisables()
+    {
+        show(QABController::ContactMode);
+        QVERIFY(item("publishMenuItemActivated")->validate());
+        ClassRegistry::unregisterClass(QStringLiteral("QABPublishController"));
+        const auto restore = qScopeGuard([this] {
+            ClassRegistry::registerObject<FakeSmallServices, PublishService>(QStringLiteral("QABPublishController"), &services);
+        });
+        QVERIFY(!item("publishMenuItemActivated")->validate());
+    }
+
+    // Show My Card switches to contacts first (only the contacts mode enables the item).
+    void showMyCardSwitchesFirst()
+    {
+        show(QABController::TaskMode);
+        RecordingController::journal.clear();
+        delegate->showMyCardMenuItemActivated(nullptr);
+        QCOMPARE(calls(), (QStringList{"QABContactController.updateContactMainViewForPluginNode",
+                                       "QABAddressBookController.selectMyCard"}));
+    }
+
     // Each command: the calls it makes, in order; "later" are those of the next turn of the
     // event loop.
     void commands_data()
