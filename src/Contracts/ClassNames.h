@@ -36,6 +36,7 @@ inline constexpr const char QABAssistantController[] = "QABAssistantController";
 inline constexpr const char QABMetadataCheckerController[] = "QABMetadataCheckerController";
 inline constexpr const char QABDBBackupController[] = "QABDBBackupController";
 inline constexpr const char QABRDVController[] = "QABRDVController";
+inline constexpr const char QABPublishController[] = "QABPublishController";
 inline constexpr const char QMEKDocumentController[] = "QMEKDocumentController";
 inline constexpr const char QABAddressBookMailTemplates[] = "QABAddressBookMailTemplates";
 inline constexpr const char QABMailPreferencesController[] = "QABMailPreferencesController";

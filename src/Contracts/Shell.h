@@ -7,6 +7,7 @@
 
 class QABMainWindow;
 class QABPreferencesProtocol;
+class QAction;
 class QLineEdit;
 class QObject;
 
@@ -173,6 +174,10 @@ public:
 
     // Restores the user's data from a backup package, after the user confirms.
     virtual void restoreDBFromFile(const QString &path) = 0;
+    // The menu commands: a backup into a package the user names; a restore from a package the
+    // user chooses.
+    virtual void backupDB() = 0;
+    virtual void restoreDB() = 0;
 };
 
 // The optional sharing plug-in ("QABRDVController").
@@ -182,6 +187,28 @@ public:
     virtual ~SharingService() = default;
 
     virtual void shareContactsButtonActivated(QObject *sender) = 0;
+};
+
+// The optional publishing plug-in ("QABPublishController").
+class PublishService
+{
+public:
+    virtual ~PublishService() = default;
+
+    // Shows the plug-in's publishing panel.
+    virtual void showPublishPanel() = 0;
+};
+
+// An optional plug-in with a command in the main menu's plug-in menu: the sharing plug-in
+// ("QABRDVController") and the directory look-up ("QABPJController").
+class PluginMenuCommand
+{
+public:
+    virtual ~PluginMenuCommand() = default;
+
+    // The plug-in's item, added to the plug-in menu each time it opens; null for none. The
+    // plug-in keeps it; the menu only shows it.
+    virtual QAction *pluginMenuItem() = 0;
 };
 
 class QMEKDocDelegateProtocol;

@@ -121,6 +121,17 @@ public:
     virtual QList<QVKCalendarTodoPtr> draggedTasks() = 0;
 };
 
+// The add button of the local task list ("QABTaskLocalController"), also the New Task command
+// outside the contacts mode.
+class LocalTaskCreation
+{
+public:
+    virtual ~LocalTaskCreation() = default;
+
+    // A new task in the local list, opened for editing.
+    virtual void addTaskButtonActivated(QObject *sender) = 0;
+};
+
 // The task table of the selected contacts ("QABTaskForContactController").
 class ContactTaskTable : public virtual TaskTableAppearance, public virtual TaskPreferencesClient
 {

@@ -3,6 +3,7 @@
 #include "Controllers/QABApplicationDelegate.h"
 #include "Controllers/QABExceptionHandlerDelegate.h"
 #include "Controllers/RefusedDocuments.h"
+#include "Controllers/ShippedStrings.h"
 #include "Kits/QuillFoundationKit/QFKImage.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Log.h"
@@ -11,6 +12,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QSessionManager>
 #include <QWidget>
 #include <QWindow>
 
@@ -66,10 +68,21 @@ QString demangled(const char *name)
 QABApplication::QABApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
-    // Closing the main window only hides it; the program quits through terminate().
+    // The program quits through terminate() alone, closing the main window included.
     setQuitOnLastWindowClosed(false);
     setDesktopFileName(QStringLiteral("com.cobaltwren.Cardwell"));
     setApplicationIconImage(plainApplicationIconImage());
+    installTranslator(new ShippedStrings({QStringLiteral("CW7Strings")}, this));
+#ifndef QT_NO_SESSIONMANAGER
+    connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        terminate(nullptr);
+        // An edited window asks its user; the logout waits for another try.
+        if (!m_terminating && manager.allowsInteraction()) {
+            manager.cancel();
+            manager.release();
+        }
+    });
+#endif
 }
 
 QABApplication::~QABApplication() = default;

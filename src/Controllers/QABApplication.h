@@ -11,7 +11,9 @@ class QABExceptionHandlerDelegate;
 
 // The application object. It drives the launch and the quit through its delegate, announces
 // every change of the modifier keys to the rest of the program, and catches exceptions that
-// escape an event handler (Qt cannot carry them through its event loop).
+// escape an event handler (Qt cannot carry them through its event loop). A session manager that
+// asks before a logout (commitDataRequest) gets the same quit; when an edited window cancels it,
+// the logout is cancelled too.
 class QABApplication : public QApplication, public ApplicationTermination
 {
     Q_OBJECT
@@ -45,6 +47,8 @@ public:
     // Asks the delegate whether to quit and quits when it answers now. Window managers that
     // cancelled a quit for an edited window call it again once that window has closed.
     Q_INVOKABLE void terminate(QObject *sender) override;
+    // True once a quit was decided: the stop hooks ran and the event loop is ending.
+    bool isTerminating() const { return m_terminating; }
 
     // The application's icon: the program's windows show it. The plain one is "Cardwell.icns"
     // of the application's images; badges are drawn on copies of it.

@@ -3,6 +3,7 @@
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABContactDirectory.h"
 #include "Controllers/QABMenuController.h"
+#include "Controllers/QuitSignals.h"
 #include "Controllers/StartCleanup.h"
 #include "Contracts/ClassNames.h"
 #include "Kits/QuillContactKit/QCKContactRatings.h"
@@ -30,6 +31,8 @@ int tellUserAndExit(QABApplication &application, const QString &title, const QSt
 
 int QABApplicationMain(QABApplication &application)
 {
+    // Before anything can be handed over: a signal from here on asks for the ordinary quit.
+    QuitSignals::install(&application);
     const QStringList documents = SingleInstance::documentArguments(application.arguments().mid(1));
     SingleInstance instance;
     const Expected<SingleInstance::Role> role = instance.start(documents);

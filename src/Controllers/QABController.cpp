@@ -9,6 +9,7 @@
 #include "Controllers/PreferencePanes.h"
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABMenuController.h"
+#include "Kits/QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillFoundationKit/QFKImage.h"
 #include "Kits/QuillPrefKit/QPKPreferenceController.h"
 #include "Kits/QuillToolKit/QTKBorderView.h"
@@ -30,6 +31,7 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPixmap>
+#include <QSet>
 #include <QTimer>
 
 #include <memory>
@@ -148,6 +150,58 @@ bool isHarmlessException(const QString &reason)
            reason == QLatin1String("connection timeout: did not receive reply");
 }
 
+// The commands each mode disables whatever its controller says.
+const QSet<QByteArray> &disabledInMode(int mode)
+{
+    static const QSet<QByteArray> contacts{
+        "importICalMenuItemActivated", "allTasksMenuItemActivated", "monthTasksMenuItemActivated",
+        "weekTasksMenuItemActivated",  "dayTasksMenuItemActivated", "allComMenuItemActivated",
+        "monthComMenuItemActivated",   "weekComMenuItemActivated",  "dayComMenuItemActivated",
+        "contactViewMenuItemActivated",
+    };
+    static const QSet<QByteArray> tasks{
+        "newCardMenuItemActivated",       "newGroupMenuItemActivated",      "newSmartGroupMenuItemActivated",
+        "newEnterpriseGroupMenuItemActivated", "newComChatMenuItemActivated", "newComFaxMenuItemActivated",
+        "newComMailingMenuItemActivated", "newComCallMenuItemActivated",    "exportGroupMenuItemActivated",
+        "multipleEditContactMenuItemActivated", "editGroupMenuItemActivated", "deleteGroupMenuItemActivated",
+        "taskViewMenuItemActivated",      "allComMenuItemActivated",        "monthComMenuItemActivated",
+        "weekComMenuItemActivated",       "dayComMenuItemActivated",        "showMyCardMenuItemActivated",
+    };
+    static const QSet<QByteArray> communications{
+        "importICalMenuItemActivated",    "importContacts",                 "importTasks",
+        "allTasksMenuItemActivated",      "monthTasksMenuItemActivated",    "weekTasksMenuItemActivated",
+        "dayTasksMenuItemActivated",      "newCardMenuItemActivated",       "newGroupMenuItemActivated",
+        "newSmartGroupMenuItemActivated", "newEnterpriseGroupMenuItemActivated", "newTaskMenuItemActivated",
+        "exportGroupMenuItemActivated",   "multipleEditContactMenuItemActivated", "editGroupMenuItemActivated",
+        "deleteGroupMenuItemActivated",   "showMyCardMenuItemActivated",    "comViewMenuItemActivated",
+    };
+    static const QSet<QByteArray> none;
+    switch (mode) {
+    case QABController::ContactMode:
+        return contacts;
+    case QABController::TaskMode:
+        return tasks;
+    case QABController::ComMode:
+        return communications;
+    default:
+        return none;
+    }
+}
+
+// Commands that act on no mode: they work while a mode, or every mode class, is absent.
+bool actsOnNoMode(const QByteArray &action)
+{
+    static const QSet<QByteArray> application{
+        "aboutMenuItemActivated",       "prefMenuItemActivated",     "checkUpdateMenuItemActivated",
+        "assistantMenuItemActivated",   "backupDBMenuItemActivated", "restoreDBMenuItemActivated",
+        "contactViewMenuItemActivated", "taskViewMenuItemActivated", "comViewMenuItemActivated",
+        "findMenuItemActivated",        "mainWindowMenuItemActivated", "showHelpActivated",
+        "showProductPageActivated",     "showFeedbackActivated",     "terminate",
+        "createNewCategory",
+    };
+    return application.contains(action);
+}
+
 } // namespace
 
 QABController *QABController::sharedInstance()
@@ -240,6 +294,19 @@ ModeController *QABController::activeMainController() const
     return m_activeMode < 0 ? nullptr : modeController(m_activeMode);
 }
 
+bool QABController::validateMenuItem(QFKMenuItem *item)
+{
+    if (!item)
+        return false;
+    const QByteArray action = item->action();
+    if (disabledInMode(m_activeMode).contains(action))
+        return false;
+    if (actsOnNoMode(action))
+        return true;
+    ModeController *mode = activeMainController();
+    return mode && mode->validateMenuItem(item);
+}
+
 void QABController::searchActivated(QObject *sender)
 {
     if (ModeController *mode = activeMainController())
@@ -297,6 +364,7 @@ void QABController::contactButtonActivated(QObject *)
             contacts->startTabViews();
     });
     m_mainWindow->makeKeyAndOrderFront();
+    emit activeModeChanged();
 }
 
 void QABController::taskButtonActivated(QObject *)
@@ -308,6 +376,7 @@ void QABController::taskButtonActivated(QObject *)
     m_mainWindow->makeKeyAndOrderFront();
     if (TaskModeController *tasks = taskMode())
         tasks->reloadTaskView();
+    emit activeModeChanged();
 }
 
 void QABController::comButtonActivated(QObject *)
@@ -319,6 +388,7 @@ void QABController::comButtonActivated(QObject *)
     m_mainWindow->makeKeyAndOrderFront();
     if (ComModeController *communications = comMode())
         communications->updateContactMainViewForPluginNode(selectedNode(ClassName::QABComPluginController));
+    emit activeModeChanged();
 }
 
 void QABController::reloadMainWindow()
@@ -385,9 +455,16 @@ void QABController::sharingStatusButtonActivated(QObject *sender)
         sharing->shareContactsButtonActivated(sender);
 }
 
-bool QABController::windowShouldClose(QABMainWindow *)
+bool QABController::windowShouldClose(QABMainWindow *window)
 {
-    return true; // closing only hides it
+    // Closing the main window quits, through the same protocol as Quit: a separate window with
+    // unsaved edits cancels, and the main window stays. The quit's own closing, and closing a
+    // window not on screen, ask nothing.
+    QABApplication *application = QABApplication::sharedInstance();
+    if (m_closingForQuit || !window->isVisible() || !application)
+        return true;
+    application->terminate(window);
+    return application->isTerminating();
 }
 
 QSize QABController::windowWillResizeToSize(QABMainWindow *, const QSize &proposedSize)
@@ -568,7 +645,9 @@ QABApplicationDelegate::TerminateReply QABController::applicationShouldTerminate
         }
     }
     QPKPreferenceController::sharedPreferenceController()->closePreferencesPanel();
+    m_closingForQuit = true;
     m_mainWindow->close();
+    m_closingForQuit = false;
     defaults()->setIntegerForKey(m_mainSegment->highligthedButtonIndex(), QStringLiteral("QABDefaultMode"));
     for (ApplicationLifecycle *controller : ClassRegistry::all<ApplicationLifecycle>(StopOrder))
         controller->applicationIsTerminating();

@@ -16,6 +16,7 @@
 
 class PageStack;
 class QABMenuController;
+class QFKMenuItem;
 class QTKBorderView;
 class QTKNavigationBar;
 
@@ -57,6 +58,14 @@ public:
     // The controller of the mode on show; none before the first switch or while its class is
     // absent.
     ModeController *activeMainController() const;
+    // The mode on show; -1 before the first switch.
+    int activeMode() const { return m_activeMode; }
+
+    // Whether a menu command is enabled. The actions listed for the mode on show are disabled;
+    // the commands that act on no mode (About, Preferences, the view switches, Help…) are
+    // enabled otherwise; every other command is decided by the mode's controller, and is
+    // disabled while no mode is on show or its class is absent.
+    bool validateMenuItem(QFKMenuItem *item);
 
     // The search field's action: the active mode searches.
     void searchActivated(QObject *sender);
@@ -132,6 +141,10 @@ public:
     bool exceptionHandlerShouldHandleException(const QString &name, const QString &reason) override;
     QString exceptionString() const { return m_exceptionString; }
 
+signals:
+    // A mode switch is done; the menu commands are validated again.
+    void activeModeChanged();
+
 private:
     QABController();
     void awakeFromNib();
@@ -159,4 +172,5 @@ private:
     QCheckBox *m_prefEmptyTrashAtQuitButton = nullptr;
     QPKIconbarPrefItem m_prefIconbarItem;
     bool m_initPref = true;
+    bool m_closingForQuit = false; // the quit closes the main window itself
 };

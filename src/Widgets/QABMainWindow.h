@@ -7,7 +7,7 @@ class QAction;
 
 // The main window. It routes the standard Find command (Ctrl+F) to the search field of the main
 // window controller instead of opening a find panel, and asks its delegate before it closes or
-// takes a new size. Closing it only hides it: the program goes on.
+// takes a new size (the delegate quits the program when the user closes it).
 class QABMainWindow : public QMainWindow
 {
     Q_OBJECT

@@ -10,7 +10,7 @@ class QABMainWindowDelegate
 public:
     virtual ~QABMainWindowDelegate() = default;
 
-    // Asked when the user closes the window; true lets it close, which only hides it.
+    // Asked when the window is closed; true lets it close.
     virtual bool windowShouldClose(QABMainWindow *window) = 0;
     // Asked for every size the window is about to take, before its views are laid out for it;
     // answers the size the window may have.

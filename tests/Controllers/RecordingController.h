@@ -181,6 +181,8 @@ public:
     QMap<QString, QStringList> templateDictionary() override { return {}; }
     QList<QWidget *> prefTabViewItems() override { return {}; }
     void restoreDBFromFile(const QString &path) override { record("restoreDBFromFile", names({path})); }
+    void backupDB() override { record("backupDB"); }
+    void restoreDB() override { record("restoreDB"); }
     void applyAppearance() override { record("applyAppearance"); }
     void startTimer() override { record("startTimer"); }
     void checkMenuActivated(QObject *sender) override { record("checkMenuActivated", senderText(sender)); }

@@ -265,7 +265,7 @@ private slots:
     void reopenShowsTheMainWindow()
     {
         QABMainWindow *window = QABController::sharedInstance()->mainWindow();
-        window->close();
+        window->hide(); // closing it would quit
         QVERIFY(!window->isVisible());
         QABApplication::sharedInstance()->reopen();
         QVERIFY(window->isVisible());

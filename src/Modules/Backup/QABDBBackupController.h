@@ -52,8 +52,8 @@ public:
     static QABDBBackupController *sharedInstance();
 
     // Menu commands: ask for a destination and write a package; ask for a package and restore it.
-    Q_INVOKABLE void backupDB();
-    Q_INVOKABLE void restoreDB();
+    Q_INVOKABLE void backupDB() override;
+    Q_INVOKABLE void restoreDB() override;
     // Asks the user to confirm, then restores from the package; an empty path does nothing.
     void restoreDBFromFile(const QString &path) override;
 
