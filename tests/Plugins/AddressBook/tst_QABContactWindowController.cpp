@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -78,6 +79,30 @@ public:
     QImage imageForSourceForLabel(const QString &, const QString &) override { return {}; }
     void cleanHtmlCache() override {}
 };
+
+class FakePresence : public QObject, public PresenceService
+{
+    Q_OBJECT
+
+public:
+    QHash<QString, QString> names; // person unique id to connected account
+
+    bool isConnected(const QCKPersonPtr &person) override { return names.contains(person->uniqueId()); }
+    Account connectedBuddyAccount(const QCKPersonPtr &person) override
+    {
+        const QString name = names.value(person->uniqueId());
+        return {name, name.isEmpty() ? QString() : QStringLiteral("AIM")};
+    }
+};
+
+bool showsText(QWidget *window, const QString &text)
+{
+    for (const QLabel *label : window->findChildren<QLabel *>()) {
+        if (label->text() == text)
+            return true;
+    }
+    return false;
+}
 
 // Runs the shell's quit protocol over the one manager, and counts the requests.
 class FakeApplication : public QObject, public ApplicationTermination
@@ -348,6 +373,23 @@ private slots:
         m_people[0]->setValueForProperty(QStringLiteral("Ann"), kABFirstNameProperty);
         m_people[0]->removeURLs();
         ClassRegistry::unregisterClass(ClassName::QCMKRecordManager);
+    }
+
+    // A window shows its contact's connected account when it opens and when presence changes.
+    void presenceStatus()
+    {
+        FakePresence presence;
+        presence.names.insert(m_people[0]->uniqueId(), QStringLiteral("ann.lee"));
+        ClassRegistry::registerObject<FakePresence, PresenceService>(ClassName::QABBuddyStatus, &presence);
+        QABContactWindowController manager;
+        manager.openInSeparateWindow({m_people[0], m_people[1]});
+        QWidget *ann = manager.controllerForContact(m_people[0]->uniqueId())->contactWindow();
+        QWidget *bob = manager.controllerForContact(m_people[1]->uniqueId())->contactWindow();
+        QVERIFY(showsText(ann, QStringLiteral("ann.lee")));
+        presence.names.insert(m_people[1]->uniqueId(), QStringLiteral("bob.roe"));
+        manager.reloadIChatStatus();
+        QVERIFY(showsText(bob, QStringLiteral("bob.roe")));
+        ClassRegistry::unregisterClass(ClassName::QABBuddyStatus);
     }
 
     // The pop-up ticks the contact's category, else "No Category"; a choice replaces the link.
