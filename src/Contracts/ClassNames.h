@@ -44,6 +44,7 @@ inline constexpr const char QABPhoneFormatController[] = "QABPhoneFormatControll
 inline constexpr const char QABPhoneFormatModel[] = "QABPhoneFormatModel";
 inline constexpr const char QABContactTemplateController[] = "QABContactTemplateController";
 inline constexpr const char QABAttachmentModel[] = "QABAttachmentModel";
+inline constexpr const char QABAttachmentManager[] = "QABAttachmentManager";
 inline constexpr const char QABDocumentMergeController[] = "QABDocumentMergeController";
 inline constexpr const char QABTaskImportController[] = "QABTaskImportController";
 inline constexpr const char QABImportDialogController[] = "QABImportDialogController";

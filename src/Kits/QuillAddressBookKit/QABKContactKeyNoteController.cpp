@@ -418,6 +418,7 @@ void QABKContactKeyNoteController::askBeforeClosing()
         } else if (code == Alert::OtherReturn) {
             cancelEditing();
         } else {
+            emit closeCancelled(this);
             return;
         }
         m_closingAnswered = true;

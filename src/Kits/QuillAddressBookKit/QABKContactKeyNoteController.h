@@ -104,6 +104,8 @@ public:
 
 signals:
     void windowWillClose(QABKContactKeyNoteController *controller);
+    // The user answered Cancel to the question asked before closing: the window stays open.
+    void closeCancelled(QABKContactKeyNoteController *controller);
 
 protected:
     // Called once, when the first contact is set (the subclass is whole by then): a subclass

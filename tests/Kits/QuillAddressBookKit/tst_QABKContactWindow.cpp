@@ -229,7 +229,9 @@ private slots:
         const QCKPersonPtr person = fullContact();
         controller.setDisplayedContact(person);
         int willClose = 0;
+        int cancelled = 0;
         connect(&controller, &QABKContactKeyNoteController::windowWillClose, this, [&] { ++willClose; });
+        connect(&controller, &QABKContactKeyNoteController::closeCancelled, this, [&] { ++cancelled; });
         controller.contactWindow()->show();
         controller.editContact(nullptr);
         QLineEdit *first = controller.form()->fieldForProperty(kABFirstNameProperty);
@@ -247,6 +249,7 @@ private slots:
         button->click();
         QCOMPARE(controller.contactWindow()->isVisible(), !closed);
         QCOMPARE(willClose, closed ? 1 : 0);
+        QCOMPARE(cancelled, closed ? 0 : 1);
         QCOMPARE(person->valueForProperty(kABFirstNameProperty).toString(), firstName);
         QCOMPARE(delegate.journal, journal);
         QCOMPARE(controller.isEdited(), !closed);

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the contacts mode's table and group pane images as PNG (used when the icon theme has none).
+"""Draws the contacts mode's table, group pane and contact window images as PNG (used when the icon theme has none).
 
 Run it from this folder after changing a drawing: python3 make_images.py
 """
@@ -11,6 +11,22 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "..", "scripts"))
 from pngdraw import Canvas, circle, polygon, rect, rgb, ring, rounded, stroke, union  # noqa: E402
 
 SLATE = rgb("#5d6d7e")
+
+
+def task(path):
+    canvas = Canvas(16, 16)
+    canvas.fill(rounded(2, 2, 14, 14, 2), rgb("#5d6d7e"))
+    canvas.fill(rect(4, 4, 12, 12), rgb("#ffffff"))
+    canvas.fill(stroke([(5, 8), (7, 10.5), (11, 5)], 1.6), rgb("#2ecc71"))
+    canvas.save(path)
+
+
+def no_category(path):
+    canvas = Canvas(16, 16)
+    canvas.fill(circle(8, 8, 6.5), rgb("#95a5a6"))
+    canvas.fill(circle(8, 8, 4.8), rgb("#ffffff"))
+    canvas.fill(stroke([(4, 12), (12, 4)], 1.6), rgb("#95a5a6"))
+    canvas.save(path)
 
 
 def folder(path, color):
@@ -68,6 +84,8 @@ def pull_down(path):
     canvas.save(path)
 
 
+task(os.path.join(HERE, "onetask.png"))
+no_category(os.path.join(HERE, "None.png"))
 group(os.path.join(HERE, "Group16.png"))
 actions(os.path.join(HERE, "ActionsMetal.png"))
 pull_down(os.path.join(HERE, "pane_header-down.png"))
