@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QListView>
 #include <QMenu>
+#include <QShortcut>
 #include <QTest>
 #include <QToolButton>
 
@@ -420,6 +421,13 @@ void tst_QABComCenterController::recordActions()
     list->tableView()->selectAll();
     list->deleteItemsForTableView();
     QVERIFY(m_windows.journal.isEmpty());
+    // Any other kind: the windows close, the records go, the selection is dropped.
+    list->setSelectedNodeClass(QStringLiteral("QCMKRecord"));
+    list->setResults({{"QCMKRecord", records}});
+    list->tableView()->selectRow(1);
+    list->deleteItemsForTableView();
+    QCOMPARE(m_windows.journal, QStringList{"close a"});
+    QVERIFY(list->selectedObjects().isEmpty());
 }
 
 void tst_QABComCenterController::layoutSavedAndRestored()
@@ -437,6 +445,8 @@ void tst_QABComCenterController::layoutSavedAndRestored()
         QTKTableView *table = mode.resultController()->tableView();
         QCOMPARE(table->shownColumnIdentifiers(), (QStringList{"DIRECTION", "SUMMARY", "MAIN-DATE"}));
         QCOMPARE(table->highlightedTableColumn(), QStringLiteral("MAIN-DATE"));
+        // Without a Print item in a menu bar, the page answers Ctrl+P itself.
+        QVERIFY(page->findChild<QShortcut *>(QStringLiteral("printShortcut")));
         table->horizontalHeader()->moveSection(2, 0);
         table->hideTableColumn(QStringLiteral("DIRECTION"));
         table->setColumnWidth(ComResultTableModel::DateColumn, 170);
