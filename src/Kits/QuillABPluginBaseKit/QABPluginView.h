@@ -14,9 +14,13 @@ public:
 
     QString title() const;
     void setTitle(const QString &title);
+    // A second title at the right of the bar (such as a column's title); empty hides it.
+    QString secondTitle() const;
+    void setSecondTitle(const QString &title);
     QWidget *view() const { return m_view; }
 
 private:
     QLabel *m_title;
+    QLabel *m_secondTitle;
     QWidget *m_view;
 };

@@ -144,7 +144,7 @@ void QABContactLocalKeyNoteController::fillTasks()
             const QString summary = task->objectForKey(kQVKSummaryProperty).toString();
             const QDateTime date = task->objectForKey(dateKey).toDateTime();
             m_tasksNode->appendChild(std::make_shared<QFKNode>(QVariantMap{
-                {Description, date.isValid() ? summary + Marker + formatter.stringForDate(date) : summary},
+                {Description, date.isValid() ? summary + Marker + formatter.stringFromDate(date) : summary},
                 {Image, QIcon::fromTheme(QStringLiteral("task-due"), QIcon(QPixmap::fromImage(image)))},
                 {Uid, task->objectForKey(kQVKUIDProperty)},
                 {Object, QVariant::fromValue(task)},
@@ -187,7 +187,7 @@ void QABContactLocalKeyNoteController::fillCommunications()
             const QString summary = record->valueForProperty(kQCMKSummaryProperty).toString().replace(Marker, QStringLiteral(" - "));
             const int direction = record->valueForProperty(kQCMKDirectionProperty).toInt() == 1 ? 1 : 0;
             m_communicationsNode->appendChild(std::make_shared<QFKNode>(QVariantMap{
-                {Description, summary + Marker + formatter.stringForDate(record->valueForProperty(kQCMKDateProperty).toDateTime())},
+                {Description, summary + Marker + formatter.stringFromDate(record->valueForProperty(kQCMKDateProperty).toDateTime())},
                 {Image, QIcon(QPixmap::fromImage(QCMKKindManager::directionImage(direction)))},
                 {Uid, record->valueForProperty(kQCMKUIDProperty)},
                 {Object, QVariant::fromValue(record)},
