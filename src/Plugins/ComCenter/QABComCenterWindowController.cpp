@@ -43,7 +43,7 @@ QRect screenGeometry()
 } // namespace
 
 QABComCenterWindowController::QABComCenterWindowController()
-    : m_cascade(ComWindowCascade::initial(screenGeometry().height()))
+    : m_cascade(QTKWindowCascade::initial(screenGeometry().height()))
 {
     NotificationCenter::defaultCenter()->addObserver(this, LabelChangedNotification, nullptr,
                                                      [this](const Notification &) { labelChanged(); });
@@ -106,7 +106,7 @@ void QABComCenterWindowController::openRecord(const QCMKRecordPtr &record, bool 
         const QSizeF size = window->frameGeometry().size();
         const QPointF origin = m_cascade.place(screen.size(), size);
         // Under compositors that place windows themselves this is only a wish.
-        window->move((ComWindowCascade::topLeftFor(origin, screen.height(), size.height()) + screen.topLeft()).toPoint());
+        window->move((QTKWindowCascade::topLeftFor(origin, screen.height(), size.height()) + screen.topLeft()).toPoint());
 
         m_windows.insert(uid, controller);
         m_order.append(uid);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Contracts/Communications.h"
-#include "Plugins/ComCenter/ComWindowCascade.h"
+#include "Kits/QuillToolKit/QTKWindowCascade.h"
 
 #include <QHash>
 #include <QObject>
@@ -42,7 +42,7 @@ public:
     QCMKRecordKeyNoteController *controllerForRecord(const QString &uniqueId) const { return m_windows.value(uniqueId); }
     QStringList openRecordIds() const { return m_order; }
     bool mustCloseAllWindow() const { return m_mustCloseAllWindow; }
-    const ComWindowCascade &cascade() const { return m_cascade; }
+    const QTKWindowCascade &cascade() const { return m_cascade; }
 
 private:
     void openRecord(const QCMKRecordPtr &record, bool editMode, bool edited, bool readOnly);
@@ -56,5 +56,5 @@ private:
     QHash<QString, QCMKRecordKeyNoteController *> m_windows; // by record unique id
     QStringList m_order;                                     // the ids in opening order
     bool m_mustCloseAllWindow = false;
-    ComWindowCascade m_cascade;
+    QTKWindowCascade m_cascade;
 };

@@ -6,7 +6,7 @@
 #include "Kits/QuillComKit/QCMKRecordKeyNoteController.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/NotificationCenter.h"
-#include "Plugins/ComCenter/ComWindowCascade.h"
+#include "Kits/QuillToolKit/QTKWindowCascade.h"
 #include "Plugins/ComCenter/QABComCenterWindowController.h"
 #include "QuillComKit/Classes/QCMKCall.h"
 #include "QuillComKit/Classes/QCMKChat.h"
@@ -159,7 +159,7 @@ private slots:
         QFETCH(double, nextx);
         QFETCH(double, nexty);
         QFETCH(int, nextCount);
-        ComWindowCascade state{deltax, deltay, count};
+        QTKWindowCascade state{deltax, deltay, count};
         QCOMPARE(state.place(QSizeF(1440, 900), window), origin);
         QCOMPARE(state.deltax, nextx);
         QCOMPARE(state.deltay, nexty);
@@ -168,11 +168,11 @@ private slots:
 
     void cascadeState()
     {
-        const ComWindowCascade start = ComWindowCascade::initial(900);
+        const QTKWindowCascade start = QTKWindowCascade::initial(900);
         QCOMPARE(start.deltax, 100.0);
         QCOMPARE(start.deltay, 300.0);
         QCOMPARE(start.windowDeltaCount, 0);
-        QCOMPARE(ComWindowCascade::topLeftFor(QPointF(100, 300), 900, 420), QPointF(100, 180));
+        QCOMPARE(QTKWindowCascade::topLeftFor(QPointF(100, 300), 900, 420), QPointF(100, 180));
     }
 
     // Opening an open record brings its window forward without a second window or a move; the
@@ -186,7 +186,7 @@ private slots:
         QWidget *window = manager.controllerForRecord(first->uniqueId())->recordWindow();
         QVERIFY(window->isVisible());
         QVERIFY(!manager.controllerForRecord(first->uniqueId())->isEditing());
-        const ComWindowCascade before = manager.cascade();
+        const QTKWindowCascade before = manager.cascade();
         const QPoint position = window->pos();
         manager.editInSeparateWindowIsEdited(first, true);
         QCOMPARE(manager.openRecordIds().size(), 2);

@@ -1,13 +1,13 @@
-#include "Plugins/ComCenter/ComWindowCascade.h"
+#include "Kits/QuillToolKit/QTKWindowCascade.h"
 
-ComWindowCascade ComWindowCascade::initial(double screenHeight)
+QTKWindowCascade QTKWindowCascade::initial(double screenHeight)
 {
-    ComWindowCascade cascade;
+    QTKWindowCascade cascade;
     cascade.deltay = screenHeight - 600;
     return cascade;
 }
 
-QPointF ComWindowCascade::place(const QSizeF &screen, const QSizeF &window)
+QPointF QTKWindowCascade::place(const QSizeF &screen, const QSizeF &window)
 {
     if (window.width() > screen.width() - deltax || deltay < 0) {
         deltax = 100;
@@ -20,7 +20,7 @@ QPointF ComWindowCascade::place(const QSizeF &screen, const QSizeF &window)
     return origin;
 }
 
-QPointF ComWindowCascade::topLeftFor(const QPointF &origin, double screenHeight, double windowHeight)
+QPointF QTKWindowCascade::topLeftFor(const QPointF &origin, double screenHeight, double windowHeight)
 {
     return {origin.x(), screenHeight - origin.y() - windowHeight};
 }
