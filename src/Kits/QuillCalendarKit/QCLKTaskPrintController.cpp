@@ -86,7 +86,8 @@ void QCLKTaskPrintController::loadDocument()
 void QCLKTaskPrintController::buildWindow()
 {
     loadDocument();
-    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The page's sizes are in pixels: at screen resolution they print at their usual size.
+    m_printer = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
     m_window = new QWidget(nullptr, Qt::Window);
     m_window->setObjectName(QStringLiteral("QCLKTaskPrintWindow"));
     m_window->setAttribute(Qt::WA_DeleteOnClose);
@@ -157,7 +158,7 @@ Status QCLKTaskPrintController::writePdf(const QString &path)
         loadDocument();
     if (!m_document)
         return Status::failure(QStringLiteral("no print page"));
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter printer(QPrinter::ScreenResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     m_document->print(&printer);

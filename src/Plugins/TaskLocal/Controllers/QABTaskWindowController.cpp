@@ -284,7 +284,7 @@ void QABTaskWindowController::labelButtonActivated(QCLKTaskKeyNoteController *co
             service->addLinkForKey(chosen->data().toString(), uid);
     }
     reloadTaskLabel(task);
-    if (auto *list = ClassRegistry::find<TaskListController>(ClassName::QABTaskLocalController))
+    if (auto *list = ClassRegistry::find<TaskListRefresh>(ClassName::QABTaskLocalController))
         list->updateTasks();
     if (auto *table = ClassRegistry::find<ContactTaskTable>(ClassName::QABTaskForContactController))
         table->reloadTaskTableView();
