@@ -1,7 +1,7 @@
 #include "Kits/QuillCalendarKit/QCLKTaskKeyNoteController.h"
 
 #include "Contracts/ClassNames.h"
-#include "Contracts/Tasks.h"
+#include "Contracts/TaskWindows.h"
 #include "Kits/QuillCalendarKit/QCLKTaskDocumentProtocol.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Contracts/Tasks.h"
+#include "Contracts/TaskWindows.h"
 #include "Platform/Expected.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Contracts/Categories.h"
-#include "Contracts/Tasks.h"
+#include "Contracts/TaskWindows.h"
 #include "Kits/QuillCalendarKit/QCLKTaskDocumentProtocol.h"
 #include "Kits/QuillABPluginBaseKit/QABTaskWebViewController.h"
 #include "Kits/QuillToolKit/QTKEnhancedCalendarView.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Contracts/Tasks.h"
+#include "Contracts/TaskWindows.h"
 #include "Kits/QuillToolKit/QTKWindowCascade.h"
 
 #include <QHash>
