@@ -171,19 +171,3 @@ public:
     virtual void openInSeparateWindowWithTask(const QVKCalendarTodoPtr &task) = 0;
 };
 
-// What the task tables ask of the separate task windows ("QABTaskWindowController").
-class TaskWindows
-{
-public:
-    virtual ~TaskWindows() = default;
-
-    // Whether the task is open for editing in its window.
-    virtual bool editedTask(const QVKCalendarTodoPtr &task) = 0;
-    // Opens (or brings forward) the task's window in editing.
-    virtual void editInSeparateWindowWithTask(const QVKCalendarTodoPtr &task) = 0;
-    // Opens the tasks' windows for viewing.
-    virtual void openInSeparateWindow(const QList<QVKCalendarTodoPtr> &tasks) = 0;
-    // The task changed: its window shows its category and its page again.
-    virtual void reloadTaskLabel(const QVKCalendarTodoPtr &task) = 0;
-    virtual void reloadWebViewForTask(const QVKCalendarTodoPtr &task) = 0;
-};

@@ -7,6 +7,7 @@
 #include "Contracts/ClassNames.h"
 #include "Contracts/Contacts.h"
 #include "Contracts/Shell.h"
+#include "Contracts/TaskWindows.h"
 #include "Contracts/Tasks.h"
 #include "FakeClock.h"
 #include "Kits/QuillToolKit/QTKImage.h"
@@ -150,6 +151,15 @@ public:
     {
         calls() << "QABTaskWindowController.reloadWebViewForTask(" + summary(task) + ')';
     }
+    // Not asked by the table.
+    bool closeAllWindows() override { return true; }
+    void closeAllEditedWindows() override {}
+    void openInSeparateWindowWithTask(const QVKCalendarTodoPtr &) override {}
+    void editInSeparateWindowWithTaskIsEdited(const QVKCalendarTodoPtr &, bool) override {}
+    void editInSeparateWindow(const QList<QVKCalendarTodoPtr> &) override {}
+    void forceClosingWindowForTask(const QVKCalendarTodoPtr &) override {}
+    void forceClosingWindowForTasks(const QList<QVKCalendarTodoPtr> &) override {}
+    void closeTask(const QVKCalendarTodoPtr &) override {}
 
     static QString summary(const QVKCalendarTodoPtr &task) { return task->objectForKey(kQVKSummaryProperty).toString(); }
 };

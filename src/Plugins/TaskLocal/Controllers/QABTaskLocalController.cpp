@@ -48,7 +48,8 @@
 #include <algorithm>
 
 CW_REGISTER_SHARED_CLASS(QABTaskLocalController, TaskSourceController, MenuValidation, ApplicationLifecycle,
-                         TaskPreferencesClient, TaskPeriodCommands, TaskSearchTarget, TaskTableAppearance);
+                         TaskPreferencesClient, TaskPeriodCommands, TaskSearchTarget, TaskTableAppearance, TaskSaving,
+                         TaskListRefresh, QCLKTaskDocumentProtocol);
 
 namespace {
 
@@ -269,6 +270,11 @@ QWidget *QABTaskLocalController::buildUpperPane()
     };
     m_addTaskButton = imageButton(tasksString("Add Task"));
     m_addTaskButton->setObjectName(QStringLiteral("addTaskButton"));
+    connect(m_addTaskButton, &QToolButton::clicked, this, [this] {
+        // The button stays inert while it looks disabled.
+        if (!m_addImage.contains(QLatin1String("Disabled")))
+            addTaskButtonActivated(m_addTaskButton);
+    });
     m_removeTaskButton = imageButton(tasksString("Remove Task"));
     m_removeTaskButton->setObjectName(QStringLiteral("removeTaskButton"));
     setButtonLook(m_addTaskButton, &m_addImage, QStringLiteral("AddDisabled"));
@@ -643,12 +649,17 @@ void QABTaskLocalController::periodePopupButtonActivated(const QString &mode)
 
 void QABTaskLocalController::fullReload()
 {
+    if (!m_taskCalendarView)
+        return;
     // Through the calendar, so that "Month" and "Week" get its notice and rebuild.
     m_taskCalendarView->setActivateMode(m_taskCalendarView->activateMode());
 }
 
 void QABTaskLocalController::updateTasks()
 {
+    // Nothing to redraw before the view is loaded.
+    if (!m_taskCalendarView)
+        return;
     m_taskCalendarView->setActivateMode(m_taskCalendarView->activateMode());
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Contracts/Categories.h"
-#include "Contracts/Tasks.h"
+#include "Contracts/TaskWindows.h"
+#include "Kits/QuillCalendarKit/QCLKTaskDocumentProtocol.h"
 #include "Kits/QuillABPluginBaseKit/QABTaskWebViewController.h"
 #include "Kits/QuillToolKit/QTKEnhancedCalendarView.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
@@ -43,7 +44,10 @@ class QABTaskLocalController : public QObject,
                                public TaskTableAppearance,
                                public QTKSplitViewDelegate,
                                public QTKEnhancedCalendarViewDataSource,
-                               public QABTaskPageSource
+                               public QABTaskPageSource,
+                               public TaskSaving,
+                               public TaskListRefresh,
+                               public QCLKTaskDocumentProtocol
 {
     Q_OBJECT
 
@@ -103,7 +107,8 @@ public:
     void periodePopupButtonActivated(const QString &mode);
     // Both apply the calendar's mode again, which rebuilds the list.
     void fullReload();
-    void updateTasks();
+    // TaskListRefresh
+    void updateTasks() override;
     bool isDayMode() const;
     QDate currentCalendarDate() const;
     QDate localCalendarDate() const { return m_localCalendarDate; }
@@ -169,8 +174,30 @@ public:
     // Whether a selection handling of either table waits to run.
     bool selectionHandlingPending() const;
 
+    // TaskSaving (QABTaskLocalControllerSaving.cpp): each writes the store, refreshes every view
+    // of the task, posts QABTaskHasChangedNotification, shows the period the task belongs to
+    // (else all tasks) and warns once when e-mail reminders cannot go out.
+    void saveCreatedTask(const QVKCalendarTodoPtr &task) override;
+    void saveEditedTask(const QVKCalendarTodoPtr &task) override;
+    void saveEditedTasks(const QList<QVKCalendarTodoPtr> &tasks) override;
+    void editTask(const QVKCalendarTodoPtr &task) override;
+    // Stores the task and refreshes its views, without the period, selection and warning.
+    void saveOnlyEditedTask(const QVKCalendarTodoPtr &task);
+    // QCLKTaskDocumentProtocol
+    void saveDocument(QCLKTaskKeyNoteController *controller) override;
+    // The selected tasks opened for editing, or for display, in their windows.
+    void edit(QObject *sender);
+    void openInSeparateWindow(QObject *sender);
+    // A new empty task opened for editing in its own window; it reaches the store when saved.
+    void addTaskButtonActivated(QObject *sender);
+
 private:
     QABTaskLocalController();
+    void refreshViewsAfterSave();
+    void refreshPeriodAfterSave(const QVKCalendarTodoPtr &task);
+    void selectAfterSave(const QVKCalendarTodoPtr &task);
+    void checkSmtp(const QList<QVKCalendarTodoPtr> &tasks);
+    void saveTasks(const QList<QVKCalendarTodoPtr> &tasks, bool created);
     void setupInterface();
     QWidget *buildUpperPane();
     QWidget *buildLowerPane();

@@ -337,7 +337,8 @@ void QABTaskLocalController::updateAndNotifyTask(const QVKCalendarTodoPtr &task)
         return;
     task->updateSequenceValue();
     QVKTodoDisplayPage::createHtmlDisplayString(*task);
-    m_taskWebViewController->displayOwnerIfNecessary(task);
+    if (m_taskWebViewController)
+        m_taskWebViewController->displayOwnerIfNecessary(task);
     if (TaskWindows *windows = taskWindows()) {
         windows->reloadTaskLabel(task);
         windows->reloadWebViewForTask(task);

@@ -2,6 +2,7 @@
 
 #include "Contracts/Categories.h"
 #include "Contracts/ClassNames.h"
+#include "Contracts/TaskWindows.h"
 #include "Contracts/Tasks.h"
 #include "Kits/QuillToolKit/QTKImage.h"
 #include "Kits/QuillToolKit/QTKMultiEditableImageCell.h"

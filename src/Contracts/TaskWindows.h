@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Contracts/Tasks.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The task windows, the save path of the local task list and what they reach.
+
+// The rest of the task windows' manager ("QABTaskWindowController"): opening for display or
+// editing, the queries and refreshes a save needs, and the closings the trash needs.
+class TaskWindows : public virtual TaskWindowManager
+{
+public:
+    virtual void editInSeparateWindowWithTask(const QVKCalendarTodoPtr &task) = 0;
+    // Edit mode, with the window's unsaved-edits mark set to `edited`.
+    virtual void editInSeparateWindowWithTaskIsEdited(const QVKCalendarTodoPtr &task, bool edited) = 0;
+    // Tasks with a window only come forward; the others open, one cascade step apart.
+    virtual void openInSeparateWindow(const QList<QVKCalendarTodoPtr> &tasks) = 0;
+    virtual void editInSeparateWindow(const QList<QVKCalendarTodoPtr> &tasks) = 0;
+    // Whether the task's window is open and in edit mode.
+    virtual bool editedTask(const QVKCalendarTodoPtr &task) = 0;
+    virtual void reloadWebViewForTask(const QVKCalendarTodoPtr &task) = 0;
+    virtual void reloadTaskLabel(const QVKCalendarTodoPtr &task) = 0;
+    // Closes the task's window without asking, dropping unsaved edits.
+    virtual void forceClosingWindowForTask(const QVKCalendarTodoPtr &task) = 0;
+    virtual void forceClosingWindowForTasks(const QList<QVKCalendarTodoPtr> &tasks) = 0;
+    // Closes the task's window as its close button does (an edited window asks first).
+    virtual void closeTask(const QVKCalendarTodoPtr &task) = 0;
+};
+
+// Storing tasks made or changed elsewhere, answered by the local task list
+// ("QABTaskLocalController"): each save writes the store, refreshes every view of the task and
+// posts "QABTaskHasChangedNotification".
+class TaskSaving
+{
+public:
+    virtual ~TaskSaving() = default;
+
+    // A task not yet in the store.
+    virtual void saveCreatedTask(const QVKCalendarTodoPtr &task) = 0;
+    // A task of the store changed in place.
+    virtual void saveEditedTask(const QVKCalendarTodoPtr &task) = 0;
+    // Many tasks of the store changed in place: one write, one refresh, at most one warning.
+    virtual void saveEditedTasks(const QList<QVKCalendarTodoPtr> &tasks) = 0;
+    // Puts the task in the store when missing (without writing it), then opens it for editing.
+    virtual void editTask(const QVKCalendarTodoPtr &task) = 0;
+};
+
+// The per-contact task table ("QABTaskForContactController") as a save tells it.
+class ContactTaskTableSaves
+{
+public:
+    virtual ~ContactTaskTableSaves() = default;
+
+    // Searches the tasks of the selected contacts again.
+    virtual void updateTasks() = 0;
+    // Selects the task's row when the table shows it.
+    virtual void selectLastRowFromTaskTableView(const QVKCalendarTodoPtr &task) = 0;
+};
+
+// The titles used before ("QABTaskComboBoxDelegate"), offered as completions of task titles.
+class TaskTitleList
+{
+public:
+    virtual ~TaskTitleList() = default;
+
+    virtual QStringList taskTitles() = 0;
+    // Adds a title not yet listed; true when the list changed.
+    virtual bool addTitleToCombo(const QString &title) = 0;
+};
+
+// A print window of tasks ("QCLKTaskPrintController", made per use): a preview of the tasks'
+// print pages, printing and saving as PDF. showWindow hands the object to its window, which
+// deletes it when it closes: the caller releases its pointer after showWindow.
+class TaskPrintWindow
+{
+public:
+    virtual ~TaskPrintWindow() = default;
+
+    virtual void initWithTasks(const QList<QVKCalendarTodoPtr> &tasks) = 0;
+    // The task properties to print ("PDDefaultTaskProperties"); every one when unset.
+    virtual void setDefaultProperties(const std::optional<QStringList> &properties) = 0;
+    virtual void showWindow() = 0;
+};
+
+// The local task list's refresh ("QABTaskLocalController"): recomputes and redraws the tasks it
+// shows from the store.
+class TaskListRefresh
+{
+public:
+    virtual ~TaskListRefresh() = default;
+
+    virtual void updateTasks() = 0;
+};

@@ -1,0 +1,218 @@
+#include "Kits/QuillCalendarKit/QCLKTaskForm.h"
+
+#include "Platform/CalendarDateFormat.h"
+#include "Platform/UserDefaults.h"
+#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKCalendarReminderManager.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace QCLKTaskForm {
+
+namespace {
+
+const QString Completed = QStringLiteral("COMPLETED");
+
+void setOrRemove(QVKCalendarTodo &task, const QString &key, const QVariant &value, bool empty)
+{
+    if (empty)
+        task.removeObjectForKey(key);
+    else
+        task.setObjectForKey(value, key);
+}
+
+QVKCalendarReminderPtr reminder(int mode, const QDateTime &fire, const QCLKTaskFormValues &values,
+                                const QVKCalendarTodo &task)
+{
+    auto made = std::make_shared<QVKCalendarReminder>();
+    made->setReminderMode(mode);
+    made->setRunTimeCalendarDate(fire);
+    made->setPriority(task.objectForKey(kQVKPriorityProperty).toString().toInt());
+    made->setDisplayString(values.title);
+    made->setReferenceUID(task.objectForKey(kQVKUIDProperty).toString());
+    made->setNoteString(values.description);
+    return made;
+}
+
+} // namespace
+
+QCLKTaskFormValues newTaskValues(const QDateTime &start, const QDateTime &now)
+{
+    QCLKTaskFormValues values;
+    values.start = start;
+    // The next full hour; after 23:00 that is midnight of the next day.
+    const QDateTime next(now.date(), QTime(now.time().hour(), 0));
+    values.reminderDay = next.addSecs(3600).date();
+    values.reminderTime = next.addSecs(3600).time();
+    return values;
+}
+
+QCLKTaskFormValues valuesFromTask(const QVKCalendarTodo &task, const QDateTime &now)
+{
+    QCLKTaskFormValues values = newTaskValues(task.objectForKey(kQVKDTStartProperty).toDateTime(), now);
+    values.title = task.objectForKey(kQVKSummaryProperty).toString();
+    values.due = task.objectForKey(kQVKDueProperty).toDateTime();
+    values.stars = QVKCalendarTodo::number2stars(task.objectForKey(kQVKPriorityProperty).toString());
+    values.percent = qBound(0, task.objectForKey(kQVKPercentCompleteProperty).toString().toInt(), 100);
+    values.url = task.objectForKey(kQVKURLProperty).toString();
+    values.completed = task.objectForKey(kQVKStatusProperty).toString() == Completed;
+    values.description = task.objectForKey(kQVKDescriptionProperty).toString();
+
+    const QList<QVKCalendarReminderPtr> &reminders = task.reminders();
+    if (reminders.isEmpty())
+        return values;
+    values.reminderOn = true;
+    const QDateTime fire = reminders.last()->runTimeCalendarDate().toLocalTime();
+    if (fire.isValid()) {
+        values.reminderDay = fire.date();
+        values.reminderTime = QTime(fire.time().hour(), fire.time().minute());
+    }
+    for (const QVKCalendarReminderPtr &each : reminders) {
+        switch (each->reminderMode()) {
+        case QVKCalendarReminder::Sound:
+            values.playSound = true;
+            values.soundName = each->audioContentPathString();
+            break;
+        case QVKCalendarReminder::Email:
+            values.mailMode = true;
+            if (!each->emailString().isEmpty())
+                values.email = each->emailString();
+            break;
+        case QVKCalendarReminder::Open:
+            values.fileMode = true;
+            values.filePath = each->pathToFileString();
+            break;
+        default:
+            break;
+        }
+    }
+    return values;
+}
+
+int durationDays(const QDateTime &start, const QDateTime &due)
+{
+    if (!start.isValid() || !due.isValid())
+        return 0;
+    return int(start.toLocalTime().date().daysTo(due.toLocalTime().date()));
+}
+
+QDateTime dueForDuration(const QDateTime &start, int days)
+{
+    return start.isValid() ? start.addDays(days) : QDateTime();
+}
+
+int acceptedPercent(const QString &text, int last)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok && value >= 0 && value <= 100 ? value : last;
+}
+
+std::optional<QDateTime> parseDate(const QString &text, const QString &format)
+{
+    if (text.trimmed().isEmpty())
+        return QDateTime();
+    const QDateTime date = CalendarDateFormat::parse(text.trimmed(), format);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+std::optional<QTime> parseTime(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{1,2}):(\\d{2})\\s*$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QTime time(match.captured(1).toInt(), match.captured(2).toInt());
+    if (!time.isValid())
+        return std::nullopt;
+    return time;
+}
+
+void keepOneKind(QCLKTaskFormValues &values, ReminderKind kind)
+{
+    if (values.messageMode || values.mailMode || values.fileMode)
+        return;
+    switch (kind) {
+    case ReminderKind::Message:
+        values.messageMode = true;
+        break;
+    case ReminderKind::Mail:
+        values.mailMode = true;
+        break;
+    case ReminderKind::File:
+        values.fileMode = true;
+        break;
+    }
+}
+
+QUrl urlToOpen(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    return QUrl(scheme.match(trimmed).hasMatch() ? trimmed : QStringLiteral("http://") + trimmed);
+}
+
+void writeToTask(const QCLKTaskFormValues &values, QVKCalendarTodo &task, const QDateTime &now)
+{
+    setOrRemove(task, kQVKSummaryProperty, values.title, values.title.isEmpty());
+    task.setObjectForKey(values.start.isValid() ? values.start : now, kQVKDTStartProperty);
+    setOrRemove(task, kQVKDueProperty, values.due, !values.due.isValid());
+    task.setObjectForKey(QVKCalendarTodo::stars2number(values.stars), kQVKPriorityProperty);
+    task.setObjectForKey(QString::number(qBound(0, values.percent, 100)), kQVKPercentCompleteProperty);
+    setOrRemove(task, kQVKURLProperty, values.url, values.url.isEmpty());
+    if (values.completed) {
+        task.setObjectForKey(Completed, kQVKStatusProperty);
+        task.setObjectForKey(now, kQVKCompletedProperty);
+    } else {
+        task.removeObjectForKey(kQVKStatusProperty);
+        task.removeObjectForKey(kQVKCompletedProperty);
+    }
+    setOrRemove(task, kQVKDescriptionProperty, values.description, values.description.isEmpty());
+
+    QVKCalendarReminderManager *scheduler = QVKCalendarReminderManager::sharedInstance();
+    for (const QVKCalendarReminderPtr &old : task.reminders())
+        scheduler->removeReminder(old);
+    task.removeAllReminders();
+    if (values.reminderOn) {
+        const QDateTime fire(values.reminderDay, values.reminderTime);
+        QList<QVKCalendarReminderPtr> made;
+        if (values.messageMode) {
+            QVKCalendarReminderPtr message =
+                reminder(values.playSound ? QVKCalendarReminder::Sound : QVKCalendarReminder::Message, fire, values, task);
+            if (values.playSound)
+                message->setAudioContentPathString(values.soundName);
+            made.append(message);
+        }
+        if (values.mailMode) {
+            QVKCalendarReminderPtr mail = reminder(QVKCalendarReminder::Email, fire, values, task);
+            mail->setEmailString(values.email);
+            made.append(mail);
+        }
+        if (values.fileMode) {
+            QVKCalendarReminderPtr file = reminder(QVKCalendarReminder::Open, fire, values, task);
+            file->setPathToFileString(values.filePath);
+            made.append(file);
+        }
+        for (const QVKCalendarReminderPtr &each : made) {
+            task.addReminder(each);
+            if (!values.completed)
+                scheduler->addReminder(each);
+        }
+    }
+    task.updateSequenceValue();
+}
+
+QString dateFieldFormat()
+{
+    QString format = UserDefaults::standardUserDefaults()->stringForKey(QStringLiteral("NSShortDateFormatString"));
+    if (format.isEmpty())
+        format = QStringLiteral("%Y-%m-%d");
+    return format + QStringLiteral(" %H:%M");
+}
+
+} // namespace QCLKTaskForm

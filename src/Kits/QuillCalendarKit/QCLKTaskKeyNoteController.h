@@ -1,0 +1,179 @@
+#pragma once
+
+#include "Kits/QuillCalendarKit/QCLKTaskForm.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodo.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class HtmlView;
+class QAction;
+class QCheckBox;
+class QCLKTaskDocumentProtocol;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QStackedWidget;
+class QToolButton;
+class QWidget;
+
+// The window of one task. Display mode shows the task's page; edit mode is a form over the
+// task's values (QCLKTaskForm), written into the task only at Save, which then disarms the old
+// reminders, arms the new ones unless the task is completed, and hands the task to the document
+// delegate (saveDocument). Cancel shows the task unchanged. A window closed with unsaved edits
+// asks to save, discard or keep editing. A read-only window never edits.
+//
+// The controller owns its window. It emits windowWillClose when the window closes; whoever owns
+// the controller deletes it later (deleteLater), not from that signal.
+class QCLKTaskKeyNoteController : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit QCLKTaskKeyNoteController(bool readOnly);
+    ~QCLKTaskKeyNoteController() override;
+
+    QWidget *taskWindow() const;
+    bool isReadOnly() const { return m_readOnly; }
+
+    void setDisplayedTask(const QVKCalendarTodoPtr &task);
+    QVKCalendarTodoPtr displayedTask() const { return m_task; }
+    void setDocumentDelegate(QCLKTaskDocumentProtocol *delegate) { m_delegate = delegate; }
+
+    // Enters edit mode (nothing for a read-only window or one editing already).
+    void editTask(QObject *sender);
+    // In edit mode.
+    bool isEdited() const { return m_editing; }
+    // Writes the form into the task, rebuilds its reminders, hands it to the delegate and leaves
+    // edit mode.
+    void saveTask();
+    // Leaves edit mode showing the task as it is.
+    void cancelEditing();
+
+    // The window's unsaved-edits mark.
+    bool isDocumentEdited() const { return m_documentEdited; }
+    void setDocumentEdited(bool edited);
+
+    // Shows the task's page again (it was rewritten).
+    void reloadWebView();
+    HtmlView *taskWebView() const { return m_webView; }
+
+    void setOriginWithStringWithPicture(const QString &origin, const QString &text, const QImage &picture);
+    QString originString() const;
+
+    // The category button: its menu (one without a parent becomes the window's), the text it
+    // shows, what runs when an item is chosen (while `target` lives) and who is told just before
+    // the menu opens.
+    void setMenuForLabelButton(QMenu *menu);
+    void setTargetForLabelButton(QObject *target) { m_labelTarget = target; }
+    void setActionForLabelButton(std::function<void(QAction *chosen)> action) { m_labelAction = std::move(action); }
+    void setObserverForLabelButton(std::function<void(QToolButton *button)> observer) { m_labelObserver = std::move(observer); }
+    void labelDidChange(const QString &name);
+    QToolButton *labelButton() const { return m_labelButton; }
+    QMenu *labelMenu() const { return m_labelMenu; }
+
+    // The form's values as the widgets hold them, and filling the widgets.
+    QCLKTaskFormValues formValues() const { return m_values; }
+    void setFormValues(const QCLKTaskFormValues &values);
+
+    // For tests.
+    QLineEdit *titleField() const { return m_title; }
+    QLineEdit *startField() const { return m_start; }
+    QLineEdit *dueField() const { return m_due; }
+    QSpinBox *durationField() const { return m_duration; }
+    QSpinBox *starsField() const { return m_stars; }
+    QLineEdit *percentField() const { return m_percentText; }
+    QLineEdit *urlField() const { return m_url; }
+    QToolButton *urlButton() const { return m_urlButton; }
+    QCheckBox *completedField() const { return m_completed; }
+    QPlainTextEdit *descriptionField() const { return m_description; }
+    QCheckBox *reminderSwitch() const { return m_reminderOn; }
+    QLineEdit *reminderDayField() const { return m_reminderDay; }
+    QLineEdit *reminderTimeField() const { return m_reminderTime; }
+    QCheckBox *messageSwitch() const { return m_message; }
+    QCheckBox *mailSwitch() const { return m_mail; }
+    QCheckBox *fileSwitch() const { return m_file; }
+    QToolButton *editButton() const { return m_editButton; }
+    QPushButton *saveButton() const { return m_saveButton; }
+
+signals:
+    void windowWillClose(QCLKTaskKeyNoteController *controller);
+    // The user chose to keep editing when asked about unsaved edits at closing.
+    void closeCancelled(QCLKTaskKeyNoteController *controller);
+
+private:
+    class Window;
+    friend class Window;
+
+    void buildWindow();
+    QWidget *buildForm();
+    void loadForm();
+    void showValues();
+    void updateMode();
+    void updateTitle();
+    void updateReminderControls();
+    void fieldEdited();
+    void dateFieldFinished(QLineEdit *field);
+    void reminderKindToggled(QCLKTaskForm::ReminderKind kind);
+    void openUrl();
+    bool windowShouldClose(); // false: the window stays open (for now)
+    void askBeforeClosing();
+
+    const bool m_readOnly;
+    QVKCalendarTodoPtr m_task;
+    QCLKTaskDocumentProtocol *m_delegate = nullptr;
+    QCLKTaskFormValues m_values; // the form as last accepted field by field
+    QString m_dateFormat;
+
+    Window *m_window = nullptr;
+    QLabel *m_originImage = nullptr;
+    QLabel *m_originText = nullptr;
+    QToolButton *m_labelButton = nullptr;
+    QToolButton *m_editButton = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    HtmlView *m_webView = nullptr;
+    QLineEdit *m_title = nullptr;
+    QLineEdit *m_start = nullptr;
+    QLineEdit *m_due = nullptr;
+    QSpinBox *m_duration = nullptr;
+    QSpinBox *m_stars = nullptr;
+    QLabel *m_priorityName = nullptr;
+    QLineEdit *m_percentText = nullptr;
+    QSlider *m_percentSlider = nullptr;
+    QLineEdit *m_url = nullptr;
+    QToolButton *m_urlButton = nullptr;
+    QCheckBox *m_completed = nullptr;
+    QPlainTextEdit *m_description = nullptr;
+    QCheckBox *m_reminderOn = nullptr;
+    QLineEdit *m_reminderDay = nullptr;
+    QLineEdit *m_reminderTime = nullptr;
+    QCheckBox *m_message = nullptr;
+    QCheckBox *m_playSound = nullptr;
+    QComboBox *m_sound = nullptr;
+    QCheckBox *m_mail = nullptr;
+    QComboBox *m_email = nullptr;
+    QCheckBox *m_file = nullptr;
+    QLabel *m_fileName = nullptr;
+    QToolButton *m_fileChoose = nullptr;
+    QPushButton *m_saveButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    QMenu *m_labelMenu = nullptr;
+    bool m_menuAdopted = false;
+    QPointer<QObject> m_labelTarget;
+    std::function<void(QAction *)> m_labelAction;
+    std::function<void(QToolButton *)> m_labelObserver;
+    bool m_editing = false;
+    bool m_documentEdited = false;
+    bool m_loading = false;
+    bool m_closingAnswered = false;
+    bool m_questionOpen = false;
+};

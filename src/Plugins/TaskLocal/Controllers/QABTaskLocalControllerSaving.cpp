@@ -1,0 +1,210 @@
+// The save path of the local task list: tasks created or changed in their windows (or
+// elsewhere) reach the store and every view that shows them.
+#include "Plugins/TaskLocal/Controllers/QABTaskLocalController.h"
+
+#include "Contracts/ClassNames.h"
+#include "Contracts/Contacts.h"
+#include "Contracts/Shell.h"
+#include "Kits/QuillCalendarKit/QCLKTaskKeyNoteController.h"
+#include "Kits/QuillPrefKit/QABPreferencesProtocol.h"
+#include "Kits/QuillToolKit/QTKNavigationBar.h"
+#include "Kits/QuillToolKit/QTKTableView.h"
+#include "Platform/ClassRegistry.h"
+#include "Platform/Gui/Alert.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Strings.h"
+#include "Platform/UserDefaults.h"
+#include "Plugins/TaskLocal/Controllers/TaskListTableModel.h"
+#include "Plugins/TaskLocal/Controllers/TaskSaveRules.h"
+#include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
+#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+
+#include <QItemSelectionModel>
+
+namespace {
+
+UserDefaults *defaults()
+{
+    return UserDefaults::standardUserDefaults();
+}
+
+QString tasksString(const char *key)
+{
+    return Strings::localized("TasksStrings", QLatin1String(key));
+}
+
+TaskWindows *taskWindows()
+{
+    return ClassRegistry::find<TaskWindows>(ClassName::QABTaskWindowController);
+}
+
+} // namespace
+
+void QABTaskLocalController::saveCreatedTask(const QVKCalendarTodoPtr &task)
+{
+    if (task)
+        saveTasks({task}, true);
+}
+
+void QABTaskLocalController::saveEditedTask(const QVKCalendarTodoPtr &task)
+{
+    if (task)
+        saveTasks({task}, false);
+}
+
+void QABTaskLocalController::saveEditedTasks(const QList<QVKCalendarTodoPtr> &tasks)
+{
+    QList<QVKCalendarTodoPtr> present;
+    for (const QVKCalendarTodoPtr &task : tasks) {
+        if (task)
+            present.append(task);
+    }
+    if (!present.isEmpty())
+        saveTasks(present, false);
+}
+
+void QABTaskLocalController::saveTasks(const QList<QVKCalendarTodoPtr> &tasks, bool created)
+{
+    QABTaskLocalModel *model = dataModel();
+    QVKCalendarTodoManager *store = model->todoManager();
+    if (!store)
+        return;
+    for (const QVKCalendarTodoPtr &task : tasks) {
+        if (created)
+            store->addTodo(task);
+        else
+            store->reloadTodo(task);
+    }
+    model->saveDataSource();
+    for (const QVKCalendarTodoPtr &task : tasks)
+        updateAndNotifyTask(task);
+    refreshViewsAfterSave();
+    // One task decides the period; several are shown among all tasks.
+    refreshPeriodAfterSave(tasks.size() == 1 ? tasks.first() : nullptr);
+    if (auto *sources = ClassRegistry::find<SourceList>(ClassName::QABTaskPluginController);
+        sources && sources->selectedNode() && sources->selectedNode() == model->pluginTaskNode()) {
+        if (MainWindowController *main = ClassRegistry::find<MainWindowController>(ClassName::QABController))
+            main->tintin(lastResearch());
+    }
+    if (m_taskCalendarView)
+        m_taskCalendarView->redraw();
+    if (tasks.size() == 1) {
+        selectAfterSave(tasks.first());
+        if (auto *table = ClassRegistry::find<ContactTaskTableSaves>(ClassName::QABTaskForContactController))
+            table->selectLastRowFromTaskTableView(tasks.first());
+        if (!created && m_navigBarView && m_attachmentController && m_navigBarView->highligthedButtonIndex() == 0)
+            m_attachmentController->setOwner(AttachmentOwner(tasks.first()));
+    }
+    checkSmtp(tasks);
+}
+
+void QABTaskLocalController::saveOnlyEditedTask(const QVKCalendarTodoPtr &task)
+{
+    QVKCalendarTodoManager *store = dataModel()->todoManager();
+    if (!task || !store)
+        return;
+    store->reloadTodo(task);
+    dataModel()->saveDataSource();
+    updateAndNotifyTask(task);
+    refreshViewsAfterSave();
+}
+
+void QABTaskLocalController::saveDocument(QCLKTaskKeyNoteController *controller)
+{
+    const QVKCalendarTodoPtr task = controller ? controller->displayedTask() : nullptr;
+    QVKCalendarTodoManager *store = dataModel()->todoManager();
+    if (!task || !store)
+        return;
+    if (store->findTodoWithId(task->objectForKey(kQVKUIDProperty).toString()))
+        saveEditedTask(task);
+    else
+        saveCreatedTask(task);
+}
+
+void QABTaskLocalController::editTask(const QVKCalendarTodoPtr &task)
+{
+    QVKCalendarTodoManager *store = dataModel()->todoManager();
+    if (!task || !store)
+        return;
+    // In the store from now on; the archive is written at the next save.
+    if (!store->findTodoWithId(task->objectForKey(kQVKUIDProperty).toString()))
+        store->addTodo(task);
+    if (TaskWindows *windows = taskWindows())
+        windows->editInSeparateWindowWithTask(task);
+}
+
+void QABTaskLocalController::edit(QObject *)
+{
+    m_selectedTasks = m_taskTableView ? selectedObjects() : QList<QVKCalendarTodoPtr>();
+    if (TaskWindows *windows = taskWindows())
+        windows->editInSeparateWindow(m_selectedTasks);
+}
+
+void QABTaskLocalController::openInSeparateWindow(QObject *)
+{
+    m_selectedTasks = m_taskTableView ? selectedObjects() : QList<QVKCalendarTodoPtr>();
+    if (TaskWindows *windows = taskWindows())
+        windows->openInSeparateWindow(m_selectedTasks);
+}
+
+void QABTaskLocalController::addTaskButtonActivated(QObject *)
+{
+    if (TaskWindows *windows = taskWindows())
+        windows->editInSeparateWindowWithTask(std::make_shared<QVKCalendarTodo>());
+}
+
+// What follows from any number of changed tasks, once.
+void QABTaskLocalController::refreshViewsAfterSave()
+{
+    if (auto *table = ClassRegistry::find<ContactTaskTableSaves>(ClassName::QABTaskForContactController))
+        table->updateTasks();
+    if (auto *table = ClassRegistry::find<ContactTaskTable>(ClassName::QABTaskForContactController))
+        table->reloadTaskTableView();
+    buildBadge();
+    if (auto *contacts = ClassRegistry::find<ContactWindowManager>(ClassName::QABContactWindowController))
+        contacts->reloadSLViewForAllContacts();
+}
+
+void QABTaskLocalController::refreshPeriodAfterSave(const QVKCalendarTodoPtr &task)
+{
+    if (!m_taskCalendarView)
+        return;
+    const bool startIsReference = defaults()->integerForKey(QStringLiteral("WarningDateRef")) != 0;
+    const QString mode = task ? TaskSaveRules::periodAfterSave(*task, startIsReference, m_taskCalendarView->activateMode(),
+                                                               m_localCalendarDate, m_taskCalendarView->periodeCalendarDate())
+                              : QTKEnhancedCalendarView::AllMode;
+    m_taskCalendarView->setActivateMode(mode);
+}
+
+void QABTaskLocalController::selectAfterSave(const QVKCalendarTodoPtr &task)
+{
+    if (!m_taskTableView)
+        return;
+    const qsizetype row = m_state.displayedTasks().indexOf(task);
+    if (row < 0)
+        return;
+    const QModelIndex index = m_taskTableView->model()->index(int(row), 0);
+    m_taskTableView->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_taskTableView->scrollTo(index);
+}
+
+void QABTaskLocalController::checkSmtp(const QList<QVKCalendarTodoPtr> &tasks)
+{
+    if (!TaskSaveRules::needsSmtpWarning(tasks, defaults()->integerForKey(QStringLiteral("MailSenderInteger")),
+                                         defaults()->stringForKey(QStringLiteral("ReminderSMTP"))))
+        return;
+    Alert alert;
+    alert.title = tasksString("No SMTP server !");
+    alert.message = tasksString("You have not defined a SMTP server in Reminders Preferences.\n"
+                                "If you want to send an email as reminder, please define an SMTP server.");
+    alert.defaultButton = tasksString("OK");
+    alert.otherButton = tasksString("Open Preferences...");
+    alert.begin(nullptr, [](int code) {
+        if (code != Alert::OtherReturn)
+            return;
+        auto *opener = ClassRegistry::find<PreferencesOpener>(ClassName::QABController);
+        auto *pane = ClassRegistry::find<QABPreferencesProtocol>(ClassName::QABMailPreferencesController);
+        if (opener && pane)
+            opener->openPrefWithClient(pane);
+    });
+}

@@ -1,0 +1,311 @@
+// The save path of the local task list: the period shown after a save, the SMTP warning, and
+// saving tasks from windows and for other parts of the program, with fakes for every view.
+#include "TestMain.h"
+
+#include "Contracts/ClassNames.h"
+#include "Contracts/Shell.h"
+#include "FakeClock.h"
+#include "Kits/QuillCalendarKit/QCLKTaskKeyNoteController.h"
+#include "Kits/QuillPrefKit/QABPreferencesProtocol.h"
+#include "Kits/QuillToolKit/QTKEnhancedCalendarView.h"
+#include "Platform/ClassRegistry.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Paths.h"
+#include "Platform/UserDefaults.h"
+#include "Plugins/TaskLocal/Controllers/QABTaskLocalController.h"
+#include "Plugins/TaskLocal/Controllers/TaskSaveRules.h"
+#include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
+#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "TaskFakes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+
+UserDefaults *defaults()
+{
+    return UserDefaults::standardUserDefaults();
+}
+
+QDateTime at(int month, int day)
+{
+    return QDateTime(QDate(2026, month, day), QTime(9, 0));
+}
+
+QVKCalendarTodoPtr task(const QString &title, const QDateTime &start = {}, const QDateTime &due = {})
+{
+    auto made = std::make_shared<QVKCalendarTodo>();
+    made->setObjectForKey(title, kQVKSummaryProperty);
+    if (start.isValid())
+        made->setObjectForKey(start, kQVKDTStartProperty);
+    if (due.isValid())
+        made->setObjectForKey(due, kQVKDueProperty);
+    return made;
+}
+
+void addReminder(const QVKCalendarTodoPtr &task, int mode)
+{
+    auto reminder = std::make_shared<QVKCalendarReminder>();
+    reminder->setReminderMode(mode);
+    task->addReminder(reminder);
+}
+
+QList<QMessageBox *> openAlerts()
+{
+    QList<QMessageBox *> found;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            found.append(box);
+    }
+    return found;
+}
+
+void click(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == text) {
+            button->click();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return;
+        }
+    }
+    QFAIL("no such button");
+}
+
+// The views a save reaches, journalled.
+class FakeViews : public QObject, public TaskWindows, public ContactTaskTableSaves, public PreferencesOpener,
+                  public QABPreferencesProtocol
+{
+    Q_OBJECT
+
+public:
+    void record(const QString &line) { journal() << line; }
+    static QString title(const QVKCalendarTodoPtr &task) { return task->objectForKey(kQVKSummaryProperty).toString(); }
+
+    void openInSeparateWindowWithTask(const QVKCalendarTodoPtr &t) override { record("open(" + title(t) + ")"); }
+    void editInSeparateWindowWithTask(const QVKCalendarTodoPtr &t) override { record("edit(" + title(t) + ")"); }
+    void editInSeparateWindowWithTaskIsEdited(const QVKCalendarTodoPtr &, bool) override {}
+    void openInSeparateWindow(const QList<QVKCalendarTodoPtr> &) override {}
+    void editInSeparateWindow(const QList<QVKCalendarTodoPtr> &) override {}
+    bool editedTask(const QVKCalendarTodoPtr &) override { return false; }
+    void reloadWebViewForTask(const QVKCalendarTodoPtr &t) override { record("reloadWebView(" + title(t) + ")"); }
+    void reloadTaskLabel(const QVKCalendarTodoPtr &t) override { record("reloadTaskLabel(" + title(t) + ")"); }
+    void forceClosingWindowForTask(const QVKCalendarTodoPtr &) override {}
+    void forceClosingWindowForTasks(const QList<QVKCalendarTodoPtr> &) override {}
+    void closeTask(const QVKCalendarTodoPtr &) override {}
+    bool closeAllWindows() override { return true; }
+    void closeAllEditedWindows() override {}
+    void updateTasks() override { record("contactTable.updateTasks"); }
+    void selectLastRowFromTaskTableView(const QVKCalendarTodoPtr &t) override { record("contactTable.select(" + title(t) + ")"); }
+    void openPrefWithClient(QABPreferencesProtocol *client) override
+    {
+        record(client == this ? QStringLiteral("openPref(mail)") : QStringLiteral("openPref(other)"));
+    }
+    void setupPreferences() override {}
+    void loadPreferences() override {}
+    void savePreferences() override {}
+    void defaultsActivated(QObject *) override {}
+    QWidget *preferencesClientView() override { return nullptr; }
+    QPKIconbarPrefItem iconbarPrefItem() const override { return {}; }
+};
+
+} // namespace
+
+class tst_TaskSaving : public QObject
+{
+    Q_OBJECT
+
+    FakeViews views;
+    FakeTaskService sourceList{QStringLiteral("QABTaskPluginController")};
+    QABTaskLocalModel *model = QABTaskLocalModel::sharedInstance();
+    QABTaskLocalController *list = QABTaskLocalController::sharedInstance();
+
+    QVKCalendarTodoManager *store() { return model->todoManager(); }
+
+private slots:
+    void initTestCase()
+    {
+        ClassRegistry::registerObject<FakeViews, TaskWindows>(ClassName::QABTaskWindowController, &views);
+        ClassRegistry::registerObject<FakeViews, ContactTaskTableSaves>(ClassName::QABTaskForContactController, &views);
+        ClassRegistry::registerObject<FakeViews, PreferencesOpener>(ClassName::QABController, &views);
+        ClassRegistry::registerObject<FakeViews, QABPreferencesProtocol>(ClassName::QABMailPreferencesController, &views);
+        ClassRegistry::registerObject<FakeTaskService, TaskSourceList>(ClassName::QABTaskPluginController, &sourceList);
+        QVERIFY(QDir().mkpath(Paths::dataFolder()));
+    }
+
+    void init()
+    {
+        journal().clear();
+        QFile::remove(QABTaskLocalModel::archivePath());
+        model->setPathForTodoManager(QABTaskLocalModel::calendarPath());
+        for (const QVKCalendarTodoPtr &each : QList<QVKCalendarTodoPtr>(store()->todoArray()))
+            store()->removeTodo(each);
+        defaults()->removeObjectForKey(QStringLiteral("MailSenderInteger"));
+        defaults()->removeObjectForKey(QStringLiteral("ReminderSMTP"));
+        defaults()->removeObjectForKey(QStringLiteral("WarningDateRef"));
+    }
+
+    void cleanup()
+    {
+        for (QMessageBox *box : openAlerts())
+            box->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void periodAfterSave_data()
+    {
+        const QString day = QTKEnhancedCalendarView::DayMode;
+        const QString week = QTKEnhancedCalendarView::WeekMode;
+        const QString month = QTKEnhancedCalendarView::MonthMode;
+        const QString all = QTKEnhancedCalendarView::AllMode;
+        const QList<QDate> march16 = {QDate(2026, 3, 16), QDate(2026, 3, 22)};
+        const QList<QDate> march = {QDate(2026, 3, 1), QDate(2026, 3, 31)};
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("due");
+        QTest::addColumn<bool>("startIsReference");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QList<QDate>>("period");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("due today in day mode") << QDateTime() << at(3, 18) << false << day << QList<QDate>{} << day;
+        QTest::newRow("due tomorrow in day mode") << QDateTime() << at(3, 19) << false << day << QList<QDate>{} << all;
+        QTest::newRow("no due date") << at(3, 18) << QDateTime() << false << day << QList<QDate>{} << all;
+        QTest::newRow("start in the week shown") << at(3, 22) << at(4, 2) << true << week << march16 << week;
+        QTest::newRow("no start with the start as reference") << QDateTime() << at(3, 18) << true << week << march16 << all;
+        QTest::newRow("due after the week") << QDateTime() << at(3, 23) << false << week << march16 << all;
+        QTest::newRow("due in the month") << QDateTime() << at(3, 1) << false << month << march << month;
+        QTest::newRow("due next month") << QDateTime() << at(4, 1) << false << month << march << all;
+        QTest::newRow("all tasks shown") << QDateTime() << at(3, 18) << false << all << QList<QDate>{} << all;
+    }
+
+    void periodAfterSave()
+    {
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, due);
+        QFETCH(bool, startIsReference);
+        QFETCH(QString, mode);
+        QFETCH(QList<QDate>, period);
+        QFETCH(QString, after);
+        const QVKCalendarTodoPtr saved = task(QStringLiteral("t"), start, due);
+        QCOMPARE(TaskSaveRules::periodAfterSave(*saved, startIsReference, mode, QDate(2026, 3, 18), period), after);
+    }
+
+    void smtpWarning_data()
+    {
+        QTest::addColumn<QList<int>>("modes");
+        QTest::addColumn<int>("sender");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("mail reminder, SMTP, no server") << QList<int>{1, 2} << 1 << "" << true;
+        QTest::newRow("mail program") << QList<int>{2} << 0 << "" << false;
+        QTest::newRow("server set") << QList<int>{2} << 1 << "smtp.example.org" << false;
+        QTest::newRow("no mail reminder") << QList<int>{0, 1, 3} << 1 << "" << false;
+    }
+
+    void smtpWarning()
+    {
+        QFETCH(QList<int>, modes);
+        QFETCH(int, sender);
+        QFETCH(QString, server);
+        QFETCH(bool, warned);
+        const QVKCalendarTodoPtr saved = task(QStringLiteral("t"));
+        for (int mode : modes)
+            addReminder(saved, mode);
+        QCOMPARE(TaskSaveRules::needsSmtpWarning({saved}, sender, server), warned);
+    }
+
+    // The first save of a window's task adds it, the second edits it; each writes the archive,
+    // refreshes the views and posts the notification once.
+    void saveDocumentTwice()
+    {
+        QCLKTaskKeyNoteController window(false);
+        const QVKCalendarTodoPtr created = task(QStringLiteral("new"));
+        window.setDisplayedTask(created);
+        int posted = 0;
+        QObject observer;
+        NotificationCenter::defaultCenter()->addObserver(&observer, QLatin1String(QABTaskHasChangedNotification), nullptr,
+                                                         [&](const Notification &notification) {
+                                                             QCOMPARE(notification.userInfo.value("UID").toString(),
+                                                                      created->objectForKey(kQVKUIDProperty).toString());
+                                                             ++posted;
+                                                         });
+        list->saveDocument(&window);
+        QVERIFY(store()->containsTodo(created));
+        QCOMPARE(store()->todoArray().size(), 1);
+        QVERIFY(QFileInfo::exists(QABTaskLocalModel::archivePath()));
+        QCOMPARE(posted, 1);
+        QCOMPARE(journal(), (QStringList{QStringLiteral("QABTaskPluginController.reloadTaskPluginNode(1)"),
+                                         QStringLiteral("reloadTaskLabel(new)"), QStringLiteral("reloadWebView(new)"),
+                                         QStringLiteral("contactTable.updateTasks"), QStringLiteral("contactTable.select(new)")}));
+        QVERIFY(created->objectForKey(kQVKSequenceProperty).isValid());
+
+        journal().clear();
+        created->setObjectForKey(at(3, 20), kQVKDueProperty);
+        list->saveDocument(&window);
+        QCOMPARE(store()->todoArray().size(), 1);
+        QCOMPARE(store()->findTodoWithDatePropertyAndValue(kQVKDueProperty, QStringLiteral("20260320")),
+                 QList<QVKCalendarTodoPtr>{created});
+        QCOMPARE(posted, 2);
+        QVERIFY(openAlerts().isEmpty());
+    }
+
+    // editTask puts an unstored task in the store without writing it, then opens it for editing.
+    void editTaskOnAnUnstoredTask()
+    {
+        const QVKCalendarTodoPtr loose = task(QStringLiteral("loose"));
+        list->editTask(loose);
+        QVERIFY(store()->containsTodo(loose));
+        QVERIFY(!QFileInfo::exists(QABTaskLocalModel::archivePath()));
+        QCOMPARE(journal(), QStringList{QStringLiteral("edit(loose)")});
+        list->editTask(loose);
+        QCOMPARE(store()->todoArray().size(), 1);
+    }
+
+    void addTaskOpensAnEmptyTask()
+    {
+        list->addTaskButtonActivated(nullptr);
+        QCOMPARE(journal(), QStringList{QStringLiteral("edit()")});
+        QVERIFY(store()->todoArray().isEmpty());
+    }
+
+    // An e-mail reminder without an SMTP server is saved and warned about; "Open Preferences..."
+    // opens the mail pane.
+    void smtpAlert()
+    {
+        defaults()->setIntegerForKey(1, QStringLiteral("MailSenderInteger"));
+        const QVKCalendarTodoPtr mailed = task(QStringLiteral("mailed"));
+        addReminder(mailed, QVKCalendarReminder::Email);
+        list->saveCreatedTask(mailed);
+        QVERIFY(store()->containsTodo(mailed));
+        const QList<QMessageBox *> alerts = openAlerts();
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts.first()->text(), QStringLiteral("No SMTP server !"));
+        journal().clear();
+        click(alerts.first(), QStringLiteral("Open Preferences..."));
+        QCOMPARE(journal(), QStringList{QStringLiteral("openPref(mail)")});
+    }
+
+    // Many tasks changed at once: one archive write, one refresh, at most one warning.
+    void batchSave()
+    {
+        defaults()->setIntegerForKey(1, QStringLiteral("MailSenderInteger"));
+        QList<QVKCalendarTodoPtr> tasks;
+        for (const char *title : {"a", "b", "c"}) {
+            tasks.append(task(QLatin1String(title)));
+            store()->addTodo(tasks.last());
+            addReminder(tasks.last(), QVKCalendarReminder::Email);
+        }
+        list->saveEditedTasks(tasks);
+        QCOMPARE(journal().count(QStringLiteral("QABTaskPluginController.reloadTaskPluginNode(3)")), 1);
+        QCOMPARE(journal().count(QStringLiteral("contactTable.updateTasks")), 1);
+        QCOMPARE(journal().filter(QStringLiteral("reloadTaskLabel")).size(), 3);
+        QCOMPARE(openAlerts().size(), 1);
+        QVERIFY(QFileInfo::exists(QABTaskLocalModel::archivePath()));
+    }
+};
+
+CW_TEST_MAIN(tst_TaskSaving)
+#include "tst_TaskSaving.moc"
