@@ -112,6 +112,12 @@ public:
     virtual void reloadContactTableViewKeepingSelection(bool keep) = 0;
     // The action of the send-with-template menu items; the item's data is the template path.
     virtual void sendMailTo(QFKMenuItem *item) = 0;
+    // The table's "Role in Enterprise" column, shown while an enterprise group is selected; it
+    // is never part of the saved column layout.
+    virtual void addEnterpriseGroupRoleColumn() = 0;
+    virtual void removeEnterpriseGroupRoleColumn() = 0;
+    // Rebuilds the role menu of that column for the enterprise group.
+    virtual void updateEnterpriseRoleMenuForGroup(const std::shared_ptr<QCKOrganizationGroup> &group) = 0;
 };
 
 // The separate contact windows ("QABContactWindowController").
