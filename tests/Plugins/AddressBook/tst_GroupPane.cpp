@@ -6,6 +6,7 @@
 #include "TestMain.h"
 
 #include "Contracts/ClassNames.h"
+#include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillContactKit/QCKSmartGroup.h"
@@ -39,10 +40,17 @@ public:
     }
 };
 
-class FakeEnterprises : public QObject, public EnterpriseGroups
+class FakeEnterprises : public QObject, public EnterpriseGroups, public EnterpriseGroupStore
 {
 public:
     QSet<QString> ids;
+    void suicideReload() override {}
+    QCKOrganizationGroupPtr entGroupWithGroupUid(const QString &uid) override
+    {
+        return ids.contains(uid) ? std::make_shared<QCKOrganizationGroup>() : nullptr;
+    }
+    bool save() override { return true; }
+    RoleLabelComparison roleLabelComparison() override { return nullptr; }
     bool addEnterpriseGroup(const QCKOrganizationGroupPtr &) override { return false; }
     void newEnterpriseGroup() override {}
     void removeEnterpriseGroupWithUIDGroup(const QString &) override {}
@@ -144,7 +152,7 @@ private slots:
     void initTestCase()
     {
         ClassRegistry::registerObject<FakeCategories, CategoryService>(ClassName::QABLabelController, &m_categories);
-        ClassRegistry::registerObject<FakeEnterprises, EnterpriseGroups>(ClassName::QABEnterpriseGroupController,
+        ClassRegistry::registerObject<FakeEnterprises, EnterpriseGroups, EnterpriseGroupStore>(ClassName::QABEnterpriseGroupController,
                                                                          &m_enterprises);
         UserDefaults *defaults = UserDefaults::standardUserDefaults();
         defaults->setBoolForKey(false, QStringLiteral("QABAssistantShouldLaunchAssistant"));
@@ -337,6 +345,9 @@ private slots:
         const auto *addContactButton = contacts()->displayView()->findChild<QToolButton *>(QStringLiteral("addContactButton"));
         QVERIFY(addContactButton);
         QCOMPARE(addContactButton->isEnabled(), addContact);
+        // Only an enterprise group's row shows the role column.
+        QCOMPARE(contacts()->contactTableView()->shownColumnIdentifiers().contains(QStringLiteral("EnterpriseGroupRole")),
+                 uid == QLatin1String("acme"));
         QStringList names;
         for (const QCKPersonPtr &p : contacts()->displayedContacts())
             names.append(p->displayFullName());

@@ -2,6 +2,7 @@
 
 #include "Contracts/Categories.h"
 #include "Contracts/ClassNames.h"
+#include "Contracts/Contacts.h"
 #include "Contracts/Shell.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKGroup.h"
@@ -268,6 +269,12 @@ void QABGroupOvDelegate::outlineViewSelectionDidChange()
     addGroup ? m_controller->addGroupButtonEnabled() : m_controller->addGroupButtonDisabled();
     removeGroup ? m_controller->removeGroupButtonEnabled() : m_controller->removeGroupButtonDisabled();
     addContact ? contacts->addContactButtonEnabled() : contacts->addContactButtonDisabled();
+
+    // The role column belongs to an enterprise group's rows only.
+    contacts->removeEnterpriseGroupRoleColumn();
+    auto *companies = ClassRegistry::find<EnterpriseGroupStore>(ClassName::QABEnterpriseGroupController);
+    if (companies && !uid.isEmpty() && companies->entGroupWithGroupUid(uid))
+        contacts->addEnterpriseGroupRoleColumn();
 
     if (!selected)
         return;
