@@ -6,6 +6,7 @@
 #include "Kits/QuillComKit/QCMKKindManager.h"
 #include "Kits/QuillComKit/QCMKRecordKeyNoteController.h"
 #include "Platform/ClassRegistry.h"
+#include "Platform/Gui/ItemWindowClosing.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Strings.h"
 #include "QuillComKit/Classes/QCMKRecord.h"
@@ -122,27 +123,13 @@ void QABComCenterWindowController::openRecord(const QCMKRecordPtr &record, bool 
 
 bool QABComCenterWindowController::closeAllWindows()
 {
-    const QStringList order = m_order;
-    for (const QString &uid : order) {
-        QCMKRecordKeyNoteController *controller = m_windows.value(uid);
-        if (!controller)
-            continue;
-        if (controller->isEdited())
-            return false;
-        controller->recordWindow()->close();
-    }
-    return true;
+    return ItemWindowClosing::closeAll(m_order, m_windows, [](QCMKRecordKeyNoteController *controller) { return controller->recordWindow(); });
 }
 
 void QABComCenterWindowController::closeAllEditedWindows()
 {
     m_mustCloseAllWindow = true;
-    const QStringList order = m_order;
-    for (const QString &uid : order) {
-        QCMKRecordKeyNoteController *controller = m_windows.value(uid);
-        if (controller && controller->isEdited())
-            controller->recordWindow()->close();
-    }
+    ItemWindowClosing::closeEdited(m_order, m_windows, [](QCMKRecordKeyNoteController *controller) { return controller->recordWindow(); });
 }
 
 void QABComCenterWindowController::forceClosingWindowForRecord(const QCMKRecordPtr &record)

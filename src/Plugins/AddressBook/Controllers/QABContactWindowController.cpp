@@ -8,6 +8,7 @@
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Platform/ClassRegistry.h"
+#include "Platform/Gui/ItemWindowClosing.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Strings.h"
 #include "Plugins/AddressBook/Controllers/QABContactLocalKeyNoteController.h"
@@ -236,28 +237,13 @@ QImage QABContactWindowController::imageForOriginMode(const QString &mode)
 
 bool QABContactWindowController::closeAllWindows()
 {
-    // Each close removes its entry.
-    const QStringList order = m_order;
-    for (const QString &uid : order) {
-        QABContactLocalKeyNoteController *controller = m_windows.value(uid);
-        if (!controller)
-            continue;
-        if (controller->isEdited())
-            return false;
-        controller->contactWindow()->close();
-    }
-    return true;
+    return ItemWindowClosing::closeAll(m_order, m_windows, [](QABContactLocalKeyNoteController *controller) { return controller->contactWindow(); });
 }
 
 void QABContactWindowController::closeAllEditedWindows()
 {
     m_mustCloseAllWindow = true;
-    const QStringList order = m_order;
-    for (const QString &uid : order) {
-        QABContactLocalKeyNoteController *controller = m_windows.value(uid);
-        if (controller && controller->isEdited())
-            controller->contactWindow()->close();
-    }
+    ItemWindowClosing::closeEdited(m_order, m_windows, [](QABContactLocalKeyNoteController *controller) { return controller->contactWindow(); });
 }
 
 void QABContactWindowController::forceClosingWindowForContact(const QCKPersonPtr &person)

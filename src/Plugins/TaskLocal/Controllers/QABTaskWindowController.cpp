@@ -6,6 +6,7 @@
 #include "Kits/QuillCalendarKit/QCLKTaskDocumentProtocol.h"
 #include "Kits/QuillCalendarKit/QCLKTaskKeyNoteController.h"
 #include "Platform/ClassRegistry.h"
+#include "Platform/Gui/ItemWindowClosing.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Strings.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
@@ -181,28 +182,13 @@ void QABTaskWindowController::reloadTaskLabel(const QVKCalendarTodoPtr &task)
 
 bool QABTaskWindowController::closeAllWindows()
 {
-    // Closing a window changes the table: walk a copy.
-    const QStringList order = m_order;
-    for (const QString &uid : order) {
-        QCLKTaskKeyNoteController *controller = m_windows.value(uid);
-        if (!controller)
-            continue;
-        if (controller->isEdited())
-            return false;
-        controller->taskWindow()->close();
-    }
-    return true;
+    return ItemWindowClosing::closeAll(m_order, m_windows, [](QCLKTaskKeyNoteController *controller) { return controller->taskWindow(); });
 }
 
 void QABTaskWindowController::closeAllEditedWindows()
 {
     m_mustCloseAllWindow = true;
-    const QStringList order = m_order;
-    for (const QString &uid : order) {
-        QCLKTaskKeyNoteController *controller = m_windows.value(uid);
-        if (controller && controller->isEdited())
-            controller->taskWindow()->close();
-    }
+    ItemWindowClosing::closeEdited(m_order, m_windows, [](QCLKTaskKeyNoteController *controller) { return controller->taskWindow(); });
 }
 
 void QABTaskWindowController::forceClosingWindowForTask(const QVKCalendarTodoPtr &task)
