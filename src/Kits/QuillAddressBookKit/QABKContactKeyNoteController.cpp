@@ -6,16 +6,14 @@
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
 #include "Platform/Gui/Alert.h"
+#include "Platform/Gui/ItemWindow.h"
 #include "Platform/Gui/HtmlView.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -39,27 +37,6 @@ const QStringList &cardProperties()
 
 } // namespace
 
-// The window asks its controller before it closes.
-class QABKContactKeyNoteController::Window : public QWidget
-{
-public:
-    explicit Window(QABKContactKeyNoteController *controller) : QWidget(nullptr, Qt::Window), m_controller(controller) {}
-
-protected:
-    void closeEvent(QCloseEvent *event) override
-    {
-        if (!m_controller->windowShouldClose()) {
-            event->ignore();
-            return;
-        }
-        event->accept();
-        emit m_controller->windowWillClose(m_controller);
-    }
-
-private:
-    QABKContactKeyNoteController *m_controller;
-};
-
 QABKContactKeyNoteController::QABKContactKeyNoteController(const QString &, bool readOnly) : m_readOnly(readOnly)
 {
     buildWindow();
@@ -77,7 +54,22 @@ QWidget *QABKContactKeyNoteController::contactWindow() const
 
 void QABKContactKeyNoteController::buildWindow()
 {
-    m_window = new Window(this);
+    ItemWindow::Question question{QABKLabels::text("Do you want to save the changes you made to this contact?"),
+                                  QABKLabels::text("Your changes will be lost if you don't save them."),
+                                  QABKLabels::text("Save"), QABKLabels::text("Cancel"), QABKLabels::text("Don't Save")};
+    ItemWindow::Hooks hooks;
+    hooks.isEdited = [this] { return isEdited(); };
+    hooks.closingUnedited = [this] {
+        if (isEditing() && m_person)
+            m_form->loadFromContact(*m_person);
+        m_pages->setCurrentIndex(0);
+        updateMode();
+    };
+    hooks.save = [this] { return bool(saveContact()); };
+    hooks.discard = [this] { cancelEditing(); };
+    hooks.keepOpen = [this] { emit closeCancelled(this); };
+    hooks.willClose = [this] { emit windowWillClose(this); };
+    m_window = new ItemWindow(std::move(question), std::move(hooks));
     m_window->setObjectName(QStringLiteral("QABKContactWindow"));
     m_window->setWindowIcon(QABKLabels::icon(QStringLiteral("contact-new")));
     auto *layout = new QVBoxLayout(m_window);
@@ -99,6 +91,8 @@ void QABKContactKeyNoteController::buildWindow()
     m_templateButton->setToolTip(QABKLabels::text("What the card shows"));
     m_templateButton->setAccessibleName(m_templateButton->toolTip());
     m_templateButton->setFocusPolicy(Qt::StrongFocus);
+    m_labelMenuButton.emplace(m_labelButton, m_window);
+    m_templateMenuButton.emplace(m_templateButton, m_window);
     m_editButton = new QToolButton(m_window);
     m_editButton->setIcon(QIcon::fromTheme(QStringLiteral("document-edit"), QABKLabels::icon(QStringLiteral("EditNormal"))));
     m_editButton->setText(QABKLabels::text("Edit"));
@@ -160,26 +154,15 @@ void QABKContactKeyNoteController::buildWindow()
     buttons->addWidget(m_saveButton);
     layout->addLayout(buttons);
 
-    const auto shortcut = [this](const QList<QKeySequence> &keys, auto action) {
-        auto *made = new QShortcut(m_window);
-        made->setKeys(keys);
-        made->setContext(Qt::WindowShortcut);
-        connect(made, &QShortcut::activated, this, action);
-    };
-    // Some platform themes bind Close to Ctrl+F4 alone; Ctrl+W closes windows on every desktop.
-    QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
-    if (!closeKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
-        closeKeys.append(QKeySequence(Qt::CTRL | Qt::Key_W));
-    shortcut({QKeySequence(Qt::CTRL | Qt::Key_E)}, [this] { editContact(nullptr); });
-    shortcut(QKeySequence::keyBindings(QKeySequence::Save), [this] {
-        if (isEditing())
-            (void)saveContact();
-    });
-    shortcut({QKeySequence(Qt::Key_Escape)}, [this] {
-        if (isEditing())
-            cancelEditing();
-    });
-    shortcut(closeKeys, [this] { m_window->close(); });
+    m_window->addEditingShortcuts([this] { editContact(nullptr); },
+                                  [this] {
+                                      if (isEditing())
+                                          (void)saveContact();
+                                  },
+                                  [this] {
+                                      if (isEditing())
+                                          cancelEditing();
+                                  });
 
     m_labelButton->setVisible(!m_readOnly);
     m_templateButton->setVisible(!m_readOnly);
@@ -269,9 +252,7 @@ void QABKContactKeyNoteController::setDocumentEdited(bool edited)
 void QABKContactKeyNoteController::setOriginStringWithPicture(const QString &origin, const QImage &picture)
 {
     m_originText->setText(origin);
-    m_originImage->setPixmap(picture.isNull() ? QPixmap()
-                                              : QPixmap::fromImage(picture.scaled(16, 16, Qt::KeepAspectRatio,
-                                                                                  Qt::SmoothTransformation)));
+    ItemWindow::showOriginPicture(m_originImage, picture);
 }
 
 void QABKContactKeyNoteController::setOriginWithStringWithPicture(const QString &, const QString &origin, const QImage &picture)
@@ -284,36 +265,9 @@ QString QABKContactKeyNoteController::originString() const
     return m_originText->text();
 }
 
-// A menu without a parent becomes the window's and goes when it is replaced.
-void QABKContactKeyNoteController::adoptMenu(QMenu *&slot, QMenu *menu)
-{
-    if (slot && slot != menu && slot->parent() == m_window && m_adoptedMenus.contains(slot)) {
-        m_adoptedMenus.removeOne(slot);
-        slot->deleteLater();
-    }
-    slot = menu;
-    if (menu && !menu->parent()) {
-        menu->setParent(m_window, menu->windowFlags());
-        m_adoptedMenus.append(menu);
-    }
-}
-
 void QABKContactKeyNoteController::setMenuForLabelButton(QMenu *menu)
 {
-    if (menu == m_labelMenu)
-        return;
-    adoptMenu(m_labelMenu, menu);
-    m_labelButton->setMenu(menu);
-    if (!menu)
-        return;
-    connect(menu, &QMenu::aboutToShow, this, [this] {
-        if (m_labelObserver)
-            m_labelObserver(m_labelButton);
-    });
-    connect(menu, &QMenu::triggered, this, [this](QAction *chosen) {
-        if (m_labelTarget && m_labelAction)
-            m_labelAction(chosen);
-    });
+    m_labelMenuButton->setMenu(menu);
 }
 
 void QABKContactKeyNoteController::changeLabelWithValue(const QString &name)
@@ -323,16 +277,7 @@ void QABKContactKeyNoteController::changeLabelWithValue(const QString &name)
 
 void QABKContactKeyNoteController::setMenuForTemplateButton(QMenu *menu)
 {
-    if (menu == m_templateMenu)
-        return;
-    adoptMenu(m_templateMenu, menu);
-    m_templateButton->setMenu(menu);
-    if (!menu)
-        return;
-    connect(menu, &QMenu::aboutToShow, this, [this] {
-        if (m_templateObserver)
-            m_templateObserver(m_templateButton);
-    });
+    m_templateMenuButton->setMenu(menu);
 }
 
 void QABKContactKeyNoteController::reloadContactWebView()
@@ -380,50 +325,6 @@ void QABKContactKeyNoteController::updateTitle()
     if (name.isEmpty())
         name = QABKLabels::text("No Name");
     m_window->setWindowTitle(name + QStringLiteral("[*]"));
-}
-
-bool QABKContactKeyNoteController::windowShouldClose()
-{
-    if (m_closingAnswered) {
-        m_closingAnswered = false;
-        return true;
-    }
-    if (!isEdited()) {
-        if (isEditing() && m_person)
-            m_form->loadFromContact(*m_person);
-        m_pages->setCurrentIndex(0);
-        updateMode();
-        return true;
-    }
-    askBeforeClosing();
-    return false;
-}
-
-void QABKContactKeyNoteController::askBeforeClosing()
-{
-    if (m_questionOpen)
-        return;
-    m_questionOpen = true;
-    Alert alert;
-    alert.title = QABKLabels::text("Do you want to save the changes you made to this contact?");
-    alert.message = QABKLabels::text("Your changes will be lost if you don't save them.");
-    alert.defaultButton = QABKLabels::text("Save");
-    alert.alternateButton = QABKLabels::text("Cancel");
-    alert.otherButton = QABKLabels::text("Don't Save");
-    alert.begin(m_window, [this](int code) {
-        m_questionOpen = false;
-        if (code == Alert::DefaultReturn) {
-            if (!saveContact())
-                return;
-        } else if (code == Alert::OtherReturn) {
-            cancelEditing();
-        } else {
-            emit closeCancelled(this);
-            return;
-        }
-        m_closingAnswered = true;
-        m_window->close();
-    });
 }
 
 void QABKContactKeyNoteController::showError(const QString &message)

@@ -4,14 +4,15 @@
 #include "Kits/QuillAddressBookKit/QABKSLOutlineViewTreeDelegate.h"
 #include "Kits/QuillFoundationKit/QFKNode.h"
 #include "Platform/Expected.h"
+#include "Platform/Gui/ItemWindow.h"
 
 #include <QImage>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 class HtmlView;
@@ -76,16 +77,16 @@ public:
     // The category button: its menu (one without a parent becomes the window's), the text it shows, what runs when an item is chosen (while
     // `target` lives) and who is told just before the menu opens.
     void setMenuForLabelButton(QMenu *menu);
-    void setTargetForLabelButton(QObject *target) { m_labelTarget = target; }
-    void setActionForLabelButton(std::function<void(QAction *chosen)> action) { m_labelAction = std::move(action); }
-    void setObserverForLabelButton(std::function<void(QToolButton *button)> observer) { m_labelObserver = std::move(observer); }
+    void setTargetForLabelButton(QObject *target) { m_labelMenuButton->setTarget(target); }
+    void setActionForLabelButton(std::function<void(QAction *chosen)> action) { m_labelMenuButton->setAction(std::move(action)); }
+    void setObserverForLabelButton(std::function<void(QToolButton *button)> observer) { m_labelMenuButton->setObserver(std::move(observer)); }
     void changeLabelWithValue(const QString &name);
     QToolButton *labelButton() const { return m_labelButton; }
 
     // The card-template button: its menu and who is told just before it opens.
     void setMenuForTemplateButton(QMenu *menu);
-    QMenu *templateMenu() const { return m_templateMenu; }
-    void setObserverForTemplateButton(std::function<void(QToolButton *button)> observer) { m_templateObserver = std::move(observer); }
+    QMenu *templateMenu() const { return m_templateMenuButton->menu(); }
+    void setObserverForTemplateButton(std::function<void(QToolButton *button)> observer) { m_templateMenuButton->setObserver(std::move(observer)); }
     QToolButton *templateButton() const { return m_templateButton; }
 
     // Writes and shows the card again.
@@ -123,21 +124,15 @@ protected:
     QFKNodePtr m_communicationsNode;
 
 private:
-    class Window;
-    friend class Window;
-
     void buildWindow();
-    void adoptMenu(QMenu *&slot, QMenu *menu);
     void updateMode();
     void updateTitle();
-    bool windowShouldClose(); // false: the window stays open (for now)
-    void askBeforeClosing();
     void showError(const QString &message);
 
     const bool m_readOnly;
     QCKPersonPtr m_person;
     QABKContactDocumentProtocol *m_delegate = nullptr;
-    Window *m_window = nullptr;
+    ItemWindow *m_window = nullptr;
     QLabel *m_originImage = nullptr;
     QLabel *m_originText = nullptr;
     QLabel *m_buddyStatus = nullptr;
@@ -149,15 +144,8 @@ private:
     QStackedWidget *m_pages = nullptr;
     HtmlView *m_cardView = nullptr;
     QABKContactForm *m_form = nullptr;
-    QMenu *m_labelMenu = nullptr;
-    QMenu *m_templateMenu = nullptr;
-    QList<QMenu *> m_adoptedMenus;
-    QPointer<QObject> m_labelTarget;
-    std::function<void(QAction *)> m_labelAction;
-    std::function<void(QToolButton *)> m_labelObserver;
-    std::function<void(QToolButton *)> m_templateObserver;
+    std::optional<ItemMenuButton> m_labelMenuButton;
+    std::optional<ItemMenuButton> m_templateMenuButton;
     bool m_edited = false;
     bool m_summarySetUp = false;
-    bool m_closingAnswered = false;
-    bool m_questionOpen = false;
 };

@@ -12,6 +12,7 @@
 #include "Platform/Clock.h"
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Gui/Alert.h"
+#include "Platform/Gui/ItemWindow.h"
 #include "Platform/Gui/HtmlView.h"
 #include "Platform/Log.h"
 #include "Platform/Strings.h"
@@ -20,7 +21,6 @@
 #include "QuillVCalKit/Classes/QVKTodoPageCache.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
@@ -29,14 +29,12 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -76,27 +74,6 @@ QStringList myEmails()
 
 } // namespace
 
-// The window asks its controller before it closes.
-class QCLKTaskKeyNoteController::Window : public QWidget
-{
-public:
-    explicit Window(QCLKTaskKeyNoteController *controller) : QWidget(nullptr, Qt::Window), m_controller(controller) {}
-
-protected:
-    void closeEvent(QCloseEvent *event) override
-    {
-        if (!m_controller->windowShouldClose()) {
-            event->ignore();
-            return;
-        }
-        event->accept();
-        emit m_controller->windowWillClose(m_controller);
-    }
-
-private:
-    QCLKTaskKeyNoteController *m_controller;
-};
-
 QCLKTaskKeyNoteController::QCLKTaskKeyNoteController(bool readOnly)
     : m_readOnly(readOnly), m_dateFormat(QCLKTaskForm::dateFieldFormat())
 {
@@ -115,7 +92,25 @@ QWidget *QCLKTaskKeyNoteController::taskWindow() const
 
 void QCLKTaskKeyNoteController::buildWindow()
 {
-    m_window = new Window(this);
+    ItemWindow::Question question{text("Do you want to save the changes you made to this task?"),
+                                  text("Your changes will be lost if you don't save them."), text("Save"),
+                                  text("Cancel"), text("Don't Save")};
+    ItemWindow::Hooks hooks;
+    hooks.isEdited = [this] { return m_documentEdited; };
+    hooks.closingUnedited = [this] { cancelEditing(); };
+    hooks.save = [this] {
+        if (!m_editing)
+            editTask(nullptr);
+        saveTask();
+        return true;
+    };
+    hooks.discard = [this] {
+        cancelEditing();
+        setDocumentEdited(false);
+    };
+    hooks.keepOpen = [this] { emit closeCancelled(this); };
+    hooks.willClose = [this] { emit windowWillClose(this); };
+    m_window = new ItemWindow(std::move(question), std::move(hooks));
     m_window->setObjectName(QStringLiteral("QCLKTaskWindow"));
     auto *layout = new QVBoxLayout(m_window);
 
@@ -129,6 +124,7 @@ void QCLKTaskKeyNoteController::buildWindow()
     m_labelButton->setToolTip(text("Category"));
     m_labelButton->setAccessibleName(m_labelButton->toolTip());
     m_labelButton->setFocusPolicy(Qt::StrongFocus);
+    m_labelMenuButton.emplace(m_labelButton, m_window);
     m_editButton = new QToolButton(m_window);
     m_editButton->setIcon(QIcon::fromTheme(QStringLiteral("document-edit")));
     m_editButton->setText(text("Edit"));
@@ -168,23 +164,12 @@ void QCLKTaskKeyNoteController::buildWindow()
     buttons->addWidget(m_saveButton);
     layout->addLayout(buttons);
 
-    const auto shortcut = [this](const QList<QKeySequence> &keys, auto action) {
-        auto *made = new QShortcut(m_window);
-        made->setKeys(keys);
-        made->setContext(Qt::WindowShortcut);
-        connect(made, &QShortcut::activated, this, action);
-    };
-    // Some platform themes bind Close to Ctrl+F4 alone; Ctrl+W closes windows on every desktop.
-    QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
-    if (!closeKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
-        closeKeys.append(QKeySequence(Qt::CTRL | Qt::Key_W));
-    shortcut({QKeySequence(Qt::CTRL | Qt::Key_E)}, [this] { editTask(nullptr); });
-    shortcut(QKeySequence::keyBindings(QKeySequence::Save), [this] {
-        if (m_editing)
-            saveTask();
-    });
-    shortcut({QKeySequence(Qt::Key_Escape)}, [this] { cancelEditing(); });
-    shortcut(closeKeys, [this] { m_window->close(); });
+    m_window->addEditingShortcuts([this] { editTask(nullptr); },
+                                  [this] {
+                                      if (m_editing)
+                                          saveTask();
+                                  },
+                                  [this] { cancelEditing(); });
 
     QWidget::setTabOrder(m_labelButton, m_editButton);
     QWidget::setTabOrder(m_editButton, m_title);
@@ -626,9 +611,7 @@ void QCLKTaskKeyNoteController::reloadWebView()
 void QCLKTaskKeyNoteController::setOriginWithStringWithPicture(const QString &, const QString &value, const QImage &picture)
 {
     m_originText->setText(value);
-    m_originImage->setPixmap(picture.isNull() ? QPixmap()
-                                              : QPixmap::fromImage(picture.scaled(16, 16, Qt::KeepAspectRatio,
-                                                                                  Qt::SmoothTransformation)));
+    ItemWindow::showOriginPicture(m_originImage, picture);
 }
 
 QString QCLKTaskKeyNoteController::originString() const
@@ -638,25 +621,7 @@ QString QCLKTaskKeyNoteController::originString() const
 
 void QCLKTaskKeyNoteController::setMenuForLabelButton(QMenu *menu)
 {
-    if (menu == m_labelMenu)
-        return;
-    if (m_labelMenu && m_menuAdopted)
-        m_labelMenu->deleteLater();
-    m_labelMenu = menu;
-    m_menuAdopted = menu && !menu->parent();
-    if (m_menuAdopted)
-        menu->setParent(m_window, menu->windowFlags());
-    m_labelButton->setMenu(menu);
-    if (!menu)
-        return;
-    connect(menu, &QMenu::aboutToShow, this, [this] {
-        if (m_labelObserver)
-            m_labelObserver(m_labelButton);
-    });
-    connect(menu, &QMenu::triggered, this, [this](QAction *chosen) {
-        if (m_labelTarget && m_labelAction)
-            m_labelAction(chosen);
-    });
+    m_labelMenuButton->setMenu(menu);
 }
 
 void QCLKTaskKeyNoteController::labelDidChange(const QString &name)
@@ -684,47 +649,4 @@ void QCLKTaskKeyNoteController::fieldEdited()
 {
     if (!m_loading && m_editing)
         setDocumentEdited(true);
-}
-
-bool QCLKTaskKeyNoteController::windowShouldClose()
-{
-    if (m_closingAnswered) {
-        m_closingAnswered = false;
-        return true;
-    }
-    if (!m_documentEdited) {
-        cancelEditing();
-        return true;
-    }
-    askBeforeClosing();
-    return false;
-}
-
-void QCLKTaskKeyNoteController::askBeforeClosing()
-{
-    if (m_questionOpen)
-        return;
-    m_questionOpen = true;
-    Alert alert;
-    alert.title = text("Do you want to save the changes you made to this task?");
-    alert.message = text("Your changes will be lost if you don't save them.");
-    alert.defaultButton = text("Save");
-    alert.alternateButton = text("Cancel");
-    alert.otherButton = text("Don't Save");
-    alert.begin(m_window, [this](int code) {
-        m_questionOpen = false;
-        if (code == Alert::DefaultReturn) {
-            if (!m_editing)
-                editTask(nullptr);
-            saveTask();
-        } else if (code == Alert::OtherReturn) {
-            cancelEditing();
-            setDocumentEdited(false);
-        } else {
-            emit closeCancelled(this);
-            return;
-        }
-        m_closingAnswered = true;
-        m_window->close();
-    });
 }

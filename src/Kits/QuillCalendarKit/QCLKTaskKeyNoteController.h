@@ -1,14 +1,15 @@
 #pragma once
 
 #include "Kits/QuillCalendarKit/QCLKTaskForm.h"
+#include "Platform/Gui/ItemWindow.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 
 #include <QImage>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class HtmlView;
 class QAction;
@@ -74,12 +75,12 @@ public:
     // shows, what runs when an item is chosen (while `target` lives) and who is told just before
     // the menu opens.
     void setMenuForLabelButton(QMenu *menu);
-    void setTargetForLabelButton(QObject *target) { m_labelTarget = target; }
-    void setActionForLabelButton(std::function<void(QAction *chosen)> action) { m_labelAction = std::move(action); }
-    void setObserverForLabelButton(std::function<void(QToolButton *button)> observer) { m_labelObserver = std::move(observer); }
+    void setTargetForLabelButton(QObject *target) { m_labelMenuButton->setTarget(target); }
+    void setActionForLabelButton(std::function<void(QAction *chosen)> action) { m_labelMenuButton->setAction(std::move(action)); }
+    void setObserverForLabelButton(std::function<void(QToolButton *button)> observer) { m_labelMenuButton->setObserver(std::move(observer)); }
     void labelDidChange(const QString &name);
     QToolButton *labelButton() const { return m_labelButton; }
-    QMenu *labelMenu() const { return m_labelMenu; }
+    QMenu *labelMenu() const { return m_labelMenuButton->menu(); }
 
     // The form's values as the widgets hold them, and filling the widgets.
     QCLKTaskFormValues formValues() const { return m_values; }
@@ -111,9 +112,6 @@ signals:
     void closeCancelled(QCLKTaskKeyNoteController *controller);
 
 private:
-    class Window;
-    friend class Window;
-
     void buildWindow();
     QWidget *buildForm();
     void loadForm();
@@ -125,8 +123,6 @@ private:
     void dateFieldFinished(QLineEdit *field);
     void reminderKindToggled(QCLKTaskForm::ReminderKind kind);
     void openUrl();
-    bool windowShouldClose(); // false: the window stays open (for now)
-    void askBeforeClosing();
 
     const bool m_readOnly;
     QVKCalendarTodoPtr m_task;
@@ -134,7 +130,7 @@ private:
     QCLKTaskFormValues m_values; // the form as last accepted field by field
     QString m_dateFormat;
 
-    Window *m_window = nullptr;
+    ItemWindow *m_window = nullptr;
     QLabel *m_originImage = nullptr;
     QLabel *m_originText = nullptr;
     QToolButton *m_labelButton = nullptr;
@@ -166,14 +162,8 @@ private:
     QToolButton *m_fileChoose = nullptr;
     QPushButton *m_saveButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
-    QMenu *m_labelMenu = nullptr;
-    bool m_menuAdopted = false;
-    QPointer<QObject> m_labelTarget;
-    std::function<void(QAction *)> m_labelAction;
-    std::function<void(QToolButton *)> m_labelObserver;
+    std::optional<ItemMenuButton> m_labelMenuButton;
     bool m_editing = false;
     bool m_documentEdited = false;
     bool m_loading = false;
-    bool m_closingAnswered = false;
-    bool m_questionOpen = false;
 };

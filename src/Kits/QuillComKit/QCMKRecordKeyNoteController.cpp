@@ -5,23 +5,21 @@
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Platform/Gui/Alert.h"
+#include "Platform/Gui/ItemWindow.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Strings.h"
 #include "QuillComKit/Classes/QCMKRecord.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -68,27 +66,6 @@ QString contactNamesOf(const QCMKRecord &record)
 
 } // namespace
 
-// The window asks its controller before it closes.
-class QCMKRecordKeyNoteController::Window : public QWidget
-{
-public:
-    explicit Window(QCMKRecordKeyNoteController *controller) : QWidget(nullptr, Qt::Window), m_controller(controller) {}
-
-protected:
-    void closeEvent(QCloseEvent *event) override
-    {
-        if (!m_controller->windowShouldClose()) {
-            event->ignore();
-            return;
-        }
-        event->accept();
-        emit m_controller->windowWillClose(m_controller);
-    }
-
-private:
-    QCMKRecordKeyNoteController *m_controller;
-};
-
 QCMKRecordKeyNoteController::QCMKRecordKeyNoteController(bool readOnly) : m_readOnly(readOnly)
 {
     buildWindow();
@@ -106,7 +83,17 @@ QWidget *QCMKRecordKeyNoteController::recordWindow() const
 
 void QCMKRecordKeyNoteController::buildWindow()
 {
-    m_window = new Window(this);
+    ItemWindow::Question question{text("Do you want to save the changes you made to this communication?"),
+                                  text("Your changes will be lost if you don't save them."), text("Save"),
+                                  text("Cancel"), text("Don't Save")};
+    ItemWindow::Hooks hooks;
+    hooks.isEdited = [this] { return isEdited(); };
+    hooks.closingUnedited = [this] { cancelEditing(); };
+    hooks.save = [this] { return bool(saveRecord()); };
+    hooks.discard = [this] { cancelEditing(); };
+    hooks.keepOpen = [this] { emit closeCancelled(this); };
+    hooks.willClose = [this] { emit windowWillClose(this); };
+    m_window = new ItemWindow(std::move(question), std::move(hooks));
     m_window->setObjectName(QStringLiteral("QCMKRecordWindow"));
     auto *layout = new QVBoxLayout(m_window);
 
@@ -120,6 +107,7 @@ void QCMKRecordKeyNoteController::buildWindow()
     m_labelButton->setToolTip(text("Category"));
     m_labelButton->setAccessibleName(m_labelButton->toolTip());
     m_labelButton->setFocusPolicy(Qt::StrongFocus);
+    m_labelMenuButton.emplace(m_labelButton, m_window);
     m_editButton = new QToolButton(m_window);
     m_editButton->setIcon(themeIcon(QStringLiteral("document-edit")));
     m_editButton->setText(text("Edit"));
@@ -187,23 +175,12 @@ void QCMKRecordKeyNoteController::buildWindow()
     buttons->addWidget(m_saveButton);
     layout->addLayout(buttons);
 
-    const auto shortcut = [this](const QList<QKeySequence> &keys, auto action) {
-        auto *made = new QShortcut(m_window);
-        made->setKeys(keys);
-        made->setContext(Qt::WindowShortcut);
-        connect(made, &QShortcut::activated, this, action);
-    };
-    // Some platform themes bind Close to Ctrl+F4 alone; Ctrl+W closes windows on every desktop.
-    QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
-    if (!closeKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
-        closeKeys.append(QKeySequence(Qt::CTRL | Qt::Key_W));
-    shortcut({QKeySequence(Qt::CTRL | Qt::Key_E)}, [this] { editRecord(nullptr); });
-    shortcut(QKeySequence::keyBindings(QKeySequence::Save), [this] {
-        if (m_editing)
-            (void)saveRecord();
-    });
-    shortcut({QKeySequence(Qt::Key_Escape)}, [this] { cancelEditing(); });
-    shortcut(closeKeys, [this] { m_window->close(); });
+    m_window->addEditingShortcuts([this] { editRecord(nullptr); },
+                                  [this] {
+                                      if (m_editing)
+                                          (void)saveRecord();
+                                  },
+                                  [this] { cancelEditing(); });
 
     m_editButton->setVisible(!m_readOnly);
     m_window->resize(480, 420);
@@ -303,9 +280,7 @@ void QCMKRecordKeyNoteController::reload()
 void QCMKRecordKeyNoteController::setOriginWithStringWithPicture(const QString &, const QString &text, const QImage &picture)
 {
     m_originText->setText(text);
-    m_originImage->setPixmap(picture.isNull() ? QPixmap()
-                                              : QPixmap::fromImage(picture.scaled(16, 16, Qt::KeepAspectRatio,
-                                                                                  Qt::SmoothTransformation)));
+    ItemWindow::showOriginPicture(m_originImage, picture);
 }
 
 QString QCMKRecordKeyNoteController::originString() const
@@ -315,25 +290,7 @@ QString QCMKRecordKeyNoteController::originString() const
 
 void QCMKRecordKeyNoteController::setMenuForLabelButton(QMenu *menu)
 {
-    if (menu == m_labelMenu)
-        return;
-    if (m_labelMenu && m_menuAdopted)
-        m_labelMenu->deleteLater();
-    m_labelMenu = menu;
-    m_menuAdopted = menu && !menu->parent();
-    if (m_menuAdopted)
-        menu->setParent(m_window, menu->windowFlags());
-    m_labelButton->setMenu(menu);
-    if (!menu)
-        return;
-    connect(menu, &QMenu::aboutToShow, this, [this] {
-        if (m_labelObserver)
-            m_labelObserver(m_labelButton);
-    });
-    connect(menu, &QMenu::triggered, this, [this](QAction *chosen) {
-        if (m_labelTarget && m_labelAction)
-            m_labelAction(chosen);
-    });
+    m_labelMenuButton->setMenu(menu);
 }
 
 void QCMKRecordKeyNoteController::changeLabelWithValue(const QString &name)
@@ -404,47 +361,6 @@ bool QCMKRecordKeyNoteController::hasDuration() const
 {
     return m_record && (m_record->isKindOfClass(u"QCMKCall") || m_record->isKindOfClass(u"QCMKChat")
                         || m_record->isKindOfClass(u"QCMKMeeting"));
-}
-
-bool QCMKRecordKeyNoteController::windowShouldClose()
-{
-    if (m_closingAnswered) {
-        m_closingAnswered = false;
-        return true;
-    }
-    if (!isEdited()) {
-        cancelEditing();
-        return true;
-    }
-    askBeforeClosing();
-    return false;
-}
-
-void QCMKRecordKeyNoteController::askBeforeClosing()
-{
-    if (m_questionOpen)
-        return;
-    m_questionOpen = true;
-    Alert alert;
-    alert.title = text("Do you want to save the changes you made to this communication?");
-    alert.message = text("Your changes will be lost if you don't save them.");
-    alert.defaultButton = text("Save");
-    alert.alternateButton = text("Cancel");
-    alert.otherButton = text("Don't Save");
-    alert.begin(m_window, [this](int code) {
-        m_questionOpen = false;
-        if (code == Alert::DefaultReturn) {
-            if (!saveRecord())
-                return;
-        } else if (code == Alert::OtherReturn) {
-            cancelEditing();
-        } else {
-            emit closeCancelled(this);
-            return;
-        }
-        m_closingAnswered = true;
-        m_window->close();
-    });
 }
 
 void QCMKRecordKeyNoteController::showError(const QString &message)

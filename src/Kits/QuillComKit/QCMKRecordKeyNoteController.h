@@ -2,13 +2,14 @@
 
 #include "Contracts/ContractTypes.h"
 #include "Platform/Expected.h"
+#include "Platform/Gui/ItemWindow.h"
 
 #include <QImage>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -72,12 +73,12 @@ public:
     // shows, what runs when an item is chosen (while `target` lives) and who is told just
     // before the menu opens.
     void setMenuForLabelButton(QMenu *menu);
-    void setTargetForLabelButton(QObject *target) { m_labelTarget = target; }
-    void setActionForLabelButton(std::function<void(QAction *chosen)> action) { m_labelAction = std::move(action); }
-    void setObserverForLabelButton(std::function<void(QToolButton *button)> observer) { m_labelObserver = std::move(observer); }
+    void setTargetForLabelButton(QObject *target) { m_labelMenuButton->setTarget(target); }
+    void setActionForLabelButton(std::function<void(QAction *chosen)> action) { m_labelMenuButton->setAction(std::move(action)); }
+    void setObserverForLabelButton(std::function<void(QToolButton *button)> observer) { m_labelMenuButton->setObserver(std::move(observer)); }
     void changeLabelWithValue(const QString &name);
     QToolButton *labelButton() const { return m_labelButton; }
-    QMenu *labelMenu() const { return m_labelMenu; }
+    QMenu *labelMenu() const { return m_labelMenuButton->menu(); }
 
     // For tests.
     QLineEdit *subjectField() const { return m_subject; }
@@ -95,9 +96,6 @@ signals:
     void closeCancelled(QCMKRecordKeyNoteController *controller);
 
 private:
-    class Window;
-    friend class Window;
-
     void buildWindow();
     void loadFields();
     void updateMode();
@@ -105,13 +103,11 @@ private:
     void fieldEdited();
     QString dateKey() const;
     bool hasDuration() const;
-    bool windowShouldClose(); // false: the window stays open (for now)
-    void askBeforeClosing();
     void showError(const QString &message);
 
     const bool m_readOnly;
     QCMKRecordPtr m_record;
-    Window *m_window = nullptr;
+    ItemWindow *m_window = nullptr;
     QLabel *m_originImage = nullptr;
     QLabel *m_originText = nullptr;
     QToolButton *m_labelButton = nullptr;
@@ -126,14 +122,8 @@ private:
     QListWidget *m_files = nullptr;
     QPushButton *m_saveButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
-    QMenu *m_labelMenu = nullptr;
-    bool m_menuAdopted = false;
-    QPointer<QObject> m_labelTarget;
-    std::function<void(QAction *)> m_labelAction;
-    std::function<void(QToolButton *)> m_labelObserver;
+    std::optional<ItemMenuButton> m_labelMenuButton;
     bool m_editing = false;
     bool m_edited = false;
     bool m_loading = false;
-    bool m_closingAnswered = false;
-    bool m_questionOpen = false;
 };
