@@ -9,7 +9,6 @@
 #include "Kits/QuillComKit/QCMKRecordManager.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
-#include "Kits/QuillContactKit/QCKPersonCompare.h"
 #include "Kits/QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKEnhancedCalendarView.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
@@ -383,7 +382,7 @@ void QABComCenterController::reloadColumnOne()
     if (row0 != m_lastColumn0SelectedRow)
         m_matchingPersonsArray = {nullptr};
     m_lastColumn0SelectedRow = row0;
-    m_matchingPersonsArray = ComCenterRules::mergeMatchingPersons(m_matchingPersonsArray, persons, QCKPersonCompareFullName);
+    m_matchingPersonsArray = ComCenterRules::mergeMatchingPersons(m_matchingPersonsArray, persons);
     m_selectingByProgram = true;
     m_columns[1]->reload();
     m_selectingByProgram = false;

@@ -404,6 +404,7 @@ void QABComCenterResult::clearResultView()
 void QABComCenterResult::setResults(const Answer &results)
 {
     m_results = results;
+    m_recordCache.prune(answerArray().size());
     periodePopupButtonActivated(calendarView()->activateMode());
 }
 
@@ -419,11 +420,16 @@ void QABComCenterResult::setStatus(const QString &text)
         m_searchFoundTextField->setText(text);
 }
 
-QString QABComCenterResult::shownCountText() const
+QString QABComCenterResult::durationTextOf(const QList<QCMKRecordPtr> &records)
+{
+    return ComCenterRules::durationText(m_recordCache.sumDurations(records));
+}
+
+QString QABComCenterResult::shownCountText()
 {
     const QList<QCMKRecordPtr> &shown = shownRecords();
     return shown.isEmpty() ? ComCenterRules::noCommunicationText()
-                           : ComCenterRules::countText(shown.size(), ComCenterRules::sumDurationWithRecords(shown));
+                           : ComCenterRules::countText(shown.size(), durationTextOf(shown));
 }
 
 QString QABComCenterResult::nodeName() const
@@ -502,7 +508,7 @@ void QABComCenterResult::applyPeriod(const QList<QDate> &days, const QDate &fall
     setShown(ComCenterRules::filterRecordsFromDateToDate(answerArray(), low, high));
     const QList<QCMKRecordPtr> &shown = shownRecords();
     setStatus(shown.isEmpty() ? ComCenterRules::noCommunicationText()
-                              : ComCenterRules::periodCountText(shown.size(), ComCenterRules::sumDurationWithRecords(shown)));
+                              : ComCenterRules::periodCountText(shown.size(), durationTextOf(shown)));
 }
 
 void QABComCenterResult::setSelectedNodeName(const QString &name)
@@ -544,7 +550,7 @@ void QABComCenterResult::searchText(const QString &text)
         const QString last = store ? store->lastResearch() : QString();
         const bool narrows = ComCenterRules::searchExtendsLast(text, last);
         const QList<QCMKRecordPtr> matches =
-            ComCenterRules::searchRecords(narrows ? shownRecords() : answerArray(), text);
+            m_recordCache.search(narrows ? shownRecords() : answerArray(), text);
         setShown(matches);
         if (m_table)
             m_table->clearSelection();
@@ -582,7 +588,7 @@ void QABComCenterResult::delayedTableViewSelectionDidChange()
         return;
     }
     setStatus(ComCenterRules::selectionText(selected.size(), shownRecords().size(),
-                                            ComCenterRules::sumDurationWithRecords(selected)));
+                                            durationTextOf(selected)));
     const QModelIndex current = m_table ? m_table->currentIndex() : QModelIndex();
     const QCMKRecordPtr atRow = current.isValid() && m_table->selectionModel()->isRowSelected(current.row())
                                     ? m_model->recordAtRow(current.row())

@@ -2,6 +2,7 @@
 
 #include "Contracts/ContractTypes.h"
 #include "Platform/DelayedPerform.h"
+#include "Plugins/ComCenter/ComRecordCache.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -122,7 +123,8 @@ private:
     QList<QCMKRecordPtr> answerArray() const;
     void applyPeriod(const QList<QDate> &days, const QDate &fallback);
     void setStatus(const QString &text);
-    QString shownCountText() const;
+    QString shownCountText();
+    QString durationTextOf(const QList<QCMKRecordPtr> &records);
     void setRemoveButtonEnabled(bool enabled);
     QString nodeName() const;
     void clearShellSearch();
@@ -151,4 +153,5 @@ private:
     bool m_removeEnabled = false;
     bool m_periodApplied = false;
     DelayedPerform m_selectionDelay;
+    ComRecordCache m_recordCache;
 };
