@@ -24,6 +24,7 @@
 #include "Platform/UserDefaults.h"
 #include "Plugins/ComCenter/ComCenterRules.h"
 #include "Plugins/ComCenter/ComResultTableModel.h"
+#include "Plugins/ComCenter/ComSpinner.h"
 #include "QuillComKit/Classes/QCMKCall.h"
 #include "QuillComKit/Classes/QCMKChat.h"
 #include "QuillComKit/Classes/QCMKDocument.h"
@@ -39,7 +40,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProgressBar>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -275,12 +275,8 @@ QWidget *QABComCenterResult::resultView()
     m_searchFoundTextField->setObjectName(QStringLiteral("searchFoundTextField"));
     m_searchFoundTextField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_searchFoundTextField->setTextFormat(Qt::PlainText);
-    m_loadProgress = new QProgressBar;
+    m_loadProgress = new ComSpinner(16);
     m_loadProgress->setObjectName(QStringLiteral("loadProgress"));
-    m_loadProgress->setRange(0, 0);
-    m_loadProgress->setFixedSize(16, 16);
-    m_loadProgress->setTextVisible(false);
-    m_loadProgress->hide();
     bar->addWidget(m_addRecordButton);
     bar->addWidget(m_removeRecordButton);
     bar->addWidget(m_actionsRecordButton);
@@ -447,15 +443,18 @@ void QABComCenterResult::clearShellSearch()
 
 void QABComCenterResult::startQueryAnimation()
 {
-    if (m_loadProgress)
-        m_loadProgress->show();
     setStatus(ComCenterRules::loadingText());
+    if (!m_loadProgress)
+        return;
+    m_loadProgress->startAnimation();
+    if (QWidget *bar = m_loadProgress->parentWidget(); bar && bar->isVisible())
+        bar->repaint();
 }
 
 void QABComCenterResult::stopQueryAnimation()
 {
     if (m_loadProgress)
-        m_loadProgress->hide();
+        m_loadProgress->stopAnimation();
 }
 
 // Periods.
