@@ -146,7 +146,6 @@ private:
 QABComCenterResult::QABComCenterResult(QObject *parent) : QObject(parent)
 {
     m_model = new ComResultTableModel(this);
-    m_model->setColorText(defaults()->boolForKey(QStringLiteral("QABLabelControllerColorText")));
     m_model->setDateFormat(longDateFormat() + QTKImageTextCell::Marker + ComCenterRules::timePart(timeFormat()));
     buildMenus();
     NotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("QABLabelChangedNotification"), nullptr,

@@ -103,7 +103,8 @@ void tst_QABComCenterController::init()
     m_categories.links.clear();
     m_shell.field.clear();
     for (const char *key : {"2.0_ComResultTableViewColumns", "2.0_ComResultTableViewColumnsSize",
-                               "2.0_ComResultTableViewHighlightedColumn", "ComResultTableViewOrder", "ComCenterSplitViewHeight"})
+                               "2.0_ComResultTableViewHighlightedColumn", "ComResultTableViewOrder", "ComCenterSplitViewHeight",
+                               "QABLabelControllerColorText"})
         UserDefaults::standardUserDefaults()->removeObjectForKey(QString::fromLatin1(key));
 }
 
@@ -435,7 +436,8 @@ void tst_QABComCenterController::categoryMenuAndMarking()
     QCOMPARE(dotted.size(), QSize(16, 16));
     QCOMPARE(QColor(dotted.pixel(3, 3)).red(), 255);
     QVERIFY(!list->model()->index(0, 1).data(Qt::ForegroundRole).isValid());
-    list->model()->setColorText(true);
+    // The setting is read as cells are drawn, so a change on the categories pane shows at once.
+    UserDefaults::standardUserDefaults()->setBoolForKey(true, QStringLiteral("QABLabelControllerColorText"));
     QCOMPARE(list->model()->index(0, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::darkRed));
 
     // Two rows: no item checked; "No Category" unlinks.
