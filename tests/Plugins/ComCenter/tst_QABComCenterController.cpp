@@ -171,6 +171,8 @@ void tst_QABComCenterController::busyWhileQuerying()
     m_store.duringQuery = [&] {
         spinning = list->loadProgress()->isSpinning() && list->loadProgress()->isVisible();
         during = status->text();
+        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+        (void)list->resultView()->grab().save(QStringLiteral(SCREENSHOT_DIR "/ComCenterLoading.png"));
     };
     mode.clickRow(0, 1);
     clock.advance(200);
