@@ -4,9 +4,9 @@
 #include "QtBenchmarkMain.h"
 
 #include "Kits/QuillContactKit/QCKPerson.h"
-#include "Kits/QuillContactKit/QCKPersonCompare.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Plugins/ComCenter/ComCenterRules.h"
+#include "Plugins/ComCenter/ComRecordCache.h"
 #include "Plugins/ComCenter/ComResultTableModel.h"
 #include "Plugins/ComCenter/QABComCenterResult.h"
 #include "QuillComKit/Classes/QCMKCall.h"
@@ -96,31 +96,46 @@ void BM_MonthFilter(benchmark::State &state)
 }
 BENCHMARK(BM_MonthFilter)->Unit(benchmark::kMicrosecond);
 
-// One letter over the whole answer, then a second letter over the first one's matches.
+// One letter over the whole answer, then a second letter over the first one's matches, through
+// the list's cache of searchable texts (filled by the first run, as the first keystroke does).
 void BM_SearchOneLetter(benchmark::State &state)
 {
+    ComRecordCache cache;
+    (void)cache.search(records(), QStringLiteral("z"));
     qsizetype found = 0;
     for (auto _ : state)
-        found = ComCenterRules::searchRecords(records(), QStringLiteral("q")).size();
+        found = cache.search(records(), QStringLiteral("q")).size();
     state.counters["matches"] = double(found);
 }
 BENCHMARK(BM_SearchOneLetter)->Unit(benchmark::kMillisecond);
 
 void BM_SearchSecondLetter(benchmark::State &state)
 {
-    const QList<QCMKRecordPtr> first = ComCenterRules::searchRecords(records(), QStringLiteral("q"));
+    ComRecordCache cache;
+    const QList<QCMKRecordPtr> first = cache.search(records(), QStringLiteral("q"));
     qsizetype found = 0;
     for (auto _ : state)
-        found = ComCenterRules::searchRecords(first, QStringLiteral("qu")).size();
+        found = cache.search(first, QStringLiteral("qu")).size();
     state.counters["matches"] = double(found);
 }
 BENCHMARK(BM_SearchSecondLetter)->Unit(benchmark::kMillisecond);
+
+// The first search of an answer: every searchable text is read and kept.
+void BM_SearchFirstOfAnswer(benchmark::State &state)
+{
+    for (auto _ : state) {
+        ComRecordCache cache;
+        benchmark::DoNotOptimize(cache.search(records(), QStringLiteral("q")).size());
+    }
+}
+BENCHMARK(BM_SearchFirstOfAnswer)->Unit(benchmark::kMillisecond);
 
 // The search as the list runs it, with the table and the count line.
 void BM_ListSearchKeystroke(benchmark::State &state)
 {
     QABComCenterResult &result = list();
     result.setResults({{QStringLiteral("QCMKRecord"), records()}});
+    result.searchText(QStringLiteral("z"));
     for (auto _ : state) {
         result.searchText(QString());
         result.searchText(QStringLiteral("q"));
@@ -135,7 +150,7 @@ void BM_ColumnOneSorted(benchmark::State &state)
 {
     for (auto _ : state) {
         const QList<QCKPersonPtr> column =
-            ComCenterRules::mergeMatchingPersons({nullptr}, persons(), QCKPersonCompareFullName);
+            ComCenterRules::mergeMatchingPersons({nullptr}, persons());
         benchmark::DoNotOptimize(column.constData());
     }
 }
@@ -144,9 +159,9 @@ BENCHMARK(BM_ColumnOneSorted)->Unit(benchmark::kMillisecond);
 void BM_ColumnOneFewCame(benchmark::State &state)
 {
     const QList<QCKPersonPtr> fewer = persons().mid(0, PersonCount - 10);
-    const QList<QCKPersonPtr> shown = ComCenterRules::mergeMatchingPersons({nullptr}, fewer, QCKPersonCompareFullName);
+    const QList<QCKPersonPtr> shown = ComCenterRules::mergeMatchingPersons({nullptr}, fewer);
     for (auto _ : state) {
-        const QList<QCKPersonPtr> column = ComCenterRules::mergeMatchingPersons(shown, persons(), QCKPersonCompareFullName);
+        const QList<QCKPersonPtr> column = ComCenterRules::mergeMatchingPersons(shown, persons());
         benchmark::DoNotOptimize(column.constData());
     }
 }

@@ -102,8 +102,13 @@ int QCKPersonCompareFullName(const QCKPerson &a, const QCKPerson &b)
 {
     if (&a == &b)
         return 0;
-    const QString nameA = a.displayFullName();
-    const QString nameB = b.displayFullName();
+    return QCKPersonCompareFullNames(a, a.displayFullName(), b, b.displayFullName());
+}
+
+int QCKPersonCompareFullNames(const QCKPerson &a, const QString &nameA, const QCKPerson &b, const QString &nameB)
+{
+    if (&a == &b)
+        return 0;
     const int byName = compareValues(nameA.isEmpty() ? QVariant() : QVariant(nameA), nameB.isEmpty() ? QVariant() : QVariant(nameB));
     return byName != 0 ? byName : byUniqueId(a, b);
 }

@@ -14,3 +14,5 @@ class QCKPerson;
 int QCKPersonCompareABProperty(const QCKPerson &a, const QCKPerson &b, const QString &property);
 // By the full name, as displayFullName gives it.
 int QCKPersonCompareFullName(const QCKPerson &a, const QCKPerson &b);
+// The same over full names read beforehand, for sorts that read each person's name once.
+int QCKPersonCompareFullNames(const QCKPerson &a, const QString &nameA, const QCKPerson &b, const QString &nameB);

@@ -1,6 +1,7 @@
 #include "Plugins/ComCenter/ComCenterRules.h"
 
 #include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillContactKit/QCKPersonCompare.h"
 #include "Platform/Log.h"
 #include "Platform/Strings.h"
 #include "QuillComKit/Classes/QCMKRecord.h"
@@ -8,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -62,7 +64,11 @@ quint32 ComCenterRules::sumDurations(const QList<QCMKRecordPtr> &records)
 
 QString ComCenterRules::sumDurationWithRecords(const QList<QCMKRecordPtr> &records)
 {
-    const quint32 total = sumDurations(records);
+    return durationText(sumDurations(records));
+}
+
+QString ComCenterRules::durationText(quint32 total)
+{
     if (total == 0)
         return {};
     const quint32 d = total / 86400, h = (total % 86400) / 3600, m = (total % 3600) / 60, s = total % 60;
@@ -76,7 +82,7 @@ QString ComCenterRules::sumDurationWithRecords(const QList<QCMKRecordPtr> &recor
 }
 
 QList<QCKPersonPtr> ComCenterRules::mergeMatchingPersons(const QList<QCKPersonPtr> &current,
-                                                         const QList<QCKPersonPtr> &persons, PersonOrder order)
+                                                         const QList<QCKPersonPtr> &persons)
 {
     QSet<const QCKPerson *> oldSet, newSet;
     oldSet.reserve(current.size() + 1);
@@ -92,7 +98,6 @@ QList<QCKPersonPtr> ComCenterRules::mergeMatchingPersons(const QList<QCKPersonPt
     if (newSet == oldSet)
         return current.size() >= 2 ? current : QList<QCKPersonPtr>{nullptr, nullptr};
 
-    const auto less = [order](const QCKPersonPtr &a, const QCKPersonPtr &b) { return order(*a, *b) < 0; };
     if (newSet.size() < oldSet.size() && oldSet.contains(newSet)) {
         QList<QCKPersonPtr> kept;
         kept.reserve(current.size());
@@ -111,12 +116,35 @@ QList<QCKPersonPtr> ComCenterRules::mergeMatchingPersons(const QList<QCKPersonPt
     QList<QCKPersonPtr> result;
     result.reserve(persons.size() + 2);
     if (double(came.size()) > 0.3 * double(oldSet.size())) {
+        // Building a full name costs more than comparing two: each is read once.
+        struct Named
+        {
+            QString name;
+            QCKPersonPtr person;
+        };
+        std::vector<Named> named;
+        named.reserve(size_t(persons.size()));
+        for (const QCKPersonPtr &person : persons)
+            named.push_back({person->displayFullName(), person});
+        std::stable_sort(named.begin(), named.end(), [](const Named &a, const Named &b) {
+            return QCKPersonCompareFullNames(*a.person, a.name, *b.person, b.name) < 0;
+        });
         result.append(nullptr);
-        result.append(persons);
-        std::stable_sort(result.begin() + 1, result.end(), less);
+        for (Named &entry : named)
+            result.append(std::move(entry.person));
         result.append(nullptr);
         return result;
     }
+    QHash<const QCKPerson *, QString> names;
+    const auto nameOf = [&names](const QCKPersonPtr &person) -> const QString & {
+        auto found = names.find(person.get());
+        if (found == names.end())
+            found = names.insert(person.get(), person->displayFullName());
+        return *found;
+    };
+    const auto less = [&nameOf](const QCKPersonPtr &a, const QCKPersonPtr &b) {
+        return QCKPersonCompareFullNames(*a, nameOf(a), *b, nameOf(b)) < 0;
+    };
     for (const QCKPersonPtr &person : current) {
         if (person && newSet.contains(person.get()))
             result.append(person);
@@ -199,16 +227,6 @@ bool ComCenterRules::searchExtendsLast(const QString &text, const QString &lastS
     if (lastSearch.isEmpty())
         return false;
     return wildcardMatches(text, QString(lastSearch + QLatin1Char('*')));
-}
-
-QList<QCMKRecordPtr> ComCenterRules::searchRecords(const QList<QCMKRecordPtr> &source, const QString &text)
-{
-    QList<QCMKRecordPtr> matches;
-    for (const QCMKRecordPtr &record : source) {
-        if (record->flatStringRepresentation().contains(text, Qt::CaseInsensitive))
-            matches.append(record);
-    }
-    return matches;
 }
 
 QString ComCenterRules::countText(qsizetype count, const QString &duration)

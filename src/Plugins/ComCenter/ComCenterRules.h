@@ -21,12 +21,14 @@ public:
     // The sum is unsigned 32-bit, so it wraps past 2^32 seconds.
     static QString sumDurationWithRecords(const QList<QCMKRecordPtr> &records);
     static quint32 sumDurations(const QList<QCMKRecordPtr> &records);
+    // The same suffix for a sum already made.
+    static QString durationText(quint32 total);
 
     // The entries of the person column: a null marker, the persons, a null marker. `current` is
-    // the column as shown (null markers included), `persons` the store's new answer.
-    using PersonOrder = int (*)(const QCKPerson &a, const QCKPerson &b);
+    // the column as shown (null markers included), `persons` the store's new answer. Persons are
+    // ordered by full name, each name read once per merge.
     static QList<QCKPersonPtr> mergeMatchingPersons(const QList<QCKPersonPtr> &current,
-                                                    const QList<QCKPersonPtr> &persons, PersonOrder order);
+                                                    const QList<QCKPersonPtr> &persons);
 
     // Over records ascending by main date: the first index ≥ start not earlier than `date`
     // (NotFound past the end), and the last index ≥ start not later than `date` (NotFound when
@@ -46,8 +48,6 @@ public:
     // Whether a search for `text` narrows the records shown, that is whether it extends the last
     // search ("<last>*" as a case-blind pattern with "*" and "?"); never without a last search.
     static bool searchExtendsLast(const QString &text, const QString &lastSearch);
-    // The records whose searchable text holds `text`, case aside, in their order.
-    static QList<QCMKRecordPtr> searchRecords(const QList<QCMKRecordPtr> &source, const QString &text);
 
     // Status line texts, from the table "ComStrings".
     static QString countText(qsizetype count, const QString &duration);       // "%d com.%@"

@@ -7,6 +7,7 @@
 #include "Kits/QuillToolKit/QTKTableView.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Strings.h"
+#include "Platform/UserDefaults.h"
 #include "QuillComKit/Classes/QCMKRecord.h"
 
 #include <QPainter>
@@ -52,14 +53,6 @@ QCMKRecordPtr ComResultTableModel::recordAtRow(int row) const
 void ComResultTableModel::setDateFormat(const QString &format)
 {
     m_formatter = QTKRelativeDateFormatter(format);
-    refresh();
-}
-
-void ComResultTableModel::setColorText(bool on)
-{
-    if (m_colorText == on)
-        return;
-    m_colorText = on;
     refresh();
 }
 
@@ -131,7 +124,7 @@ QVariant ComResultTableModel::data(const QModelIndex &index, int role) const
         return labelOnImageWithColor(image, color);
     }
     case Qt::ForegroundRole: {
-        if (!m_colorText)
+        if (!UserDefaults::standardUserDefaults()->boolForKey(QStringLiteral("QABLabelControllerColorText")))
             return {};
         CategoryService *labels = categories();
         if (!labels)

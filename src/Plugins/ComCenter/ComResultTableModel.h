@@ -15,7 +15,8 @@ class CategoryService;
 
 // The result table's model over the shown array (kept date-ascending, shared, never copied):
 // row r shows the record at count − 1 − r, so the newest record comes first. Columns are known
-// by the record keys they show: direction, summary, date.
+// by the record keys they show: direction, summary, date. Cell texts take their category's text
+// colour while "QABLabelControllerColorText" is on, read as each cell is drawn.
 class ComResultTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -36,8 +37,6 @@ public:
 
     void setDateFormat(const QString &format);
     QString dateFormat() const { return m_formatter.dateFormat(); }
-    // Cell texts in their category's text colour.
-    void setColorText(bool on);
     // Draws the cells again (categories or their colours changed).
     void refresh();
 
@@ -54,5 +53,4 @@ private:
 
     QList<QCMKRecordPtr> m_shown;
     QTKRelativeDateFormatter m_formatter;
-    bool m_colorText = false;
 };

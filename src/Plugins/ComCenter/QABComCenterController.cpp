@@ -9,7 +9,6 @@
 #include "Kits/QuillComKit/QCMKRecordManager.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
-#include "Kits/QuillContactKit/QCKPersonCompare.h"
 #include "Kits/QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKEnhancedCalendarView.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
@@ -20,6 +19,7 @@
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
 #include "Plugins/ComCenter/ComCenterRules.h"
+#include "Plugins/ComCenter/ComSpinner.h"
 #include "Plugins/ComCenter/QABComCenterResult.h"
 #include "QuillComKit/Classes/QCMKRecord.h"
 
@@ -31,7 +31,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -297,12 +296,8 @@ void QABComCenterController::buildBrowser()
     m_browserBorderView = new QABPluginView(comString("Browser"), m_comBrowser);
     m_browserBorderView->setObjectName(QStringLiteral("browserBorderView"));
     m_browserBorderView->setSecondTitle(comString("Contacts"));
-    m_loadingView = new QProgressBar(m_browserBorderView);
+    m_loadingView = new ComSpinner(32, m_browserBorderView);
     m_loadingView->setObjectName(QStringLiteral("loadingView"));
-    m_loadingView->setRange(0, 0);
-    m_loadingView->setTextVisible(false);
-    m_loadingView->setFixedSize(32, 32);
-    m_loadingView->hide();
 }
 
 QListView *QABComCenterController::columnView(int column) const
@@ -374,8 +369,7 @@ void QABComCenterController::reloadColumnOne()
     const QRect browser = m_comBrowser->geometry();
     m_loadingView->move(browser.x() + browser.width() / 4 + (browser.width() - 32) / 2,
                         browser.y() + (browser.height() - 32) / 2);
-    m_loadingView->show();
-    m_loadingView->raise();
+    m_loadingView->startAnimation();
 
     RecordStore *records = store();
     const QList<QCKPersonPtr> persons =
@@ -383,12 +377,12 @@ void QABComCenterController::reloadColumnOne()
     if (row0 != m_lastColumn0SelectedRow)
         m_matchingPersonsArray = {nullptr};
     m_lastColumn0SelectedRow = row0;
-    m_matchingPersonsArray = ComCenterRules::mergeMatchingPersons(m_matchingPersonsArray, persons, QCKPersonCompareFullName);
+    m_matchingPersonsArray = ComCenterRules::mergeMatchingPersons(m_matchingPersonsArray, persons);
     m_selectingByProgram = true;
     m_columns[1]->reload();
     m_selectingByProgram = false;
 
-    m_loadingView->hide();
+    m_loadingView->stopAnimation();
     if (m_matchingPersonsArray.size() > 2)
         m_browserBorderView->setSecondTitle(
             Strings::format(comString("%@ (%d)"), comString("Contacts"), int(m_matchingPersonsArray.size())));

@@ -16,7 +16,7 @@ class QABComCenterResult;
 class QABComWebViewController;
 class QABPluginView;
 class QListView;
-class QProgressBar;
+class ComSpinner;
 class QTKSplitView;
 class RecordStore;
 
@@ -63,6 +63,8 @@ public:
     bool selectRowInColumn(int row, int column);
     QString contactsTitle() const;
     QListView *columnView(int column) const;
+    // The spinner over column 1 while it is computed.
+    ComSpinner *loadingView() const { return m_loadingView; }
 
     // Restarts the 0.2 s wait of the query.
     void comBrowserOneClick();
@@ -86,7 +88,7 @@ private:
     QWidget *m_comBrowser = nullptr;
     QABPluginView *m_browserBorderView = nullptr;
     QABComWebViewController *m_comWebViewController = nullptr;
-    QProgressBar *m_loadingView = nullptr;
+    ComSpinner *m_loadingView = nullptr;
     QTKSplitView *m_rightSplitView = nullptr;
     QTKSplitView *m_middleSplitView = nullptr;
     QFKNodePtr m_selectedPluginNode;

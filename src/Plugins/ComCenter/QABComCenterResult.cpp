@@ -24,6 +24,7 @@
 #include "Platform/UserDefaults.h"
 #include "Plugins/ComCenter/ComCenterRules.h"
 #include "Plugins/ComCenter/ComResultTableModel.h"
+#include "Plugins/ComCenter/ComSpinner.h"
 #include "QuillComKit/Classes/QCMKCall.h"
 #include "QuillComKit/Classes/QCMKChat.h"
 #include "QuillComKit/Classes/QCMKDocument.h"
@@ -39,7 +40,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProgressBar>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -146,7 +146,6 @@ private:
 QABComCenterResult::QABComCenterResult(QObject *parent) : QObject(parent)
 {
     m_model = new ComResultTableModel(this);
-    m_model->setColorText(defaults()->boolForKey(QStringLiteral("QABLabelControllerColorText")));
     m_model->setDateFormat(longDateFormat() + QTKImageTextCell::Marker + ComCenterRules::timePart(timeFormat()));
     buildMenus();
     NotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("QABLabelChangedNotification"), nullptr,
@@ -275,12 +274,8 @@ QWidget *QABComCenterResult::resultView()
     m_searchFoundTextField->setObjectName(QStringLiteral("searchFoundTextField"));
     m_searchFoundTextField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_searchFoundTextField->setTextFormat(Qt::PlainText);
-    m_loadProgress = new QProgressBar;
+    m_loadProgress = new ComSpinner(16);
     m_loadProgress->setObjectName(QStringLiteral("loadProgress"));
-    m_loadProgress->setRange(0, 0);
-    m_loadProgress->setFixedSize(16, 16);
-    m_loadProgress->setTextVisible(false);
-    m_loadProgress->hide();
     bar->addWidget(m_addRecordButton);
     bar->addWidget(m_removeRecordButton);
     bar->addWidget(m_actionsRecordButton);
@@ -404,6 +399,7 @@ void QABComCenterResult::clearResultView()
 void QABComCenterResult::setResults(const Answer &results)
 {
     m_results = results;
+    m_recordCache.prune(answerArray().size());
     periodePopupButtonActivated(calendarView()->activateMode());
 }
 
@@ -419,11 +415,16 @@ void QABComCenterResult::setStatus(const QString &text)
         m_searchFoundTextField->setText(text);
 }
 
-QString QABComCenterResult::shownCountText() const
+QString QABComCenterResult::durationTextOf(const QList<QCMKRecordPtr> &records)
+{
+    return ComCenterRules::durationText(m_recordCache.sumDurations(records));
+}
+
+QString QABComCenterResult::shownCountText()
 {
     const QList<QCMKRecordPtr> &shown = shownRecords();
     return shown.isEmpty() ? ComCenterRules::noCommunicationText()
-                           : ComCenterRules::countText(shown.size(), ComCenterRules::sumDurationWithRecords(shown));
+                           : ComCenterRules::countText(shown.size(), durationTextOf(shown));
 }
 
 QString QABComCenterResult::nodeName() const
@@ -441,15 +442,18 @@ void QABComCenterResult::clearShellSearch()
 
 void QABComCenterResult::startQueryAnimation()
 {
-    if (m_loadProgress)
-        m_loadProgress->show();
     setStatus(ComCenterRules::loadingText());
+    if (!m_loadProgress)
+        return;
+    m_loadProgress->startAnimation();
+    if (QWidget *bar = m_loadProgress->parentWidget(); bar && bar->isVisible())
+        bar->repaint();
 }
 
 void QABComCenterResult::stopQueryAnimation()
 {
     if (m_loadProgress)
-        m_loadProgress->hide();
+        m_loadProgress->stopAnimation();
 }
 
 // Periods.
@@ -502,7 +506,7 @@ void QABComCenterResult::applyPeriod(const QList<QDate> &days, const QDate &fall
     setShown(ComCenterRules::filterRecordsFromDateToDate(answerArray(), low, high));
     const QList<QCMKRecordPtr> &shown = shownRecords();
     setStatus(shown.isEmpty() ? ComCenterRules::noCommunicationText()
-                              : ComCenterRules::periodCountText(shown.size(), ComCenterRules::sumDurationWithRecords(shown)));
+                              : ComCenterRules::periodCountText(shown.size(), durationTextOf(shown)));
 }
 
 void QABComCenterResult::setSelectedNodeName(const QString &name)
@@ -544,7 +548,7 @@ void QABComCenterResult::searchText(const QString &text)
         const QString last = store ? store->lastResearch() : QString();
         const bool narrows = ComCenterRules::searchExtendsLast(text, last);
         const QList<QCMKRecordPtr> matches =
-            ComCenterRules::searchRecords(narrows ? shownRecords() : answerArray(), text);
+            m_recordCache.search(narrows ? shownRecords() : answerArray(), text);
         setShown(matches);
         if (m_table)
             m_table->clearSelection();
@@ -582,7 +586,7 @@ void QABComCenterResult::delayedTableViewSelectionDidChange()
         return;
     }
     setStatus(ComCenterRules::selectionText(selected.size(), shownRecords().size(),
-                                            ComCenterRules::sumDurationWithRecords(selected)));
+                                            durationTextOf(selected)));
     const QModelIndex current = m_table ? m_table->currentIndex() : QModelIndex();
     const QCMKRecordPtr atRow = current.isValid() && m_table->selectionModel()->isRowSelected(current.row())
                                     ? m_model->recordAtRow(current.row())

@@ -2,6 +2,7 @@
 
 #include "Contracts/ContractTypes.h"
 #include "Platform/DelayedPerform.h"
+#include "Plugins/ComCenter/ComRecordCache.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -18,7 +19,7 @@ class QAction;
 class QFKMenuItem;
 class QLabel;
 class QMenu;
-class QProgressBar;
+class ComSpinner;
 class QTKEnhancedCalendarView;
 class QTKTableView;
 class QToolButton;
@@ -58,8 +59,11 @@ public:
     QDateTime endDate() const { return m_endDate; }
     QString statusText() const;
 
+    // The busy state: the spinner turns and the status line reads "Loading data...", both drawn
+    // at once since the query that follows holds the event loop.
     void startQueryAnimation();
     void stopQueryAnimation();
+    ComSpinner *loadProgress() const { return m_loadProgress; }
     // The records of the selected rows, newest first.
     QList<QCMKRecordPtr> selectedObjects() const;
     // The search field's text (the sender is the field; null reads an empty text).
@@ -122,7 +126,8 @@ private:
     QList<QCMKRecordPtr> answerArray() const;
     void applyPeriod(const QList<QDate> &days, const QDate &fallback);
     void setStatus(const QString &text);
-    QString shownCountText() const;
+    QString shownCountText();
+    QString durationTextOf(const QList<QCMKRecordPtr> &records);
     void setRemoveButtonEnabled(bool enabled);
     QString nodeName() const;
     void clearShellSearch();
@@ -136,7 +141,7 @@ private:
     QToolButton *m_removeRecordButton = nullptr;
     QToolButton *m_actionsRecordButton = nullptr;
     QLabel *m_searchFoundTextField = nullptr;
-    QProgressBar *m_loadProgress = nullptr;
+    ComSpinner *m_loadProgress = nullptr;
     QMenu *m_popComMenu = nullptr;
     QMenu *m_addComMenu = nullptr;
     QMenu *m_categoryComMenu = nullptr;
@@ -151,4 +156,5 @@ private:
     bool m_removeEnabled = false;
     bool m_periodApplied = false;
     DelayedPerform m_selectionDelay;
+    ComRecordCache m_recordCache;
 };

@@ -13,6 +13,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 // A record store answering fixed records and persons, journalling every query.
 class FakeRecordStore : public QObject, public RecordStore
 {
@@ -23,6 +25,9 @@ public:
     QHash<QString, QList<QCKPersonPtr>> personsByLabel;
     QList<QCMKRecordPtr> records; // ascending by date
     QStringList queries;
+    // Called while a query runs, and while the persons of a category are read.
+    std::function<void()> duringQuery;
+    std::function<void()> duringPersons;
 
     static QString describe(const std::optional<QStringList> &list)
     {
@@ -34,11 +39,15 @@ public:
                                                                           const std::optional<QStringList> &personIds) override
     {
         queries.append(QStringLiteral("%1 %2 %3").arg(recordClass, describe(labelKeys), describe(personIds)));
+        if (duringQuery)
+            duringQuery();
         return {{recordClass, records}};
     }
     QStringList labelsForSource(const QString &) override { return labels; }
     QList<QCKPersonPtr> personsForSourceForLabels(const QString &, const std::optional<QStringList> &labelKeys) override
     {
+        if (duringPersons)
+            duringPersons();
         return labelKeys && !labelKeys->isEmpty() ? personsByLabel.value(labelKeys->first()) : QList<QCKPersonPtr>();
     }
     QString nicerLabelForSourceForLabel(const QString &, const QString &label) override { return label.toLower(); }

@@ -1,10 +1,10 @@
 #include "TestMain.h"
 
 #include "Kits/QuillContactKit/QCKPerson.h"
-#include "Kits/QuillContactKit/QCKPersonCompare.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "LogCapture.h"
 #include "Plugins/ComCenter/ComCenterRules.h"
+#include "Plugins/ComCenter/ComRecordCache.h"
 #include "QuillComKit/Classes/QCMKRecord.h"
 
 #include <QTest>
@@ -70,6 +70,7 @@ private slots:
     void searchSource_data();
     void searchSource();
     void search();
+    void searchCacheFollowsRecords();
     void statusTexts();
     void dateFormat_data();
     void dateFormat();
@@ -143,7 +144,7 @@ void tst_ComCenterRules::personColumn()
     QList<QCKPersonPtr> persons;
     for (const QString &n : answer)
         persons.append(people.value(n));
-    QCOMPARE(names(ComCenterRules::mergeMatchingPersons(current, persons, QCKPersonCompareFullName)), after);
+    QCOMPARE(names(ComCenterRules::mergeMatchingPersons(current, persons)), after);
 }
 
 void tst_ComCenterRules::personColumnKeepsIdentity()
@@ -151,7 +152,7 @@ void tst_ComCenterRules::personColumnKeepsIdentity()
     // Two persons with the same name are told apart by identity.
     const QCKPersonPtr a1 = person("Ann"), a2 = person("Ann");
     const QList<QCKPersonPtr> column =
-        ComCenterRules::mergeMatchingPersons({nullptr, a1, a2, nullptr}, {a2}, QCKPersonCompareFullName);
+        ComCenterRules::mergeMatchingPersons({nullptr, a1, a2, nullptr}, {a2});
     QCOMPARE(column.size(), 3);
     QCOMPARE(column[1], a2);
 }
@@ -268,11 +269,53 @@ void tst_ComCenterRules::searchSource()
 
 void tst_ComCenterRules::search()
 {
-    QList<QCMKRecordPtr> records = recordsAt({0, 1, 2});
+    QList<QCMKRecordPtr> records = recordsAt({0, 1, 2, 3});
     (void)records[0]->setValueForProperty(QStringLiteral("Lunch with Ann"), kQCMKSubjectProperty);
     (void)records[2]->setValueForProperty(QStringLiteral("ANNUAL report"), kQCMKSubjectProperty);
-    const QList<QCMKRecordPtr> found = ComCenterRules::searchRecords(records, QStringLiteral("ann"));
-    QCOMPARE(found, (QList<QCMKRecordPtr>{records[0], records[2]}));
+    (void)records[3]->setValueForProperty(QStringLiteral("Stra\u00DFe \U00010400NN"), kQCMKSubjectProperty);
+    ComRecordCache cache;
+    QCOMPARE(cache.search(records, QStringLiteral("ann")), (QList<QCMKRecordPtr>{records[0], records[2]}));
+    // Case is folded as a search ignoring case compares, also outside the first plane.
+    QCOMPARE(cache.search(records, QStringLiteral("STRASSE")), QList<QCMKRecordPtr>{});
+    QCOMPARE(cache.search(records, QStringLiteral("\u00DFE")), QList<QCMKRecordPtr>{records[3]});
+    QCOMPARE(cache.search(records, QStringLiteral("\U00010428n")), QList<QCMKRecordPtr>{records[3]});
+    for (const QString &text : {QStringLiteral("ANN"), QStringLiteral("\u00DFE"), QStringLiteral("report")}) {
+        QList<QCMKRecordPtr> uncached;
+        for (const QCMKRecordPtr &record : records) {
+            if (record->flatStringRepresentation().contains(text, Qt::CaseInsensitive))
+                uncached.append(record);
+        }
+        QCOMPARE(cache.search(records, text), uncached);
+    }
+}
+
+void tst_ComCenterRules::searchCacheFollowsRecords()
+{
+    QList<QCMKRecordPtr> records = recordsAt({0, 1});
+    (void)records[0]->setValueForProperty(QStringLiteral("budget"), kQCMKSubjectProperty);
+    (void)records[0]->setValueForProperty(qint64(60), kQCMKDurationProperty);
+    ComRecordCache cache;
+    QCOMPARE(cache.search(records, QStringLiteral("budget")).size(), 1);
+    QCOMPARE(cache.sumDurations(records), 60u);
+    QCOMPARE(cache.size(), 2);
+
+    // A changed record is read again.
+    (void)records[0]->setValueForProperty(QStringLiteral("holiday"), kQCMKSubjectProperty);
+    (void)records[1]->setValueForProperty(qint64(5), kQCMKDurationProperty);
+    QCOMPARE(cache.search(records, QStringLiteral("budget")).size(), 0);
+    QCOMPARE(cache.search(records, QStringLiteral("holiday")), QList<QCMKRecordPtr>{records[0]});
+    QCOMPARE(cache.sumDurations(records), 65u);
+
+    // Entries of records that are gone go once they outnumber the shown ones by far; a new
+    // record, wherever it is placed, is never taken for a gone one.
+    QList<QCMKRecordPtr> many = recordsAt(QList<qint64>(3000, 0));
+    QCOMPARE(cache.sumDurations(many), 0u);
+    many.clear();
+    QCMKRecordPtr fresh = recordAt(Base, 7);
+    QCOMPARE(cache.duration(fresh), 7u);
+    cache.prune(records.size());
+    QCOMPARE(cache.size(), 3);
+    QCOMPARE(cache.sumDurations(records), 65u);
 }
 
 void tst_ComCenterRules::statusTexts()

@@ -10,6 +10,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Plugins/ComCenter/ComResultTableModel.h"
+#include "Plugins/ComCenter/ComSpinner.h"
 #include "Plugins/ComCenter/QABComCenterController.h"
 #include "Plugins/ComCenter/QABComCenterResult.h"
 #include "QuillComKit/Classes/QCMKCall.h"
@@ -18,6 +19,7 @@
 
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QShortcut>
@@ -69,6 +71,8 @@ class tst_QABComCenterController : public QObject
 private slots:
     void init();
     void clicksAreCoalescedIntoOneQuery();
+    void busyWhileQuerying();
+    void spinnerTurns();
     void rowsPassTheirArguments();
     void columnOneAndItsTitle();
     void reloadBrowserKeepsTheChoice();
@@ -91,13 +95,16 @@ void tst_QABComCenterController::init()
     ClassRegistry::registerObject<FakeRecordCategories, CategoryService>(ClassName::QABLabelController, &m_categories);
     m_sources.selected = FakeComSourceList().selected;
     m_store.queries.clear();
+    m_store.duringQuery = nullptr;
+    m_store.duringPersons = nullptr;
     m_store.personsByLabel = {{QStringLiteral("ALL"), {m_cy, m_ann, m_bob}}, {QStringLiteral("INCOMING"), {}}};
     m_store.records.clear();
     m_windows.journal.clear();
     m_categories.links.clear();
     m_shell.field.clear();
     for (const char *key : {"2.0_ComResultTableViewColumns", "2.0_ComResultTableViewColumnsSize",
-                               "2.0_ComResultTableViewHighlightedColumn", "ComResultTableViewOrder", "ComCenterSplitViewHeight"})
+                               "2.0_ComResultTableViewHighlightedColumn", "ComResultTableViewOrder", "ComCenterSplitViewHeight",
+                               "QABLabelControllerColorText"})
         UserDefaults::standardUserDefaults()->removeObjectForKey(QString::fromLatin1(key));
 }
 
@@ -135,6 +142,65 @@ void tst_QABComCenterController::clicksAreCoalescedIntoOneQuery()
     NotificationCenter::defaultCenter()->postNotification(QStringLiteral("AsynchronousNewRecords"));
     clock.advance(200);
     QTRY_COMPARE(m_store.queries, QStringList{"QCMKRecord [ALL] nil"});
+}
+
+void tst_QABComCenterController::busyWhileQuerying()
+{
+    FakeClock clock(Start);
+    QABComCenterController mode;
+    mode.updateContactMainViewForPluginNode(m_sources.selected);
+    QWidget *page = mode.comMainView();
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    QABComCenterResult *list = mode.resultController();
+    const auto *status = list->resultView()->findChild<QLabel *>(QStringLiteral("searchFoundTextField"));
+    QVERIFY(status);
+    m_store.records = {call("Budget", Start.addDays(-1), 60)};
+
+    // Column 1 is computed under its spinner.
+    bool columnSpinner = false;
+    m_store.duringPersons = [&] { columnSpinner = mode.loadingView()->isSpinning() && mode.loadingView()->isVisible(); };
+    mode.clickRow(0, 0);
+    QVERIFY(columnSpinner);
+    QVERIFY(!mode.loadingView()->isSpinning());
+    QVERIFY(!mode.loadingView()->isVisible());
+
+    // The query runs under the list's spinner and "Loading data...", both on screen.
+    bool spinning = false;
+    QString during;
+    m_store.duringQuery = [&] {
+        spinning = list->loadProgress()->isSpinning() && list->loadProgress()->isVisible();
+        during = status->text();
+        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+        (void)list->resultView()->grab().save(QStringLiteral(SCREENSHOT_DIR "/ComCenterLoading.png"));
+    };
+    mode.clickRow(0, 1);
+    clock.advance(200);
+    QTRY_COMPARE(m_store.queries.size(), 1);
+    QVERIFY(spinning);
+    QCOMPARE(during, QStringLiteral("Loading data..."));
+    QVERIFY(!list->loadProgress()->isSpinning());
+    QVERIFY(!list->loadProgress()->isVisible());
+    QCOMPARE(status->text(), QStringLiteral("1 com. - duration: 1m 0s"));
+}
+
+void tst_QABComCenterController::spinnerTurns()
+{
+    FakeClock clock(Start);
+    ComSpinner spinner(16);
+    QVERIFY(!spinner.isVisible());
+    spinner.startAnimation();
+    QVERIFY(spinner.isVisible());
+    for (int step = 1; step <= ComSpinner::Spokes + 1; ++step) {
+        clock.advance(ComSpinner::StepMsecs);
+        QTRY_COMPARE(spinner.step(), step % ComSpinner::Spokes);
+    }
+    spinner.stopAnimation();
+    QVERIFY(!spinner.isSpinning());
+    QVERIFY(!spinner.isVisible());
+    clock.advance(10 * ComSpinner::StepMsecs);
+    QCoreApplication::processEvents();
+    QCOMPARE(spinner.step(), 1);
 }
 
 void tst_QABComCenterController::rowsPassTheirArguments()
@@ -372,7 +438,8 @@ void tst_QABComCenterController::categoryMenuAndMarking()
     QCOMPARE(dotted.size(), QSize(16, 16));
     QCOMPARE(QColor(dotted.pixel(3, 3)).red(), 255);
     QVERIFY(!list->model()->index(0, 1).data(Qt::ForegroundRole).isValid());
-    list->model()->setColorText(true);
+    // The setting is read as cells are drawn, so a change on the categories pane shows at once.
+    UserDefaults::standardUserDefaults()->setBoolForKey(true, QStringLiteral("QABLabelControllerColorText"));
     QCOMPARE(list->model()->index(0, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::darkRed));
 
     // Two rows: no item checked; "No Category" unlinks.

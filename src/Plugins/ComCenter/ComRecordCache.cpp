@@ -1,0 +1,79 @@
+#include "Plugins/ComCenter/ComRecordCache.h"
+
+#include "QuillComKit/Classes/QCMKRecord.h"
+
+ComRecordCache::Entry &ComRecordCache::entry(const QCMKRecordPtr &record)
+{
+    Entry &found = m_entries[record.get()];
+    // Another record at a freed address has another owner; a changed record a new revision.
+    const bool sameRecord = !found.record.owner_before(record) && !record.owner_before(found.record);
+    if (!sameRecord || found.revision != record->revision()) {
+        found = Entry{};
+        found.record = record;
+        found.revision = record->revision();
+    }
+    return found;
+}
+
+QString ComRecordCache::folded(QStringView text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *to = out.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            const char32_t point = QChar::toCaseFolded(QChar::surrogateToUcs4(c, text[i + 1]));
+            to[i] = QChar::highSurrogate(point);
+            to[++i] = QChar::lowSurrogate(point);
+        } else {
+            to[i] = c.toCaseFolded();
+        }
+    }
+    return out;
+}
+
+QStringView ComRecordCache::searchText(const QCMKRecordPtr &record)
+{
+    Entry &cached = entry(record);
+    if (!cached.hasText) {
+        cached.text = folded(record->flatStringRepresentation());
+        cached.hasText = true;
+    }
+    return cached.text;
+}
+
+quint32 ComRecordCache::duration(const QCMKRecordPtr &record)
+{
+    Entry &cached = entry(record);
+    if (!cached.hasDuration) {
+        cached.duration = quint32(record->valueForProperty(kQCMKDurationProperty).toLongLong());
+        cached.hasDuration = true;
+    }
+    return cached.duration;
+}
+
+quint32 ComRecordCache::sumDurations(const QList<QCMKRecordPtr> &records)
+{
+    quint32 total = 0;
+    for (const QCMKRecordPtr &record : records)
+        total += duration(record);
+    return total;
+}
+
+QList<QCMKRecordPtr> ComRecordCache::search(const QList<QCMKRecordPtr> &source, const QString &text)
+{
+    const QString needle = folded(text);
+    QList<QCMKRecordPtr> matches;
+    for (const QCMKRecordPtr &record : source) {
+        if (searchText(record).contains(needle))
+            matches.append(record);
+    }
+    return matches;
+}
+
+void ComRecordCache::prune(qsizetype kept)
+{
+    if (qsizetype(m_entries.size()) <= 2 * kept + 1024)
+        return;
+    std::erase_if(m_entries, [](const auto &item) { return item.second.record.expired(); });
+}
