@@ -4,7 +4,6 @@
 #include "TestMain.h"
 #include "Contracts/ClassNames.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
-#include "Kits/QuillABPluginBaseKit/QABContactWebViewController.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKGroup.h"
 #include "Kits/QuillContactKit/QCKOrganizationGroup.h"
@@ -15,6 +14,7 @@
 #include "Platform/ClassRegistry.h"
 #include "Platform/UserDefaults.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
+#include "Plugins/AddressBook/Controllers/QABAddressBookWebViewController.h"
 #include "Plugins/AddressBook/Views/QABContactTableModel.h"
 
 #include <QDialog>

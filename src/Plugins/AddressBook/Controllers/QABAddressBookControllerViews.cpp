@@ -5,7 +5,6 @@
 #include "Contracts/Communications.h"
 #include "Contracts/Tasks.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
-#include "Kits/QuillABPluginBaseKit/QABContactWebViewController.h"
 #include "Kits/QuillABPluginBaseKit/QABHBox.h"
 #include "Kits/QuillAddressBookKit/QABKLabels.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
@@ -17,8 +16,10 @@
 #include "Platform/ClassRegistry.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
+#include "Plugins/AddressBook/Controllers/QABAddressBookWebViewController.h"
 #include "Plugins/AddressBook/Views/QABContactTableModel.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -110,13 +111,13 @@ void QABAddressBookController::buildViews()
     m_horizSplitView->addWidget(buildLowerPane());
     m_horizSplitView->setDirection(0);
 
-    // The card of the selected persons.
+    // The card of the selected persons, under the company part of an enterprise group.
     auto *cardPane = new QWidget;
     cardPane->setObjectName(QStringLiteral("cardPane"));
-    m_webViewController = std::make_unique<QABContactWebViewController>();
+    m_webViewController = std::make_unique<QABAddressBookWebViewController>();
     auto *cardLayout = new QVBoxLayout(cardPane);
     cardLayout->setContentsMargins(0, 0, 0, 0);
-    cardLayout->addWidget(m_webViewController->contactView());
+    cardLayout->addWidget(m_webViewController->contactMainView());
     m_contactView->addWidget(m_horizSplitView);
     m_contactView->addWidget(cardPane);
     m_contactView->setDirection(2);
