@@ -301,8 +301,10 @@ void QABAddressBookController::setRowSizeForContactTableView(const QString &size
     if (!m_contactTableView)
         return;
     const RowSize rowSize = rowSizeForIndex(size);
-    // The cells take the size; the header keeps the system's.
-    const QFont headerFont = m_contactTableView->horizontalHeader()->font();
+    // The cells take the size; the header keeps the system's, set as its own: a header takes its
+    // table's font otherwise, and would keep the size of the first call.
+    QFont headerFont = QApplication::font(m_contactTableView->horizontalHeader());
+    headerFont.setResolveMask(QFont::AllPropertiesResolved);
     QFont font = m_contactTableView->font();
     font.setPointSize(rowSize.points);
     m_contactTableView->setFont(font);
