@@ -41,7 +41,11 @@ QString abString(const char *key)
 QABAddressBookWebViewController::QABAddressBookWebViewController(QObject *parent)
     : QABContactWebViewController(parent)
 {
-    m_contactMainView = new ContactMainView([this] { placeViews(); });
+    // The pane may outlive this object in its window.
+    m_contactMainView = new ContactMainView([self = QPointer<QABAddressBookWebViewController>(this)] {
+        if (self)
+            self->placeViews();
+    });
     m_contactMainView->setObjectName(QStringLiteral("contactMainView"));
     m_contactMainView->resize(100, 100);
 
