@@ -57,6 +57,7 @@ void QABContactWebViewController::reloadIChatStatus()
 
 void QABContactWebViewController::reloadCss()
 {
+    QCKPersonPage::createCache();
     displayOwners(m_owners);
 }
 

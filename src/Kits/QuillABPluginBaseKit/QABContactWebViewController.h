@@ -28,8 +28,8 @@ public:
     // The one person shown; null for none or several.
     QCKPersonPtr owner() override;
     void reloadIChatStatus() override;
-    // The style sheet changed: the page is shown again.
-    void reloadCss();
+    // Writes the pages' style sheet again and shows the page anew.
+    virtual void reloadCss();
     const QList<QCKPersonPtr> &owners() const { return m_owners; }
 
     HtmlView *contactView() const { return m_view.data(); }

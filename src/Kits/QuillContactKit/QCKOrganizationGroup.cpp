@@ -1,6 +1,7 @@
 #include "Kits/QuillContactKit/QCKOrganizationGroup.h"
 
 #include "Kits/QuillContactKit/QCKMultiValue.h"
+#include "Kits/QuillContactKit/QCKOrganizationGroupPage.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillContactKit/QCKRecordCodec.h"
 #include "Platform/Log.h"
@@ -56,6 +57,21 @@ bool QCKOrganizationGroup::orgContactFromDictionary(const QVariantMap &dictionar
         }
     }
     return complete;
+}
+
+QUrl QCKOrganizationGroup::groupOverviewURL() const
+{
+    return QCKOrganizationGroupPage::write(*this, QCKOrganizationGroupPage::Kind::Overview);
+}
+
+QUrl QCKOrganizationGroup::groupDetailsURL() const
+{
+    return QCKOrganizationGroupPage::write(*this, QCKOrganizationGroupPage::Kind::Details);
+}
+
+void QCKOrganizationGroup::removeURLs() const
+{
+    QCKOrganizationGroupPage::remove(*this);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "Kits/QuillContactKit/QCKPerson.h"
 
 #include <QByteArray>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <memory>
@@ -47,6 +48,13 @@ public:
     // Replaces the card with a new one holding the dictionary's values; a value that cannot be
     // stored is left out with a log line, and the answer is then false.
     bool orgContactFromDictionary(const QVariantMap &dictionary);
+
+    // The company's pages (QCKOrganizationGroupPage), written anew with the current values; an
+    // empty URL when a page cannot be written.
+    QUrl groupOverviewURL() const;
+    QUrl groupDetailsURL() const;
+    // Drops the group's pages from the page cache.
+    void removeURLs() const;
 
 private:
     QCKGroupPtr m_group;

@@ -4,7 +4,6 @@
 #include "TestMain.h"
 #include "Contracts/ClassNames.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
-#include "Kits/QuillABPluginBaseKit/QABContactWebViewController.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKGroup.h"
 #include "Kits/QuillContactKit/QCKOrganizationGroup.h"
@@ -15,6 +14,7 @@
 #include "Platform/ClassRegistry.h"
 #include "Platform/UserDefaults.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
+#include "Plugins/AddressBook/Controllers/QABAddressBookWebViewController.h"
 #include "Plugins/AddressBook/Views/QABContactTableModel.h"
 
 #include <QDialog>
@@ -278,6 +278,21 @@ private slots:
         contacts()->setRowSizeForContactTableView(index);
         QCOMPARE(table()->font().pointSize(), points);
         QCOMPARE(table()->rowHeight(0), height);
+        // The header keeps the system's size whatever the rows'.
+        QCOMPARE(table()->horizontalHeader()->font().pointSize(), QApplication::font(table()->horizontalHeader()).pointSize());
+        // The type icon is shown whole: its ink touches neither edge of its cell.
+        const QImage shot = table()->viewport()->grab(table()->visualRect(cell(m_dee, kABPersonFlags))).toImage();
+        const QColor background = shot.pixelColor(shot.width() - 1, shot.height() / 2);
+        int top = -1, bottom = -1;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if (!near(shot.pixelColor(x, y), background)) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+            }
+        }
+        QVERIFY2(top > 0 && bottom < shot.height() - 1, qPrintable(QStringLiteral("ink from %1 to %2 in %3").arg(top).arg(bottom).arg(shot.height())));
         contacts()->setRowSizeForContactTableView(QStringLiteral("0"));
     }
 

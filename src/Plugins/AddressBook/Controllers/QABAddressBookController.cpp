@@ -1,10 +1,10 @@
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 
 #include "Contracts/ClassNames.h"
+#include "Contracts/Contacts.h"
 #include "Contracts/Shell.h"
 #include "Contracts/Tasks.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
-#include "Kits/QuillABPluginBaseKit/QABContactWebViewController.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKGroup.h"
 #include "Kits/QuillContactKit/QCKMultiValue.h"
@@ -23,6 +23,7 @@
 #include "Plugins/AddressBook/Controllers/ContactSort.h"
 #include "Plugins/AddressBook/Controllers/ContactStatusText.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookGroupController.h"
+#include "Plugins/AddressBook/Controllers/QABAddressBookWebViewController.h"
 #include "Plugins/AddressBook/Controllers/QABSmartGroup.h"
 #include "Plugins/AddressBook/Views/QABContactTableModel.h"
 #include "Widgets/QABMainWindow.h"
@@ -341,6 +342,22 @@ void QABAddressBookController::updateDisplayViewWithItem(const QFKNodePtr &node)
         node->nodeData()[SearchKey] = QString();
         searchWithTextInNode(search, node);
     }
+    showEnterpriseGroupOfNode(node);
+}
+
+void QABAddressBookController::showEnterpriseGroupOfNode(const QFKNodePtr &node)
+{
+    if (!m_webViewController)
+        return;
+    const QString uid = node ? node->nodeData().value(UIDKey).toString() : QString();
+    auto *companies = ClassRegistry::find<EnterpriseGroups>(ClassName::QABEnterpriseGroupController);
+    if (!companies || uid.isEmpty() || uid == QLatin1String("IMPORT_GROUP") || !companies->containsGroupUID(uid)) {
+        m_webViewController->groupWebViewSetHidden(true);
+        return;
+    }
+    m_webViewController->groupWebViewSetHidden(false);
+    const auto group = std::dynamic_pointer_cast<QCKGroup>(QCKAddressBook::sharedAddressBook()->recordForUniqueId(uid));
+    m_webViewController->displayEnterpriseGroup(companies->entGroupWithGroup(group));
 }
 
 // The search --------------------------------------------------------------------------------

@@ -21,7 +21,7 @@
 #include <memory>
 
 class QABContactTableView;
-class QABContactWebViewController;
+class QABAddressBookWebViewController;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -79,7 +79,7 @@ public:
     QABAddressBookGroupController *groupController() override;
     // The card view beside the table; null until the views are built.
     ContactWebViewController *webViewController() override;
-    QABContactWebViewController *cardViewController() const { return m_webViewController.get(); }
+    QABAddressBookWebViewController *cardViewController() const { return m_webViewController.get(); }
     QList<QCKPersonPtr> selectedObjects() override;
     QList<QCKPersonPtr> selectedContacts() { return selectedObjects(); }
     void importContactsWithFilenames(const QStringList &paths) override;
@@ -152,6 +152,9 @@ public:
 
     // Shows the persons of a group node and re-applies its search.
     void updateDisplayViewWithItem(const QFKNodePtr &node);
+    // The company part of the card view follows the node: shown with its pages for an enterprise
+    // group, hidden for any other node.
+    void showEnterpriseGroupOfNode(const QFKNodePtr &node);
     // Sorts the rows, then the list of every person, by the column and order given.
     void sortContactsByProperty(const QString &property, int order);
     // A click on a column's header: sorts (see ContactSort::afterHeaderClick), moves the
@@ -286,7 +289,7 @@ private:
     QMenu *m_sendMailMenu = nullptr;
     QMenu *m_categoryMenu = nullptr;
     std::unique_ptr<QMenu> m_eGroupRoleMenu;
-    std::unique_ptr<QABContactWebViewController> m_webViewController;
+    std::unique_ptr<QABAddressBookWebViewController> m_webViewController;
     QPointer<QDialog> m_newRolePanel;
     QLineEdit *m_newRoleTF = nullptr;
     QPushButton *m_newRoleOKButton = nullptr;

@@ -5,6 +5,7 @@
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
+#include "Plugins/AddressBook/Controllers/QABAddressBookWebViewController.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -157,6 +158,8 @@ void QABAddressBookController::savePreferences()
     applyNameOrder();
     // Cards and their pages follow the new name order at once.
     QCKPerson::cleanHtmlCache();
+    if (m_webViewController)
+        m_webViewController->reloadCss();
     QCKPerson::createHtmlCache();
 }
 

@@ -5,7 +5,6 @@
 #include "Contracts/Communications.h"
 #include "Contracts/Tasks.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
-#include "Kits/QuillABPluginBaseKit/QABContactWebViewController.h"
 #include "Kits/QuillABPluginBaseKit/QABHBox.h"
 #include "Kits/QuillAddressBookKit/QABKLabels.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
@@ -17,8 +16,10 @@
 #include "Platform/ClassRegistry.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
+#include "Plugins/AddressBook/Controllers/QABAddressBookWebViewController.h"
 #include "Plugins/AddressBook/Views/QABContactTableModel.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -110,13 +111,13 @@ void QABAddressBookController::buildViews()
     m_horizSplitView->addWidget(buildLowerPane());
     m_horizSplitView->setDirection(0);
 
-    // The card of the selected persons.
+    // The card of the selected persons, under the company part of an enterprise group.
     auto *cardPane = new QWidget;
     cardPane->setObjectName(QStringLiteral("cardPane"));
-    m_webViewController = std::make_unique<QABContactWebViewController>();
+    m_webViewController = std::make_unique<QABAddressBookWebViewController>();
     auto *cardLayout = new QVBoxLayout(cardPane);
     cardLayout->setContentsMargins(0, 0, 0, 0);
-    cardLayout->addWidget(m_webViewController->contactView());
+    cardLayout->addWidget(m_webViewController->contactMainView());
     m_contactView->addWidget(m_horizSplitView);
     m_contactView->addWidget(cardPane);
     m_contactView->setDirection(2);
@@ -300,8 +301,10 @@ void QABAddressBookController::setRowSizeForContactTableView(const QString &size
     if (!m_contactTableView)
         return;
     const RowSize rowSize = rowSizeForIndex(size);
-    // The cells take the size; the header keeps the system's.
-    const QFont headerFont = m_contactTableView->horizontalHeader()->font();
+    // The cells take the size; the header keeps the system's, set as its own: a header takes its
+    // table's font otherwise, and would keep the size of the first call.
+    QFont headerFont = QApplication::font(m_contactTableView->horizontalHeader());
+    headerFont.setResolveMask(QFont::AllPropertiesResolved);
     QFont font = m_contactTableView->font();
     font.setPointSize(rowSize.points);
     m_contactTableView->setFont(font);

@@ -119,3 +119,11 @@ canvas.fill(rounded(0.5, 1, 11.5, 8.5, 3), rgb("#6b6b6b"))
 canvas.fill(polygon([(3, 8), (6, 8), (2.5, 11.5)]), rgb("#6b6b6b"))
 canvas.fill(circle(6, 4.75, 2), rgb("#2a9d3a"))
 canvas.save(os.path.join(HERE, "OnlineStatusListHeader.png"))
+
+# The company part's two pages: a card for the overview, lines of fields for the details.
+save("OverviewEnterpriseGroup.png", [(rounded(1, 2.5, 15, 13.5, 1.5), SLATE), (rect(3, 5, 7, 9), rgb("#ffffff")),
+                                     (rect(8.5, 5, 13, 6.3), rgb("#ffffff")), (rect(8.5, 7.7, 12, 9), rgb("#ffffff")),
+                                     (rect(3, 10.5, 13, 11.8), rgb("#ffffff"))])
+save("DetailsEnterpriseGroup.png", [(rect(2, 2.5, 4, 4.5), SLATE), (rect(5.5, 2.5, 14, 4.5), SLATE),
+                                    (rect(2, 7, 4, 9), SLATE), (rect(5.5, 7, 14, 9), SLATE),
+                                    (rect(2, 11.5, 4, 13.5), SLATE), (rect(5.5, 11.5, 14, 13.5), SLATE)])
