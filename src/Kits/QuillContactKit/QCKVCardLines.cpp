@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace QCKVCard {
 
@@ -44,11 +45,17 @@ bool isBase64Line(QByteArrayView line)
     return !line.isEmpty() && every(line, isBase64Character);
 }
 
-// Names are upper case already in most cards: copied as they are then.
+// The bytes of the data, not copied: a line's texts refer to the data it was read from.
+QByteArray shared(QByteArrayView text)
+{
+    return text.isEmpty() ? text.toByteArray() : QByteArray::fromRawData(text.data(), text.size());
+}
+
+// Names are upper case already in most cards: not copied then.
 QByteArray upper(QByteArrayView text)
 {
     const bool lower = std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-    return lower ? text.toByteArray().toUpper() : text.toByteArray();
+    return lower ? text.toByteArray().toUpper() : shared(text);
 }
 
 bool equalsIgnoringCase(QByteArrayView text, QByteArrayView upperCase)
@@ -78,19 +85,28 @@ QList<QByteArrayView> splitLines(QByteArrayView data)
     QList<QByteArrayView> lines;
     lines.reserve(data.size() / 32);
     const char *bytes = data.data();
-    const qsizetype size = data.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = bytes[i];
-        if (c != '\n' && c != '\r')
-            continue;
-        lines.append(QByteArrayView(bytes + start, i - start));
-        if (c == '\r' && i + 1 < size && bytes[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+    const char *const end = bytes + data.size();
+    // Line ends are found with memchr: the next LF, and a CR before it (CRLF, or a lone CR).
+    const char *lf = nullptr;
+    bool lfLeft = true;
+    while (bytes < end) {
+        if (lfLeft && lf < bytes) {
+            lf = static_cast<const char *>(std::memchr(bytes, '\n', size_t(end - bytes)));
+            lfLeft = lf != nullptr;
+        }
+        const char *const limit = lf ? lf : end;
+        const char *cr = static_cast<const char *>(std::memchr(bytes, '\r', size_t(limit - bytes)));
+        if (cr) {
+            lines.append(QByteArrayView(bytes, cr - bytes));
+            bytes = cr + 1 == lf ? lf + 1 : cr + 1;
+        } else if (lf) {
+            lines.append(QByteArrayView(bytes, lf - bytes));
+            bytes = lf + 1;
+        } else {
+            lines.append(QByteArrayView(bytes, end - bytes));
+            bytes = end;
+        }
     }
-    if (start < size)
-        lines.append(QByteArrayView(bytes + start, size - start));
     return lines;
 }
 
@@ -128,7 +144,7 @@ void appendTypes(QList<QByteArray> &values, QByteArrayView list)
             continue;
         const QByteArrayView type = list.sliced(start, i - start).trimmed();
         if (!type.isEmpty())
-            values.append(type.toByteArray());
+            values.append(shared(type));
         start = i + 1;
     }
 }
@@ -141,8 +157,8 @@ std::optional<Parameter> parameter(QByteArrayView token)
         // 2.1 writes bare values: "TEL;WORK;FAX", "NOTE;QUOTED-PRINTABLE".
         const QByteArray value = upper(token);
         if (value == "QUOTED-PRINTABLE" || value == "BASE64" || value == "B" || value == "8BIT" || value == "7BIT")
-            return Parameter{"ENCODING", {value}};
-        Parameter types{"TYPE", {}};
+            return Parameter{QByteArrayLiteral("ENCODING"), {value}};
+        Parameter types{QByteArrayLiteral("TYPE"), {}};
         appendTypes(types.values, value);
         return types;
     }
@@ -155,7 +171,7 @@ std::optional<Parameter> parameter(QByteArrayView token)
         if (type)
             appendTypes(param.values, value);
         else
-            param.values.append(value.toByteArray());
+            param.values.append(shared(value));
     });
     return param;
 }
@@ -249,7 +265,7 @@ bool parseContentLine(QByteArrayView text, ContentLine &line)
             const QByteArrayView name = token.sliced(dot + 1);
             named = isName(name) && (dot < 0 || isName(group));
             if (named) {
-                line.group = group.toByteArray();
+                line.group = shared(group);
                 line.name = upper(name);
             }
         } else if (named && !token.isEmpty()) {
@@ -259,7 +275,7 @@ bool parseContentLine(QByteArrayView text, ContentLine &line)
     });
     if (!named)
         return false;
-    line.value = text.sliced(colon + 1).toByteArray();
+    line.value = shared(text.sliced(colon + 1));
     line.encoding = encodingOf(line);
     return true;
 }
@@ -294,7 +310,8 @@ std::optional<Card> ContentLineReader::nextCard()
         if (!card) {
             if (isMarker(raw, "BEGIN")) {
                 flushJunk();
-                card = Card{{}, ++m_cards, lineNumber, false};
+                card = Card{{}, ++m_cards, lineNumber, false, {}};
+                card->lines.reserve(24);
             } else {
                 if (m_junkFirst == 0)
                     m_junkFirst = lineNumber;
@@ -326,9 +343,12 @@ std::optional<Card> ContentLineReader::nextCard()
         }
         ContentLine line;
         line.line = lineNumber;
+        const bool parsed = parseContentLine(joined.isNull() ? raw : QByteArrayView(joined), line);
+        if (!joined.isNull())
+            card->joined.append(std::move(joined)); // what the line's texts refer to
         // BEGIN and END in any other form (folded, with parameters, of another object) open or
         // close nothing here, and must not come back as a card's edge once written.
-        if (!parseContentLine(joined.isNull() ? raw : QByteArrayView(joined), line) || line.name == "BEGIN" || line.name == "END") {
+        if (!parsed || line.name == "BEGIN" || line.name == "END") {
             m_report(QStringLiteral("card %1, line %2: the line is not a vCard property and is skipped").arg(card->index).arg(lineNumber));
             continue;
         }
