@@ -49,42 +49,49 @@ int hexDigit(char c)
 // "=XX" becomes its byte; an "=" that starts no such pair stays as it is.
 QByteArray decodedQuotedPrintable(const QByteArray &text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '=' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
-            bytes.append(char(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2])));
+    if (!text.contains('='))
+        return text;
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
+    const char *in = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = in[i];
+        int high = 0, low = 0;
+        if (c == '=' && i + 2 < size && (high = hexDigit(in[i + 1])) >= 0 && (low = hexDigit(in[i + 2])) >= 0) {
+            *out++ = char(high * 16 + low);
             i += 2;
         } else {
-            bytes.append(c);
+            *out++ = c;
         }
     }
+    bytes.truncate(out - bytes.constData());
     return bytes;
 }
 
 // Base64 with any blanks and line breaks in it; nothing when it is not valid base64.
 std::optional<QByteArray> decodedBase64(QByteArrayView text)
 {
-    QByteArray clean;
-    clean.reserve(text.size());
+    QByteArray clean(text.size(), Qt::Uninitialized);
+    char *out = clean.data();
     for (char c : text) {
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
             continue;
         if (!isBase64Character(c))
             return std::nullopt;
-        clean.append(c);
+        *out++ = c;
     }
+    clean.truncate(out - clean.constData());
     // Padding only at the end, and never a lone character after the last full group.
     qsizetype data = clean.size();
     while (data > 0 && clean[data - 1] == '=')
         --data;
-    if (clean.size() - data > 2 || clean.left(data).contains('=') || data % 4 == 1)
+    if (clean.size() - data > 2 || QByteArrayView(clean).first(data).contains('=') || data % 4 == 1)
         return std::nullopt;
-    auto decoded = QByteArray::fromBase64Encoding(clean, QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(std::move(clean), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
-    return *decoded;
+    return std::move(*decoded);
 }
 
 bool isAscii(const QByteArray &bytes)
