@@ -51,18 +51,26 @@ QByteArray shared(QByteArrayView text)
     return text.isEmpty() ? text.toByteArray() : QByteArray::fromRawData(text.data(), text.size());
 }
 
-// Names are upper case already in most cards: not copied then.
-QByteArray upper(QByteArrayView text)
-{
-    const bool lower = std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-    return lower ? text.toByteArray().toUpper() : shared(text);
-}
-
 bool equalsIgnoringCase(QByteArrayView text, QByteArrayView upperCase)
 {
     return text.size() == upperCase.size() && std::equal(text.begin(), text.end(), upperCase.begin(), [](char a, char b) {
                return (a >= 'a' && a <= 'z' ? char(a - 'a' + 'A') : a) == b;
            });
+}
+
+// Names are upper case already in most cards, and the usual parameters' names (which 3.0
+// writers put in lower case) are kept once: neither is copied.
+QByteArray upper(QByteArrayView text)
+{
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+        return shared(text);
+    static const QByteArray usual[] = {QByteArrayLiteral("TYPE"), QByteArrayLiteral("VALUE"), QByteArrayLiteral("ENCODING"),
+                                       QByteArrayLiteral("CHARSET"), QByteArrayLiteral("PREF"), QByteArrayLiteral("LABEL")};
+    for (const QByteArray &name : usual) {
+        if (equalsIgnoringCase(text, name))
+            return name;
+    }
+    return text.toByteArray().toUpper();
 }
 
 // "BEGIN:VCARD" or "END:VCARD", also with blanks around or a stray dot after it.
@@ -136,7 +144,7 @@ QByteArrayView unquoted(QByteArrayView text)
 }
 
 // The values of a TYPE list, "work,cell" however it is quoted.
-void appendTypes(QList<QByteArray> &values, QByteArrayView list)
+void appendTypes(QVarLengthArray<QByteArray, 2> &values, QByteArrayView list)
 {
     qsizetype start = 0;
     for (qsizetype i = 0; i <= list.size(); ++i) {
@@ -165,7 +173,7 @@ std::optional<Parameter> parameter(QByteArrayView token)
     Parameter param{upper(token.first(equals).trimmed()), {}};
     if (!isName(param.name))
         return std::nullopt;
-    const bool type = param.name == "TYPE";
+    const bool type = hasName(param.name, "TYPE");
     forEachOutsideQuotes(token.sliced(equals + 1), ',', [&](QByteArrayView part) {
         const QByteArrayView value = unquoted(part);
         if (type)
@@ -202,7 +210,7 @@ bool endsInSoftBreak(QByteArrayView text)
 QByteArray ContentLine::param(QByteArrayView name) const
 {
     for (const Parameter &p : params) {
-        if (p.name == name && !p.values.isEmpty())
+        if (hasName(p.name, name) && !p.values.isEmpty())
             return p.values.first();
     }
     return {};
@@ -212,7 +220,7 @@ QList<QByteArray> ContentLine::types() const
 {
     QList<QByteArray> types;
     for (const Parameter &p : params) {
-        if (p.name == "TYPE") {
+        if (hasName(p.name, "TYPE")) {
             for (const QByteArray &value : p.values)
                 types.append(upper(value));
         }
@@ -224,11 +232,11 @@ int ContentLine::preference() const
 {
     int rank = INT_MAX;
     for (const Parameter &p : params) {
-        if (p.name == "PREF") {
+        if (hasName(p.name, "PREF")) {
             bool ok = false;
             const int value = p.values.value(0).toInt(&ok);
             rank = qMin(rank, ok && value > 0 ? value : 1);
-        } else if (p.name == "TYPE") {
+        } else if (hasName(p.name, "TYPE")) {
             for (const QByteArray &value : p.values) {
                 if (equalsIgnoringCase(value, "PREF"))
                     rank = 1;
@@ -256,6 +264,8 @@ bool parseContentLine(QByteArrayView text, ContentLine &line)
     bool first = true;
     bool named = true;
     line.params.clear();
+    if (header.contains(';'))
+        line.params.reserve(4);
     forEachOutsideQuotes(header, ';', [&](QByteArrayView token) {
         token = token.trimmed();
         if (first) {
@@ -348,7 +358,7 @@ std::optional<Card> ContentLineReader::nextCard()
             card->joined.append(std::move(joined)); // what the line's texts refer to
         // BEGIN and END in any other form (folded, with parameters, of another object) open or
         // close nothing here, and must not come back as a card's edge once written.
-        if (!parsed || line.name == "BEGIN" || line.name == "END") {
+        if (!parsed || hasName(line.name, "BEGIN") || hasName(line.name, "END")) {
             m_report(QStringLiteral("card %1, line %2: the line is not a vCard property and is skipped").arg(card->index).arg(lineNumber));
             continue;
         }
@@ -374,7 +384,7 @@ std::optional<Card> ContentLineReader::nextCard()
         }
         // 2.1 writers may go on with base64 data on lines that do not start with a blank (2.1
         // cards say their version before their picture).
-        if (line.name == "VERSION")
+        if (hasName(line.name, "VERSION"))
             card->v21 = line.value.trimmed().startsWith("2.");
         while (line.encoding == Encoding::Base64 && card->v21 && i < count && isBase64Line(m_lines[i]))
             line.value += m_lines[i++];

@@ -4,7 +4,9 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -16,10 +18,16 @@ namespace QCKVCard {
 struct Parameter
 {
     QByteArray name; // upper case
-    QList<QByteArray> values;
+    QVarLengthArray<QByteArray, 2> values; // most parameters have one, kept inside
 };
 
 enum class Encoding { Plain, QuotedPrintable, Base64 };
+
+// Whether an upper-case name is `name`: sizes first, as most names differ in length.
+inline bool hasName(const QByteArray &text, QByteArrayView name)
+{
+    return text.size() == name.size() && (name.isEmpty() || std::memcmp(text.constData(), name.data(), size_t(name.size())) == 0);
+}
 
 // One property of a card: "group.NAME;PARAM=value:value". Its texts may refer to the data it
 // was read from (they are not copied), which must outlive them.
