@@ -143,8 +143,9 @@ QByteArrayView unquoted(QByteArrayView text)
     return text;
 }
 
-// The values of a TYPE list, "work,cell" however it is quoted.
-void appendTypes(QVarLengthArray<QByteArray, 2> &values, QByteArrayView list)
+// The values of a TYPE list, "work,cell" however it is quoted; `copied` when `list` is not in
+// the data (the values would refer to it otherwise).
+void appendTypes(QVarLengthArray<QByteArray, 2> &values, QByteArrayView list, bool copied = false)
 {
     qsizetype start = 0;
     for (qsizetype i = 0; i <= list.size(); ++i) {
@@ -152,7 +153,7 @@ void appendTypes(QVarLengthArray<QByteArray, 2> &values, QByteArrayView list)
             continue;
         const QByteArrayView type = list.sliced(start, i - start).trimmed();
         if (!type.isEmpty())
-            values.append(shared(type));
+            values.append(copied ? type.toByteArray() : shared(type));
         start = i + 1;
     }
 }
@@ -167,7 +168,7 @@ std::optional<Parameter> parameter(QByteArrayView token)
         if (value == "QUOTED-PRINTABLE" || value == "BASE64" || value == "B" || value == "8BIT" || value == "7BIT")
             return Parameter{QByteArrayLiteral("ENCODING"), {value}};
         Parameter types{QByteArrayLiteral("TYPE"), {}};
-        appendTypes(types.values, value);
+        appendTypes(types.values, value, true);
         return types;
     }
     Parameter param{upper(token.first(equals).trimmed()), {}};
