@@ -29,7 +29,12 @@ public:
     QString newIdentifier() const
     {
         for (;;) {
-            const QString candidate = QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, u'0').toUpper();
+            // Sixteen upper-case hex digits, written in place (one allocation per entry).
+            quint64 bits = QRandomGenerator::global()->generate64();
+            QString candidate(16, Qt::Uninitialized);
+            QChar *digits = candidate.data();
+            for (int i = 15; i >= 0; --i, bits >>= 4)
+                digits[i] = QLatin1Char("0123456789ABCDEF"[bits & 15]);
             bool taken = false;
             for (const Entry &entry : entries)
                 taken = taken || entry.identifier == candidate;

@@ -163,6 +163,56 @@ QCKPropertyType entryType(QCKPropertyType multiType)
     }
 }
 
+// Whether normalized(value, type) answers `value` itself: most values are stored so already, and
+// are then neither copied nor compared entry by entry.
+bool isNormal(const QVariant &value, QCKPropertyType type)
+{
+    using T = QCKPropertyType;
+    switch (type) {
+    case T::String:
+        return value.metaType().id() == QMetaType::QString;
+    case T::Data:
+        return value.metaType().id() == QMetaType::QByteArray;
+    case T::Integer:
+        return value.metaType().id() == QMetaType::LongLong;
+    case T::Real:
+        return value.metaType().id() == QMetaType::Double;
+    case T::Date: {
+        if (value.metaType().id() != QMetaType::QDateTime)
+            return false;
+        const QDateTime *date = static_cast<const QDateTime *>(value.constData());
+        return date->timeSpec() == Qt::UTC && date->isValid();
+    }
+    case T::Dictionary: {
+        if (value.metaType().id() != QMetaType::QVariantMap)
+            return false;
+        const QVariantMap *map = static_cast<const QVariantMap *>(value.constData());
+        for (auto it = map->cbegin(); it != map->cend(); ++it) {
+            const T entry = it.value().metaType().id() == QMetaType::QString ? T::String : QCKProperties::typeOfValue(it.value());
+            if (!isScalar(entry) || !isNormal(it.value(), entry))
+                return false;
+        }
+        return true;
+    }
+    case T::MultiString:
+    case T::MultiDate:
+    case T::MultiDictionary: {
+        if (value.metaType() != QMetaType::fromType<QCKMultiValue>())
+            return false;
+        const QCKMultiValue *multi = static_cast<const QCKMultiValue *>(value.constData());
+        const T entries = entryType(type);
+        for (int i = 0; i < multi->count(); ++i) {
+            if (!isNormal(multi->valueAtIndex(i), entries))
+                return false;
+        }
+        return true;
+    }
+    case T::Unknown:
+        break;
+    }
+    return false;
+}
+
 std::optional<QVariant> normalizedMultiValue(const QVariant &value, QCKPropertyType type)
 {
     using T = QCKPropertyType;
@@ -179,6 +229,8 @@ std::optional<QVariant> normalizedMultiValue(const QVariant &value, QCKPropertyT
     const QCKPropertyType entries = entryType(type);
     for (int i = 0; i < multi.count(); ++i) {
         const QVariant current = multi.valueAtIndex(i);
+        if (isNormal(current, entries))
+            continue;
         const std::optional<QVariant> entry = QCKProperties::normalized(current, entries);
         if (!entry)
             return std::nullopt;
@@ -343,6 +395,8 @@ QCKPropertyType QCKProperties::typeOfValue(const QVariant &value)
 std::optional<QVariant> QCKProperties::normalized(const QVariant &value, QCKPropertyType type)
 {
     using T = QCKPropertyType;
+    if (type != T::Unknown && isNormal(value, type))
+        return value;
     const QCKPropertyType actual = typeOfValue(value);
     if (actual == T::Unknown)
         return std::nullopt;

@@ -30,7 +30,18 @@ QCKRecord::~QCKRecord() = default;
 
 QString QCKRecord::newUniqueId(Kind kind)
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + (kind == Kind::Person ? PersonSuffix : GroupSuffix);
+    // Upper-cased as ASCII, in place: readers make one per card.
+    QByteArray uuid = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    for (char &c : uuid) {
+        if (c >= 'a' && c <= 'f')
+            c = char(c - 'a' + 'A');
+    }
+    const QString &suffix = kind == Kind::Person ? PersonSuffix : GroupSuffix;
+    QString id;
+    id.reserve(uuid.size() + suffix.size());
+    id.append(QLatin1String(uuid));
+    id.append(suffix);
+    return id;
 }
 
 void QCKRecord::unpackLocked() const

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace QCKVCard {
 
@@ -44,11 +45,10 @@ bool isBase64Line(QByteArrayView line)
     return !line.isEmpty() && every(line, isBase64Character);
 }
 
-// Names are upper case already in most cards: copied as they are then.
-QByteArray upper(QByteArrayView text)
+// The bytes of the data, not copied: a line's texts refer to the data it was read from.
+QByteArray shared(QByteArrayView text)
 {
-    const bool lower = std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-    return lower ? text.toByteArray().toUpper() : text.toByteArray();
+    return text.isEmpty() ? text.toByteArray() : QByteArray::fromRawData(text.data(), text.size());
 }
 
 bool equalsIgnoringCase(QByteArrayView text, QByteArrayView upperCase)
@@ -56,6 +56,21 @@ bool equalsIgnoringCase(QByteArrayView text, QByteArrayView upperCase)
     return text.size() == upperCase.size() && std::equal(text.begin(), text.end(), upperCase.begin(), [](char a, char b) {
                return (a >= 'a' && a <= 'z' ? char(a - 'a' + 'A') : a) == b;
            });
+}
+
+// Names are upper case already in most cards, and the usual parameters' names (which 3.0
+// writers put in lower case) are kept once: neither is copied.
+QByteArray upper(QByteArrayView text)
+{
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+        return shared(text);
+    static const QByteArray usual[] = {QByteArrayLiteral("TYPE"), QByteArrayLiteral("VALUE"), QByteArrayLiteral("ENCODING"),
+                                       QByteArrayLiteral("CHARSET"), QByteArrayLiteral("PREF"), QByteArrayLiteral("LABEL")};
+    for (const QByteArray &name : usual) {
+        if (equalsIgnoringCase(text, name))
+            return name;
+    }
+    return text.toByteArray().toUpper();
 }
 
 // "BEGIN:VCARD" or "END:VCARD", also with blanks around or a stray dot after it.
@@ -78,19 +93,28 @@ QList<QByteArrayView> splitLines(QByteArrayView data)
     QList<QByteArrayView> lines;
     lines.reserve(data.size() / 32);
     const char *bytes = data.data();
-    const qsizetype size = data.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = bytes[i];
-        if (c != '\n' && c != '\r')
-            continue;
-        lines.append(QByteArrayView(bytes + start, i - start));
-        if (c == '\r' && i + 1 < size && bytes[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+    const char *const end = bytes + data.size();
+    // Line ends are found with memchr: the next LF, and a CR before it (CRLF, or a lone CR).
+    const char *lf = nullptr;
+    bool lfLeft = true;
+    while (bytes < end) {
+        if (lfLeft && lf < bytes) {
+            lf = static_cast<const char *>(std::memchr(bytes, '\n', size_t(end - bytes)));
+            lfLeft = lf != nullptr;
+        }
+        const char *const limit = lf ? lf : end;
+        const char *cr = static_cast<const char *>(std::memchr(bytes, '\r', size_t(limit - bytes)));
+        if (cr) {
+            lines.append(QByteArrayView(bytes, cr - bytes));
+            bytes = cr + 1 == lf ? lf + 1 : cr + 1;
+        } else if (lf) {
+            lines.append(QByteArrayView(bytes, lf - bytes));
+            bytes = lf + 1;
+        } else {
+            lines.append(QByteArrayView(bytes, end - bytes));
+            bytes = end;
+        }
     }
-    if (start < size)
-        lines.append(QByteArrayView(bytes + start, size - start));
     return lines;
 }
 
@@ -119,8 +143,9 @@ QByteArrayView unquoted(QByteArrayView text)
     return text;
 }
 
-// The values of a TYPE list, "work,cell" however it is quoted.
-void appendTypes(QList<QByteArray> &values, QByteArrayView list)
+// The values of a TYPE list, "work,cell" however it is quoted; `copied` when `list` is not in
+// the data (the values would refer to it otherwise).
+void appendTypes(QVarLengthArray<QByteArray, 2> &values, QByteArrayView list, bool copied = false)
 {
     qsizetype start = 0;
     for (qsizetype i = 0; i <= list.size(); ++i) {
@@ -128,7 +153,7 @@ void appendTypes(QList<QByteArray> &values, QByteArrayView list)
             continue;
         const QByteArrayView type = list.sliced(start, i - start).trimmed();
         if (!type.isEmpty())
-            values.append(type.toByteArray());
+            values.append(copied ? type.toByteArray() : shared(type));
         start = i + 1;
     }
 }
@@ -141,21 +166,21 @@ std::optional<Parameter> parameter(QByteArrayView token)
         // 2.1 writes bare values: "TEL;WORK;FAX", "NOTE;QUOTED-PRINTABLE".
         const QByteArray value = upper(token);
         if (value == "QUOTED-PRINTABLE" || value == "BASE64" || value == "B" || value == "8BIT" || value == "7BIT")
-            return Parameter{"ENCODING", {value}};
-        Parameter types{"TYPE", {}};
-        appendTypes(types.values, value);
+            return Parameter{QByteArrayLiteral("ENCODING"), {value}};
+        Parameter types{QByteArrayLiteral("TYPE"), {}};
+        appendTypes(types.values, value, true);
         return types;
     }
     Parameter param{upper(token.first(equals).trimmed()), {}};
     if (!isName(param.name))
         return std::nullopt;
-    const bool type = param.name == "TYPE";
+    const bool type = hasName(param.name, "TYPE");
     forEachOutsideQuotes(token.sliced(equals + 1), ',', [&](QByteArrayView part) {
         const QByteArrayView value = unquoted(part);
         if (type)
             appendTypes(param.values, value);
         else
-            param.values.append(value.toByteArray());
+            param.values.append(shared(value));
     });
     return param;
 }
@@ -186,7 +211,7 @@ bool endsInSoftBreak(QByteArrayView text)
 QByteArray ContentLine::param(QByteArrayView name) const
 {
     for (const Parameter &p : params) {
-        if (p.name == name && !p.values.isEmpty())
+        if (hasName(p.name, name) && !p.values.isEmpty())
             return p.values.first();
     }
     return {};
@@ -196,7 +221,7 @@ QList<QByteArray> ContentLine::types() const
 {
     QList<QByteArray> types;
     for (const Parameter &p : params) {
-        if (p.name == "TYPE") {
+        if (hasName(p.name, "TYPE")) {
             for (const QByteArray &value : p.values)
                 types.append(upper(value));
         }
@@ -208,11 +233,11 @@ int ContentLine::preference() const
 {
     int rank = INT_MAX;
     for (const Parameter &p : params) {
-        if (p.name == "PREF") {
+        if (hasName(p.name, "PREF")) {
             bool ok = false;
             const int value = p.values.value(0).toInt(&ok);
             rank = qMin(rank, ok && value > 0 ? value : 1);
-        } else if (p.name == "TYPE") {
+        } else if (hasName(p.name, "TYPE")) {
             for (const QByteArray &value : p.values) {
                 if (equalsIgnoringCase(value, "PREF"))
                     rank = 1;
@@ -240,6 +265,8 @@ bool parseContentLine(QByteArrayView text, ContentLine &line)
     bool first = true;
     bool named = true;
     line.params.clear();
+    if (header.contains(';'))
+        line.params.reserve(4);
     forEachOutsideQuotes(header, ';', [&](QByteArrayView token) {
         token = token.trimmed();
         if (first) {
@@ -249,7 +276,7 @@ bool parseContentLine(QByteArrayView text, ContentLine &line)
             const QByteArrayView name = token.sliced(dot + 1);
             named = isName(name) && (dot < 0 || isName(group));
             if (named) {
-                line.group = group.toByteArray();
+                line.group = shared(group);
                 line.name = upper(name);
             }
         } else if (named && !token.isEmpty()) {
@@ -259,7 +286,7 @@ bool parseContentLine(QByteArrayView text, ContentLine &line)
     });
     if (!named)
         return false;
-    line.value = text.sliced(colon + 1).toByteArray();
+    line.value = shared(text.sliced(colon + 1));
     line.encoding = encodingOf(line);
     return true;
 }
@@ -294,7 +321,8 @@ std::optional<Card> ContentLineReader::nextCard()
         if (!card) {
             if (isMarker(raw, "BEGIN")) {
                 flushJunk();
-                card = Card{{}, ++m_cards, lineNumber, false};
+                card = Card{{}, ++m_cards, lineNumber, false, {}};
+                card->lines.reserve(24);
             } else {
                 if (m_junkFirst == 0)
                     m_junkFirst = lineNumber;
@@ -326,9 +354,12 @@ std::optional<Card> ContentLineReader::nextCard()
         }
         ContentLine line;
         line.line = lineNumber;
+        const bool parsed = parseContentLine(joined.isNull() ? raw : QByteArrayView(joined), line);
+        if (!joined.isNull())
+            card->joined.append(std::move(joined)); // what the line's texts refer to
         // BEGIN and END in any other form (folded, with parameters, of another object) open or
         // close nothing here, and must not come back as a card's edge once written.
-        if (!parseContentLine(joined.isNull() ? raw : QByteArrayView(joined), line) || line.name == "BEGIN" || line.name == "END") {
+        if (!parsed || hasName(line.name, "BEGIN") || hasName(line.name, "END")) {
             m_report(QStringLiteral("card %1, line %2: the line is not a vCard property and is skipped").arg(card->index).arg(lineNumber));
             continue;
         }
@@ -354,7 +385,7 @@ std::optional<Card> ContentLineReader::nextCard()
         }
         // 2.1 writers may go on with base64 data on lines that do not start with a blank (2.1
         // cards say their version before their picture).
-        if (line.name == "VERSION")
+        if (hasName(line.name, "VERSION"))
             card->v21 = line.value.trimmed().startsWith("2.");
         while (line.encoding == Encoding::Base64 && card->v21 && i < count && isBase64Line(m_lines[i]))
             line.value += m_lines[i++];

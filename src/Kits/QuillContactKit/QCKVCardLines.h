@@ -4,7 +4,9 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -16,12 +18,19 @@ namespace QCKVCard {
 struct Parameter
 {
     QByteArray name; // upper case
-    QList<QByteArray> values;
+    QVarLengthArray<QByteArray, 2> values; // most parameters have one, kept inside
 };
 
 enum class Encoding { Plain, QuotedPrintable, Base64 };
 
-// One property of a card: "group.NAME;PARAM=value:value".
+// Whether an upper-case name is `name`: sizes first, as most names differ in length.
+inline bool hasName(const QByteArray &text, QByteArrayView name)
+{
+    return text.size() == name.size() && (name.isEmpty() || std::memcmp(text.constData(), name.data(), size_t(name.size())) == 0);
+}
+
+// One property of a card: "group.NAME;PARAM=value:value". Its texts may refer to the data it
+// was read from (they are not copied), which must outlive them.
 struct ContentLine
 {
     QByteArray group; // as written, empty when none
@@ -50,6 +59,7 @@ struct Card
     int index = 0; // from 1, in the order of the data
     int line = 0;  // of its BEGIN
     bool v21 = false; // said so by its VERSION line
+    QList<QByteArray> joined; // lines put together from several, which its lines refer to
 };
 
 // Reads the cards of `text` one after the other. Lines may end in CRLF, LF or CR, and go on on
@@ -59,7 +69,8 @@ struct Card
 class ContentLineReader
 {
 public:
-    // `text` must outlive the reader; `report` receives each problem, naming card and line.
+    // `text` must outlive the reader and the cards it gives; `report` receives each problem,
+    // naming card and line.
     ContentLineReader(QByteArrayView text, std::function<void(const QString &)> report);
 
     // The next card, whole or cut short (said in the report); nothing at the end of the data.

@@ -49,42 +49,49 @@ int hexDigit(char c)
 // "=XX" becomes its byte; an "=" that starts no such pair stays as it is.
 QByteArray decodedQuotedPrintable(const QByteArray &text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '=' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
-            bytes.append(char(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2])));
+    if (!text.contains('='))
+        return text;
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
+    const char *in = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = in[i];
+        int high = 0, low = 0;
+        if (c == '=' && i + 2 < size && (high = hexDigit(in[i + 1])) >= 0 && (low = hexDigit(in[i + 2])) >= 0) {
+            *out++ = char(high * 16 + low);
             i += 2;
         } else {
-            bytes.append(c);
+            *out++ = c;
         }
     }
+    bytes.truncate(out - bytes.constData());
     return bytes;
 }
 
 // Base64 with any blanks and line breaks in it; nothing when it is not valid base64.
 std::optional<QByteArray> decodedBase64(QByteArrayView text)
 {
-    QByteArray clean;
-    clean.reserve(text.size());
+    QByteArray clean(text.size(), Qt::Uninitialized);
+    char *out = clean.data();
     for (char c : text) {
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
             continue;
         if (!isBase64Character(c))
             return std::nullopt;
-        clean.append(c);
+        *out++ = c;
     }
+    clean.truncate(out - clean.constData());
     // Padding only at the end, and never a lone character after the last full group.
     qsizetype data = clean.size();
     while (data > 0 && clean[data - 1] == '=')
         --data;
-    if (clean.size() - data > 2 || clean.left(data).contains('=') || data % 4 == 1)
+    if (clean.size() - data > 2 || QByteArrayView(clean).first(data).contains('=') || data % 4 == 1)
         return std::nullopt;
-    auto decoded = QByteArray::fromBase64Encoding(clean, QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(std::move(clean), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
-    return *decoded;
+    return std::move(*decoded);
 }
 
 bool isAscii(const QByteArray &bytes)
@@ -195,7 +202,7 @@ struct Entries
 // kept under a name of the kit's own, so that the written card still has one.
 QByteArray keptName(const ContentLine &line)
 {
-    return line.name == "N" ? QByteArrayLiteral("X-QCK-N") : line.name;
+    return hasName(line.name, "N") ? QByteArrayLiteral("X-QCK-N") : line.name;
 }
 
 // Turns the lines of one card into a person.
@@ -311,15 +318,15 @@ QCKPersonPtr CardReader::person()
 {
     const QList<ContentLine> &lines = m_card.lines;
     for (const ContentLine &line : lines) {
-        if (line.name == "VERSION" && !m_v21)
+        if (hasName(line.name, "VERSION") && !m_v21)
             m_v21 = line.value.trimmed().startsWith("2.");
     }
     for (const ContentLine &line : lines) {
         if (line.group.isEmpty())
             continue;
-        if (line.name == "X-ABLABEL")
+        if (hasName(line.name, "X-ABLABEL"))
             m_groupLabels.insert(lowerCase(line.group), labelFromABLabel(plainText(line)));
-        else if (line.name == "X-ABADR")
+        else if (hasName(line.name, "X-ABADR"))
             m_groupCountries.insert(lowerCase(line.group), plainText(line).toLower());
     }
 
@@ -336,7 +343,7 @@ QCKPersonPtr CardReader::person()
     QCKMultiValue extras;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const ContentLine &line = lines[i];
-        if (!kept[i] && (line.name == "X-ABLABEL" || line.name == "X-ABADR") && keptGroups.contains(lowerCase(line.group)))
+        if (!kept[i] && (hasName(line.name, "X-ABLABEL") || hasName(line.name, "X-ABADR")) && keptGroups.contains(lowerCase(line.group)))
             kept[i] = extraLine(line);
         if (kept[i])
             extras.addValue(*kept[i], QString::fromLatin1(keptName(line)));
@@ -490,7 +497,7 @@ bool CardReader::mapBirthday(const ContentLine &line)
 bool CardReader::mapEmailOrPhone(const ContentLine &line)
 {
     QString value = plainText(line);
-    const bool phone = line.name == "TEL";
+    const bool phone = hasName(line.name, "TEL");
     if (phone && line.param("VALUE").toLower() == "uri" && value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
         value = value.mid(4).trimmed();
     if (!value.isEmpty())
@@ -610,9 +617,9 @@ bool CardReader::mapPhoto(const ContentLine &line)
 bool CardReader::mapInstant(const ContentLine &line)
 {
     const QString *property = nullptr;
-    if (line.name == "IMPP") {
+    if (hasName(line.name, "IMPP")) {
         property = instantPropertyForService(QString::fromUtf8(line.param("X-SERVICE-TYPE")).remove(u' '));
-    } else if (line.name == "X-GTALK" || line.name == "X-GOOGLE-TALK") {
+    } else if (hasName(line.name, "X-GTALK") || hasName(line.name, "X-GOOGLE-TALK")) {
         property = &kABJabberInstantProperty;
     } else {
         for (const InstantService &service : instantServices()) {
@@ -623,7 +630,7 @@ bool CardReader::mapInstant(const ContentLine &line)
             return false;
     }
     QString value = plainText(line);
-    if (line.name == "IMPP") {
+    if (hasName(line.name, "IMPP")) {
         // "xmpp:ann@example.com": the scheme names the service when no parameter does.
         const qsizetype colon = value.indexOf(u':');
         const QString scheme = colon > 0 ? value.left(colon) : QString();
@@ -653,11 +660,11 @@ bool CardReader::mapRelatedName(const ContentLine &line)
         {"MANAGER", &kABManagerLabel},
     };
     QString label;
-    if (line.name == "X-ABRELATEDNAMES") {
+    if (hasName(line.name, "X-ABRELATEDNAMES")) {
         label = groupLabel(line);
     } else if (const QString *fixed = named.value(line.name)) {
         label = *fixed;
-    } else if (line.name == "RELATED") {
+    } else if (hasName(line.name, "RELATED")) {
         // vCard 4.0 names a relation by an address unless it says the value is text.
         const QString value = plainText(line);
         if (line.param("VALUE").toLower() != "text"
@@ -685,9 +692,9 @@ bool CardReader::mapRelatedName(const ContentLine &line)
 bool CardReader::mapDate(const ContentLine &line)
 {
     QString label;
-    if (line.name == "X-ABDATE")
+    if (hasName(line.name, "X-ABDATE"))
         label = groupLabel(line);
-    else if (line.name == "ANNIVERSARY" || line.name == "X-ANNIVERSARY" || line.name == "X-EVOLUTION-ANNIVERSARY")
+    else if (hasName(line.name, "ANNIVERSARY") || hasName(line.name, "X-ANNIVERSARY") || hasName(line.name, "X-EVOLUTION-ANNIVERSARY"))
         label = kABAnniversaryLabel;
     else
         return false;
@@ -730,7 +737,7 @@ std::optional<QString> CardReader::extraLine(const ContentLine &line)
     const QByteArray name = keptName(line);
     QString header = QString::fromLatin1(line.group.isEmpty() ? name : line.group + '.' + name);
     for (const Parameter &param : line.params) {
-        if (param.name == "ENCODING" || param.name == "CHARSET")
+        if (hasName(param.name, "ENCODING") || hasName(param.name, "CHARSET"))
             continue;
         QStringList values;
         for (const QByteArray &raw : param.values) {

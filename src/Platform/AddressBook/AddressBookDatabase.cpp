@@ -334,7 +334,8 @@ private:
     QHash<QByteArray, QString> m_texts;
 };
 
-void readRow(const SqliteStatement &statement, AddressBookRow *row, SharedTexts *texts = nullptr)
+// `inPlace`: the blobs refer to SQLite's memory, valid until the next step (rows handed to a sink).
+void readRow(const SqliteStatement &statement, AddressBookRow *row, SharedTexts *texts = nullptr, bool inPlace = false)
 {
     const auto text = [&](int column) { return texts ? texts->text(statement, column) : statement.columnText(column); };
     row->uniqueId = statement.columnText(0);
@@ -345,8 +346,8 @@ void readRow(const SqliteStatement &statement, AddressBookRow *row, SharedTexts 
     row->lastName = text(5);
     row->organization = text(6);
     row->personFlags = statement.columnIsNull(7) ? std::nullopt : std::optional<qint64>(statement.columnInteger(7));
-    row->properties = statement.columnBlob(8);
-    row->relations = statement.columnBlob(9);
+    row->properties = inPlace ? statement.columnBlobInPlace(8) : statement.columnBlob(8);
+    row->relations = inPlace ? statement.columnBlobInPlace(9) : statement.columnBlob(9);
 }
 
 bool validKind(qint64 kind)
@@ -586,7 +587,7 @@ Expected<AddressBookContents> AddressBookDatabase::readAllLocked(const AddressBo
             continue;
         }
         AddressBookRow row;
-        readRow(all, &row, &texts);
+        readRow(all, &row, &texts, sink != nullptr);
         if (sink)
             sink->take(std::move(row));
         else

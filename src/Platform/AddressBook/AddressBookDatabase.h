@@ -45,7 +45,8 @@ struct AddressBookContents
 
 // Takes the records of a read one by one, so that a large book is never held twice: `restart`
 // comes before every attempt to read (the rows given before it are to be forgotten), then `take`
-// once per row.
+// once per row. A row's blobs refer to the database's memory until `take` returns: what is kept
+// of them is copied.
 struct AddressBookRowSink
 {
     std::function<void()> restart;

@@ -114,6 +114,14 @@ qint64 SqliteStatement::columnInteger(int index) const
     return sqlite3_column_int64(m_statement, index);
 }
 
+QByteArray SqliteStatement::columnBlobInPlace(int index) const
+{
+    const void *data = sqlite3_column_blob(m_statement, index);
+    if (!data)
+        return columnBlob(index);
+    return QByteArray::fromRawData(static_cast<const char *>(data), sqlite3_column_bytes(m_statement, index));
+}
+
 QByteArray SqliteStatement::columnBlob(int index) const
 {
     const void *data = sqlite3_column_blob(m_statement, index);

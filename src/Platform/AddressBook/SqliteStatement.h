@@ -42,6 +42,7 @@ public:
     QByteArrayView columnUtf8(int index) const; // valid until the next step; null data for NULL
     qint64 columnInteger(int index) const;
     QByteArray columnBlob(int index) const; // a deep copy
+    QByteArray columnBlobInPlace(int index) const; // not copied: valid until the next step
 
 private:
     sqlite3_stmt *m_statement = nullptr;
