@@ -9,6 +9,7 @@
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillToolKit/QTKInfoWindow.h"
 #include "LogCapture.h"
+#include "Modules/Reminders/DesktopReminderOutputs.h"
 #include "Modules/Reminders/QABReminderController.h"
 #include "Modules/Reminders/ReminderOutputs.h"
 #include "Platform/ClassRegistry.h"
@@ -232,6 +233,24 @@ private slots:
                                    QABReminderController::ReminderTemplateIndexKey,
                                    QABReminderController::ReminderTemplateWithFileKey})
             defaults()->removeObjectForKey(key);
+    }
+
+    void desktopOutputsWithoutServices()
+    {
+        // Every sound name is shipped; an unknown one cannot be played.
+        QCOMPARE(BundledSoundPlayer::soundNames().size(), 14);
+        for (const QString &name : BundledSoundPlayer::soundNames())
+            QVERIFY2(QFile::exists(BundledSoundPlayer::resourcePath(name)), qPrintable(name));
+        BundledSoundPlayer sounds;
+        QVERIFY(!sounds.canPlay(QStringLiteral("Trumpet")));
+        QVERIFY(!sounds.play(QStringLiteral("Trumpet")));
+        // The test bus has no notification service: the request is still numbered, and
+        // cancelling it does nothing.
+        DesktopAttention attention;
+        const int first = attention.requestUserAttention({QStringLiteral("Call"), QString(), QString()});
+        const int second = attention.requestUserAttention({QStringLiteral("Call"), QString(), QString()});
+        QVERIFY(first > 0 && second != first);
+        attention.cancelUserAttentionRequest(first);
     }
 
     void dispatchByMode_data()
