@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-pdf-dev
+  qt6-multimedia-dev qt6-speech-dev qt6-speech-flite-plugin
+  qt6-declarative-dev # the speech module's CMake files need it but do not depend on it
   libical-dev libplist-dev libsqlite3-dev zlib1g-dev libcurl4-openssl-dev libsecret-1-dev libpcre2-dev
   libzip-dev libpugixml-dev
   libbenchmark-dev

@@ -231,6 +231,8 @@ public:
     virtual void newTemplateActivated(QObject *sender) = 0;
     // The document's window.
     virtual QWidget *emailWindow() const = 0;
+    // Sends the e-mail (or the mailing) as the window's Send button does.
+    virtual void sendActivated() = 0;
 };
 
 // The message documents ("QMEKDocumentController").

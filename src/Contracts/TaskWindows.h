@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QAbstractItemModel;
+
 // The task windows, the save path of the local task list and what they reach.
 
 // The rest of the task windows' manager ("QABTaskWindowController"): opening for display or
@@ -71,6 +73,10 @@ public:
     virtual QStringList taskTitles() = 0;
     // Adds a title not yet listed; true when the list changed.
     virtual bool addTitleToCombo(const QString &title) = 0;
+    // What typed text completes to: the first title that starts with it, else the text.
+    virtual QString completedString(const QString &typed) = 0;
+    // The titles as a one-column list model that follows the list, for combo boxes and completers.
+    virtual QAbstractItemModel *taskTitleModel() = 0;
 };
 
 // A print window of tasks ("QCLKTaskPrintController", made per use): a preview of the tasks'

@@ -38,7 +38,6 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QStringListModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -209,8 +208,9 @@ QWidget *QCLKTaskKeyNoteController::buildForm()
 
     m_title = new QLineEdit(page);
     if (auto *titles = ClassRegistry::find<TaskTitleList>(ClassName::QABTaskComboBoxDelegate)) {
-        auto *completer = new QCompleter(titles->taskTitles(), m_title);
+        auto *completer = new QCompleter(titles->taskTitleModel(), m_title);
         completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setModelSorting(QCompleter::CaseInsensitivelySortedModel);
         m_title->setCompleter(completer);
     }
     connect(m_title, &QLineEdit::textEdited, this, [this](const QString &value) {
@@ -566,9 +566,9 @@ void QCLKTaskKeyNoteController::saveTask()
     const QDateTime now = Clock::now();
     QCLKTaskForm::writeToTask(m_values, *m_task, now);
     if (!m_values.title.isEmpty()) {
-        if (auto *titles = ClassRegistry::find<TaskTitleList>(ClassName::QABTaskComboBoxDelegate);
-            titles && titles->addTitleToCombo(m_values.title) && m_title->completer())
-            m_title->completer()->setModel(new QStringListModel(titles->taskTitles(), m_title->completer()));
+        // The completer's model follows the list.
+        if (auto *titles = ClassRegistry::find<TaskTitleList>(ClassName::QABTaskComboBoxDelegate))
+            titles->addTitleToCombo(m_values.title);
     }
     m_editing = false;
     setDocumentEdited(false);

@@ -55,7 +55,7 @@ public:
 
     void showWindows();
     // Send (an e-mail) or Send Mailing.
-    void sendActivated();
+    void sendActivated() override;
     // Saves the template at its path, or as a new file of the template folder.
     void saveTemplateActivated();
     // Closes the window unless a send is under way.

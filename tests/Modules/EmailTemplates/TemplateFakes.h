@@ -53,6 +53,7 @@ public:
     void editTemplateActivated(QObject *) override { journal().append(QStringLiteral("editTemplateActivated")); }
     void newTemplateActivated(QObject *) override { journal().append(QStringLiteral("newTemplateActivated")); }
     QWidget *emailWindow() const override { return const_cast<QWidget *>(&window); }
+    void sendActivated() override { journal().append(QStringLiteral("sendActivated")); }
 };
 
 // The message documents' controller: opens fake documents, or none when `refuse` is set.
