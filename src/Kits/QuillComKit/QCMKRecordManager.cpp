@@ -67,11 +67,15 @@ struct QCMKRecordManager::Entry
     QString uniqueId;
     QStringList people;
     bool incoming = true;
-    // Where the record's archived form lies in its kind's payload (-1: nowhere) while its
-    // revision is unchanged: a kind is written without encoding again what did not change.
+    // Where the record's form lies in its kind's bytes as last read or written (-1: nowhere or
+    // outdated), so that a kind is written whole without encoding again what did not change.
     mutable qsizetype storedOffset = -1;
     mutable qsizetype storedSize = 0;
-    mutable quint64 storedRevision = 0;
+    // Whether the files (the kind's file and its journal) hold the record at this revision.
+    mutable bool persisted = false;
+    mutable quint64 persistedRevision = 0;
+
+    bool isPersisted() const { return persisted && persistedRevision == record->revision(); }
 
     bool operator<(const Entry &other) const
     {
@@ -87,8 +91,12 @@ struct QCMKRecordManager::Kind
     bool dirty = false;
     bool writable = true;           // false: a bad file that could not be set aside
     bool copyAsideBeforeWrite = false; // records were left out of the file as read
-    std::shared_ptr<const QByteArray> payload; // as last read or written; records not yet used share it
-    std::unordered_map<QString, std::unique_ptr<Entry>> byUniqueId;
+    std::shared_ptr<const QByteArray> bytes; // as last read or written; records not yet used share it
+    std::shared_ptr<QCMKRecordArchive::StringTable> strings; // of the file as last read or written
+    quint64 generation = 0; // of the file as last read or written; 0: the next write is whole
+    qint64 journalSize = 0; // bytes of changes in the journal of that file
+    QSet<QString> unsavedRemovals;
+    std::unordered_map<QString, Entry> byUniqueId; // entries stay where they are made
     std::vector<const Entry *> sorted;
     QHash<QString, QList<const Entry *>> byPerson;
     QList<const Entry *> withoutPeople;
@@ -264,10 +272,34 @@ void QCMKRecordManager::install(Kind &kind, Expected<QCMKRecordArchive::Contents
         return;
     }
     kind.copyAsideBeforeWrite = contents.value().skipped > 0;
-    kind.payload = std::move(contents.value().payload);
-    for (QCMKRecordArchive::Item &item : contents.value().records) {
-        remove(kind, item.index.uniqueId); // the last of the same unique id stays
-        insert(kind, item.record, std::move(item.index), item.offset, item.size);
+    kind.bytes = std::move(contents.value().bytes);
+    kind.strings = std::move(contents.value().strings);
+    kind.generation = contents.value().generation;
+    QList<QCMKRecordArchive::Item> &records = contents.value().records;
+    kind.byUniqueId.reserve(size_t(records.size()));
+    kind.sorted.reserve(size_t(records.size()));
+    for (QCMKRecordArchive::Item &item : records)
+        insert(kind, item.record, std::move(item.index), true, item.offset, item.size); // the last of an id stays
+
+    const QString journal = QCMKRecordArchive::journalPath(path);
+    Expected<QCMKRecordArchive::Journal> changes =
+        QCMKRecordArchive::readJournal(journal, kind.className(), kind.generation);
+    if (!changes) {
+        // The changes since the file was written are lost to this run but kept aside.
+        const QString aside = asidePath(journal, QStringLiteral(".damaged"));
+        QFile::rename(journal, aside);
+        Log::line("QCMKRecordManager: %@ cannot be read (%@); it was renamed %@", journal, changes.error(),
+                  QFileInfo(aside).fileName());
+        kind.dirty = true; // the file is written whole before any journal follows it
+        kind.generation = 0;
+        return;
+    }
+    kind.journalSize = changes.value().size;
+    for (QCMKRecordArchive::Item &change : changes.value().changes) {
+        if (!change.record)
+            remove(kind, change.index.uniqueId);
+        else
+            insert(kind, change.record, std::move(change.index), true);
     }
 }
 
@@ -284,61 +316,115 @@ Status QCMKRecordManager::save(Kind &kind)
                   QFileInfo(aside).fileName());
     }
     kind.copyAsideBeforeWrite = false;
-    QList<QByteArray> encoded; // of the records changed since the payload was made
+    if (!kind.strings)
+        kind.strings = std::make_shared<QCMKRecordArchive::StringTable>();
+    QList<QByteArray> encoded; // of the records changed since the bytes were read or written
     QList<QByteArrayView> records;
     records.reserve(qsizetype(kind.sorted.size()));
     for (const Entry *entry : kind.sorted) {
-        if (entry->storedOffset >= 0 && entry->storedRevision == entry->record->revision()) {
-            records.append(QByteArrayView(*kind.payload).sliced(entry->storedOffset, entry->storedSize));
+        if (entry->storedOffset >= 0 && entry->isPersisted()) {
+            records.append(QByteArrayView(*kind.bytes).sliced(entry->storedOffset, entry->storedSize));
         } else {
-            encoded.append(QCMKRecordArchive::encode(*entry->record));
+            encoded.append(QCMKRecordArchive::encode(*entry->record, *kind.strings));
             records.append(encoded.constLast());
         }
     }
-    QByteArray payload;
-    const Status written = QCMKRecordArchive::writeEncoded(path, records, &payload);
+    const Expected<QCMKRecordArchive::Written> written = QCMKRecordArchive::writeEncoded(path, *kind.strings, records);
     if (!written) {
         Log::line("QCMKRecordManager: %@ cannot be written: %@", path, written.error());
-        return written;
+        return Status::failure(written.error());
     }
+    // The journal extends the file replaced; should removing it fail, it names the old file
+    // and is ignored from now on.
+    QFile::remove(QCMKRecordArchive::journalPath(path));
+    kind.journalSize = 0;
+    kind.generation = written.value().generation;
     kind.dirty = false;
-    kind.payload = std::make_shared<const QByteArray>(std::move(payload));
-    qsizetype offset = QCMKRecordArchive::FirstRecordOffset;
+    kind.unsavedRemovals.clear();
+    kind.bytes = written.value().bytes;
+    qsizetype offset = written.value().firstRecordOffset;
     for (qsizetype index = 0; index < records.size(); ++index) {
         const Entry *entry = kind.sorted[size_t(index)];
         entry->storedOffset = offset;
         entry->storedSize = records.at(index).size();
-        entry->storedRevision = entry->record->revision();
+        entry->persisted = true;
+        entry->persistedRevision = entry->record->revision();
         offset += entry->storedSize;
     }
-    return written;
+    return Status::success();
+}
+
+Status QCMKRecordManager::persist(Kind &kind)
+{
+    // The journal grows until it is worth writing the kind whole again.
+    const qint64 journalLimit = 4 * 1024 * 1024 + (kind.bytes ? kind.bytes->size() / 4 : 0);
+    if (kind.generation == 0 || !kind.writable || kind.copyAsideBeforeWrite || kind.journalSize > journalLimit)
+        return save(kind);
+    QList<QByteArray> changes;
+    for (const QString &uniqueId : std::as_const(kind.unsavedRemovals))
+        changes.append(QCMKRecordArchive::journalRemoval(uniqueId));
+    std::vector<const Entry *> changed;
+    for (const Entry *entry : kind.sorted) {
+        if (!entry->isPersisted()) {
+            changes.append(QCMKRecordArchive::journalStore(*entry->record));
+            changed.push_back(entry);
+        }
+    }
+    if (changes.isEmpty()) {
+        kind.dirty = false;
+        return Status::success();
+    }
+    const QString path = QCMKRecordArchive::journalPath(filePath(kind));
+    const Expected<qint64> appended =
+        QCMKRecordArchive::appendToJournal(path, kind.generation, kind.journalSize, changes);
+    if (!appended) {
+        Log::line("QCMKRecordManager: %@ cannot be written (%@); the kind is written whole", path, appended.error());
+        return save(kind);
+    }
+    kind.journalSize = appended.value();
+    kind.dirty = false;
+    kind.unsavedRemovals.clear();
+    for (const Entry *entry : changed) {
+        entry->storedOffset = -1;
+        entry->persisted = true;
+        entry->persistedRevision = entry->record->revision();
+    }
+    return Status::success();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Records
 
 void QCMKRecordManager::insert(Kind &kind, const QCMKRecordPtr &record, QCMKRecordArchive::IndexValues index,
-                               qsizetype storedOffset, qsizetype storedSize)
+                               bool persisted, qsizetype storedOffset, qsizetype storedSize)
 {
-    auto entry = std::make_unique<Entry>();
+    auto slot = kind.byUniqueId.try_emplace(index.uniqueId);
+    if (!slot.second) {
+        remove(kind, index.uniqueId);
+        slot = kind.byUniqueId.try_emplace(index.uniqueId);
+    }
+    Entry *entry = &slot.first->second;
     entry->record = record;
     entry->storedOffset = storedOffset;
     entry->storedSize = storedSize;
-    entry->storedRevision = record->revision();
-    entry->uniqueId = std::move(index.uniqueId);
+    entry->persisted = persisted;
+    entry->persistedRevision = record->revision();
+    entry->uniqueId = slot.first->first;
     entry->date = index.date;
     entry->people = std::move(index.people);
     entry->incoming = index.incoming;
 
-    const Entry *added = entry.get();
-    const auto position = std::lower_bound(kind.sorted.begin(), kind.sorted.end(), added,
-                                           [](const Entry *first, const Entry *second) { return *first < *second; });
-    kind.sorted.insert(position, added);
+    const Entry *added = entry;
+    const auto before = [](const Entry *first, const Entry *second) { return *first < *second; };
+    // Files hold their records in order: most land at the end.
+    if (kind.sorted.empty() || before(kind.sorted.back(), added))
+        kind.sorted.push_back(added);
+    else
+        kind.sorted.insert(std::lower_bound(kind.sorted.begin(), kind.sorted.end(), added, before), added);
     if (added->people.isEmpty())
         kind.withoutPeople.append(added);
     for (const QString &person : added->people)
         kind.byPerson[person].append(added);
-    kind.byUniqueId[added->uniqueId] = std::move(entry);
 }
 
 bool QCMKRecordManager::remove(Kind &kind, const QString &uniqueId)
@@ -346,7 +432,7 @@ bool QCMKRecordManager::remove(Kind &kind, const QString &uniqueId)
     const auto found = kind.byUniqueId.find(uniqueId);
     if (found == kind.byUniqueId.end())
         return false;
-    const Entry *entry = found->second.get();
+    const Entry *entry = &found->second;
     const auto range = std::equal_range(kind.sorted.begin(), kind.sorted.end(), entry,
                                         [](const Entry *first, const Entry *second) { return *first < *second; });
     kind.sorted.erase(std::find(range.first, range.second, entry));
@@ -380,12 +466,11 @@ Status QCMKRecordManager::storeRecord(const QCMKRecordPtr &record, bool save)
     ensureLoaded(*kind);
     if (!kind->writable)
         return Status::failure(QStringLiteral("the file of %1 records could not be read nor set aside").arg(kind->className()));
-    remove(*kind, record->uniqueId());
-    insert(*kind, record, QCMKRecordArchive::indexValues(*record));
+    insert(*kind, record, QCMKRecordArchive::indexValues(*record), false);
     kind->dirty = true;
     if (kind->metadata)
         kind->metadata->writeFile(*record);
-    return save ? this->save(*kind) : Status::success();
+    return save ? persist(*kind) : Status::success();
 }
 
 Status QCMKRecordManager::unstoreRecord(const QCMKRecordPtr &record)
@@ -401,9 +486,10 @@ Status QCMKRecordManager::unstoreRecord(const QCMKRecordPtr &record)
     if (!remove(*kind, record->uniqueId()))
         return Status::success();
     kind->dirty = true;
+    kind->unsavedRemovals.insert(record->uniqueId());
     if (kind->metadata)
         kind->metadata->removeFile(*record);
-    return save(*kind);
+    return persist(*kind);
 }
 
 Status QCMKRecordManager::saveDatasToDisk()
@@ -420,7 +506,8 @@ Status QCMKRecordManager::saveChangedKinds(bool withEmails)
 {
     Status result = Status::success();
     for (const std::unique_ptr<Kind> &kind : m_kinds) {
-        if (!kind->dirty || (!withEmails && !kind->description.backedUp))
+        // Written whole, also to fold the journal into the file.
+        if ((!kind->dirty && kind->journalSize == 0) || (!withEmails && !kind->description.backedUp))
             continue;
         const Status saved = save(*kind);
         if (!saved && result)
@@ -439,7 +526,11 @@ bool QCMKRecordManager::reloadBackedUpKinds()
         kind->byPerson.clear();
         kind->withoutPeople.clear();
         kind->byUniqueId.clear();
-        kind->payload.reset();
+        kind->bytes.reset();
+        kind->strings.reset();
+        kind->generation = 0;
+        kind->journalSize = 0;
+        kind->unsavedRemovals.clear();
         kind->dirty = false;
         kind->writable = true;
         kind->copyAsideBeforeWrite = false;
@@ -462,6 +553,11 @@ Status QCMKRecordManager::checkCommunicationsFolder(const QString &folder)
         const Expected<QCMKRecordArchive::Contents> contents = QCMKRecordArchive::read(path, description.className);
         if (!contents)
             return Status::failure(QStringLiteral("%1 cannot be read: %2").arg(path, contents.error()));
+        const QString journal = QCMKRecordArchive::journalPath(path);
+        const Expected<QCMKRecordArchive::Journal> changes =
+            QCMKRecordArchive::readJournal(journal, description.className, contents.value().generation);
+        if (!changes)
+            return Status::failure(QStringLiteral("%1 cannot be read: %2").arg(journal, changes.error()));
     }
     return Status::success();
 }

@@ -101,10 +101,14 @@ private:
     void load(Kind &kind);
     void install(Kind &kind, Expected<QCMKRecordArchive::Contents> contents);
     QString filePath(const Kind &kind) const;
-    void insert(Kind &kind, const QCMKRecordPtr &record, QCMKRecordArchive::IndexValues index,
+    // Adds or replaces; `persisted`: as the kind's files hold it.
+    void insert(Kind &kind, const QCMKRecordPtr &record, QCMKRecordArchive::IndexValues index, bool persisted,
                 qsizetype storedOffset = -1, qsizetype storedSize = 0);
     bool remove(Kind &kind, const QString &uniqueId);
+    // Writes the kind whole (folding its journal in).
     Status save(Kind &kind);
+    // Writes what changed in the kind: appended to its journal when it has one to extend.
+    Status persist(Kind &kind);
     Status saveChangedKinds(bool withEmails);
     std::vector<const Entry *> query(Kind &kind, const std::optional<QStringList> &labels,
                                      const std::optional<QStringList> &personIds);
