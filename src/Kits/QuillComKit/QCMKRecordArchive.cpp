@@ -527,7 +527,7 @@ QCMKRecordPtr makeEmptyRecord(const QString &className)
 Outcome readRecordAt(const std::shared_ptr<const QByteArray> &bytes, qsizetype start, qsizetype size,
                      const QString &className, qint64 kindNumber, QByteArrayView kindUtf8,
                      const std::shared_ptr<QCMKRecordArchive::StringTable> &strings, const QString &path, int number,
-                     QList<QCMKRecordArchive::Item> &items)
+                     QList<QCMKRecordArchive::Item> &items, bool makeRecord)
 {
     const QByteArrayView record = QByteArrayView(*bytes).sliced(start, size);
     Reader reader(record, strings.get());
@@ -544,8 +544,10 @@ Outcome readRecordAt(const std::shared_ptr<const QByteArray> &bytes, qsizetype s
         Log::line("QCMKRecordManager: %@: record %d left out: %@", path, number, problem);
         return Outcome::LeftOut;
     }
-    item.record = makeEmptyRecord(className);
-    item.record->keepArchivedForm(item.index.uniqueId, {bytes, start, size, &readRecord, strings});
+    if (makeRecord) {
+        item.record = makeEmptyRecord(className);
+        item.record->keepArchivedForm(item.index.uniqueId, {bytes, start, size, &readRecord, strings});
+    }
     items.append(std::move(item));
     return Outcome::Added;
 }
@@ -738,14 +740,26 @@ quint32 crc(QByteArrayView bytes)
 
 } // namespace
 
+qint64 QCMKRecordArchive::StringTable::find(const QString &text) const
+{
+    if (m_numbered < texts.size())
+        m_numbers.reserve(texts.size());
+    for (; m_numbered < texts.size(); ++m_numbered) {
+        if (!m_numbers.contains(texts.at(m_numbered)))
+            m_numbers.insert(texts.at(m_numbered), quint32(m_numbered)); // the first of a repeated text
+    }
+    const auto found = m_numbers.constFind(text);
+    return found == m_numbers.cend() ? -1 : qint64(*found);
+}
+
 quint32 QCMKRecordArchive::StringTable::add(const QString &text)
 {
-    const auto found = numbers.constFind(text);
-    if (found != numbers.cend())
-        return *found;
+    if (const qint64 found = find(text); found >= 0)
+        return quint32(found);
     const auto number = quint32(texts.size());
     texts.append(text);
-    numbers.insert(text, number);
+    m_numbers.insert(text, number);
+    ++m_numbered;
     return number;
 }
 
@@ -796,13 +810,12 @@ Expected<QCMKRecordArchive::Contents> QCMKRecordArchive::read(const QString &pat
         quint64 length = 0;
         if (!payload.varint(length) || length > quint64(payload.left()))
             return damaged();
-        const QString text = QString::fromUtf8(payload.take(qsizetype(length)));
-        strings->numbers.insert(text, quint32(strings->texts.size()));
-        strings->texts.append(text);
+        strings->texts.append(QString::fromUtf8(payload.take(qsizetype(length))));
     }
     if (!payload.count(count))
         return damaged();
-    const qint64 kindNumber = strings->find(className);
+    const auto named = std::find(strings->texts.cbegin(), strings->texts.cend(), className);
+    const qint64 kindNumber = named == strings->texts.cend() ? -1 : named - strings->texts.cbegin();
     const QByteArray kindUtf8 = className.toUtf8();
     contents.records.reserve(qsizetype(count));
     for (quint64 index = 0; index < count; ++index) {
@@ -813,7 +826,7 @@ Expected<QCMKRecordArchive::Contents> QCMKRecordArchive::read(const QString &pat
         const qsizetype recordStart = base + payload.at();
         payload.skip(qsizetype(size));
         switch (readRecordAt(bytes, recordStart, qsizetype(size), className, kindNumber, kindUtf8, strings, path,
-                             int(index), contents.records)) {
+                             int(index), contents.records, false)) {
         case Outcome::Added:
             contents.records.last().offset = start;
             contents.records.last().size = base + payload.at() - start;
@@ -830,6 +843,20 @@ Expected<QCMKRecordArchive::Contents> QCMKRecordArchive::read(const QString &pat
     contents.bytes = std::move(bytes);
     contents.strings = std::move(strings);
     return contents;
+}
+
+QCMKRecordPtr QCMKRecordArchive::makeRecord(const QString &className, const QString &uniqueId,
+                                            const std::shared_ptr<const QByteArray> &bytes,
+                                            const std::shared_ptr<StringTable> &strings, qsizetype offset,
+                                            qsizetype size)
+{
+    // Past the size that frames the record.
+    Reader frame(QByteArrayView(*bytes).sliced(offset, size), nullptr);
+    quint64 recordSize = 0;
+    frame.varint(recordSize);
+    QCMKRecordPtr record = makeEmptyRecord(className);
+    record->keepArchivedForm(uniqueId, {bytes, offset + frame.at(), size - frame.at(), &readRecord, strings});
+    return record;
 }
 
 QByteArray QCMKRecordArchive::encode(const QCMKRecord &record, StringTable &strings)
@@ -940,6 +967,7 @@ Expected<QCMKRecordArchive::Journal> QCMKRecordArchive::readJournal(const QStrin
         if (bytes->at(start) == char(Removed)) {
             Reader reader(QByteArrayView(*bytes).sliced(start + 1, size - 1), nullptr);
             Item removal;
+            removal.removed = true;
             if (!reader.text(removal.index.uniqueId) || !reader.atEnd())
                 return Expected<Journal>::failure(QStringLiteral("%1: change %2 is damaged").arg(path).arg(number));
             journal.changes.append(std::move(removal));
@@ -948,7 +976,7 @@ Expected<QCMKRecordArchive::Journal> QCMKRecordArchive::readJournal(const QStrin
         const Outcome outcome = bytes->at(start) != char(Stored)
                                     ? Outcome::Damaged
                                     : readRecordAt(bytes, start + 1, size - 1, className, -1, kindUtf8, nullptr, path,
-                                                   number, journal.changes);
+                                                   number, journal.changes, true);
         if (outcome == Outcome::Damaged)
             return Expected<Journal>::failure(QStringLiteral("%1: change %2 is damaged").arg(path).arg(number));
     }

@@ -42,23 +42,25 @@ public:
     struct StringTable
     {
         QList<QString> texts;
-        QHash<QString, quint32> numbers;
 
         quint32 add(const QString &text);
-        qint64 find(const QString &text) const
-        {
-            const auto found = numbers.constFind(text);
-            return found == numbers.cend() ? -1 : qint64(*found);
-        }
+        qint64 find(const QString &text) const;
+
+    private:
+        // The numbers of the texts, made when first looked up: reading needs none.
+        mutable QHash<QString, quint32> m_numbers;
+        mutable qsizetype m_numbered = 0;
     };
 
     struct Item
     {
-        QCMKRecordPtr record; // null in a journal: the record of index.uniqueId was removed
+        // Null for the records of a version 3 file: makeRecord makes them when they are needed.
+        QCMKRecordPtr record;
         IndexValues index;
         // Where the record lies in the file's bytes (-1: of no use to a writer).
         qsizetype offset = -1;
         qsizetype size = 0;
+        bool removed = false; // in a journal: the record of index.uniqueId was removed
     };
     struct Contents
     {
@@ -73,6 +75,11 @@ public:
     // Reads the records of `className` kept at `path`; a missing file holds none. A damaged,
     // foreign or newer file is an error. Records left out are logged, one line each.
     static Expected<Contents> read(const QString &path, const QString &className);
+    // A record of a version 3 file, lying at `offset` in the bytes read or written, decoding the
+    // rest of itself when first used.
+    static QCMKRecordPtr makeRecord(const QString &className, const QString &uniqueId,
+                                    const std::shared_ptr<const QByteArray> &bytes,
+                                    const std::shared_ptr<StringTable> &strings, qsizetype offset, qsizetype size);
     // Writes the records atomically, replacing the file as a whole (and forgetting its journal).
     static Status write(const QString &path, const QList<QCMKRecordPtr> &records);
 

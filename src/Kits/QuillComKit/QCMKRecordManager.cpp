@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <unordered_map>
 
 CW_REGISTER_SHARED_CLASS(QCMKRecordManager, RecordStore);
 
@@ -62,7 +61,9 @@ QString asidePath(const QString &path, const QString &suffix)
 
 struct QCMKRecordManager::Entry
 {
-    QCMKRecordPtr record;
+    // Null until first handed out (see recordOf) while the kind's bytes hold it at storedOffset.
+    mutable QCMKRecordPtr record;
+    const Kind *kind = nullptr;
     qint64 date = 0; // milliseconds; the lowest value when the record has no main date
     QString uniqueId;
     QStringList people;
@@ -75,7 +76,7 @@ struct QCMKRecordManager::Entry
     mutable bool persisted = false;
     mutable quint64 persistedRevision = 0;
 
-    bool isPersisted() const { return persisted && persistedRevision == record->revision(); }
+    bool isPersisted() const { return persisted && (!record || persistedRevision == record->revision()); }
 
     bool operator<(const Entry &other) const
     {
@@ -96,7 +97,14 @@ struct QCMKRecordManager::Kind
     quint64 generation = 0; // of the file as last read or written; 0: the next write is whole
     qint64 journalSize = 0; // bytes of changes in the journal of that file
     QSet<QString> unsavedRemovals;
-    std::unordered_map<QString, Entry> byUniqueId; // entries stay where they are made
+    // Entries are made in blocks (a block for all that a file holds) and stay where they are
+    // made; those of removed records are used again.
+    std::vector<std::unique_ptr<Entry[]>> blocks;
+    qsizetype lastBlockSize = 0;
+    qsizetype lastBlockUsed = 0;
+    std::vector<Entry *> freeEntries;
+    QHash<QString, Entry *> byUniqueId;
+    bool uniqueIdsIndexed = true; // false: byUniqueId is still to be made from `sorted`
     std::vector<const Entry *> sorted;
     QHash<QString, QList<const Entry *>> byPerson;
     QList<const Entry *> withoutPeople;
@@ -276,10 +284,42 @@ void QCMKRecordManager::install(Kind &kind, Expected<QCMKRecordArchive::Contents
     kind.strings = std::move(contents.value().strings);
     kind.generation = contents.value().generation;
     QList<QCMKRecordArchive::Item> &records = contents.value().records;
-    kind.byUniqueId.reserve(size_t(records.size()));
     kind.sorted.reserve(size_t(records.size()));
-    for (QCMKRecordArchive::Item &item : records)
-        insert(kind, item.record, std::move(item.index), true, item.offset, item.size); // the last of an id stays
+    kind.blocks.push_back(std::make_unique<Entry[]>(size_t(records.size())));
+    kind.lastBlockSize = records.size();
+    kind.lastBlockUsed = 0;
+    const auto ascending = [](const QCMKRecordArchive::IndexValues &first, const QCMKRecordArchive::IndexValues &second) {
+        return first.date != second.date ? first.date < second.date : first.uniqueId < second.uniqueId;
+    };
+    bool inOrder = true;
+    for (qsizetype index = 1; inOrder && index < records.size(); ++index)
+        inOrder = ascending(records.at(index - 1).index, records.at(index).index);
+    if (!inOrder) {
+        for (QCMKRecordArchive::Item &item : records)
+            insert(kind, item.record, std::move(item.index), true, item.offset, item.size); // the last of an id stays
+    } else {
+        // As the store writes them: in order, so each unique id once. The unique ids are indexed
+        // when first needed; persons by the texts they share with the file's table, then by name
+        // once each.
+        kind.uniqueIdsIndexed = false;
+        QHash<const void *, std::pair<QString, QList<const Entry *>>> byText;
+        for (QCMKRecordArchive::Item &item : records) {
+            Entry *entry = newEntry(kind);
+            fill(kind, entry, item.record, std::move(item.index), true, item.offset, item.size);
+            kind.sorted.push_back(entry);
+            if (entry->people.isEmpty())
+                kind.withoutPeople.append(entry);
+            for (const QString &person : entry->people) {
+                auto &group = byText[person.constData()];
+                if (group.second.isEmpty())
+                    group.first = person;
+                group.second.append(entry);
+            }
+        }
+        kind.byPerson.reserve(byText.size());
+        for (auto group = byText.cbegin(); group != byText.cend(); ++group)
+            kind.byPerson[group->first] += group->second;
+    }
 
     const QString journal = QCMKRecordArchive::journalPath(path);
     Expected<QCMKRecordArchive::Journal> changes =
@@ -296,7 +336,7 @@ void QCMKRecordManager::install(Kind &kind, Expected<QCMKRecordArchive::Contents
     }
     kind.journalSize = changes.value().size;
     for (QCMKRecordArchive::Item &change : changes.value().changes) {
-        if (!change.record)
+        if (change.removed)
             remove(kind, change.index.uniqueId);
         else
             insert(kind, change.record, std::move(change.index), true);
@@ -348,7 +388,7 @@ Status QCMKRecordManager::save(Kind &kind)
         entry->storedOffset = offset;
         entry->storedSize = records.at(index).size();
         entry->persisted = true;
-        entry->persistedRevision = entry->record->revision();
+        entry->persistedRevision = entry->record ? entry->record->revision() : 0;
         offset += entry->storedSize;
     }
     return Status::success();
@@ -395,24 +435,82 @@ Status QCMKRecordManager::persist(Kind &kind)
 // ---------------------------------------------------------------------------------------------
 // Records
 
-void QCMKRecordManager::insert(Kind &kind, const QCMKRecordPtr &record, QCMKRecordArchive::IndexValues index,
-                               bool persisted, qsizetype storedOffset, qsizetype storedSize)
+QCMKRecordPtr QCMKRecordManager::recordOf(const Entry *entry)
 {
-    auto slot = kind.byUniqueId.try_emplace(index.uniqueId);
-    if (!slot.second) {
-        remove(kind, index.uniqueId);
-        slot = kind.byUniqueId.try_emplace(index.uniqueId);
+    if (!entry->record)
+        entry->record = QCMKRecordArchive::makeRecord(entry->kind->className(), entry->uniqueId, entry->kind->bytes,
+                                                      entry->kind->strings, entry->storedOffset, entry->storedSize);
+    return entry->record;
+}
+
+QCMKRecordManager::Entry *QCMKRecordManager::newEntry(Kind &kind)
+{
+    if (!kind.freeEntries.empty()) {
+        Entry *entry = kind.freeEntries.back();
+        kind.freeEntries.pop_back();
+        return entry;
     }
-    Entry *entry = &slot.first->second;
+    if (kind.lastBlockUsed == kind.lastBlockSize) {
+        constexpr qsizetype BlockSize = 64;
+        kind.blocks.push_back(std::make_unique<Entry[]>(size_t(BlockSize)));
+        kind.lastBlockSize = BlockSize;
+        kind.lastBlockUsed = 0;
+    }
+    return &kind.blocks.back()[size_t(kind.lastBlockUsed++)];
+}
+
+void QCMKRecordManager::unlink(Kind &kind, const Entry *entry)
+{
+    const auto range = std::equal_range(kind.sorted.begin(), kind.sorted.end(), entry,
+                                        [](const Entry *first, const Entry *second) { return *first < *second; });
+    kind.sorted.erase(std::find(range.first, range.second, entry));
+    if (entry->people.isEmpty())
+        kind.withoutPeople.removeOne(entry);
+    for (const QString &person : entry->people) {
+        auto list = kind.byPerson.find(person);
+        list->removeOne(entry);
+        if (list->isEmpty())
+            kind.byPerson.erase(list);
+    }
+}
+
+void QCMKRecordManager::fill(Kind &kind, Entry *entry, const QCMKRecordPtr &record,
+                             QCMKRecordArchive::IndexValues index, bool persisted, qsizetype storedOffset,
+                             qsizetype storedSize)
+{
     entry->record = record;
+    entry->kind = &kind;
     entry->storedOffset = storedOffset;
     entry->storedSize = storedSize;
     entry->persisted = persisted;
-    entry->persistedRevision = record->revision();
-    entry->uniqueId = slot.first->first;
+    entry->persistedRevision = record ? record->revision() : 0;
+    entry->uniqueId = std::move(index.uniqueId);
     entry->date = index.date;
     entry->people = std::move(index.people);
     entry->incoming = index.incoming;
+}
+
+void QCMKRecordManager::indexUniqueIds(Kind &kind)
+{
+    if (kind.uniqueIdsIndexed)
+        return;
+    kind.byUniqueId.reserve(qsizetype(kind.sorted.size()));
+    for (const Entry *entry : kind.sorted)
+        kind.byUniqueId.insert(entry->uniqueId, const_cast<Entry *>(entry));
+    kind.uniqueIdsIndexed = true;
+}
+
+void QCMKRecordManager::insert(Kind &kind, const QCMKRecordPtr &record, QCMKRecordArchive::IndexValues index,
+                               bool persisted, qsizetype storedOffset, qsizetype storedSize)
+{
+    indexUniqueIds(kind);
+    Entry *&slot = kind.byUniqueId[index.uniqueId];
+    if (slot)
+        unlink(kind, slot); // replaced where it is
+    else
+        slot = newEntry(kind);
+    Entry *entry = slot;
+    fill(kind, entry, record, std::move(index), persisted, storedOffset, storedSize);
 
     const Entry *added = entry;
     const auto before = [](const Entry *first, const Entry *second) { return *first < *second; };
@@ -429,22 +527,15 @@ void QCMKRecordManager::insert(Kind &kind, const QCMKRecordPtr &record, QCMKReco
 
 bool QCMKRecordManager::remove(Kind &kind, const QString &uniqueId)
 {
+    indexUniqueIds(kind);
     const auto found = kind.byUniqueId.find(uniqueId);
     if (found == kind.byUniqueId.end())
         return false;
-    const Entry *entry = &found->second;
-    const auto range = std::equal_range(kind.sorted.begin(), kind.sorted.end(), entry,
-                                        [](const Entry *first, const Entry *second) { return *first < *second; });
-    kind.sorted.erase(std::find(range.first, range.second, entry));
-    if (entry->people.isEmpty())
-        kind.withoutPeople.removeOne(entry);
-    for (const QString &person : entry->people) {
-        auto list = kind.byPerson.find(person);
-        list->removeOne(entry);
-        if (list->isEmpty())
-            kind.byPerson.erase(list);
-    }
+    Entry *entry = *found;
     kind.byUniqueId.erase(found);
+    unlink(kind, entry);
+    *entry = Entry();
+    kind.freeEntries.push_back(entry);
     return true;
 }
 
@@ -526,6 +617,11 @@ bool QCMKRecordManager::reloadBackedUpKinds()
         kind->byPerson.clear();
         kind->withoutPeople.clear();
         kind->byUniqueId.clear();
+        kind->uniqueIdsIndexed = true;
+        kind->blocks.clear();
+        kind->lastBlockSize = 0;
+        kind->lastBlockUsed = 0;
+        kind->freeEntries.clear();
         kind->bytes.reset();
         kind->strings.reset();
         kind->generation = 0;
@@ -617,7 +713,7 @@ QList<QCMKRecordPtr> QCMKRecordManager::recordsOf(const std::vector<const Entry 
     QList<QCMKRecordPtr> records;
     records.reserve(qsizetype(entries.size()));
     for (const Entry *entry : entries)
-        records.append(entry->record);
+        records.append(recordOf(entry));
     return records;
 }
 
@@ -725,6 +821,6 @@ void QCMKRecordManager::createLackingMetadataFiles(const QString &className)
     ensureLoaded(*kind);
     QList<QCMKRecordPtr> records;
     for (const Entry *entry : kind->sorted)
-        records.append(entry->record);
+        records.append(recordOf(entry));
     kind->metadata->createLackingFiles(records);
 }

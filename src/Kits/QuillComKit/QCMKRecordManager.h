@@ -105,6 +105,14 @@ private:
     void insert(Kind &kind, const QCMKRecordPtr &record, QCMKRecordArchive::IndexValues index, bool persisted,
                 qsizetype storedOffset = -1, qsizetype storedSize = 0);
     bool remove(Kind &kind, const QString &uniqueId);
+    Entry *newEntry(Kind &kind);
+    static void fill(Kind &kind, Entry *entry, const QCMKRecordPtr &record, QCMKRecordArchive::IndexValues index,
+                     bool persisted, qsizetype storedOffset, qsizetype storedSize);
+    static void indexUniqueIds(Kind &kind);
+    // The entry's record, made when first asked for.
+    static QCMKRecordPtr recordOf(const Entry *entry);
+    // Takes the entry out of the sorted list and the person index.
+    void unlink(Kind &kind, const Entry *entry);
     // Writes the kind whole (folding its journal in).
     Status save(Kind &kind);
     // Writes what changed in the kind: appended to its journal when it has one to extend.
