@@ -487,12 +487,12 @@ bool readIndex(Reader &reader, qint64 kindNumber, QByteArrayView kindUtf8, bool 
     if (!reader.fixed(index.date) || !reader.byte(incoming) || !reader.text(index.uniqueId) || !reader.count(people))
         return false;
     index.incoming = incoming != 0;
-    index.people.reserve(qsizetype(people));
     for (quint64 person = 0; person < people; ++person) {
         QString id;
         if (!reader.text(id))
             return false;
-        index.people.append(std::move(id));
+        if (!index.people.contains(id))
+            index.people.append(std::move(id));
     }
     return true;
 }
@@ -653,7 +653,8 @@ Expected<QCMKRecordArchive::Contents> readVersion2(const QString &path, const QS
             QString id;
             if (!text(reader, id))
                 return damaged();
-            item.index.people.append(std::move(id));
+            if (!item.index.people.contains(id))
+                item.index.people.append(std::move(id));
         }
         const QByteArrayView form = entry.sliced(reader.at());
         QString problem;
@@ -769,8 +770,9 @@ QCMKRecordArchive::IndexValues QCMKRecordArchive::indexValues(const QCMKRecord &
     index.uniqueId = record.uniqueId();
     const QDateTime date = record.valueForProperty(kQCMKDateProperty).toDateTime();
     index.date = date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-    index.people = record.valueForProperty(kQCMKRelatedPeopleProperty).toStringList();
-    index.people.removeDuplicates();
+    QStringList people = record.valueForProperty(kQCMKRelatedPeopleProperty).toStringList();
+    people.removeDuplicates();
+    index.people = People(people.cbegin(), people.cend());
     index.incoming = record.valueForProperty(kQCMKDirectionProperty).toLongLong() == 0;
     return index;
 }

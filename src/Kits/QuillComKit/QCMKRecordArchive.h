@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <memory>
 
@@ -27,13 +28,15 @@
 class QCMKRecordArchive
 {
 public:
+    // The persons of a record: most have one or two.
+    using People = QVarLengthArray<QString, 2>;
     // What the store indexes a record by.
     struct IndexValues
     {
         QString uniqueId;
         qint64 date = 0; // milliseconds; the lowest value when the record has no main date
         bool incoming = true;
-        QStringList people; // without repeats
+        People people; // without repeats
     };
     static IndexValues indexValues(const QCMKRecord &record);
 

@@ -66,7 +66,7 @@ struct QCMKRecordManager::Entry
     const Kind *kind = nullptr;
     qint64 date = 0; // milliseconds; the lowest value when the record has no main date
     QString uniqueId;
-    QStringList people;
+    QCMKRecordArchive::People people;
     bool incoming = true;
     // Where the record's form lies in its kind's bytes as last read or written (-1: nowhere or
     // outdated), so that a kind is written whole without encoding again what did not change.
