@@ -21,7 +21,8 @@ class QCMKKindManager;
 // The communication record store: every record kind in an archive of its own in the
 // "Communications" folder ("Calls.data", "Chats.data", "Documents.data", "Faxes.data",
 // "Meetings.data", and "Emails/Emails.data", which backups leave out), each read on first use
-// and written atomically. Records are kept by unique id (a record stored twice is there once),
+// and written atomically; a record stored or removed on its own is appended to the kind's journal
+// instead, which the next save of the kinds (and a backup) folds into the file. Records are kept by unique id (a record stored twice is there once),
 // in ascending main date then unique id, and indexed by the persons they concern. Reading does
 // nothing but read: a damaged or foreign file is renamed aside (one log line) and its kind
 // starts empty; a record inside of the wrong kind or types is left out and logged, and the file
