@@ -294,16 +294,30 @@ void QCMKRecordManager::install(Kind &kind, Expected<QCMKRecordArchive::Contents
     bool inOrder = true;
     for (qsizetype index = 1; inOrder && index < records.size(); ++index)
         inOrder = ascending(records.at(index - 1).index, records.at(index).index);
+    std::vector<qsizetype> order; // of the records taken, when not in the file's
     if (!inOrder) {
-        for (QCMKRecordArchive::Item &item : records)
-            insert(kind, item.record, std::move(item.index), true, item.offset, item.size); // the last of an id stays
-    } else {
-        // As the store writes them: in order, so each unique id once. The unique ids are indexed
-        // when first needed; persons by the texts they share with the file's table, then by name
-        // once each.
+        // Not as the store writes them: the last of each unique id stays, then in order.
+        QHash<QString, qsizetype> last;
+        last.reserve(records.size());
+        for (qsizetype index = 0; index < records.size(); ++index)
+            last.insert(records.at(index).index.uniqueId, index);
+        order.reserve(size_t(last.size()));
+        for (qsizetype index = 0; index < records.size(); ++index) {
+            if (last.value(records.at(index).index.uniqueId) == index)
+                order.push_back(index);
+        }
+        std::sort(order.begin(), order.end(), [&](qsizetype first, qsizetype second) {
+            return ascending(records.at(first).index, records.at(second).index);
+        });
+    }
+    {
+        // In order, so each unique id once. The unique ids are indexed when first needed;
+        // persons by the texts they share with the file's table, then by name once each.
         kind.uniqueIdsIndexed = false;
         QHash<const void *, std::pair<QString, QList<const Entry *>>> byText;
-        for (QCMKRecordArchive::Item &item : records) {
+        const qsizetype count = inOrder ? records.size() : qsizetype(order.size());
+        for (qsizetype taken = 0; taken < count; ++taken) {
+            QCMKRecordArchive::Item &item = records[inOrder ? taken : order[size_t(taken)]];
             Entry *entry = newEntry(kind);
             fill(kind, entry, item.record, std::move(item.index), true, item.offset, item.size);
             kind.sorted.push_back(entry);
