@@ -173,6 +173,14 @@ Expected<Archive::Payload> Archive::decode(const QByteArray &bytes, const QByteA
     return Payload{place.value().version, bytes.mid(place.value().offset, place.value().size)};
 }
 
+Expected<Archive::Place> Archive::locate(const QByteArray &bytes, const QByteArray &kind, quint32 maxVersion)
+{
+    const Expected<PayloadPlace> place = locatePayload(bytes, kind, maxVersion);
+    if (!place)
+        return Expected<Place>::failure(place.error());
+    return Place{place.value().version, place.value().offset, place.value().size};
+}
+
 bool Archive::canEncode(const QVariant &value)
 {
     switch (value.metaType().id()) {

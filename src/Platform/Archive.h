@@ -59,6 +59,15 @@ public:
     static Expected<Payload> readPayload(const QString &path, const QByteArray &kind, quint32 maxVersion,
                                          qint64 maxSize = DefaultMaxSize);
     static Status readFrom(const Payload &payload, const Reader &reader, const QString &path);
+    // Where the checked payload lies in an archive's bytes, for readers that keep the bytes as
+    // read rather than a copy of the payload.
+    struct Place
+    {
+        quint32 version = 0;
+        qsizetype offset = 0;
+        qsizetype size = 0;
+    };
+    static Expected<Place> locate(const QByteArray &bytes, const QByteArray &kind, quint32 maxVersion);
     // Whether the file is a whole archive of any kind (signature, length and checksum), for
     // checking a copy whose reader is not at hand; answers its kind. Reads no content.
     static Expected<QByteArray> checkEnvelope(const QString &path, qint64 maxSize = DefaultMaxSize);

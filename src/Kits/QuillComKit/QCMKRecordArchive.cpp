@@ -1,76 +1,562 @@
 #include "Kits/QuillComKit/QCMKRecordArchive.h"
 
 #include "Platform/Archive.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
+#include "QuillComKit/Classes/QCMKCall.h"
+#include "QuillComKit/Classes/QCMKChat.h"
+#include "QuillComKit/Classes/QCMKDocument.h"
+#include "QuillComKit/Classes/QCMKEmail.h"
+#include "QuillComKit/Classes/QCMKFax.h"
 #include "QuillComKit/Classes/QCMKRecordFactory.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTimeZone>
 #include <QtEndian>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
 namespace {
 
 const QByteArray ArchiveKind = QByteArrayLiteral("QCMKRecords");
-constexpr quint32 ArchiveVersion = 2;
+constexpr quint32 ArchiveVersion = 3;
+constexpr QByteArrayView JournalMagic("QCMKJRN1");
+constexpr qsizetype JournalHeaderSize = 8 + 8;
+constexpr qsizetype ChangeHeaderSize = 4 + 4;
+constexpr int MaxDepth = 32; // of lists and dictionaries inside a record
 
-// A version 2 record: u32 size of what follows; i64 date; u8 incoming; the unique id; u32 count
-// of people, each an id; the archived form to the end. Ids are a u32 length then UTF-8; numbers
-// little-endian.
+// ---------------------------------------------------------------------------------------------
+// Version 3 layout. Numbers are little-endian; counts, lengths and table numbers are unsigned
+// LEB128 ("varint"). A text is a varint v: v odd, the text numbered v >> 1 in the table; v even,
+// v >> 1 bytes of UTF-8 follow.
+//
+// File payload: u64 generation; varint count of texts, each varint length + UTF-8; varint count
+// of records, each a varint size + the record.
+// Record: class name (text); i64 date; u8 incoming; unique id (text); varint count of people,
+// each a text; the dictionary: varint count, each a key (text) and a value.
+// Value: a tag byte, then what the tag says (see Tag).
+//
+// Journal: "QCMKJRN1", u64 generation of the file it extends; changes, each u32 size, u32 CRC-32
+// of the change, then u8 1 and a record whose texts all stand inline, or u8 2 and a unique id.
+
+enum Tag : quint8 {
+    Nil = 0,
+    False = 1,
+    True = 2,
+    LongLong = 3, // zigzag varint
+    Double = 4,   // 8 bytes
+    Text = 5,
+    UtcDate = 6, // i64 milliseconds since the epoch
+    List = 7,
+    Map = 8,
+    TextList = 9,
+    OwnUniqueId = 10, // the record's unique id again
+    Bytes = 11,       // varint length, the bytes
+    Int = 12,         // zigzag varint
+    Streamed = 255,   // varint length, the QVariant as QDataStream writes it, for rarer types
+};
+
+enum Change : quint8 { Stored = 1, Removed = 2 };
+
+// Dates in UTC, whichever way they say so, are read back as Qt::UTC dates.
+bool isUtc(const QDateTime &date)
+{
+    if (!date.isValid())
+        return false;
+    switch (date.timeSpec()) {
+    case Qt::UTC:
+        return true;
+    case Qt::OffsetFromUTC:
+        return date.offsetFromUtc() == 0;
+    case Qt::TimeZone:
+        return date.timeZone() == QTimeZone::utc();
+    default:
+        return false;
+    }
+}
+
 class Writer
 {
 public:
-    void number(auto value)
+    explicit Writer(QCMKRecordArchive::StringTable *strings = nullptr, bool addTexts = false)
+        : m_strings(strings), m_addTexts(addTexts)
+    {
+    }
+
+    void byte(quint8 value) { m_bytes.append(char(value)); }
+    void varint(quint64 value)
+    {
+        char buffer[10];
+        int size = 0;
+        while (value >= 0x80) {
+            buffer[size++] = char(quint8(value) | 0x80);
+            value >>= 7;
+        }
+        buffer[size++] = char(value);
+        m_bytes.append(buffer, size);
+    }
+    void fixed(auto value)
     {
         const auto little = qToLittleEndian(value);
         m_bytes.append(reinterpret_cast<const char *>(&little), sizeof little);
     }
-    void text(const QString &value)
+    void inlineText(const QString &value)
     {
         const QByteArray utf8 = value.toUtf8();
-        number(quint32(utf8.size()));
+        varint(quint64(utf8.size()) << 1);
         m_bytes.append(utf8);
+    }
+    // `shared`: a text that recurs (a key, a person, a class name), added to the table when
+    // this writer adds texts; others are numbers only when the table has them already.
+    void text(const QString &value, bool shared = false)
+    {
+        if (m_strings) {
+            qint64 number = m_strings->find(value);
+            if (number < 0 && shared && m_addTexts)
+                number = m_strings->add(value);
+            if (number >= 0) {
+                varint((quint64(number) << 1) | 1);
+                return;
+            }
+        }
+        inlineText(value);
+    }
+    void value(const QVariant &value, const QString &ownUniqueId)
+    {
+        switch (value.metaType().id()) {
+        case QMetaType::UnknownType:
+            byte(Nil);
+            return;
+        case QMetaType::Bool:
+            byte(value.toBool() ? True : False);
+            return;
+        case QMetaType::LongLong:
+            byte(LongLong);
+            zigzag(value.toLongLong());
+            return;
+        case QMetaType::Int:
+            byte(Int);
+            zigzag(value.toInt());
+            return;
+        case QMetaType::Double:
+            byte(Double);
+            fixed(std::bit_cast<quint64>(value.toDouble()));
+            return;
+        case QMetaType::QString: {
+            const QString text = value.toString();
+            if (!ownUniqueId.isNull() && text == ownUniqueId) {
+                byte(OwnUniqueId);
+            } else {
+                byte(Text);
+                this->text(text);
+            }
+            return;
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime date = value.toDateTime();
+            if (isUtc(date)) {
+                byte(UtcDate);
+                fixed(qint64(date.toMSecsSinceEpoch()));
+                return;
+            }
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            byte(Bytes);
+            varint(quint64(bytes.size()));
+            m_bytes.append(bytes);
+            return;
+        }
+        case QMetaType::QStringList: {
+            const QStringList texts = value.toStringList();
+            byte(TextList);
+            varint(quint64(texts.size()));
+            for (const QString &text : texts)
+                this->text(text);
+            return;
+        }
+        case QMetaType::QVariantList: {
+            const QVariantList list = value.toList();
+            byte(List);
+            varint(quint64(list.size()));
+            for (const QVariant &item : list)
+                this->value(item, QString());
+            return;
+        }
+        case QMetaType::QVariantMap:
+            byte(Map);
+            map(value.toMap(), QString());
+            return;
+        default:
+            break;
+        }
+        QByteArray streamed;
+        QDataStream out(&streamed, QIODevice::WriteOnly);
+        out.setVersion(Archive::StreamVersion);
+        out << value;
+        byte(Streamed);
+        varint(quint64(streamed.size()));
+        m_bytes.append(streamed);
+    }
+    void map(const QVariantMap &map, const QString &ownUniqueId)
+    {
+        varint(quint64(map.size()));
+        for (auto entry = map.cbegin(); entry != map.cend(); ++entry) {
+            text(entry.key(), true);
+            value(entry.value(), entry.key() == kQCMKUIDProperty ? ownUniqueId : QString());
+        }
+    }
+    void record(const QCMKRecord &record)
+    {
+        const QCMKRecordArchive::IndexValues index = QCMKRecordArchive::indexValues(record);
+        text(record.className(), true);
+        fixed(index.date);
+        byte(index.incoming ? 1 : 0);
+        inlineText(index.uniqueId);
+        varint(quint64(index.people.size()));
+        for (const QString &person : index.people)
+            text(person, true);
+        map(record.dictionaryRepresentation(), index.uniqueId);
     }
     QByteArray &bytes() { return m_bytes; }
 
 private:
+    void zigzag(qint64 value) { varint((quint64(value) << 1) ^ quint64(value >> 63)); }
+
     QByteArray m_bytes;
+    QCMKRecordArchive::StringTable *m_strings;
+    bool m_addTexts;
 };
 
 class Reader
 {
 public:
-    explicit Reader(QByteArrayView bytes) : m_bytes(bytes) {}
-
-    template <typename T>
-    bool number(T &value)
+    Reader(QByteArrayView bytes, const QCMKRecordArchive::StringTable *strings) : m_bytes(bytes), m_strings(strings)
     {
-        if (m_bytes.size() - m_at < qsizetype(sizeof(T)))
+    }
+
+    bool atEnd() const { return m_at == m_bytes.size(); }
+    qsizetype at() const { return m_at; }
+    qsizetype left() const { return m_bytes.size() - m_at; }
+
+    bool byte(quint8 &value)
+    {
+        if (left() < 1)
+            return false;
+        value = quint8(m_bytes[m_at++]);
+        return true;
+    }
+    bool varint(quint64 &value)
+    {
+        value = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            quint8 part = 0;
+            if (!byte(part))
+                return false;
+            value |= quint64(part & 0x7f) << shift;
+            if (!(part & 0x80))
+                return true;
+        }
+        return false;
+    }
+    // A count of things each taking at least one byte.
+    bool count(quint64 &value) { return varint(value) && value <= quint64(left()); }
+    template <typename T>
+    bool fixed(T &value)
+    {
+        if (left() < qsizetype(sizeof(T)))
             return false;
         value = qFromLittleEndian<T>(m_bytes.data() + m_at);
         m_at += sizeof(T);
         return true;
     }
-    bool text(QString &value)
+    bool skip(qsizetype size)
     {
-        quint32 length = 0;
-        if (!number(length) || m_bytes.size() - m_at < qsizetype(length))
+        if (size < 0 || left() < size)
             return false;
-        value = QString::fromUtf8(m_bytes.data() + m_at, qsizetype(length));
-        m_at += qsizetype(length);
+        m_at += size;
         return true;
     }
-    qsizetype at() const { return m_at; }
+    QByteArrayView take(qsizetype size)
+    {
+        const QByteArrayView taken = m_bytes.sliced(m_at, size);
+        m_at += size;
+        return taken;
+    }
+    // A text's number in the table, or -1 with the inline text's bytes.
+    bool textReference(qint64 &number, QByteArrayView &utf8)
+    {
+        quint64 code = 0;
+        if (!varint(code))
+            return false;
+        if (code & 1) {
+            if (!m_strings || (code >> 1) >= quint64(m_strings->texts.size()))
+                return false;
+            number = qint64(code >> 1);
+            return true;
+        }
+        if (quint64(left()) < (code >> 1))
+            return false;
+        number = -1;
+        utf8 = take(qsizetype(code >> 1));
+        return true;
+    }
+    bool text(QString &value)
+    {
+        qint64 number = -1;
+        QByteArrayView utf8;
+        if (!textReference(number, utf8))
+            return false;
+        value = number >= 0 ? m_strings->texts.at(number) : QString::fromUtf8(utf8);
+        return true;
+    }
+    bool value(QVariant &value, const QString &ownUniqueId, int depth)
+    {
+        quint8 tag = 0;
+        if (!byte(tag) || depth > MaxDepth)
+            return false;
+        switch (tag) {
+        case Nil:
+            value = QVariant();
+            return true;
+        case False:
+        case True:
+            value = tag == True;
+            return true;
+        case LongLong:
+        case Int: {
+            quint64 code = 0;
+            if (!varint(code))
+                return false;
+            const qint64 number = qint64(code >> 1) ^ -qint64(code & 1);
+            if (tag == Int) {
+                if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+                    return false;
+                value = int(number);
+            } else {
+                value = number;
+            }
+            return true;
+        }
+        case Double: {
+            quint64 bits = 0;
+            if (!fixed(bits))
+                return false;
+            value = std::bit_cast<double>(bits);
+            return true;
+        }
+        case Text: {
+            QString read;
+            if (!text(read))
+                return false;
+            value = read;
+            return true;
+        }
+        case OwnUniqueId:
+            if (ownUniqueId.isNull())
+                return false;
+            value = ownUniqueId;
+            return true;
+        case UtcDate: {
+            qint64 milliseconds = 0;
+            if (!fixed(milliseconds))
+                return false;
+            value = QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
+            return true;
+        }
+        case Bytes: {
+            quint64 size = 0;
+            if (!varint(size) || size > quint64(left()))
+                return false;
+            value = take(qsizetype(size)).toByteArray();
+            return true;
+        }
+        case TextList: {
+            quint64 size = 0;
+            if (!count(size))
+                return false;
+            QStringList texts;
+            texts.reserve(qsizetype(size));
+            for (quint64 i = 0; i < size; ++i) {
+                QString read;
+                if (!text(read))
+                    return false;
+                texts.append(std::move(read));
+            }
+            value = texts;
+            return true;
+        }
+        case List: {
+            quint64 size = 0;
+            if (!count(size))
+                return false;
+            QVariantList list;
+            list.reserve(qsizetype(size));
+            for (quint64 i = 0; i < size; ++i) {
+                QVariant item;
+                if (!this->value(item, QString(), depth + 1))
+                    return false;
+                list.append(std::move(item));
+            }
+            value = list;
+            return true;
+        }
+        case Map: {
+            QVariantMap read;
+            if (!map(read, QString(), depth + 1))
+                return false;
+            value = read;
+            return true;
+        }
+        case Streamed: {
+            quint64 size = 0;
+            if (!varint(size) || size > quint64(left()))
+                return false;
+            const QByteArrayView streamed = take(qsizetype(size));
+            const QByteArray raw = QByteArray::fromRawData(streamed.data(), streamed.size());
+            QDataStream in(raw);
+            in.setVersion(Archive::StreamVersion);
+            return Archive::readValue(in, value) && in.status() == QDataStream::Ok && in.atEnd();
+        }
+        default:
+            return false;
+        }
+    }
+    bool map(QVariantMap &map, const QString &ownUniqueId, int depth)
+    {
+        quint64 size = 0;
+        if (!count(size))
+            return false;
+        for (quint64 i = 0; i < size; ++i) {
+            QString key;
+            QVariant read;
+            if (!text(key) || !value(read, key == kQCMKUIDProperty ? ownUniqueId : QString(), depth))
+                return false;
+            map.insert(key, std::move(read));
+        }
+        return true;
+    }
 
 private:
     QByteArrayView m_bytes;
+    const QCMKRecordArchive::StringTable *m_strings;
     qsizetype m_at = 0;
 };
 
-// The class name and dictionary of an archived form.
-Expected<std::pair<QString, QVariantMap>> readForm(QByteArrayView bytes)
+// A version 3 record's class name and dictionary (the store's reader of the forms it keeps).
+Expected<std::pair<QString, QVariantMap>> readRecord(QByteArrayView bytes, const void *context)
+{
+    Reader reader(bytes, static_cast<const QCMKRecordArchive::StringTable *>(context));
+    std::pair<QString, QVariantMap> form;
+    QString uniqueId;
+    quint64 people = 0;
+    bool read = reader.text(form.first) && reader.skip(8 + 1) && reader.text(uniqueId) && reader.count(people);
+    for (quint64 person = 0; read && person < people; ++person) {
+        QString id;
+        read = reader.text(id);
+    }
+    if (!read || !reader.map(form.second, uniqueId, 0) || !reader.atEnd())
+        return Expected<std::pair<QString, QVariantMap>>::failure(QStringLiteral("its archived form is damaged"));
+    return form;
+}
+
+// What a version 3 record is indexed by; false when damaged. `kindMatches` tells whether it is
+// of the kind looked for (`kindNumber` in the table, or `kindUtf8` inline).
+bool readIndex(Reader &reader, qint64 kindNumber, QByteArrayView kindUtf8, bool &kindMatches,
+               QCMKRecordArchive::IndexValues &index)
+{
+    qint64 number = -1;
+    QByteArrayView utf8;
+    quint8 incoming = 0;
+    quint64 people = 0;
+    if (!reader.textReference(number, utf8))
+        return false;
+    kindMatches = number >= 0 ? number == kindNumber : utf8 == kindUtf8;
+    if (!reader.fixed(index.date) || !reader.byte(incoming) || !reader.text(index.uniqueId) || !reader.count(people))
+        return false;
+    index.incoming = incoming != 0;
+    for (quint64 person = 0; person < people; ++person) {
+        QString id;
+        if (!reader.text(id))
+            return false;
+        if (!index.people.contains(id))
+            index.people.append(std::move(id));
+    }
+    return true;
+}
+
+// The class name of a version 3 record left out, for the log.
+QString recordKind(QByteArrayView record, const QCMKRecordArchive::StringTable *strings)
+{
+    Reader reader(record, strings);
+    QString name;
+    return reader.text(name) ? name : QStringLiteral("?");
+}
+
+enum class Outcome { Added, LeftOut, Damaged };
+
+// A record of a stored kind, made with its shared count in one allocation.
+QCMKRecordPtr makeEmptyRecord(const QString &className)
+{
+    if (className == QCMKCall::ClassName)
+        return std::make_shared<QCMKCall>(QVariantMap());
+    if (className == QCMKChat::ClassName)
+        return std::make_shared<QCMKChat>(QVariantMap());
+    if (className == QCMKDocument::ClassName)
+        return std::make_shared<QCMKDocument>(QVariantMap());
+    if (className == QCMKFax::ClassName)
+        return std::make_shared<QCMKFax>(QVariantMap());
+    if (className == QCMKEmail::ClassName)
+        return std::make_shared<QCMKEmail>(QVariantMap());
+    return QCMKRecordPtr(QCMKRecordFactory::makeRecord(className, {}));
+}
+
+// Reads one version 3 record lying at [start, start + size) of `bytes` into `items`.
+Outcome readRecordAt(const std::shared_ptr<const QByteArray> &bytes, qsizetype start, qsizetype size,
+                     const QString &className, qint64 kindNumber, QByteArrayView kindUtf8,
+                     const std::shared_ptr<QCMKRecordArchive::StringTable> &strings, const QString &path, int number,
+                     QList<QCMKRecordArchive::Item> &items, bool makeRecord)
+{
+    const QByteArrayView record = QByteArrayView(*bytes).sliced(start, size);
+    Reader reader(record, strings.get());
+    QCMKRecordArchive::Item item;
+    bool kindMatches = false;
+    if (!readIndex(reader, kindNumber, kindUtf8, kindMatches, item.index))
+        return Outcome::Damaged;
+    QString problem;
+    if (!kindMatches)
+        problem = QStringLiteral("a record of the kind \"%1\"").arg(recordKind(record, strings.get()));
+    else if (item.index.uniqueId.isEmpty())
+        problem = QStringLiteral("a record without unique id");
+    if (!problem.isEmpty()) {
+        Log::line("QCMKRecordManager: %@: record %d left out: %@", path, number, problem);
+        return Outcome::LeftOut;
+    }
+    if (makeRecord) {
+        item.record = makeEmptyRecord(className);
+        item.record->keepArchivedForm(item.index.uniqueId, {bytes, start, size, &readRecord, strings});
+    }
+    items.append(std::move(item));
+    return Outcome::Added;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Versions 1 and 2
+
+// The class name and dictionary of a QCMKRecord::encodeWithCoder form.
+Expected<std::pair<QString, QVariantMap>> readForm(QByteArrayView bytes, const void *)
 {
     const QByteArray raw = QByteArray::fromRawData(bytes.data(), bytes.size());
     QDataStream in(raw);
@@ -92,7 +578,7 @@ QByteArray formStart(const QString &className)
 }
 
 Expected<QCMKRecordArchive::Contents> readVersion1(const QString &path, const QString &className,
-                                                   Archive::Payload payload)
+                                                   const Archive::Payload &payload)
 {
     QCMKRecordArchive::Contents contents;
     const Status status = Archive::readFrom(payload, [&](QDataStream &in, quint32) {
@@ -117,8 +603,7 @@ Expected<QCMKRecordArchive::Contents> readVersion1(const QString &path, const QS
             }
             QCMKRecordPtr record(QCMKRecordFactory::makeRecord(recordClass, dictionary));
             QCMKRecordArchive::IndexValues values = QCMKRecordArchive::indexValues(*record);
-            // Its place in a version 1 payload is of no use to a version 2 writer.
-            contents.records.append({std::move(record), std::move(values), -1, 0});
+            contents.records.append({std::move(record), std::move(values)});
         }
         return in.status() == QDataStream::Ok;
     }, path);
@@ -127,7 +612,157 @@ Expected<QCMKRecordArchive::Contents> readVersion1(const QString &path, const QS
     return contents;
 }
 
+// A version 2 payload: each record a u32 size; i64 date; u8 incoming; the unique id; u32 count of
+// people, each an id (ids: u32 length, UTF-8); the encodeWithCoder form to the end.
+Expected<QCMKRecordArchive::Contents> readVersion2(const QString &path, const QString &className,
+                                                   const std::shared_ptr<const QByteArray> &bytes,
+                                                   const Archive::Place &place)
+{
+    QCMKRecordArchive::Contents contents;
+    const auto damaged = [&path] {
+        return Expected<QCMKRecordArchive::Contents>::failure(QStringLiteral("%1: archive content is damaged").arg(path));
+    };
+    const auto text = [](Reader &reader, QString &value) {
+        quint32 length = 0;
+        if (!reader.fixed(length) || reader.left() < qsizetype(length))
+            return false;
+        value = QString::fromUtf8(reader.take(qsizetype(length)));
+        return true;
+    };
+    const QByteArray expectedStart = formStart(className);
+    const QByteArrayView all = QByteArrayView(*bytes).sliced(place.offset, place.size);
+    Reader payload(all, nullptr);
+    quint32 count = 0;
+    if (!payload.fixed(count))
+        return damaged();
+    for (quint32 index = 0; index < count; ++index) {
+        quint32 size = 0;
+        if (!payload.fixed(size) || payload.left() < qsizetype(size))
+            return damaged();
+        const qsizetype start = place.offset + payload.at();
+        const QByteArrayView entry = payload.take(qsizetype(size));
+        Reader reader(entry, nullptr);
+        QCMKRecordArchive::Item item;
+        quint8 incoming = 0;
+        quint32 people = 0;
+        if (!reader.fixed(item.index.date) || !reader.byte(incoming) || !text(reader, item.index.uniqueId) ||
+            !reader.fixed(people) || people > quint32(entry.size()))
+            return damaged();
+        item.index.incoming = incoming != 0;
+        for (quint32 person = 0; person < people; ++person) {
+            QString id;
+            if (!text(reader, id))
+                return damaged();
+            if (!item.index.people.contains(id))
+                item.index.people.append(std::move(id));
+        }
+        const QByteArrayView form = entry.sliced(reader.at());
+        QString problem;
+        if (!form.startsWith(expectedStart)) {
+            const Expected<std::pair<QString, QVariantMap>> other = readForm(form, nullptr);
+            problem = other ? QStringLiteral("a record of the kind \"%1\"").arg(other.value().first) : other.error();
+        } else if (item.index.uniqueId.isEmpty()) {
+            problem = QStringLiteral("a record without unique id");
+        }
+        if (!problem.isEmpty()) {
+            Log::line("QCMKRecordManager: %@: record %d left out: %@", path, int(index), problem);
+            ++contents.skipped;
+            continue;
+        }
+        item.record = QCMKRecordPtr(QCMKRecordFactory::makeRecord(className, {}));
+        item.record->keepArchivedForm(item.index.uniqueId, {bytes, start + reader.at(), form.size(), &readForm, {}});
+        contents.records.append(std::move(item));
+    }
+    if (!payload.atEnd())
+        return damaged();
+    return contents;
+}
+
+Expected<QByteArray> readWhole(const QString &path, qint64 maxSize)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Expected<QByteArray>::failure(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    const qint64 size = file.size();
+    if (size > maxSize)
+        return Expected<QByteArray>::failure(QStringLiteral("%1 is too large (%2 bytes)").arg(path).arg(size));
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    if (file.read(bytes.data(), size) != size)
+        return Expected<QByteArray>::failure(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    return bytes;
+}
+
+// A file's bytes mapped rather than copied. Files of records are replaced whole by renaming,
+// never changed in place, so the mapping stays as read while records not yet decoded use it.
+struct MappedFile
+{
+    void *address = MAP_FAILED;
+    size_t size = 0;
+    QByteArray bytes;
+
+    ~MappedFile()
+    {
+        if (address != MAP_FAILED)
+            ::munmap(address, size);
+    }
+};
+
+Expected<std::shared_ptr<const QByteArray>> mapWhole(const QString &path, qint64 maxSize)
+{
+    using Result = Expected<std::shared_ptr<const QByteArray>>;
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return Result::failure(QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+    struct stat status = {};
+    auto mapped = std::make_shared<MappedFile>();
+    QString problem;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        problem = QStringLiteral("cannot read %1: not a file").arg(path);
+    else if (status.st_size > maxSize)
+        problem = QStringLiteral("%1 is too large (%2 bytes)").arg(path).arg(qint64(status.st_size));
+    else if (status.st_size > 0) {
+        mapped->size = size_t(status.st_size);
+        mapped->address = ::mmap(nullptr, mapped->size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
+        if (mapped->address == MAP_FAILED)
+            problem = QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)));
+        else
+            mapped->bytes = QByteArray::fromRawData(static_cast<const char *>(mapped->address), qsizetype(mapped->size));
+    }
+    ::close(descriptor);
+    if (!problem.isEmpty())
+        return Result::failure(problem);
+    return std::shared_ptr<const QByteArray>(mapped, &mapped->bytes);
+}
+
+quint32 crc(QByteArrayView bytes)
+{
+    return quint32(crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef *>(bytes.data()), size_t(bytes.size())));
+}
+
 } // namespace
+
+qint64 QCMKRecordArchive::StringTable::find(const QString &text) const
+{
+    if (m_numbered < texts.size())
+        m_numbers.reserve(texts.size());
+    for (; m_numbered < texts.size(); ++m_numbered) {
+        if (!m_numbers.contains(texts.at(m_numbered)))
+            m_numbers.insert(texts.at(m_numbered), quint32(m_numbered)); // the first of a repeated text
+    }
+    const auto found = m_numbers.constFind(text);
+    return found == m_numbers.cend() ? -1 : qint64(*found);
+}
+
+quint32 QCMKRecordArchive::StringTable::add(const QString &text)
+{
+    if (const qint64 found = find(text); found >= 0)
+        return quint32(found);
+    const auto number = quint32(texts.size());
+    texts.append(text);
+    m_numbers.insert(text, number);
+    ++m_numbered;
+    return number;
+}
 
 QCMKRecordArchive::IndexValues QCMKRecordArchive::indexValues(const QCMKRecord &record)
 {
@@ -135,8 +770,9 @@ QCMKRecordArchive::IndexValues QCMKRecordArchive::indexValues(const QCMKRecord &
     index.uniqueId = record.uniqueId();
     const QDateTime date = record.valueForProperty(kQCMKDateProperty).toDateTime();
     index.date = date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-    index.people = record.valueForProperty(kQCMKRelatedPeopleProperty).toStringList();
-    index.people.removeDuplicates();
+    QStringList people = record.valueForProperty(kQCMKRelatedPeopleProperty).toStringList();
+    people.removeDuplicates();
+    index.people = People(people.cbegin(), people.cend());
     index.incoming = record.valueForProperty(kQCMKDirectionProperty).toLongLong() == 0;
     return index;
 }
@@ -146,120 +782,238 @@ Expected<QCMKRecordArchive::Contents> QCMKRecordArchive::read(const QString &pat
     Contents contents;
     if (!QFileInfo::exists(path))
         return contents;
-    Expected<Archive::Payload> payload = Archive::readPayload(path, ArchiveKind, ArchiveVersion);
-    if (!payload)
-        return Expected<Contents>::failure(payload.error());
-    if (payload.value().version < 2)
-        return readVersion1(path, className, std::move(payload.value()));
+    Expected<std::shared_ptr<const QByteArray>> mapped = mapWhole(path, Archive::DefaultMaxSize);
+    if (!mapped)
+        return Expected<Contents>::failure(mapped.error());
+    std::shared_ptr<const QByteArray> bytes = std::move(mapped.value());
+    const Expected<Archive::Place> place = Archive::locate(*bytes, ArchiveKind, ArchiveVersion);
+    if (!place)
+        return Expected<Contents>::failure(QStringLiteral("%1: %2").arg(path, place.error()));
+    if (place.value().version == 1)
+        return readVersion1(path, className, {1, bytes->sliced(place.value().offset, place.value().size)});
+    if (place.value().version == 2) {
+        Expected<Contents> older = readVersion2(path, className, bytes, place.value());
+        if (older)
+            older.value().bytes = std::move(bytes);
+        return older;
+    }
 
-    auto bytes = std::make_shared<const QByteArray>(std::move(payload.value().data));
     const auto damaged = [&path] {
         return Expected<Contents>::failure(QStringLiteral("%1: archive content is damaged").arg(path));
     };
-    const QByteArray expectedStart = formStart(className);
-    const QByteArrayView all(*bytes);
-    Reader header(all);
-    quint32 count = 0;
-    if (!header.number(count))
+    const qsizetype base = place.value().offset;
+    Reader payload(QByteArrayView(*bytes).sliced(base, place.value().size), nullptr);
+    auto strings = std::make_shared<StringTable>();
+    quint64 count = 0;
+    if (!payload.fixed(contents.generation) || !payload.count(count))
         return damaged();
-    qsizetype at = header.at();
-    contents.records.reserve(std::min<qsizetype>(count, all.size() / 16));
-    for (quint32 index = 0; index < count; ++index) {
-        Reader sizeReader(all.sliced(at));
-        quint32 size = 0;
-        if (!sizeReader.number(size) || all.size() - at - 4 < qsizetype(size))
+    strings->texts.reserve(qsizetype(count));
+    for (quint64 index = 0; index < count; ++index) {
+        quint64 length = 0;
+        if (!payload.varint(length) || length > quint64(payload.left()))
             return damaged();
-        const qsizetype start = at;
-        const QByteArrayView entry = all.sliced(at + 4, size);
-        at += 4 + qsizetype(size);
-        Reader reader(entry);
-        Item item;
-        quint8 incoming = 0;
-        quint32 people = 0;
-        if (!reader.number(item.index.date) || !reader.number(incoming) || !reader.text(item.index.uniqueId) ||
-            !reader.number(people) || people > quint32(entry.size()))
-            return damaged();
-        item.index.incoming = incoming != 0;
-        item.index.people.reserve(people);
-        for (quint32 person = 0; person < people; ++person) {
-            QString id;
-            if (!reader.text(id))
-                return damaged();
-            item.index.people.append(std::move(id));
-        }
-        const QByteArrayView form = entry.sliced(reader.at());
-        QString problem;
-        if (!form.startsWith(expectedStart)) {
-            const Expected<std::pair<QString, QVariantMap>> other = readForm(form);
-            problem = other ? QStringLiteral("a record of the kind \"%1\"").arg(other.value().first) : other.error();
-        }
-        else if (item.index.uniqueId.isEmpty())
-            problem = QStringLiteral("a record without unique id");
-        if (!problem.isEmpty()) {
-            Log::line("QCMKRecordManager: %@: record %d left out: %@", path, int(index), problem);
-            ++contents.skipped;
-            continue;
-        }
-        item.record = QCMKRecordPtr(QCMKRecordFactory::makeRecord(className, {}));
-        item.record->keepArchivedForm(item.index.uniqueId,
-                                      {bytes, start + 4 + reader.at(), form.size(), &readForm});
-        item.offset = start;
-        item.size = at - start;
-        contents.records.append(std::move(item));
+        strings->texts.append(QString::fromUtf8(payload.take(qsizetype(length))));
     }
-    if (at != all.size())
+    if (!payload.count(count))
         return damaged();
-    contents.payload = std::move(bytes);
+    const auto named = std::find(strings->texts.cbegin(), strings->texts.cend(), className);
+    const qint64 kindNumber = named == strings->texts.cend() ? -1 : named - strings->texts.cbegin();
+    const QByteArray kindUtf8 = className.toUtf8();
+    contents.records.reserve(qsizetype(count));
+    for (quint64 index = 0; index < count; ++index) {
+        const qsizetype start = base + payload.at();
+        quint64 size = 0;
+        if (!payload.varint(size) || size > quint64(payload.left()))
+            return damaged();
+        const qsizetype recordStart = base + payload.at();
+        payload.skip(qsizetype(size));
+        switch (readRecordAt(bytes, recordStart, qsizetype(size), className, kindNumber, kindUtf8, strings, path,
+                             int(index), contents.records, false)) {
+        case Outcome::Added:
+            contents.records.last().offset = start;
+            contents.records.last().size = base + payload.at() - start;
+            break;
+        case Outcome::LeftOut:
+            ++contents.skipped;
+            break;
+        case Outcome::Damaged:
+            return damaged();
+        }
+    }
+    if (!payload.atEnd())
+        return damaged();
+    contents.bytes = std::move(bytes);
+    contents.strings = std::move(strings);
     return contents;
+}
+
+QCMKRecordPtr QCMKRecordArchive::makeRecord(const QString &className, const QString &uniqueId,
+                                            const std::shared_ptr<const QByteArray> &bytes,
+                                            const std::shared_ptr<StringTable> &strings, qsizetype offset,
+                                            qsizetype size)
+{
+    // Past the size that frames the record.
+    Reader frame(QByteArrayView(*bytes).sliced(offset, size), nullptr);
+    quint64 recordSize = 0;
+    frame.varint(recordSize);
+    QCMKRecordPtr record = makeEmptyRecord(className);
+    record->keepArchivedForm(uniqueId, {bytes, offset + frame.at(), size - frame.at(), &readRecord, strings});
+    return record;
+}
+
+QByteArray QCMKRecordArchive::encode(const QCMKRecord &record, StringTable &strings)
+{
+    Writer body(&strings, true);
+    body.record(record);
+    Writer framed;
+    framed.varint(quint64(body.bytes().size()));
+    framed.bytes().append(body.bytes());
+    return framed.bytes();
 }
 
 Status QCMKRecordArchive::write(const QString &path, const QList<QCMKRecordPtr> &records)
 {
+    StringTable strings;
     QList<QByteArray> encoded;
     encoded.reserve(records.size());
     for (const QCMKRecordPtr &record : records)
-        encoded.append(encode(*record));
-    return writeEncoded(path, QList<QByteArrayView>(encoded.cbegin(), encoded.cend()));
+        encoded.append(encode(*record, strings));
+    const Expected<Written> written = writeEncoded(path, strings, QList<QByteArrayView>(encoded.cbegin(), encoded.cend()));
+    if (!written)
+        return Status::failure(written.error());
+    QFile::remove(journalPath(path));
+    return Status::success();
 }
 
-Status QCMKRecordArchive::writeEncoded(const QString &path, const QList<QByteArrayView> &encodedRecords,
-                                       QByteArray *written)
+Expected<QCMKRecordArchive::Written> QCMKRecordArchive::writeEncoded(const QString &path, const StringTable &strings,
+                                                                     const QList<QByteArrayView> &encodedRecords)
 {
-    // Laid out by hand: streaming the records one by one into a growing buffer costs more than
-    // the whole rest of a write.
-    qsizetype size = FirstRecordOffset;
+    Written written;
+    do
+        written.generation = QRandomGenerator::system()->generate64();
+    while (written.generation == 0);
+    Writer header;
+    header.fixed(written.generation);
+    header.varint(quint64(strings.texts.size()));
+    for (const QString &text : strings.texts) {
+        const QByteArray utf8 = text.toUtf8();
+        header.varint(quint64(utf8.size()));
+        header.bytes().append(utf8);
+    }
+    header.varint(quint64(encodedRecords.size()));
+    // Laid out by hand: streaming the records into a growing buffer costs more than the rest.
+    qsizetype size = header.bytes().size();
     for (QByteArrayView encoded : encodedRecords)
         size += encoded.size();
     QByteArray payload;
     payload.reserve(size);
-    const quint32 count = qToLittleEndian(quint32(encodedRecords.size()));
-    payload.append(reinterpret_cast<const char *>(&count), sizeof count);
+    payload.append(header.bytes());
     for (QByteArrayView encoded : encodedRecords)
         payload.append(encoded);
     const Status status = Archive::writePayload(path, ArchiveKind, ArchiveVersion, payload);
-    if (status && written)
-        *written = std::move(payload);
-    return status;
+    if (!status)
+        return Expected<Written>::failure(status.error());
+    written.firstRecordOffset = header.bytes().size();
+    written.bytes = std::make_shared<const QByteArray>(std::move(payload));
+    return written;
 }
 
-QByteArray QCMKRecordArchive::encode(const QCMKRecord &record)
-{
-    QByteArray form;
-    QDataStream out(&form, QIODevice::WriteOnly);
-    out.setVersion(Archive::StreamVersion);
-    record.encodeWithCoder(out);
+// ---------------------------------------------------------------------------------------------
+// Journal
 
-    const IndexValues index = indexValues(record);
-    Writer entry;
-    entry.number(quint32(0)); // the size, set below
-    entry.number(index.date);
-    entry.number(quint8(index.incoming ? 1 : 0));
-    entry.text(index.uniqueId);
-    entry.number(quint32(index.people.size()));
-    for (const QString &person : index.people)
-        entry.text(person);
-    entry.bytes().append(form);
-    const quint32 size = qToLittleEndian(quint32(entry.bytes().size() - 4));
-    std::memcpy(entry.bytes().data(), &size, sizeof size);
-    return entry.bytes();
+QByteArray QCMKRecordArchive::journalStore(const QCMKRecord &record)
+{
+    Writer change;
+    change.byte(Stored);
+    change.record(record);
+    return change.bytes();
+}
+
+QByteArray QCMKRecordArchive::journalRemoval(const QString &uniqueId)
+{
+    Writer change;
+    change.byte(Removed);
+    change.inlineText(uniqueId);
+    return change.bytes();
+}
+
+Expected<QCMKRecordArchive::Journal> QCMKRecordArchive::readJournal(const QString &path, const QString &className,
+                                                                    quint64 generation)
+{
+    Journal journal;
+    if (generation == 0 || !QFileInfo::exists(path))
+        return journal;
+    Expected<QByteArray> read = readWhole(path, Archive::DefaultMaxSize);
+    if (!read)
+        return Expected<Journal>::failure(read.error());
+    auto bytes = std::make_shared<const QByteArray>(std::move(read.value()));
+    if (bytes->size() < JournalHeaderSize || !bytes->startsWith(JournalMagic))
+        return Expected<Journal>::failure(QStringLiteral("%1: not a journal of records").arg(path));
+    if (qFromLittleEndian<quint64>(bytes->constData() + JournalMagic.size()) != generation) {
+        Log::line("QCMKRecordManager: %@ was left by an earlier write of another file; it is ignored", path);
+        return journal;
+    }
+    const QByteArray kindUtf8 = className.toUtf8();
+    qsizetype at = JournalHeaderSize;
+    for (int number = 0; at < bytes->size(); ++number) {
+        if (bytes->size() - at < ChangeHeaderSize)
+            break;
+        const auto size = qsizetype(qFromLittleEndian<quint32>(bytes->constData() + at));
+        const quint32 checksum = qFromLittleEndian<quint32>(bytes->constData() + at + 4);
+        if (size < 1 || bytes->size() - at - ChangeHeaderSize < size)
+            break;
+        const qsizetype start = at + ChangeHeaderSize;
+        if (crc(QByteArrayView(*bytes).sliced(start, size)) != checksum)
+            break;
+        at = start + size;
+        if (bytes->at(start) == char(Removed)) {
+            Reader reader(QByteArrayView(*bytes).sliced(start + 1, size - 1), nullptr);
+            Item removal;
+            removal.removed = true;
+            if (!reader.text(removal.index.uniqueId) || !reader.atEnd())
+                return Expected<Journal>::failure(QStringLiteral("%1: change %2 is damaged").arg(path).arg(number));
+            journal.changes.append(std::move(removal));
+            continue;
+        }
+        const Outcome outcome = bytes->at(start) != char(Stored)
+                                    ? Outcome::Damaged
+                                    : readRecordAt(bytes, start + 1, size - 1, className, -1, kindUtf8, nullptr, path,
+                                                   number, journal.changes, true);
+        if (outcome == Outcome::Damaged)
+            return Expected<Journal>::failure(QStringLiteral("%1: change %2 is damaged").arg(path).arg(number));
+    }
+    journal.size = at;
+    journal.cutShort = at < bytes->size();
+    if (journal.cutShort)
+        Log::line("QCMKRecordManager: %@: the last %d bytes, a change cut short, are left out", path,
+                  int(bytes->size() - at));
+    return journal;
+}
+
+Expected<qint64> QCMKRecordArchive::appendToJournal(const QString &path, quint64 generation, qint64 journalSize,
+                                                    const QList<QByteArray> &changes)
+{
+    QByteArray bytes;
+    if (journalSize == 0) {
+        bytes.append(JournalMagic.data(), JournalMagic.size());
+        const quint64 little = qToLittleEndian(generation);
+        bytes.append(reinterpret_cast<const char *>(&little), sizeof little);
+    }
+    for (const QByteArray &change : changes) {
+        const quint32 header[2] = {qToLittleEndian(quint32(change.size())), qToLittleEndian(crc(change))};
+        bytes.append(reinterpret_cast<const char *>(header), sizeof header);
+        bytes.append(change);
+    }
+    if (journalSize == 0) {
+        // A new journal replaces any other whole, and reaches the disk before it counts.
+        const Status written = AtomicFile::write(path, bytes);
+        if (!written)
+            return Expected<qint64>::failure(written.error());
+        return qint64(bytes.size());
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) || file.size() < journalSize || !file.resize(journalSize) ||
+        !file.seek(journalSize) || file.write(bytes) != bytes.size() || !file.flush() || ::fdatasync(file.handle()) != 0)
+        return Expected<qint64>::failure(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    return journalSize + bytes.size();
 }

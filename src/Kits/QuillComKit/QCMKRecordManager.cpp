@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <unordered_map>
 
 CW_REGISTER_SHARED_CLASS(QCMKRecordManager, RecordStore);
 
@@ -62,16 +61,22 @@ QString asidePath(const QString &path, const QString &suffix)
 
 struct QCMKRecordManager::Entry
 {
-    QCMKRecordPtr record;
+    // Null until first handed out (see recordOf) while the kind's bytes hold it at storedOffset.
+    mutable QCMKRecordPtr record;
+    const Kind *kind = nullptr;
     qint64 date = 0; // milliseconds; the lowest value when the record has no main date
     QString uniqueId;
-    QStringList people;
+    QCMKRecordArchive::People people;
     bool incoming = true;
-    // Where the record's archived form lies in its kind's payload (-1: nowhere) while its
-    // revision is unchanged: a kind is written without encoding again what did not change.
+    // Where the record's form lies in its kind's bytes as last read or written (-1: nowhere or
+    // outdated), so that a kind is written whole without encoding again what did not change.
     mutable qsizetype storedOffset = -1;
     mutable qsizetype storedSize = 0;
-    mutable quint64 storedRevision = 0;
+    // Whether the files (the kind's file and its journal) hold the record at this revision.
+    mutable bool persisted = false;
+    mutable quint64 persistedRevision = 0;
+
+    bool isPersisted() const { return persisted && (!record || persistedRevision == record->revision()); }
 
     bool operator<(const Entry &other) const
     {
@@ -87,8 +92,19 @@ struct QCMKRecordManager::Kind
     bool dirty = false;
     bool writable = true;           // false: a bad file that could not be set aside
     bool copyAsideBeforeWrite = false; // records were left out of the file as read
-    std::shared_ptr<const QByteArray> payload; // as last read or written; records not yet used share it
-    std::unordered_map<QString, std::unique_ptr<Entry>> byUniqueId;
+    std::shared_ptr<const QByteArray> bytes; // as last read or written; records not yet used share it
+    std::shared_ptr<QCMKRecordArchive::StringTable> strings; // of the file as last read or written
+    quint64 generation = 0; // of the file as last read or written; 0: the next write is whole
+    qint64 journalSize = 0; // bytes of changes in the journal of that file
+    QSet<QString> unsavedRemovals;
+    // Entries are made in blocks (a block for all that a file holds) and stay where they are
+    // made; those of removed records are used again.
+    std::vector<std::unique_ptr<Entry[]>> blocks;
+    qsizetype lastBlockSize = 0;
+    qsizetype lastBlockUsed = 0;
+    std::vector<Entry *> freeEntries;
+    QHash<QString, Entry *> byUniqueId;
+    bool uniqueIdsIndexed = true; // false: byUniqueId is still to be made from `sorted`
     std::vector<const Entry *> sorted;
     QHash<QString, QList<const Entry *>> byPerson;
     QList<const Entry *> withoutPeople;
@@ -264,10 +280,80 @@ void QCMKRecordManager::install(Kind &kind, Expected<QCMKRecordArchive::Contents
         return;
     }
     kind.copyAsideBeforeWrite = contents.value().skipped > 0;
-    kind.payload = std::move(contents.value().payload);
-    for (QCMKRecordArchive::Item &item : contents.value().records) {
-        remove(kind, item.index.uniqueId); // the last of the same unique id stays
-        insert(kind, item.record, std::move(item.index), item.offset, item.size);
+    kind.bytes = std::move(contents.value().bytes);
+    kind.strings = std::move(contents.value().strings);
+    kind.generation = contents.value().generation;
+    QList<QCMKRecordArchive::Item> &records = contents.value().records;
+    kind.sorted.reserve(size_t(records.size()));
+    kind.blocks.push_back(std::make_unique<Entry[]>(size_t(records.size())));
+    kind.lastBlockSize = records.size();
+    kind.lastBlockUsed = 0;
+    const auto ascending = [](const QCMKRecordArchive::IndexValues &first, const QCMKRecordArchive::IndexValues &second) {
+        return first.date != second.date ? first.date < second.date : first.uniqueId < second.uniqueId;
+    };
+    bool inOrder = true;
+    for (qsizetype index = 1; inOrder && index < records.size(); ++index)
+        inOrder = ascending(records.at(index - 1).index, records.at(index).index);
+    std::vector<qsizetype> order; // of the records taken, when not in the file's
+    if (!inOrder) {
+        // Not as the store writes them: the last of each unique id stays, then in order.
+        QHash<QString, qsizetype> last;
+        last.reserve(records.size());
+        for (qsizetype index = 0; index < records.size(); ++index)
+            last.insert(records.at(index).index.uniqueId, index);
+        order.reserve(size_t(last.size()));
+        for (qsizetype index = 0; index < records.size(); ++index) {
+            if (last.value(records.at(index).index.uniqueId) == index)
+                order.push_back(index);
+        }
+        std::sort(order.begin(), order.end(), [&](qsizetype first, qsizetype second) {
+            return ascending(records.at(first).index, records.at(second).index);
+        });
+    }
+    {
+        // In order, so each unique id once. The unique ids are indexed when first needed;
+        // persons by the texts they share with the file's table, then by name once each.
+        kind.uniqueIdsIndexed = false;
+        QHash<const void *, std::pair<QString, QList<const Entry *>>> byText;
+        const qsizetype count = inOrder ? records.size() : qsizetype(order.size());
+        for (qsizetype taken = 0; taken < count; ++taken) {
+            QCMKRecordArchive::Item &item = records[inOrder ? taken : order[size_t(taken)]];
+            Entry *entry = newEntry(kind);
+            fill(kind, entry, item.record, std::move(item.index), true, item.offset, item.size);
+            kind.sorted.push_back(entry);
+            if (entry->people.isEmpty())
+                kind.withoutPeople.append(entry);
+            for (const QString &person : entry->people) {
+                auto &group = byText[person.constData()];
+                if (group.second.isEmpty())
+                    group.first = person;
+                group.second.append(entry);
+            }
+        }
+        kind.byPerson.reserve(byText.size());
+        for (auto group = byText.cbegin(); group != byText.cend(); ++group)
+            kind.byPerson[group->first] += group->second;
+    }
+
+    const QString journal = QCMKRecordArchive::journalPath(path);
+    Expected<QCMKRecordArchive::Journal> changes =
+        QCMKRecordArchive::readJournal(journal, kind.className(), kind.generation);
+    if (!changes) {
+        // The changes since the file was written are lost to this run but kept aside.
+        const QString aside = asidePath(journal, QStringLiteral(".damaged"));
+        QFile::rename(journal, aside);
+        Log::line("QCMKRecordManager: %@ cannot be read (%@); it was renamed %@", journal, changes.error(),
+                  QFileInfo(aside).fileName());
+        kind.dirty = true; // the file is written whole before any journal follows it
+        kind.generation = 0;
+        return;
+    }
+    kind.journalSize = changes.value().size;
+    for (QCMKRecordArchive::Item &change : changes.value().changes) {
+        if (change.removed)
+            remove(kind, change.index.uniqueId);
+        else
+            insert(kind, change.record, std::move(change.index), true);
     }
 }
 
@@ -284,69 +370,111 @@ Status QCMKRecordManager::save(Kind &kind)
                   QFileInfo(aside).fileName());
     }
     kind.copyAsideBeforeWrite = false;
-    QList<QByteArray> encoded; // of the records changed since the payload was made
+    if (!kind.strings)
+        kind.strings = std::make_shared<QCMKRecordArchive::StringTable>();
+    QList<QByteArray> encoded; // of the records changed since the bytes were read or written
     QList<QByteArrayView> records;
     records.reserve(qsizetype(kind.sorted.size()));
     for (const Entry *entry : kind.sorted) {
-        if (entry->storedOffset >= 0 && entry->storedRevision == entry->record->revision()) {
-            records.append(QByteArrayView(*kind.payload).sliced(entry->storedOffset, entry->storedSize));
+        if (entry->storedOffset >= 0 && entry->isPersisted()) {
+            records.append(QByteArrayView(*kind.bytes).sliced(entry->storedOffset, entry->storedSize));
         } else {
-            encoded.append(QCMKRecordArchive::encode(*entry->record));
+            encoded.append(QCMKRecordArchive::encode(*entry->record, *kind.strings));
             records.append(encoded.constLast());
         }
     }
-    QByteArray payload;
-    const Status written = QCMKRecordArchive::writeEncoded(path, records, &payload);
+    const Expected<QCMKRecordArchive::Written> written = QCMKRecordArchive::writeEncoded(path, *kind.strings, records);
     if (!written) {
         Log::line("QCMKRecordManager: %@ cannot be written: %@", path, written.error());
-        return written;
+        return Status::failure(written.error());
     }
+    // The journal extends the file replaced; should removing it fail, it names the old file
+    // and is ignored from now on.
+    QFile::remove(QCMKRecordArchive::journalPath(path));
+    kind.journalSize = 0;
+    kind.generation = written.value().generation;
     kind.dirty = false;
-    kind.payload = std::make_shared<const QByteArray>(std::move(payload));
-    qsizetype offset = QCMKRecordArchive::FirstRecordOffset;
+    kind.unsavedRemovals.clear();
+    kind.bytes = written.value().bytes;
+    qsizetype offset = written.value().firstRecordOffset;
     for (qsizetype index = 0; index < records.size(); ++index) {
         const Entry *entry = kind.sorted[size_t(index)];
         entry->storedOffset = offset;
         entry->storedSize = records.at(index).size();
-        entry->storedRevision = entry->record->revision();
+        entry->persisted = true;
+        entry->persistedRevision = entry->record ? entry->record->revision() : 0;
         offset += entry->storedSize;
     }
-    return written;
+    return Status::success();
+}
+
+Status QCMKRecordManager::persist(Kind &kind)
+{
+    // The journal grows until it is worth writing the kind whole again.
+    const qint64 journalLimit = 4 * 1024 * 1024 + (kind.bytes ? kind.bytes->size() / 4 : 0);
+    if (kind.generation == 0 || !kind.writable || kind.copyAsideBeforeWrite || kind.journalSize > journalLimit)
+        return save(kind);
+    QList<QByteArray> changes;
+    for (const QString &uniqueId : std::as_const(kind.unsavedRemovals))
+        changes.append(QCMKRecordArchive::journalRemoval(uniqueId));
+    std::vector<const Entry *> changed;
+    for (const Entry *entry : kind.sorted) {
+        if (!entry->isPersisted()) {
+            changes.append(QCMKRecordArchive::journalStore(*entry->record));
+            changed.push_back(entry);
+        }
+    }
+    if (changes.isEmpty()) {
+        kind.dirty = false;
+        return Status::success();
+    }
+    const QString path = QCMKRecordArchive::journalPath(filePath(kind));
+    const Expected<qint64> appended =
+        QCMKRecordArchive::appendToJournal(path, kind.generation, kind.journalSize, changes);
+    if (!appended) {
+        Log::line("QCMKRecordManager: %@ cannot be written (%@); the kind is written whole", path, appended.error());
+        return save(kind);
+    }
+    kind.journalSize = appended.value();
+    kind.dirty = false;
+    kind.unsavedRemovals.clear();
+    for (const Entry *entry : changed) {
+        entry->storedOffset = -1;
+        entry->persisted = true;
+        entry->persistedRevision = entry->record->revision();
+    }
+    return Status::success();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Records
 
-void QCMKRecordManager::insert(Kind &kind, const QCMKRecordPtr &record, QCMKRecordArchive::IndexValues index,
-                               qsizetype storedOffset, qsizetype storedSize)
+QCMKRecordPtr QCMKRecordManager::recordOf(const Entry *entry)
 {
-    auto entry = std::make_unique<Entry>();
-    entry->record = record;
-    entry->storedOffset = storedOffset;
-    entry->storedSize = storedSize;
-    entry->storedRevision = record->revision();
-    entry->uniqueId = std::move(index.uniqueId);
-    entry->date = index.date;
-    entry->people = std::move(index.people);
-    entry->incoming = index.incoming;
-
-    const Entry *added = entry.get();
-    const auto position = std::lower_bound(kind.sorted.begin(), kind.sorted.end(), added,
-                                           [](const Entry *first, const Entry *second) { return *first < *second; });
-    kind.sorted.insert(position, added);
-    if (added->people.isEmpty())
-        kind.withoutPeople.append(added);
-    for (const QString &person : added->people)
-        kind.byPerson[person].append(added);
-    kind.byUniqueId[added->uniqueId] = std::move(entry);
+    if (!entry->record)
+        entry->record = QCMKRecordArchive::makeRecord(entry->kind->className(), entry->uniqueId, entry->kind->bytes,
+                                                      entry->kind->strings, entry->storedOffset, entry->storedSize);
+    return entry->record;
 }
 
-bool QCMKRecordManager::remove(Kind &kind, const QString &uniqueId)
+QCMKRecordManager::Entry *QCMKRecordManager::newEntry(Kind &kind)
 {
-    const auto found = kind.byUniqueId.find(uniqueId);
-    if (found == kind.byUniqueId.end())
-        return false;
-    const Entry *entry = found->second.get();
+    if (!kind.freeEntries.empty()) {
+        Entry *entry = kind.freeEntries.back();
+        kind.freeEntries.pop_back();
+        return entry;
+    }
+    if (kind.lastBlockUsed == kind.lastBlockSize) {
+        constexpr qsizetype BlockSize = 64;
+        kind.blocks.push_back(std::make_unique<Entry[]>(size_t(BlockSize)));
+        kind.lastBlockSize = BlockSize;
+        kind.lastBlockUsed = 0;
+    }
+    return &kind.blocks.back()[size_t(kind.lastBlockUsed++)];
+}
+
+void QCMKRecordManager::unlink(Kind &kind, const Entry *entry)
+{
     const auto range = std::equal_range(kind.sorted.begin(), kind.sorted.end(), entry,
                                         [](const Entry *first, const Entry *second) { return *first < *second; });
     kind.sorted.erase(std::find(range.first, range.second, entry));
@@ -358,7 +486,70 @@ bool QCMKRecordManager::remove(Kind &kind, const QString &uniqueId)
         if (list->isEmpty())
             kind.byPerson.erase(list);
     }
+}
+
+void QCMKRecordManager::fill(Kind &kind, Entry *entry, const QCMKRecordPtr &record,
+                             QCMKRecordArchive::IndexValues index, bool persisted, qsizetype storedOffset,
+                             qsizetype storedSize)
+{
+    entry->record = record;
+    entry->kind = &kind;
+    entry->storedOffset = storedOffset;
+    entry->storedSize = storedSize;
+    entry->persisted = persisted;
+    entry->persistedRevision = record ? record->revision() : 0;
+    entry->uniqueId = std::move(index.uniqueId);
+    entry->date = index.date;
+    entry->people = std::move(index.people);
+    entry->incoming = index.incoming;
+}
+
+void QCMKRecordManager::indexUniqueIds(Kind &kind)
+{
+    if (kind.uniqueIdsIndexed)
+        return;
+    kind.byUniqueId.reserve(qsizetype(kind.sorted.size()));
+    for (const Entry *entry : kind.sorted)
+        kind.byUniqueId.insert(entry->uniqueId, const_cast<Entry *>(entry));
+    kind.uniqueIdsIndexed = true;
+}
+
+void QCMKRecordManager::insert(Kind &kind, const QCMKRecordPtr &record, QCMKRecordArchive::IndexValues index,
+                               bool persisted, qsizetype storedOffset, qsizetype storedSize)
+{
+    indexUniqueIds(kind);
+    Entry *&slot = kind.byUniqueId[index.uniqueId];
+    if (slot)
+        unlink(kind, slot); // replaced where it is
+    else
+        slot = newEntry(kind);
+    Entry *entry = slot;
+    fill(kind, entry, record, std::move(index), persisted, storedOffset, storedSize);
+
+    const Entry *added = entry;
+    const auto before = [](const Entry *first, const Entry *second) { return *first < *second; };
+    // Files hold their records in order: most land at the end.
+    if (kind.sorted.empty() || before(kind.sorted.back(), added))
+        kind.sorted.push_back(added);
+    else
+        kind.sorted.insert(std::lower_bound(kind.sorted.begin(), kind.sorted.end(), added, before), added);
+    if (added->people.isEmpty())
+        kind.withoutPeople.append(added);
+    for (const QString &person : added->people)
+        kind.byPerson[person].append(added);
+}
+
+bool QCMKRecordManager::remove(Kind &kind, const QString &uniqueId)
+{
+    indexUniqueIds(kind);
+    const auto found = kind.byUniqueId.find(uniqueId);
+    if (found == kind.byUniqueId.end())
+        return false;
+    Entry *entry = *found;
     kind.byUniqueId.erase(found);
+    unlink(kind, entry);
+    *entry = Entry();
+    kind.freeEntries.push_back(entry);
     return true;
 }
 
@@ -380,12 +571,11 @@ Status QCMKRecordManager::storeRecord(const QCMKRecordPtr &record, bool save)
     ensureLoaded(*kind);
     if (!kind->writable)
         return Status::failure(QStringLiteral("the file of %1 records could not be read nor set aside").arg(kind->className()));
-    remove(*kind, record->uniqueId());
-    insert(*kind, record, QCMKRecordArchive::indexValues(*record));
+    insert(*kind, record, QCMKRecordArchive::indexValues(*record), false);
     kind->dirty = true;
     if (kind->metadata)
         kind->metadata->writeFile(*record);
-    return save ? this->save(*kind) : Status::success();
+    return save ? persist(*kind) : Status::success();
 }
 
 Status QCMKRecordManager::unstoreRecord(const QCMKRecordPtr &record)
@@ -401,9 +591,10 @@ Status QCMKRecordManager::unstoreRecord(const QCMKRecordPtr &record)
     if (!remove(*kind, record->uniqueId()))
         return Status::success();
     kind->dirty = true;
+    kind->unsavedRemovals.insert(record->uniqueId());
     if (kind->metadata)
         kind->metadata->removeFile(*record);
-    return save(*kind);
+    return persist(*kind);
 }
 
 Status QCMKRecordManager::saveDatasToDisk()
@@ -420,7 +611,8 @@ Status QCMKRecordManager::saveChangedKinds(bool withEmails)
 {
     Status result = Status::success();
     for (const std::unique_ptr<Kind> &kind : m_kinds) {
-        if (!kind->dirty || (!withEmails && !kind->description.backedUp))
+        // Written whole, also to fold the journal into the file.
+        if ((!kind->dirty && kind->journalSize == 0) || (!withEmails && !kind->description.backedUp))
             continue;
         const Status saved = save(*kind);
         if (!saved && result)
@@ -439,7 +631,16 @@ bool QCMKRecordManager::reloadBackedUpKinds()
         kind->byPerson.clear();
         kind->withoutPeople.clear();
         kind->byUniqueId.clear();
-        kind->payload.reset();
+        kind->uniqueIdsIndexed = true;
+        kind->blocks.clear();
+        kind->lastBlockSize = 0;
+        kind->lastBlockUsed = 0;
+        kind->freeEntries.clear();
+        kind->bytes.reset();
+        kind->strings.reset();
+        kind->generation = 0;
+        kind->journalSize = 0;
+        kind->unsavedRemovals.clear();
         kind->dirty = false;
         kind->writable = true;
         kind->copyAsideBeforeWrite = false;
@@ -462,6 +663,11 @@ Status QCMKRecordManager::checkCommunicationsFolder(const QString &folder)
         const Expected<QCMKRecordArchive::Contents> contents = QCMKRecordArchive::read(path, description.className);
         if (!contents)
             return Status::failure(QStringLiteral("%1 cannot be read: %2").arg(path, contents.error()));
+        const QString journal = QCMKRecordArchive::journalPath(path);
+        const Expected<QCMKRecordArchive::Journal> changes =
+            QCMKRecordArchive::readJournal(journal, description.className, contents.value().generation);
+        if (!changes)
+            return Status::failure(QStringLiteral("%1 cannot be read: %2").arg(journal, changes.error()));
     }
     return Status::success();
 }
@@ -521,7 +727,7 @@ QList<QCMKRecordPtr> QCMKRecordManager::recordsOf(const std::vector<const Entry 
     QList<QCMKRecordPtr> records;
     records.reserve(qsizetype(entries.size()));
     for (const Entry *entry : entries)
-        records.append(entry->record);
+        records.append(recordOf(entry));
     return records;
 }
 
@@ -629,6 +835,6 @@ void QCMKRecordManager::createLackingMetadataFiles(const QString &className)
     ensureLoaded(*kind);
     QList<QCMKRecordPtr> records;
     for (const Entry *entry : kind->sorted)
-        records.append(entry->record);
+        records.append(recordOf(entry));
     kind->metadata->createLackingFiles(records);
 }

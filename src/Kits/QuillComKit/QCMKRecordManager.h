@@ -21,7 +21,8 @@ class QCMKKindManager;
 // The communication record store: every record kind in an archive of its own in the
 // "Communications" folder ("Calls.data", "Chats.data", "Documents.data", "Faxes.data",
 // "Meetings.data", and "Emails/Emails.data", which backups leave out), each read on first use
-// and written atomically. Records are kept by unique id (a record stored twice is there once),
+// and written atomically; a record stored or removed on its own is appended to the kind's journal
+// instead, which the next save of the kinds (and a backup) folds into the file. Records are kept by unique id (a record stored twice is there once),
 // in ascending main date then unique id, and indexed by the persons they concern. Reading does
 // nothing but read: a damaged or foreign file is renamed aside (one log line) and its kind
 // starts empty; a record inside of the wrong kind or types is left out and logged, and the file
@@ -101,10 +102,22 @@ private:
     void load(Kind &kind);
     void install(Kind &kind, Expected<QCMKRecordArchive::Contents> contents);
     QString filePath(const Kind &kind) const;
-    void insert(Kind &kind, const QCMKRecordPtr &record, QCMKRecordArchive::IndexValues index,
+    // Adds or replaces; `persisted`: as the kind's files hold it.
+    void insert(Kind &kind, const QCMKRecordPtr &record, QCMKRecordArchive::IndexValues index, bool persisted,
                 qsizetype storedOffset = -1, qsizetype storedSize = 0);
     bool remove(Kind &kind, const QString &uniqueId);
+    Entry *newEntry(Kind &kind);
+    static void fill(Kind &kind, Entry *entry, const QCMKRecordPtr &record, QCMKRecordArchive::IndexValues index,
+                     bool persisted, qsizetype storedOffset, qsizetype storedSize);
+    static void indexUniqueIds(Kind &kind);
+    // The entry's record, made when first asked for.
+    static QCMKRecordPtr recordOf(const Entry *entry);
+    // Takes the entry out of the sorted list and the person index.
+    void unlink(Kind &kind, const Entry *entry);
+    // Writes the kind whole (folding its journal in).
     Status save(Kind &kind);
+    // Writes what changed in the kind: appended to its journal when it has one to extend.
+    Status persist(Kind &kind);
     Status saveChangedKinds(bool withEmails);
     std::vector<const Entry *> query(Kind &kind, const std::optional<QStringList> &labels,
                                      const std::optional<QStringList> &personIds);

@@ -287,7 +287,8 @@ void QCMKRecord::unarchive() const
     Archived archived = std::move(*m_archived);
     m_archived.reset();
     Expected<std::pair<QString, QVariantMap>> read =
-        archived.form.read(QByteArrayView(*archived.form.bytes).sliced(archived.form.offset, archived.form.size));
+        archived.form.read(QByteArrayView(*archived.form.bytes).sliced(archived.form.offset, archived.form.size),
+                          archived.form.context.get());
     QVariantMap dictionary;
     QString problem;
     if (!read)

@@ -103,15 +103,17 @@ public:
     // Archived form: the class name and the stored dictionary. QCMKRecordFactory::decode reads it.
     void encodeWithCoder(QDataStream &out) const;
 
-    // An archived form kept by a store (the bytes encodeWithCoder wrote), shared with the store,
-    // and the store's reader of it, which answers the class name and the dictionary.
+    // An archived form kept by a store, shared with the store, and the store's reader of it,
+    // which answers the class name and the dictionary; `context` is whatever else the reader
+    // needs (a table of texts the form refers to), kept alive with the form.
     struct ArchivedForm
     {
-        using Reader = Expected<std::pair<QString, QVariantMap>> (*)(QByteArrayView bytes);
+        using Reader = Expected<std::pair<QString, QVariantMap>> (*)(QByteArrayView bytes, const void *context);
         std::shared_ptr<const QByteArray> bytes;
         qsizetype offset = 0;
         qsizetype size = 0;
         Reader read = nullptr;
+        std::shared_ptr<const void> context;
     };
     // For a store reading many records: the record (made over an empty dictionary) answers its
     // unique id at once and decodes the rest of `form` when first read. A form that cannot be

@@ -35,6 +35,7 @@
 #include <QProcess>
 #include <QTextDocument>
 #include <QTimeZone>
+#include <QtEndian>
 
 namespace {
 
@@ -426,6 +427,145 @@ private slots:
         QCOMPARE(chats.at(0)->dictionaryRepresentation(), QVariantMap({{kQCMKUIDProperty, "bad"}}));
         QVERIFY(log.contains("record bad is read empty"));
         QCOMPARE(chats.at(1)->valueForProperty(kQCMKDateProperty).toDateTime(), day(1));
+    }
+
+    // Files of the second format (each record behind what it is indexed by) are read too.
+    void secondFormatFiles()
+    {
+        const QString folder = newFolder();
+        const QList<QCMKRecordPtr> faxes{record("QCMKFax", "f1", day(1), {m_p1}), record("QCMKFax", "f2", day(2), {m_p1, m_p2}, 1)};
+        const auto little = [](QByteArray &bytes, auto value) {
+            const auto stored = qToLittleEndian(value);
+            bytes.append(reinterpret_cast<const char *>(&stored), sizeof stored);
+        };
+        const auto text = [&](QByteArray &bytes, const QString &value) {
+            little(bytes, quint32(value.toUtf8().size()));
+            bytes.append(value.toUtf8());
+        };
+        QByteArray payload;
+        little(payload, quint32(faxes.size()));
+        for (const QCMKRecordPtr &fax : faxes) {
+            QByteArray entry;
+            little(entry, qint64(fax->valueForProperty(kQCMKDateProperty).toDateTime().toMSecsSinceEpoch()));
+            entry.append(char(fax->valueForProperty(kQCMKDirectionProperty).toLongLong() == 0 ? 1 : 0));
+            text(entry, fax->uniqueId());
+            const QStringList people = fax->valueForProperty(kQCMKRelatedPeopleProperty).toStringList();
+            little(entry, quint32(people.size()));
+            for (const QString &person : people)
+                text(entry, person);
+            QDataStream out(&entry, QIODevice::WriteOnly | QIODevice::Append);
+            out.setVersion(Archive::StreamVersion);
+            fax->encodeWithCoder(out);
+            little(payload, quint32(entry.size()));
+            payload.append(entry);
+        }
+        QVERIFY(Archive::writePayload(folder + "/Faxes.data", "QCMKRecords", 2, payload).ok());
+        {
+            QCMKRecordManager store(folder, m_book.get());
+            QCOMPARE(uids(store.recordsOfKind("QCMKFax", QStringList{"OUTGOING"}, QStringList{m_p2})), QStringList{"f2"});
+            QVERIFY(store.storeRecord(record("QCMKFax", "f3", day(3), {}), true).ok());
+        }
+        const QList<QCMKRecordPtr> reread =
+            QCMKRecordManager(folder, m_book.get()).recordsOfKind("QCMKFax", std::nullopt, std::nullopt);
+        QCOMPARE(uids(reread), QStringList({"f1", "f2", "f3"}));
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(reread.at(i)->dictionaryRepresentation(), faxes.at(i)->dictionaryRepresentation());
+    }
+
+    // Every type of value a record may hold reads back as it was stored, from the kind's file
+    // and from its journal alike.
+    void valuesReadBackAsStored()
+    {
+        const QString folder = newFolder();
+        const QVariantMap nested{{"n", qint64(-5)}, {"list", QVariantList{QStringLiteral("x"), 2.5, true, QVariant()}}};
+        QVariantMap dictionary{{kQCMKDateProperty, day(1)},
+                               {kQCMKRelatedPeopleProperty, QVariantList{m_p1, m_p2}},
+                               {kQCMKSubjectProperty, QStringLiteral(u"\u00dcn\u00efcode \u2713")},
+                               {"X-INT", int(-7)},
+                               {"X-BIG", qint64(1) << 40},
+                               {"X-DOUBLE", 0.1},
+                               {"X-FALSE", false},
+                               {"X-DATA", QByteArray("\0\1\2", 3)},
+                               {"X-DAY", QDate(2006, 4, 2)},
+                               {"X-ZONED", QDateTime(QDate(2006, 4, 2), QTime(8, 30), QTimeZone(3600))},
+                               {"X-TEXTS", QStringList{"a", m_p1}},
+                               {"X-MAP", nested},
+                               {"X-EMPTY", QString("")},
+                               {"X-SAME-AS-ID", "first"}};
+        QList<QVariantMap> stored;
+        {
+            QCMKRecordManager store(folder, m_book.get());
+            for (const char *uid : {"first", "second"}) { // the second goes to the journal
+                dictionary.insert(kQCMKUIDProperty, QString::fromLatin1(uid));
+                QVERIFY(store.storeRecord(QCMKRecordPtr(QCMKRecordFactory::makeRecord("QCMKChat", dictionary)), true).ok());
+                stored.append(dictionary);
+            }
+            QVERIFY(QFileInfo::exists(folder + "/Chats.data.journal"));
+        }
+        const QList<QCMKRecordPtr> read =
+            QCMKRecordManager(folder, m_book.get()).recordsOfKind("QCMKChat", std::nullopt, QStringList{m_p2});
+        QCOMPARE(uids(read), QStringList({"first", "second"}));
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            const QVariantMap back = read.at(i)->dictionaryRepresentation();
+            QCOMPARE(back, stored.at(i));
+            for (auto value = back.cbegin(); value != back.cend(); ++value)
+                QCOMPARE(value->metaType(), stored.at(i).value(value.key()).metaType());
+        }
+    }
+
+    // Stores and removals between whole writes go to a journal beside the kind's file, which
+    // saving folds in. A change cut short by a crash is left out; the changes before it are kept.
+    void journalKeepsSingleChanges()
+    {
+        const QString folder = newFolder();
+        const QString calls = folder + "/Calls.data";
+        const QString journal = calls + ".journal";
+        const auto reread = [&] {
+            return uids(QCMKRecordManager(folder, m_book.get()).recordsOfKind("QCMKCall", std::nullopt, std::nullopt));
+        };
+        {
+            QCMKRecordManager store(folder, m_book.get());
+            QVERIFY(store.storeRecord(record("QCMKCall", "a", day(1), {m_p1}), true).ok()); // no file yet: written whole
+            QVERIFY(!QFileInfo::exists(journal));
+            const QByteArray whole = contents(calls);
+            QVERIFY(store.storeRecord(record("QCMKCall", "b", day(2), {m_p2}), true).ok());
+            QVERIFY(store.storeRecord(record("QCMKCall", "c", day(3), {}), true).ok());
+            QVERIFY(store.unstoreRecord(record("QCMKCall", "a", day(1), {})).ok());
+            QCOMPARE(contents(calls), whole);
+        }
+        QCOMPARE(reread(), QStringList({"b", "c"}));
+        QCOMPARE(uids(QCMKRecordManager(folder, m_book.get()).recordsOfKind("QCMKCall", std::nullopt, QStringList{m_p2})),
+                 QStringList{"b"});
+
+        const QByteArray full = contents(journal);
+        QVERIFY(writeBytes(journal, full.chopped(3))); // the removal of "a" cut short
+        {
+            LogCapture log;
+            QCMKRecordManager store(folder, m_book.get());
+            QCOMPARE(uids(store.recordsOfKind("QCMKCall", std::nullopt, std::nullopt)), QStringList({"a", "b", "c"}));
+            QVERIFY(log.contains("a change cut short"));
+            QVERIFY(store.storeRecord(record("QCMKCall", "d", day(4), {}), true).ok()); // after the whole changes
+        }
+        QCOMPARE(reread(), QStringList({"a", "b", "c", "d"}));
+
+        // Saving writes the file whole and drops the journal; a journal left from before (a crash
+        // between the two) extends another file and is ignored.
+        const QByteArray earlier = contents(journal);
+        {
+            QCMKRecordManager store(folder, m_book.get());
+            QVERIFY(store.storeRecord(record("QCMKCall", "e", day(5), {}), false).ok());
+            QVERIFY(store.saveDatasToDisk().ok());
+            QVERIFY(!QFileInfo::exists(journal));
+        }
+        QVERIFY(writeBytes(journal, earlier));
+        QCOMPARE(reread(), QStringList({"a", "b", "c", "d", "e"}));
+
+        // Bytes that are no journal are set aside; the file's records stay.
+        QVERIFY(writeBytes(journal, "garbage"));
+        LogCapture log;
+        QCOMPARE(reread(), QStringList({"a", "b", "c", "d", "e"}));
+        QCOMPARE(contents(journal + ".damaged"), QByteArray("garbage"));
+        QVERIFY(log.contains("Calls.data.journal cannot be read"));
     }
 
     void backupThenRestore()
