@@ -17,14 +17,8 @@
 #include <QTimeZone>
 #include <QtEndian>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cerrno>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -692,48 +686,6 @@ Expected<QByteArray> readWhole(const QString &path, qint64 maxSize)
     return bytes;
 }
 
-// A file's bytes mapped rather than copied. Files of records are replaced whole by renaming,
-// never changed in place, so the mapping stays as read while records not yet decoded use it.
-struct MappedFile
-{
-    void *address = MAP_FAILED;
-    size_t size = 0;
-    QByteArray bytes;
-
-    ~MappedFile()
-    {
-        if (address != MAP_FAILED)
-            ::munmap(address, size);
-    }
-};
-
-Expected<std::shared_ptr<const QByteArray>> mapWhole(const QString &path, qint64 maxSize)
-{
-    using Result = Expected<std::shared_ptr<const QByteArray>>;
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return Result::failure(QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
-    struct stat status = {};
-    auto mapped = std::make_shared<MappedFile>();
-    QString problem;
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
-        problem = QStringLiteral("cannot read %1: not a file").arg(path);
-    else if (status.st_size > maxSize)
-        problem = QStringLiteral("%1 is too large (%2 bytes)").arg(path).arg(qint64(status.st_size));
-    else if (status.st_size > 0) {
-        mapped->size = size_t(status.st_size);
-        mapped->address = ::mmap(nullptr, mapped->size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
-        if (mapped->address == MAP_FAILED)
-            problem = QStringLiteral("cannot read %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)));
-        else
-            mapped->bytes = QByteArray::fromRawData(static_cast<const char *>(mapped->address), qsizetype(mapped->size));
-    }
-    ::close(descriptor);
-    if (!problem.isEmpty())
-        return Result::failure(problem);
-    return std::shared_ptr<const QByteArray>(mapped, &mapped->bytes);
-}
-
 quint32 crc(QByteArrayView bytes)
 {
     return quint32(crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef *>(bytes.data()), size_t(bytes.size())));
@@ -782,10 +734,12 @@ Expected<QCMKRecordArchive::Contents> QCMKRecordArchive::read(const QString &pat
     Contents contents;
     if (!QFileInfo::exists(path))
         return contents;
-    Expected<std::shared_ptr<const QByteArray>> mapped = mapWhole(path, Archive::DefaultMaxSize);
-    if (!mapped)
-        return Expected<Contents>::failure(mapped.error());
-    std::shared_ptr<const QByteArray> bytes = std::move(mapped.value());
+    // Read rather than mapped: records decode from these bytes later, and a mapping of a file that
+    // another program shortens in place would crash the program then.
+    Expected<QByteArray> read = readWhole(path, Archive::DefaultMaxSize);
+    if (!read)
+        return Expected<Contents>::failure(read.error());
+    auto bytes = std::make_shared<const QByteArray>(std::move(read.value()));
     const Expected<Archive::Place> place = Archive::locate(*bytes, ArchiveKind, ArchiveVersion);
     if (!place)
         return Expected<Contents>::failure(QStringLiteral("%1: %2").arg(path, place.error()));
