@@ -5,6 +5,7 @@
 #include "Contracts/Tasks.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
 #include "Kits/QuillABPluginBaseKit/QABContactWebViewController.h"
+#include "Kits/QuillABPluginBaseKit/QABExportPanel.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKGroup.h"
 #include "Kits/QuillContactKit/QCKMultiValue.h"
@@ -42,7 +43,7 @@
 
 CW_REGISTER_SHARED_CLASS(QABAddressBookController, ContactModeController, QABPluginProtocol, SourceDropTarget,
                          GroupCommandsOwner, MenuValidation, ContactTableAppearance, ApplicationLifecycle,
-                         QABPreferencesProtocol);
+                         QABPreferencesProtocol, RestoredContacts);
 
 namespace {
 
@@ -218,16 +219,6 @@ bool QABAddressBookController::outlineViewAcceptDropItemChildIndex(QTKOutlineVie
                                                                   const QFKNodePtr &, int)
 {
     return false;
-}
-
-void QABAddressBookController::importContactsWithFilenames(const QStringList &)
-{
-    notAvailable("importContactsWithFilenames");
-}
-
-void QABAddressBookController::import(QObject *)
-{
-    notAvailable("import");
 }
 
 void QABAddressBookController::addContact(QObject *)
@@ -641,11 +632,6 @@ void QABAddressBookController::markContactWithLabelActivated(QObject *sender)
     }
 }
 
-void QABAddressBookController::delete_(QObject *)
-{
-    notAvailable("delete");
-}
-
 void QABAddressBookController::menuNeedsUpdate(QMenu *menu)
 {
     if (!menu || menu != m_sendMailMenu)
@@ -763,6 +749,7 @@ void QABAddressBookController::applicationIsTerminating()
 
 void QABAddressBookController::suicideReload()
 {
+    m_importedContacts.clear();
     m_draggedContacts.clear();
     m_allSortedContacts = QCKAddressBook::sharedAddressBook()->people();
     m_displayedContacts.clear();
