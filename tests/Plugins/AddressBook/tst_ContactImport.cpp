@@ -306,6 +306,17 @@ private slots:
         press(QStringLiteral("Cancel"));
     }
 
+    void oldMacLineEndsAreRead()
+    {
+        QByteArray data = "\r" + card(QStringLiteral("Old"), QStringLiteral("Mac"));
+        data.replace("\r\n", "\r");
+        contacts()->importContactsWithFilenames({writeFile(QStringLiteral("mac.vcf"), data)});
+        QVERIFY(sheet());
+        QCOMPARE(sheet()->text(), QStringLiteral("Adding 1 contact"));
+        QCOMPARE(sheet()->informativeText(), QString());
+        press(QStringLiteral("Cancel"));
+    }
+
     void aLongReadRunsBehindAProgressSheetAndItsCancelAddsNothing()
     {
         QByteArray data;

@@ -42,6 +42,7 @@
 #include <QStringDecoder>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -122,17 +123,20 @@ CardData cardData(const QByteArray &data)
     }
     qsizetype chunkStart = 0;
     int inChunk = 0;
-    for (qsizetype at = 0; at < data.size(); at = data.indexOf('\n', at) < 0 ? data.size() : data.indexOf('\n', at) + 1) {
-        const qsizetype line = data.at(at) == '\r' ? at + 1 : at;
-        if (!startsCard(data, line))
-            continue;
-        if (inChunk == CardsPerChunk) {
-            result.chunks.append(data.mid(chunkStart, at - chunkStart));
-            chunkStart = at;
-            inChunk = 0;
+    // Lines end in LF, CRLF or CR.
+    for (qsizetype at = 0; at < data.size();) {
+        if (startsCard(data, at)) {
+            if (inChunk == CardsPerChunk) {
+                result.chunks.append(data.mid(chunkStart, at - chunkStart));
+                chunkStart = at;
+                inChunk = 0;
+            }
+            ++inChunk;
+            ++result.cards;
         }
-        ++inChunk;
-        ++result.cards;
+        const char *next = std::find_if(data.constData() + at, data.constData() + data.size(),
+                                        [](char c) { return c == '\n' || c == '\r'; });
+        at = next - data.constData() + 1;
     }
     result.chunks.append(data.mid(chunkStart));
     return result;
