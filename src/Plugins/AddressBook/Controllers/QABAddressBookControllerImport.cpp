@@ -444,6 +444,10 @@ void QABAddressBookController::deleteSelectedContacts()
     const QList<QCKPersonPtr> selected = selectedObjects();
     if (selected.isEmpty())
         return;
+    // The rows leave with no selection kept on them: a large selection is costly to carry
+    // through the list's changes.
+    if (m_contactTableView)
+        m_contactTableView->clearSelection();
     QSet<const QCKPerson *> gone;
     gone.reserve(selected.size());
     for (const QCKPersonPtr &person : selected)
@@ -504,8 +508,6 @@ void QABAddressBookController::deleteSelectedContacts()
     updateContacts();
     m_groupController->reselect();
     reloadTable();
-    if (m_contactTableView)
-        m_contactTableView->clearSelection();
     saveAddressBook();
 }
 
