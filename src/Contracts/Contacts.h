@@ -235,3 +235,35 @@ public:
     virtual void phonePrefPopupButtonActivated(QObject *sender) = 0;
     virtual void savePreferences() = 0;
 };
+
+// The optional contact trash plug-in ("QABTrashController"): keeps deleted contacts so that they
+// can be put back (it then hands them to RestoredContacts).
+class ContactTrash
+{
+public:
+    virtual ~ContactTrash() = default;
+
+    virtual void trashContact(const QCKPersonPtr &person) = 0;
+    // Writes what the trash holds.
+    virtual void saveToDisk() = 0;
+};
+
+// The contacts mode ("QABAddressBookController") taking back a person the trash has put back in
+// the address book: it is listed and shown again.
+class RestoredContacts
+{
+public:
+    virtual ~RestoredContacts() = default;
+
+    virtual void addRestoredContact(const QCKPersonPtr &person) = 0;
+};
+
+// Closing a contact's separate window without saving ("QABContactWindowController"), for a
+// contact that leaves the address book or the group shown; nothing when none is open.
+class ContactWindowClosing
+{
+public:
+    virtual ~ContactWindowClosing() = default;
+
+    virtual void forceClosingWindowForContact(const QCKPersonPtr &person) = 0;
+};

@@ -2,7 +2,6 @@
 // and the double action, with recording stand-ins for the tabs' owners.
 #include "ContactModeFakes.h"
 #include "FakeClock.h"
-#include "LogCapture.h"
 #include "TestMain.h"
 
 #include "Contracts/ClassNames.h"
@@ -17,6 +16,7 @@
 #include "Platform/UserDefaults.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 
+#include <QMessageBox>
 #include <QToolButton>
 #include <QtTest>
 
@@ -286,14 +286,19 @@ private slots:
 
     void aKeywordOperationIsFoundByItsName()
     {
-        // The "delete" menu action reaches delete_, which says deleting is not here yet.
-        LogCapture log;
+        // The "delete" menu action reaches delete_, which asks first (no trash here).
         QVERIFY(ClassRegistry::respondsTo(contacts(), "delete"));
         QVERIFY(!ClassRegistry::respondsTo(contacts(), "delet"));
+        contacts()->selectContacts({m_ann});
+        contacts()->delayedTableViewSelectionDidChange();
         QFKMenuItem *item = QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(QStringLiteral("Delete"), "delete",
                                                                                     contacts(), QString(), this);
         item->trigger();
-        QVERIFY(log.contains(QStringLiteral("QABAddressBookController: delete is not available")));
+        auto *box = qobject_cast<QMessageBox *>(contacts()->currentSheet());
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("Are you sure you want to delete the selected contact?"));
+        box->reject(); // Cancel
+        QVERIFY(QCKAddressBook::sharedAddressBook()->recordForUniqueId(m_ann->uniqueId()));
         delete item;
     }
 

@@ -5,6 +5,7 @@
 #include "Contracts/Shell.h"
 #include "Contracts/Tasks.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
+#include "Kits/QuillABPluginBaseKit/QABExportPanel.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKGroup.h"
 #include "Kits/QuillContactKit/QCKMultiValue.h"
@@ -43,7 +44,7 @@
 
 CW_REGISTER_SHARED_CLASS(QABAddressBookController, ContactModeController, QABPluginProtocol, SourceDropTarget,
                          GroupCommandsOwner, MenuValidation, ContactTableAppearance, ApplicationLifecycle,
-                         QABPreferencesProtocol);
+                         QABPreferencesProtocol, RestoredContacts);
 
 namespace {
 
@@ -219,16 +220,6 @@ bool QABAddressBookController::outlineViewAcceptDropItemChildIndex(QTKOutlineVie
                                                                   const QFKNodePtr &, int)
 {
     return false;
-}
-
-void QABAddressBookController::importContactsWithFilenames(const QStringList &)
-{
-    notAvailable("importContactsWithFilenames");
-}
-
-void QABAddressBookController::import(QObject *)
-{
-    notAvailable("import");
 }
 
 void QABAddressBookController::addContact(QObject *)
@@ -658,11 +649,6 @@ void QABAddressBookController::markContactWithLabelActivated(QObject *sender)
     }
 }
 
-void QABAddressBookController::delete_(QObject *)
-{
-    notAvailable("delete");
-}
-
 void QABAddressBookController::menuNeedsUpdate(QMenu *menu)
 {
     if (!menu || menu != m_sendMailMenu)
@@ -780,6 +766,7 @@ void QABAddressBookController::applicationIsTerminating()
 
 void QABAddressBookController::suicideReload()
 {
+    m_importedContacts.clear();
     m_draggedContacts.clear();
     m_allSortedContacts = QCKAddressBook::sharedAddressBook()->people();
     m_displayedContacts.clear();

@@ -3,6 +3,7 @@
 #include "Contracts/Categories.h"
 #include "Contracts/Communications.h"
 #include "Contracts/Contacts.h"
+#include "Contracts/Import.h"
 #include "Contracts/ContractTypes.h"
 #include "Kits/QuillPrefKit/QABPreferencesProtocol.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
@@ -18,10 +19,14 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <memory>
 
 class QABContactTableView;
 class QABAddressBookWebViewController;
+class QABExportPanel;
+class QMessageBox;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -44,7 +49,8 @@ struct Notification;
 class QABAddressBookController : public QObject,
                                  public QTKSplitViewDelegate,
                                  public ContactModeController,
-                                 public QABPreferencesProtocol
+                                 public QABPreferencesProtocol,
+                                 public RestoredContacts
 {
     Q_OBJECT
 
@@ -97,8 +103,9 @@ public:
     // The category menu's items: the selected contacts take the item's category, replacing the
     // one they had ("No Category", without data, removes it).
     Q_INVOKABLE void markContactWithLabelActivated(QObject *sender);
-    // The remove button and the "delete" menu action: deleting contacts comes with the mode's
-    // import, export and deletion.
+    // The remove button, the Delete key and the "delete" menu action: with "All contacts" shown,
+    // deletes the selected contacts (asking first unless the trash keeps them and no task is
+    // linked); with a group shown, the removal sheet.
     Q_INVOKABLE void delete_(QObject *sender);
     // Only the send-mail submenu: the e-mail templates fill it.
     void menuNeedsUpdate(QMenu *menu);
@@ -307,4 +314,65 @@ private:
     QCheckBox *m_autoFillButton = nullptr;
 
     AddressBookSaver m_saver;
+
+    // Import with the duplicate check, export, deletion and removal (QABAddressBookControllerImport.cpp).
+public:
+    // Above this many cards, reading and exporting run off the main thread behind a progress sheet.
+    static constexpr int LongWorkCards = 2000;
+    // Files larger than this are not read.
+    static constexpr qint64 MaxImportFileSize = qint64(256) << 20;
+    // The import check for persons read elsewhere (drops, pastes).
+    void addContacts(const QList<QCKPersonPtr> &persons);
+    // The import check: each person's duplicates, then the sheet; `unreadCards` cards of the files
+    // could not be read and are named in the sheet's message.
+    void buildImportDialogsWithContacts(const QList<QCKPersonPtr> &persons, int unreadCards = 0);
+    // The ends of the import sheets: 1 adds, 0 reviews (the duplicate sheet), -1 does nothing.
+    void reviewDuplicates(int returnCode);
+    void importContacts(int returnCode);
+    // The persons of the last check, in the files' order, each with its duplicates.
+    const QList<DuplicateReview::Candidate> &importedContacts() const { return m_importedContacts; }
+    // The sheet on screen (import, deletion, removal, progress or message); null when none.
+    QWidget *currentSheet() const { return m_currentSheet; }
+
+    // The save panel for the selected contacts; nothing without a selection.
+    Q_INVOKABLE void export_(QObject *sender);
+    // Runs the export panel; `wholeGroup` exports the group shown (every contact for "All
+    // contacts") rather than the selection.
+    void runExportPanel(bool wholeGroup, const QString &fileName = QString());
+    QABExportPanel *exportPanel() const { return m_exportPanel.get(); }
+    void exportContactFromPanel(QABExportPanel *panel, int returnCode, bool wholeGroup);
+    // Writes the contacts as vCards ("vcf") or tab-separated text ("tsv"), whole or not at all;
+    // false with the reason otherwise.
+    static bool writeContacts(const QList<QCKPersonPtr> &persons, const QString &type, const QString &path,
+                              QString *reason);
+
+    // The Delete key of the contact table.
+    void deleteItemsForTableView();
+    Q_INVOKABLE void removeContactFromGroup(QObject *sender);
+    // The end of the deletion sheet: 1 deletes the selected contacts from the address book.
+    void sheetRemoveContact(int returnCode);
+    // The end of the removal sheet shown over `node`.
+    void sheetRemoveContactFromGroup(int returnCode, const QFKNodePtr &node);
+    void addRestoredContact(const QCKPersonPtr &person) override;
+
+signals:
+    // A long import read or export ended (done, failed or cancelled).
+    void longWorkFinished();
+
+private:
+    void showImportSheet(int unreadCards);
+    void showMessage(const QString &title, const QString &message);
+    QList<QVKCalendarTodoPtr> linkedTasks(const QList<QCKPersonPtr> &persons) const;
+    void deleteSelectedContacts();
+    void removeSelectedContactsFromGroup();
+    void exportContacts(const QList<QCKPersonPtr> &persons, const QString &type, const QString &path);
+    // The file's content; none when cancelled or for a type that cannot be written (`reason`).
+    static std::optional<QByteArray> exportData(const QList<QCKPersonPtr> &persons, const QString &type, bool notes,
+                                                QString *reason, const std::function<bool()> &cancelled = {});
+    static bool writeExport(const QString &path, const QByteArray &data, QString *reason);
+
+    QList<DuplicateReview::Candidate> m_importedContacts;
+    QStringList m_notReadFiles; // files of the import being checked that gave no card
+    std::unique_ptr<QABExportPanel> m_exportPanel;
+    QPointer<QWidget> m_currentSheet;
 };

@@ -185,6 +185,7 @@ QWidget *QABAddressBookController::buildTablePane()
     m_removeContactButton = imageButton(QStringLiteral("list-remove"), abString("Remove Contact"));
     m_removeContactButton->setObjectName(QStringLiteral("removeContactButton"));
     connect(m_removeContactButton, &QToolButton::clicked, this, [this] { delete_(m_removeContactButton); });
+    connect(m_contactTableView, &QABContactTableView::deleteKeyPressed, this, [this] { deleteItemsForTableView(); });
 
     m_popContactMenu = new QMenu(m_contactTableView);
     m_categoryMenu = m_popContactMenu->addMenu(abString("Category"));

@@ -20,7 +20,8 @@ struct Notification;
 // the first edited window; closeAllEditedWindows asks each edited window to close, and every one
 // that then closes asks the application to quit again. A window whose question the user cancels
 // ends that quit.
-class QABContactWindowController : public QObject, public ContactWindowManager, public ContactWindowOpener
+class QABContactWindowController : public QObject, public ContactWindowManager, public ContactWindowOpener,
+                                   public ContactWindowClosing
 {
     Q_OBJECT
 
@@ -53,7 +54,7 @@ public:
     bool closeAllWindows() override;
     void closeAllEditedWindows() override;
     // Closes without asking, the edits given up.
-    void forceClosingWindowForContact(const QCKPersonPtr &person);
+    void forceClosingWindowForContact(const QCKPersonPtr &person) override;
     void forceClosingWindowsForContacts(const QList<QCKPersonPtr> &persons);
 
     void reloadWebViewForContact(const QCKPersonPtr &person);
