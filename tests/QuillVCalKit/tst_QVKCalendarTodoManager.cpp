@@ -120,6 +120,12 @@ private slots:
             s.store.reloadTodo(s.a);
         };
         const Change remove = [](Store &s) { s.store.removeTodo(s.a); };
+        // Several at once, with a repeat, a stranger and nothing among them.
+        const Change batch = [](Store &s) {
+            s.a->setObjectForKey(at(2006, 5, 2), kQVKDueProperty);
+            s.b->setObjectForKey(QStringList{"c3"}, kQVKContactIdProperty);
+            s.store.reloadTodos({s.a, s.b, s.a, task(QStringLiteral("stranger")), nullptr});
+        };
 
         QTest::newRow("added: start day") << none << "DTSTART" << "20060330" << QStringList{"A"};
         QTest::newRow("added: start month") << none << "DTSTART" << "200603" << QStringList{"A"};
@@ -137,6 +143,12 @@ private slots:
         QTest::newRow("changed: contact gone") << relink << "contacts" << "c1" << QStringList{};
         QTest::newRow("changed: contact added") << relink << "contacts" << "c3" << QStringList{"A"};
         QTest::newRow("changed: uid") << relink << "uid" << "A" << QStringList{"A"};
+        QTest::newRow("batch: old due day") << batch << "DUE" << "20060405" << QStringList{"B"};
+        QTest::newRow("batch: new due day") << batch << "DUE" << "20060502" << QStringList{"A"};
+        QTest::newRow("batch: contact left") << batch << "contacts" << "c2" << QStringList{"A"};
+        QTest::newRow("batch: contact taken") << batch << "contacts" << "c3" << QStringList{"B"};
+        QTest::newRow("batch: uid") << batch << "uid" << "B" << QStringList{"B"};
+        QTest::newRow("batch: list") << batch << "list" << "" << QStringList{"A", "B", "C"};
         QTest::newRow("removed: due day") << remove << "DUE" << "20060405" << QStringList{"B"};
         QTest::newRow("removed: start month") << remove << "DTSTART" << "200603" << QStringList{};
         QTest::newRow("removed: contact") << remove << "contacts" << "c1" << QStringList{};

@@ -71,11 +71,13 @@ void addToIndex(QHash<QString, QList<QVKCalendarTodoPtr>> &index, const QString 
         list.append(todo);
 }
 
-// Takes the task out of every list of the index, dropping the lists it empties.
-void removeFromIndex(QHash<QString, QList<QVKCalendarTodoPtr>> &index, const QVKCalendarTodo *todo)
+// Takes the tasks `leaving` answers for out of every list of the index, dropping the lists it
+// empties. The keys a task was indexed under may no longer be its own, so every list is looked at.
+template <class Leaving>
+void removeFromIndex(QHash<QString, QList<QVKCalendarTodoPtr>> &index, Leaving leaving)
 {
     for (auto it = index.begin(); it != index.end();) {
-        it->removeIf([todo](const QVKCalendarTodoPtr &listed) { return listed.get() == todo; });
+        it->removeIf([&leaving](const QVKCalendarTodoPtr &listed) { return leaving(listed.get()); });
         it = it->isEmpty() ? index.erase(it) : std::next(it);
     }
 }
@@ -153,14 +155,21 @@ void QVKCalendarTodoManager::indexTodo(const QVKCalendarTodoPtr &todo)
 
 void QVKCalendarTodoManager::unindexTodo(const QVKCalendarTodo *todo)
 {
-    removeFromIndex(m_todoContactDictionary, todo);
+    unindexTodos({todo}, [todo](const QVKCalendarTodo *listed) { return listed == todo; });
+}
+
+template <class Leaving>
+void QVKCalendarTodoManager::unindexTodos(const QList<const QVKCalendarTodo *> &todos, Leaving leaving)
+{
+    removeFromIndex(m_todoContactDictionary, leaving);
     // Only under its own UID: a later task with the same UID may have taken the key.
-    const QString uid = todo->objectForKey(kQVKUIDProperty).toString();
-    const auto it = m_todoUIDDictionary.constFind(uid);
-    if (it != m_todoUIDDictionary.cend() && it->get() == todo)
-        m_todoUIDDictionary.erase(it);
-    removeFromIndex(m_todoStartDateDictionary, todo);
-    removeFromIndex(m_todoDueDateDictionary, todo);
+    for (const QVKCalendarTodo *todo : todos) {
+        const auto it = m_todoUIDDictionary.constFind(todo->objectForKey(kQVKUIDProperty).toString());
+        if (it != m_todoUIDDictionary.cend() && it->get() == todo)
+            m_todoUIDDictionary.erase(it);
+    }
+    removeFromIndex(m_todoStartDateDictionary, leaving);
+    removeFromIndex(m_todoDueDateDictionary, leaving);
 }
 
 void QVKCalendarTodoManager::appendTodo(const QVKCalendarTodoPtr &todo)
@@ -195,6 +204,28 @@ void QVKCalendarTodoManager::reloadTodo(const QVKCalendarTodoPtr &todo)
     unindexTodo(todo.get());
     indexTodo(todo);
     notifyChanged(todo);
+}
+
+void QVKCalendarTodoManager::reloadTodos(const QList<QVKCalendarTodoPtr> &todos)
+{
+    QSet<const QVKCalendarTodo *> changing;
+    QList<const QVKCalendarTodo *> order;
+    QList<QVKCalendarTodoPtr> present;
+    for (const QVKCalendarTodoPtr &todo : todos) {
+        if (!containsTodo(todo) || changing.contains(todo.get()))
+            continue;
+        changing.insert(todo.get());
+        order.append(todo.get());
+        present.append(todo);
+    }
+    if (present.isEmpty())
+        return;
+    // One pass over each index for all of them, rather than one per task.
+    unindexTodos(order, [&changing](const QVKCalendarTodo *listed) { return changing.contains(listed); });
+    for (const QVKCalendarTodoPtr &todo : std::as_const(present))
+        indexTodo(todo);
+    for (const QVKCalendarTodoPtr &todo : std::as_const(present))
+        notifyChanged(todo);
 }
 
 void QVKCalendarTodoManager::replaceTodoWithTodo(const QVKCalendarTodoPtr &oldTodo, const QVKCalendarTodoPtr &newTodo)

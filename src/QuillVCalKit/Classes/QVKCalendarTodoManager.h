@@ -99,6 +99,8 @@ public:
     // After a task of the store changed in place: indexes it again from its current properties;
     // observers are told it changed.
     void reloadTodo(const QVKCalendarTodoPtr &todo);
+    // The same for several tasks at once, each told once; tasks not in the store are left out.
+    void reloadTodos(const QList<QVKCalendarTodoPtr> &todos);
     // Puts `newTodo` in the place of `oldTodo` (a task of the store), in the list and the
     // indexes. Nothing when `oldTodo` is not in the store or `newTodo` is another task already in
     // it. Observers are not told.
@@ -158,6 +160,8 @@ private:
     void appendTodo(const QVKCalendarTodoPtr &todo); // list and indexes, no metadata
     void indexTodo(const QVKCalendarTodoPtr &todo);
     void unindexTodo(const QVKCalendarTodo *todo);
+    template <class Leaving>
+    void unindexTodos(const QList<const QVKCalendarTodo *> &todos, Leaving leaving);
     void indexContacts(const QVKCalendarTodoPtr &todo);
     void notifyAdded(const QVKCalendarTodoPtr &todo) const;
     void notifyChanged(const QVKCalendarTodoPtr &todo) const;

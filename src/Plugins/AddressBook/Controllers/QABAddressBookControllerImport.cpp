@@ -7,7 +7,6 @@
 #include "Contracts/Shell.h"
 #include "Contracts/TaskWindows.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
-#include "Kits/QuillABPluginBaseKit/QABContactWebViewController.h"
 #include "Kits/QuillABPluginBaseKit/QABExportPanel.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKContactExport.h"
@@ -24,6 +23,7 @@
 #include "Platform/UserDefaults.h"
 #include "Plugins/AddressBook/Controllers/ContactDuplicateIndex.h"
 #include "Plugins/AddressBook/Controllers/ContactSort.h"
+#include "Plugins/AddressBook/Controllers/QABAddressBookWebViewController.h"
 #include "Plugins/AddressBook/Controllers/QABSmartGroup.h"
 #include "Widgets/QABMainWindow.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
@@ -478,8 +478,7 @@ void QABAddressBookController::deleteSelectedContacts()
                 saving->saveEditedTasks(changed);
             } else {
                 // Indexed again now; the store is written by its next save.
-                for (const QVKCalendarTodoPtr &task : std::as_const(changed))
-                    store->reloadTodo(task);
+                store->reloadTodos(changed);
             }
         }
     }

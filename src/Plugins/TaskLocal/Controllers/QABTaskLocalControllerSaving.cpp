@@ -69,11 +69,11 @@ void QABTaskLocalController::saveTasks(const QList<QVKCalendarTodoPtr> &tasks, b
     QVKCalendarTodoManager *store = model->todoManager();
     if (!store)
         return;
-    for (const QVKCalendarTodoPtr &task : tasks) {
-        if (created)
+    if (created) {
+        for (const QVKCalendarTodoPtr &task : tasks)
             store->addTodo(task);
-        else
-            store->reloadTodo(task);
+    } else {
+        store->reloadTodos(tasks);
     }
     model->saveDataSource();
     for (const QVKCalendarTodoPtr &task : tasks)
