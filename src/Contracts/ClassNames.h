@@ -85,4 +85,6 @@ inline constexpr const char QABTaskAttachmentController[] = "QABTaskAttachmentCo
 inline constexpr const char QCMKEmailPrefController[] = "QCMKEmailPrefController";
 inline constexpr const char QABPhonePrefController[] = "QABPhonePrefController";
 
+inline constexpr const char QCLKTaskPrintController[] = "QCLKTaskPrintController";
+
 } // namespace ClassName

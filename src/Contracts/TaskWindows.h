@@ -64,6 +64,16 @@ public:
     virtual void selectLastRowFromTaskTableView(const QVKCalendarTodoPtr &task) = 0;
 };
 
+// Removing tasks from the store, answered by the local task list ("QABTaskLocalController"):
+// without asking, into the trash when there is one, then every view is refreshed.
+class TaskRemoval
+{
+public:
+    virtual ~TaskRemoval() = default;
+
+    virtual void removeTasks(const QList<QVKCalendarTodoPtr> &tasks) = 0;
+};
+
 // The titles used before ("QABTaskComboBoxDelegate"), offered as completions of task titles.
 class TaskTitleList
 {

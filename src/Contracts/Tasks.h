@@ -56,8 +56,8 @@ public:
     virtual void searchActivated(QObject *sender) = 0;
 };
 
-// An outside copy of the local tasks (the iPod model "QABIpodModel"), told after every save; the
-// per-contact task table ("QABTaskForContactController") searches its tasks again.
+// An outside copy of the local tasks (the iPod model "QABIpodModel"), told after every save. The
+// per-contact task table follows saves through ContactTaskTableSaves only.
 class TaskMirror
 {
 public:

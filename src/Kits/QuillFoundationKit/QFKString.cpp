@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QTableView>
 #include <QTextBoundaryFinder>
 #include <QUuid>
 
@@ -191,16 +192,12 @@ void replaceRegexStringWithRegexString(QString &text, const QString &pattern, co
     text = out;
 }
 
-QString truncatedStringWithStringIndicatorStringFittingLengthFontSize(const QString &text, const QString &indicator,
-                                                                      double length, double fontSize)
+namespace {
+
+// The longest head of `text` that fits `length` with `indicator` after it, cut between whole
+// characters; the text itself when it fits.
+QString truncatedToFit(const QString &text, const QString &indicator, double length, const QFontMetricsF &metrics)
 {
-    QFont font = QGuiApplication::font();
-    font.setPointSizeF(fontSize);
-    // Measured on a 72-dpi device, where a point is a pixel.
-    QImage device(1, 1, QImage::Format_ARGB32);
-    device.setDotsPerMeterX(2835);
-    device.setDotsPerMeterY(2835);
-    const QFontMetricsF metrics(font, &device);
     if (metrics.horizontalAdvance(text) <= length)
         return text;
 
@@ -219,6 +216,33 @@ QString truncatedStringWithStringIndicatorStringFittingLengthFontSize(const QStr
             high = mid - 1;
     }
     return (low == 0 ? QString() : text.left(cuts.at(low - 1))) + indicator;
+}
+
+} // namespace
+
+QString truncatedStringWithStringIndicatorStringFittingLengthFontSize(const QString &text, const QString &indicator,
+                                                                      double length, double fontSize)
+{
+    QFont font = QGuiApplication::font();
+    font.setPointSizeF(fontSize);
+    // Measured on a 72-dpi device, where a point is a pixel.
+    QImage device(1, 1, QImage::Format_ARGB32);
+    device.setDotsPerMeterX(2835);
+    device.setDotsPerMeterY(2835);
+    return truncatedToFit(text, indicator, length, QFontMetricsF(font, &device));
+}
+
+QString truncatedStringWithStringIndicatorStringFittingTableViewTableColumnWithImage(const QString &text,
+                                                                                      const QString &indicator,
+                                                                                      const QTableView *tableView,
+                                                                                      int column, const QImage &image)
+{
+    if (!tableView || column < 0)
+        return text;
+    // A cell keeps a small margin on each side, and room for its image.
+    constexpr double CellMargins = 6;
+    const double length = tableView->columnWidth(column) - CellMargins - (image.isNull() ? 0 : image.width());
+    return truncatedToFit(text, indicator, length, QFontMetricsF(tableView->font()));
 }
 
 } // namespace QFK

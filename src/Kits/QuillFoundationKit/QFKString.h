@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,8 @@
 // and is the shortest that reaches the text after it; several matches never overlap. A pattern
 // without "*" matches its own text and captures nothing (an empty text); a pattern that is
 // only "*", or empty, matches nothing. Comparison is case-sensitive.
+class QTableView;
+
 namespace QFK {
 
 // A new globally unique text at every call ("3F2504E0-4F89-11D3-9A0C-0305E82C3301").
@@ -43,5 +46,11 @@ void replaceRegexStringWithRegexString(QString &text, const QString &pattern, co
 // whole characters. Needs the GUI application object.
 QString truncatedStringWithStringIndicatorStringFittingLengthFontSize(const QString &text, const QString &indicator,
                                                                       double length, double fontSize);
+// `text` cut the same way to fit the width of the table's column in the table's font, leaving
+// room for the cell's image when one is given.
+QString truncatedStringWithStringIndicatorStringFittingTableViewTableColumnWithImage(const QString &text,
+                                                                                      const QString &indicator,
+                                                                                      const QTableView *tableView,
+                                                                                      int column, const QImage &image = {});
 
 } // namespace QFK

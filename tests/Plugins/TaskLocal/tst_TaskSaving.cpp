@@ -77,7 +77,7 @@ void click(QMessageBox *box, const QString &text)
 }
 
 // The views a save reaches, journalled.
-class FakeViews : public QObject, public TaskWindows, public ContactTaskTableSaves, public PreferencesOpener,
+class FakeViews : public QObject, public TaskWindows, public ContactTaskTableSaves, public ContactTaskTable, public PreferencesOpener,
                   public QABPreferencesProtocol
 {
     Q_OBJECT
@@ -101,6 +101,16 @@ public:
     void closeAllEditedWindows() override {}
     void updateTasks() override { record("contactTable.updateTasks"); }
     void selectLastRowFromTaskTableView(const QVKCalendarTodoPtr &t) override { record("contactTable.select(" + title(t) + ")"); }
+    void reloadTaskTableView() override { record("contactTable.reloadTaskTableView"); }
+    QWidget *displayView() override { return nullptr; }
+    void updateTasksWithContacts(const QList<QCKPersonPtr> &) override {}
+    void addTaskButtonEnabled() override {}
+    void addTaskButtonDisabled() override {}
+    void addTask(QObject *) override {}
+    QList<QVKCalendarTodoPtr> draggedTasks() override { return {}; }
+    void applyPreferences(bool) override {}
+    void setColorForTaskTableView(const QColor &) override {}
+    void setRowSizeForTaskTableView(const QString &) override {}
     void openPrefWithClient(QABPreferencesProtocol *client) override
     {
         record(client == this ? QStringLiteral("openPref(mail)") : QStringLiteral("openPref(other)"));
@@ -130,7 +140,8 @@ private slots:
     void initTestCase()
     {
         ClassRegistry::registerObject<FakeViews, TaskWindows>(ClassName::QABTaskWindowController, &views);
-        ClassRegistry::registerObject<FakeViews, ContactTaskTableSaves>(ClassName::QABTaskForContactController, &views);
+        ClassRegistry::registerObject<FakeViews, ContactTaskTableSaves, ContactTaskTable>(ClassName::QABTaskForContactController,
+                                                                                          &views);
         ClassRegistry::registerObject<FakeViews, PreferencesOpener>(ClassName::QABController, &views);
         ClassRegistry::registerObject<FakeViews, QABPreferencesProtocol>(ClassName::QABMailPreferencesController, &views);
         ClassRegistry::registerObject<FakeTaskService, TaskSourceList>(ClassName::QABTaskPluginController, &sourceList);
@@ -239,7 +250,8 @@ private slots:
         QCOMPARE(posted, 1);
         QCOMPARE(journal(), (QStringList{QStringLiteral("QABTaskPluginController.reloadTaskPluginNode(1)"),
                                          QStringLiteral("reloadTaskLabel(new)"), QStringLiteral("reloadWebView(new)"),
-                                         QStringLiteral("contactTable.updateTasks"), QStringLiteral("contactTable.select(new)")}));
+                                         QStringLiteral("contactTable.updateTasks"),
+                                         QStringLiteral("contactTable.reloadTaskTableView"), QStringLiteral("contactTable.select(new)")}));
         QVERIFY(created->objectForKey(kQVKSequenceProperty).isValid());
 
         journal().clear();
@@ -301,6 +313,7 @@ private slots:
         list->saveEditedTasks(tasks);
         QCOMPARE(journal().count(QStringLiteral("QABTaskPluginController.reloadTaskPluginNode(3)")), 1);
         QCOMPARE(journal().count(QStringLiteral("contactTable.updateTasks")), 1);
+        QCOMPARE(journal().count(QStringLiteral("contactTable.reloadTaskTableView")), 1);
         QCOMPARE(journal().filter(QStringLiteral("reloadTaskLabel")).size(), 3);
         QCOMPARE(openAlerts().size(), 1);
         QVERIFY(QFileInfo::exists(QABTaskLocalModel::archivePath()));

@@ -164,8 +164,8 @@ public:
     static QString summary(const QVKCalendarTodoPtr &task) { return task->objectForKey(kQVKSummaryProperty).toString(); }
 };
 
-// The per-contact task table.
-class FakeContactTasks : public QObject, public TaskMirror, public ContactTaskTable
+// The per-contact task table, reached by a save through both of its task-list contracts.
+class FakeContactTasks : public QObject, public ContactTaskTableSaves, public ContactTaskTable
 {
     Q_OBJECT
 
@@ -181,6 +181,7 @@ public:
     void applyPreferences(bool) override {}
     void setColorForTaskTableView(const QColor &) override {}
     void setRowSizeForTaskTableView(const QString &) override {}
+    void selectLastRowFromTaskTableView(const QVKCalendarTodoPtr &) override {}
 };
 
 class FakeContactWindows : public QObject, public ContactWindowManager
@@ -332,7 +333,7 @@ private slots:
         ClassRegistry::registerObject<FakeCategories, CategoryService>(ClassName::QABLabelController, &m_categories);
         ClassRegistry::registerObject<FakeAttachments, AttachmentModel>(ClassName::QABAttachmentModel, &m_attachments);
         ClassRegistry::registerObject<FakeTaskWindows, TaskWindows>(ClassName::QABTaskWindowController, &m_windows);
-        ClassRegistry::registerObject<FakeContactTasks, TaskMirror, ContactTaskTable>(ClassName::QABTaskForContactController,
+        ClassRegistry::registerObject<FakeContactTasks, ContactTaskTableSaves, ContactTaskTable>(ClassName::QABTaskForContactController,
                                                                                       &m_contactTasks);
         ClassRegistry::registerObject<FakeContactWindows, ContactWindowManager>(ClassName::QABContactWindowController,
                                                                                 &m_contactWindows);
@@ -588,6 +589,8 @@ private slots:
         QCOMPARE(plan->objectForKey(kQVKPriorityProperty).toString(), result);
         const bool counted = star.typeId() == QMetaType::QString;
         QCOMPARE(m_mirror.saves - saves, counted ? 1 : 0);
+        QCOMPARE(calls().count("QABTaskForContactController.updateTasks"), counted ? 1 : 0);
+        QCOMPARE(calls().count("QABTaskForContactController.reloadTaskTableView"), counted ? 1 : 0);
         QCOMPARE(selected(), counted ? QStringList{"Plan trip"} : QStringList{"Buy milk"});
         if (counted)
             QVERIFY(calls().contains("QABTaskWindowController.reloadTaskLabel(Plan trip)"));
@@ -605,8 +608,12 @@ private slots:
         select({"Buy milk", "Call Bob"});
         table()->setFocus();
         int saves = m_mirror.saves;
+        calls().clear();
         QTest::keyClick(table(), Qt::Key_Return);
         QCOMPARE(m_mirror.saves - saves, 1);
+        // Two tasks changed, one refresh of the per-contact table.
+        QCOMPARE(calls().count("QABTaskForContactController.updateTasks"), 1);
+        QCOMPARE(calls().count("QABTaskForContactController.reloadTaskTableView"), 1);
         QCOMPARE(milk->objectForKey(kQVKStatusProperty).toString(), QString("COMPLETED"));
         QCOMPARE(milk->objectForKey(kQVKPercentCompleteProperty).toString(), QString("100"));
         QVERIFY(bob->objectForKey(kQVKCompletedProperty).toDateTime() >= Now);
@@ -732,8 +739,6 @@ private slots:
         NotificationCenter::defaultCenter()->removeObserver(this);
         QCOMPARE(calls(), QStringList({"QABTaskWindowController.reloadTaskLabel(Write report)",
                                        "QABTaskWindowController.reloadWebViewForTask(Write report)",
-                                       "QABTaskForContactController.updateTasks",
-                                       "QABTaskForContactController.reloadTaskTableView",
                                        "QABContactWindowController.reloadSLViewForAllContacts"}));
         QCOMPARE(notified, report->objectForKey(kQVKUIDProperty).toString());
         QCOMPARE(report->objectForKey(kQVKSequenceProperty).toString(), QString("1"));

@@ -194,6 +194,7 @@ public:
 private:
     QABTaskLocalController();
     void refreshViewsAfterSave();
+    void refreshContactTaskTable();
     void refreshPeriodAfterSave(const QVKCalendarTodoPtr &task);
     void selectAfterSave(const QVKCalendarTodoPtr &task);
     void checkSmtp(const QList<QVKCalendarTodoPtr> &tasks);

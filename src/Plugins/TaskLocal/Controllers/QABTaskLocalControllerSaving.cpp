@@ -156,10 +156,7 @@ void QABTaskLocalController::addTaskButtonActivated(QObject *)
 // What follows from any number of changed tasks, once.
 void QABTaskLocalController::refreshViewsAfterSave()
 {
-    if (auto *table = ClassRegistry::find<ContactTaskTableSaves>(ClassName::QABTaskForContactController))
-        table->updateTasks();
-    if (auto *table = ClassRegistry::find<ContactTaskTable>(ClassName::QABTaskForContactController))
-        table->reloadTaskTableView();
+    refreshContactTaskTable();
     buildBadge();
     if (auto *contacts = ClassRegistry::find<ContactWindowManager>(ClassName::QABContactWindowController))
         contacts->reloadSLViewForAllContacts();

@@ -250,6 +250,7 @@ void QABTaskLocalController::setPriorityFromStar(const QVKCalendarTodoPtr &task,
     // Written at once, so that a crash does not lose the change.
     model->saveDataSource();
     updateAndNotifyTask(task);
+    refreshContactTaskTable();
     fullReload();
     selectTasks({task}, false);
 }
@@ -311,6 +312,7 @@ void QABTaskLocalController::completedActivated(QObject *sender)
             TaskCompletion::complete(task);
         updateAndNotifyTask(task);
     }
+    refreshContactTaskTable();
     buildBadge();
     const int criterion = selectedCriteriaRow();
     if (criterion == 1 || criterion == 2) {
@@ -331,6 +333,15 @@ void QABTaskLocalController::completedActivated(QObject *sender)
     dataModel()->saveDataSource();
 }
 
+// The per-contact table searches its contacts' tasks again and redisplays, once per command.
+void QABTaskLocalController::refreshContactTaskTable()
+{
+    if (auto *table = ClassRegistry::find<ContactTaskTableSaves>(ClassName::QABTaskForContactController))
+        table->updateTasks();
+    if (auto *table = ClassRegistry::find<ContactTaskTable>(ClassName::QABTaskForContactController))
+        table->reloadTaskTableView();
+}
+
 void QABTaskLocalController::updateAndNotifyTask(const QVKCalendarTodoPtr &task)
 {
     if (!task)
@@ -343,10 +354,6 @@ void QABTaskLocalController::updateAndNotifyTask(const QVKCalendarTodoPtr &task)
         windows->reloadTaskLabel(task);
         windows->reloadWebViewForTask(task);
     }
-    if (auto *contactTasks = ClassRegistry::find<TaskMirror>(ClassName::QABTaskForContactController))
-        contactTasks->updateTasks();
-    if (auto *contactTasks = ClassRegistry::find<ContactTaskTable>(ClassName::QABTaskForContactController))
-        contactTasks->reloadTaskTableView();
     buildBadge();
     NotificationCenter::defaultCenter()->postNotification(
         QLatin1String(QABTaskHasChangedNotification), this,

@@ -1,0 +1,920 @@
+#include "Plugins/TaskLocal/Controllers/QABTaskForContactController.h"
+
+#include "Contracts/Categories.h"
+#include "Contracts/ClassNames.h"
+#include "Contracts/Contacts.h"
+#include "Contracts/PrintTray.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "Kits/QuillToolKit/QTKImage.h"
+#include "Kits/QuillToolKit/QTKMultiEditableImageCell.h"
+#include "Kits/QuillToolKit/QTKPopUpButton.h"
+#include "Kits/QuillToolKit/QTKTableView.h"
+#include "Platform/ClassRegistry.h"
+#include "Platform/Gui/Alert.h"
+#include "Platform/Log.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Strings.h"
+#include "Platform/UserDefaults.h"
+#include "Plugins/TaskLocal/Controllers/TaskListRules.h"
+#include "Plugins/TaskLocal/Controllers/TaskListTableModel.h"
+#include "Plugins/TaskLocal/Controllers/TaskStatusCell.h"
+#include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
+#include "Plugins/TaskLocal/Models/TaskCompletion.h"
+#include "Plugins/TaskLocal/Models/TaskSortOrder.h"
+#include "Plugins/TaskLocal/Models/TaskTableLayout.h"
+#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodo.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDrag>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+CW_REGISTER_SHARED_CLASS(QABTaskForContactController, ContactTaskTable, ContactTaskTableSaves, TaskTableAppearance,
+                         TaskPreferencesClient, MenuValidation, ApplicationLifecycle);
+
+using Column = TaskSortOrder::Column;
+
+namespace {
+
+const char ColumnsKey[] = "1.1_TaskForContactTableViewColumns";
+const char SizesKey[] = "1.1_TaskForContactTableViewColumnsSize";
+const char HighlightedColumnKey[] = "TaskForContactTableViewHighlightedColumn";
+const char OrderKey[] = "TaskForContactTableViewOrder";
+constexpr int PriorityWidth = 90;
+constexpr int WarningWidth = 20;
+
+UserDefaults *defaults()
+{
+    return UserDefaults::standardUserDefaults();
+}
+
+QString tasksString(const char *key)
+{
+    return Strings::localized("TasksStrings", QLatin1String(key));
+}
+
+QString abString(const char *key)
+{
+    return Strings::localized("ABStrings", QLatin1String(key));
+}
+
+TaskWindows *taskWindows()
+{
+    return ClassRegistry::find<TaskWindows>(ClassName::QABTaskWindowController);
+}
+
+CategoryService *categories()
+{
+    return ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
+}
+
+QIcon bundledIcon(const QString &name)
+{
+    return QIcon(QStringLiteral(":/TaskLocal/%1.png").arg(name));
+}
+
+QString currentWarningProperty()
+{
+    return TaskSortOrder::warningDateKey(defaults()->integerForKey(QStringLiteral("WarningDateRef")) != 0);
+}
+
+QString uidOf(const QVKCalendarTodoPtr &task)
+{
+    return task->objectForKey(kQVKUIDProperty).toString();
+}
+
+// Return, Enter and Delete in the table reach the controller, whatever cell is current.
+class TableKeys : public QObject
+{
+public:
+    explicit TableKeys(QABTaskForContactController *owner, QObject *parent) : QObject(parent), m_owner(owner) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & ~(Qt::KeypadModifier))
+            return false;
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            m_owner->returnKeyPressedForTableView();
+            return true;
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace:
+            m_owner->deleteItemsForTableView();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QABTaskForContactController *m_owner;
+};
+
+// Starts a drag of the selected rows once the mouse moved far enough with the button held.
+class TableDrag : public QObject
+{
+public:
+    TableDrag(QABTaskForContactController *owner, QTKTableView *table) : QObject(table), m_owner(owner), m_table(table) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            m_pressed = mouse->button() == Qt::LeftButton;
+            m_start = mouse->position().toPoint();
+        } else if (event->type() == QEvent::MouseMove && m_pressed) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if ((mouse->position().toPoint() - m_start).manhattanLength() < QApplication::startDragDistance())
+                return false;
+            m_pressed = false;
+            const QString identifier = m_table->identifierOfColumn(m_table->columnAt(m_start.x()));
+            QList<int> rows;
+            for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
+                rows.append(index.row());
+            std::sort(rows.begin(), rows.end());
+            auto *data = new QMimeData;
+            if (rows.isEmpty() || !m_owner->tableViewWriteRowsToPasteboard(rows, identifier, data)) {
+                delete data;
+                return false;
+            }
+            auto *drag = new QDrag(m_table);
+            drag->setMimeData(data);
+            drag->setPixmap(bundledIcon(QStringLiteral("Tasks")).pixmap(32, 32));
+            drag->exec(Qt::CopyAction);
+            return true;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_pressed = false;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QABTaskForContactController *m_owner;
+    QTKTableView *m_table;
+    QPoint m_start;
+    bool m_pressed = false;
+};
+
+} // namespace
+
+QABTaskForContactController *QABTaskForContactController::sharedInstance()
+{
+    static QABTaskForContactController *const instance = new QABTaskForContactController;
+    return instance;
+}
+
+QABTaskForContactController::QABTaskForContactController() : m_warningProperty(currentWarningProperty())
+{
+    NotificationCenter::defaultCenter()->addObserver(this, QLatin1String(QABTaskForContactDataSourceHasChangedNotification),
+                                                     QABTaskLocalModel::sharedInstance(),
+                                                     [this](const Notification &) { reloadTaskFromModel(); });
+    buildMenus();
+}
+
+QABTaskForContactController::~QABTaskForContactController()
+{
+    NotificationCenter::defaultCenter()->removeObserver(this);
+    delete m_popTaskMenu;
+    delete m_taskDataView;
+}
+
+// The "TaskForContact" menus: the task menu (also the rows' context menu) holding the category
+// menu.
+void QABTaskForContactController::buildMenus()
+{
+    m_popTaskMenu = new QMenu(tasksString("Actions"));
+    m_popTaskMenu->setObjectName(QStringLiteral("popTaskMenu"));
+    m_popTaskMenu->addAction(QString()); // the pull-down button's own title item, never shown
+    const auto add = [this](const char *title, const char *action, const QString &icon = {}) {
+        QFKMenuItem *item =
+            QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(tasksString(title), action, this, QString(), m_popTaskMenu);
+        if (!icon.isEmpty())
+            item->setIcon(QIcon::fromTheme(icon));
+        m_popTaskMenu->addAction(item);
+    };
+    add("Edit Task", "edit", QStringLiteral("document-edit"));
+    add("Open in Separate Window", "openInSeparateWindow", QStringLiteral("window-new"));
+    add("Complete", "completeTask", QStringLiteral("task-complete"));
+    add("Remove Task", "delete", QStringLiteral("list-remove"));
+    m_popTaskMenu->addSeparator();
+    m_categoryTaskMenu = new QMenu(tasksString("Category"), m_popTaskMenu);
+    m_categoryTaskMenu->setObjectName(QStringLiteral("categoryTaskMenu"));
+    m_popTaskMenu->addMenu(m_categoryTaskMenu);
+    m_popTaskMenu->addSeparator();
+    add("Export...", "export", QStringLiteral("document-save-as"));
+    add("Print...", "print", QStringLiteral("document-print"));
+    add("Send to Print Tray", "sendToPDActivated");
+    const auto validate = [](QMenu *menu) {
+        for (QAction *action : menu->actions()) {
+            if (auto *item = qobject_cast<QFKMenuItem *>(action))
+                item->validate();
+        }
+    };
+    connect(m_popTaskMenu, &QMenu::aboutToShow, this, [this, validate] { validate(m_popTaskMenu); });
+    connect(m_categoryTaskMenu, &QMenu::aboutToShow, this, [this, validate] {
+        menuNeedsUpdate(m_categoryTaskMenu);
+        validate(m_categoryTaskMenu);
+    });
+    menuNeedsUpdate(m_categoryTaskMenu);
+}
+
+void QABTaskForContactController::menuNeedsUpdate(QMenu *menu)
+{
+    if (menu != m_categoryTaskMenu)
+        return;
+    menu->clear();
+    // "No Category" has no target: the responder chain brings it here from the table.
+    QFKMenuItem *none = QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(
+        tasksString("No Category"), "markTaskWithLabelActivated", nullptr, QString(), menu);
+    none->setIcon(bundledIcon(QStringLiteral("None")));
+    menu->addAction(none);
+    CategoryService *service = categories();
+    if (service) {
+        for (const QString &key : service->getTaskKeys()) {
+            QFKMenuItem *item = QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(
+                service->nameForKey(key), "markTaskWithLabelActivated", this, QString(), menu);
+            item->setIcon(QIcon(QPixmap::fromImage(service->imageForKey(key))));
+            item->setData(key);
+            menu->addAction(item);
+        }
+    }
+    menu->addSeparator();
+    QObject *labels = ClassRegistry::sharedInstance(QLatin1String(ClassName::QABLabelController));
+    menu->addAction(QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(tasksString("Edit Categories..."),
+                                                                          "createNewCategory", labels, QString(), menu));
+}
+
+// The view.
+
+QWidget *QABTaskForContactController::displayView()
+{
+    if (m_taskDataView)
+        return m_taskDataView;
+    auto *root = new QWidget;
+    m_taskDataView = root;
+    root->setObjectName(QStringLiteral("QABRelatedTaskView"));
+    QFKMenuItem::setResponder(root, this);
+    auto *layout = new QVBoxLayout(root);
+    layout->setContentsMargins(4, 2, 4, 4);
+    layout->setSpacing(2);
+
+    auto *bar = new QWidget(root);
+    bar->setFixedHeight(22);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    barLayout->setSpacing(2);
+    const auto imageButton = [bar](const QString &toolTip, const char *name) {
+        auto *button = new QToolButton(bar);
+        button->setObjectName(QLatin1String(name));
+        button->setAutoRaise(true);
+        button->setFixedSize(22, 22);
+        button->setIconSize(QSize(18, 18));
+        button->setToolTip(toolTip);
+        button->setAccessibleName(toolTip);
+        return button;
+    };
+    m_addTaskButton = imageButton(abString("Add Task"), "addTaskButton");
+    connect(m_addTaskButton, &QToolButton::clicked, this, [this] { addTask(m_addTaskButton); });
+    m_removeTaskButton = imageButton(abString("Remove Task"), "removeTaskButton");
+    connect(m_removeTaskButton, &QToolButton::clicked, this, [this] { removeTask(m_removeTaskButton); });
+    m_actionTaskButton = new QTKPopUpButton(true, bar);
+    m_actionTaskButton->setObjectName(QStringLiteral("actionTaskButton"));
+    m_actionTaskButton->setFixedSize(27, 18);
+    m_actionTaskButton->setToolTip(tasksString("Actions on Tasks(s)"));
+    m_actionTaskButton->setAccessibleName(tasksString("Actions on Tasks(s)"));
+    m_actionTaskButton->setPopUpMenu(m_popTaskMenu);
+    barLayout->addWidget(m_addTaskButton);
+    barLayout->addWidget(m_removeTaskButton);
+    barLayout->addWidget(m_actionTaskButton);
+    barLayout->addStretch(1);
+    layout->addWidget(bar);
+
+    buildTable();
+    layout->addWidget(m_taskTableView, 1);
+
+    setLook(m_addTaskButton, &m_addLook, m_addLook);
+    setLook(m_removeTaskButton, &m_removeLook, m_removeLook);
+    actionTaskButtonDisabled();
+    NotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("QABLabelChangedNotification"), nullptr,
+                                                     [this](const Notification &) {
+                                                         if (m_taskTableView)
+                                                             m_taskTableView->viewport()->update();
+                                                     });
+    reloadTaskTableView();
+    return root;
+}
+
+void QABTaskForContactController::buildTable()
+{
+    m_taskTableModel =
+        new TaskListTableModel([this]() -> const QList<QVKCalendarTodoPtr> & { return m_displayedDistantTasks; }, this);
+    m_taskTableModel->setHandlers({[this](const QVKCalendarTodoPtr &task, const QString &star) { setPriorityFromStar(task, star); },
+                                   [this](const QVKCalendarTodoPtr &) { completeTasks(); }});
+    m_taskTableView = new QTKTableView;
+    m_taskTableView->setObjectName(QStringLiteral("taskTableView"));
+    m_taskTableView->setAccessibleName(Strings::localized("CW7Strings", QStringLiteral("Tasks")));
+    m_taskTableView->setModel(m_taskTableModel);
+    m_taskTableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_taskTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_taskTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_taskTableView->setShowGrid(true);
+    m_taskTableView->setWordWrap(false);
+    m_taskTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_taskTableView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_taskTableView->verticalHeader()->hide();
+    m_taskTableView->verticalHeader()->setMinimumSectionSize(17);
+    m_taskTableView->verticalHeader()->setDefaultSectionSize(17);
+    m_taskTableView->horizontalHeader()->setStretchLastSection(true);
+    m_taskTableView->horizontalHeader()->setMinimumSectionSize(16);
+    m_taskTableView->setItemDelegateForColumn(int(Column::Status), new TaskStatusCell(m_taskTableView));
+    m_taskTableView->setItemDelegateForColumn(int(Column::Priority), new QTKMultiEditableImageCell(m_taskTableView));
+    m_taskTableView->setColumnShouldHide(&QABTaskForContactController::tableViewColumnShouldHide);
+    m_taskTableView->activateColumnsManagement(true);
+    QFont small = m_taskTableView->font();
+    small.setPointSize(11);
+    m_taskTableView->setFont(small);
+    QFKMenuItem::setResponder(m_taskTableView, this);
+    m_taskTableView->installEventFilter(new TableKeys(this, m_taskTableView));
+    m_taskTableView->viewport()->installEventFilter(new TableDrag(this, m_taskTableView));
+    m_taskTableView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_taskTableView, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        m_popTaskMenu->popup(m_taskTableView->viewport()->mapToGlobal(position));
+    });
+    connect(m_taskTableView, &QTKTableView::didClickTableColumn, this, &QABTaskForContactController::tableViewDidClickTableColumn);
+    connect(m_taskTableView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        tableViewShouldEditTableColumnRow(m_taskTableView->identifierOfColumn(index.column()), index.row());
+    });
+    connect(m_taskTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (selectedRows().isEmpty())
+            removeTaskButtonDisabled();
+        else
+            removeTaskButtonEnabled();
+    });
+    applyStripes();
+    setupTaskTableView();
+}
+
+// The built-in layout, then the stored one.
+void QABTaskForContactController::setupTaskTableView()
+{
+    QStringList identifiers;
+    QList<int> widths;
+    for (const TaskTableLayout::ColumnSpec &spec : TaskTableLayout::columns()) {
+        identifiers.append(TaskSortOrder::identifier(spec.column));
+        widths.append(spec.column == Column::Priority ? PriorityWidth : spec.width == TaskTableLayout::NoLimit ? 100 : spec.width);
+    }
+    m_taskTableView->setColumnLayout(identifiers, widths);
+    for (const QString &identifier : identifiers)
+        m_taskTableView->setIndicatorImageInTableColumn(QString(), identifier);
+    m_taskTableView->setHighlightedTableColumn(QString());
+    for (const TaskTableLayout::ColumnSpec &spec : TaskTableLayout::columns()) {
+        const bool priority = spec.column == Column::Priority;
+        m_taskTableView->setColumnWidthLimits(
+            TaskSortOrder::identifier(spec.column), priority ? PriorityWidth : spec.minWidth,
+            priority ? PriorityWidth : spec.maxWidth == TaskTableLayout::NoLimit ? QWIDGETSIZE_MAX : spec.maxWidth);
+    }
+    QString problem;
+    std::optional<TaskTableLayout::Layout> layout = TaskTableLayout::fromStored(
+        defaults()->objectForKey(QLatin1String(ColumnsKey)), defaults()->objectForKey(QLatin1String(SizesKey)),
+        defaults()->objectForKey(QLatin1String(HighlightedColumnKey)), defaults()->objectForKey(QLatin1String(OrderKey)),
+        &problem);
+    if (!layout) {
+        if (!problem.isEmpty())
+            Log::line(QStringLiteral("QABTaskForContactController: the stored task table layout is not used: %@"), problem);
+        return;
+    }
+    // Without the title column the warning column goes last.
+    const QString warning = TaskSortOrder::identifier(Column::Warning);
+    if (!layout->identifiers.contains(warning)) {
+        layout->identifiers.append(warning);
+        layout->widths.append(WarningWidth);
+    }
+    m_taskTableView->setColumnLayout(layout->identifiers, layout->widths);
+    if (!layout->highlighted.isEmpty()) {
+        m_taskTableView->setIndicatorImageInTableColumn(layout->downArrow ? QTKImage::arrowDownImage() : QTKImage::arrowUpImage(),
+                                                        layout->highlighted);
+        m_taskTableView->setHighlightedTableColumn(layout->highlighted);
+    }
+}
+
+void QABTaskForContactController::applicationIsTerminating()
+{
+    if (!m_taskTableView)
+        return;
+    m_taskTableView->saveColumnLayout({QLatin1String(ColumnsKey), QLatin1String(SizesKey), QLatin1String(HighlightedColumnKey),
+                                       QLatin1String(OrderKey)});
+}
+
+bool QABTaskForContactController::tableViewColumnShouldHide(const QString &identifier)
+{
+    const std::optional<Column> column = TaskSortOrder::columnWithIdentifier(identifier);
+    return !column || TaskTableLayout::spec(*column).canHide;
+}
+
+void QABTaskForContactController::applyStripes()
+{
+    QPalette palette = m_taskTableView->palette();
+    const QVariantList color = defaults()->arrayForKey(QStringLiteral("TaskAlternateRowColor"));
+    const bool on = defaults()->integerForKey(QStringLiteral("TaskAlternateRowButtonState")) == 1 && color.size() >= 4;
+    palette.setColor(QPalette::AlternateBase,
+                     on ? QColor::fromRgbF(float(color.at(0).toDouble()), float(color.at(1).toDouble()),
+                                           float(color.at(2).toDouble()), float(color.at(3).toDouble()))
+                        : QColor(Qt::white));
+    m_taskTableView->setAlternatingRowColors(on);
+    m_taskTableView->setPalette(palette);
+}
+
+void QABTaskForContactController::setColorForTaskTableView(const QColor &color)
+{
+    if (!m_taskTableView)
+        return;
+    QPalette palette = m_taskTableView->palette();
+    palette.setColor(QPalette::AlternateBase, color);
+    m_taskTableView->setPalette(palette);
+    m_taskTableView->viewport()->update();
+}
+
+void QABTaskForContactController::setRowSizeForTaskTableView(const QString &size)
+{
+    if (!m_taskTableView)
+        return;
+    const int points = size == u"0" ? 11 : size == u"1" ? 13 : 15;
+    const int row = points == 15 ? 23 : 17;
+    QFont font = m_taskTableView->font();
+    font.setPointSize(points);
+    m_taskTableView->setFont(font);
+    m_taskTableView->verticalHeader()->setMinimumSectionSize(row);
+    m_taskTableView->verticalHeader()->setDefaultSectionSize(row);
+    m_taskTableView->viewport()->update();
+}
+
+// The button looks: the buttons stay clickable, the look tells the state.
+
+void QABTaskForContactController::setLook(QToolButton *button, QString *look, const QString &name)
+{
+    *look = name;
+    if (!button)
+        return;
+    QIcon icon;
+    if (name.startsWith(u"Add"))
+        icon = QIcon::fromTheme(QStringLiteral("list-add"), bundledIcon(QStringLiteral("AddMetal")));
+    else if (name.startsWith(u"Remove"))
+        icon = QIcon::fromTheme(QStringLiteral("list-remove"), bundledIcon(QStringLiteral("RemoveMetal")));
+    else
+        icon = QIcon::fromTheme(QStringLiteral("system-run"), bundledIcon(QStringLiteral("ActionsMetal")));
+    button->setIcon(name.contains(u"Disabled") ? QIcon(icon.pixmap(18, QIcon::Disabled)) : icon);
+    button->setProperty("imageName", name);
+}
+
+void QABTaskForContactController::addTaskButtonEnabled()
+{
+    setLook(m_addTaskButton, &m_addLook, AddEnabledLook);
+}
+
+void QABTaskForContactController::addTaskButtonDisabled()
+{
+    setLook(m_addTaskButton, &m_addLook, AddDisabledLook);
+}
+
+void QABTaskForContactController::removeTaskButtonEnabled()
+{
+    setLook(m_removeTaskButton, &m_removeLook, RemoveEnabledLook);
+}
+
+void QABTaskForContactController::removeTaskButtonDisabled()
+{
+    setLook(m_removeTaskButton, &m_removeLook, RemoveDisabledLook);
+}
+
+void QABTaskForContactController::actionTaskButtonEnabled()
+{
+    setLook(m_actionTaskButton, &m_actionLook, ActionEnabledLook);
+}
+
+void QABTaskForContactController::actionTaskButtonDisabled()
+{
+    setLook(m_actionTaskButton, &m_actionLook, ActionDisabledLook);
+}
+
+// The rows.
+
+void QABTaskForContactController::updateTasksWithContacts(const QList<QCKPersonPtr> &persons)
+{
+    m_contactsDistantArray = persons;
+    updateTasks();
+    reloadTaskTableView();
+    actionTaskButtonDisabled();
+}
+
+void QABTaskForContactController::updateTasks()
+{
+    m_displayedDistantTasks.clear();
+    QStringList ids;
+    for (const QCKPersonPtr &person : std::as_const(m_contactsDistantArray)) {
+        if (person)
+            ids.append(person->uniqueId());
+    }
+    const QVKCalendarTodoManager *store = QABTaskLocalModel::sharedInstance()->todoManager();
+    if (store && !ids.isEmpty())
+        m_displayedDistantTasks = store->findTodoWithContactsId(ids);
+    actionTaskButtonDisabled();
+    removeTaskButtonDisabled();
+}
+
+void QABTaskForContactController::reloadTaskFromModel()
+{
+    updateTasksWithContacts(m_contactsDistantArray);
+}
+
+void QABTaskForContactController::reloadTaskTableView()
+{
+    m_warningProperty = currentWarningProperty();
+    reloadTaskTableViewWithSelection(false);
+}
+
+void QABTaskForContactController::applyPreferences(bool)
+{
+    reloadTaskTableView();
+}
+
+void QABTaskForContactController::reloadTaskTableViewWithSelection(bool keep)
+{
+    const QList<QVKCalendarTodoPtr> remembered = keep ? selectedObjects() : QList<QVKCalendarTodoPtr>();
+    if (m_taskTableView) {
+        const QString highlighted = m_taskTableView->highlightedTableColumn();
+        if (const std::optional<Column> column = TaskSortOrder::columnWithIdentifier(highlighted)) {
+            const bool descending = m_taskTableView->indicatorImageInTableColumn(highlighted) == QTKImage::arrowUpImage();
+            TaskSortOrder::sortTasks(m_displayedDistantTasks, *column, descending, TaskSortOrder::registeredServices(),
+                                     m_warningProperty, TaskSortOrder::Table::ContactTasks);
+        }
+    }
+    if (!m_taskTableModel)
+        return;
+    m_taskTableModel->reload();
+    m_taskTableView->clearSelection();
+    selectTasks(remembered);
+}
+
+void QABTaskForContactController::selectTasks(const QList<QVKCalendarTodoPtr> &tasks)
+{
+    if (!m_taskTableView || tasks.isEmpty())
+        return;
+    QItemSelection selection;
+    int last = -1;
+    const int lastColumn = m_taskTableModel->columnCount() - 1;
+    for (const QVKCalendarTodoPtr &task : tasks) {
+        const int row = getRowForTask(task);
+        if (row < 0)
+            continue; // no longer listed
+        selection.select(m_taskTableModel->index(row, 0), m_taskTableModel->index(row, lastColumn));
+        last = row;
+    }
+    if (last < 0)
+        return;
+    m_taskTableView->selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_taskTableView->scrollTo(m_taskTableModel->index(last, 0));
+}
+
+void QABTaskForContactController::selectLastRowFromTaskTableView(const QVKCalendarTodoPtr &task)
+{
+    const int row = getRowForTask(task);
+    if (!m_taskTableView || row < 0)
+        return;
+    m_taskTableView->clearSelection();
+    m_taskTableView->selectionModel()->select(m_taskTableModel->index(row, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+QList<int> QABTaskForContactController::selectedRows() const
+{
+    QList<int> rows;
+    if (!m_taskTableView)
+        return rows;
+    for (const QModelIndex &index : m_taskTableView->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QList<QVKCalendarTodoPtr> QABTaskForContactController::selectedObjects() const
+{
+    QList<QVKCalendarTodoPtr> tasks;
+    for (int row : selectedRows()) {
+        if (const QVKCalendarTodoPtr task = getTableViewSelectedTask(row))
+            tasks.append(task);
+    }
+    return tasks;
+}
+
+QVKCalendarTodoPtr QABTaskForContactController::getTableViewSelectedTask(int row) const
+{
+    return row >= 0 && row < m_displayedDistantTasks.size() ? m_displayedDistantTasks.at(row) : nullptr;
+}
+
+int QABTaskForContactController::getRowForTask(const QVKCalendarTodoPtr &task) const
+{
+    for (int row = 0; row < m_displayedDistantTasks.size(); ++row) {
+        if (m_displayedDistantTasks.at(row) == task)
+            return row;
+    }
+    return -1;
+}
+
+int QABTaskForContactController::selectedRowFromTaskTableView() const
+{
+    const QList<int> rows = selectedRows();
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+// Sorting by the header.
+
+void QABTaskForContactController::tableViewDidClickTableColumn(const QString &identifier)
+{
+    if (!TaskSortOrder::columnWithIdentifier(identifier))
+        return;
+    const QString was = m_taskTableView->indicatorImageInTableColumn(identifier);
+    for (const TaskTableLayout::ColumnSpec &spec : TaskTableLayout::columns())
+        m_taskTableView->setIndicatorImageInTableColumn(QString(), TaskSortOrder::identifier(spec.column));
+    m_taskTableView->setIndicatorImageInTableColumn(
+        was == QTKImage::arrowDownImage() ? QTKImage::arrowUpImage() : QTKImage::arrowDownImage(), identifier);
+    m_taskTableView->setHighlightedTableColumn(identifier);
+    reloadTaskTableViewWithSelection(true);
+}
+
+// Changes: completion, stars, categories.
+
+// The task list's save path writes the store once and refreshes every view, this table included
+// (which drops the selection: it is taken again).
+void QABTaskForContactController::saveChangedTasks(const QList<QVKCalendarTodoPtr> &tasks)
+{
+    const QList<QVKCalendarTodoPtr> remembered = selectedObjects();
+    if (auto *saving = ClassRegistry::find<TaskSaving>(ClassName::QABTaskLocalController)) {
+        saving->saveEditedTasks(tasks);
+    } else {
+        Log::line(QStringLiteral("QABTaskForContactController: no task list to save the changed tasks"));
+        reloadTaskTableView();
+    }
+    if (m_taskTableView) {
+        m_taskTableView->clearSelection();
+        selectTasks(remembered);
+    }
+}
+
+void QABTaskForContactController::completeTasks()
+{
+    const QList<QVKCalendarTodoPtr> tasks = selectedObjects();
+    if (tasks.isEmpty())
+        return;
+    const bool reopen = std::all_of(tasks.begin(), tasks.end(), [](const QVKCalendarTodoPtr &task) {
+        return TaskCompletion::isCompleted(task);
+    });
+    for (const QVKCalendarTodoPtr &task : tasks) {
+        if (reopen)
+            TaskCompletion::reopen(task);
+        else
+            TaskCompletion::complete(task);
+    }
+    saveChangedTasks(tasks);
+}
+
+void QABTaskForContactController::tableViewSetObjectValueForTableColumnRow(const QVariant &value, const QString &identifier,
+                                                                           int row)
+{
+    const QVKCalendarTodoPtr task = getTableViewSelectedTask(row);
+    if (!task || value.typeId() != QMetaType::QString || identifier != TaskSortOrder::identifier(Column::Priority))
+        return;
+    setPriorityFromStar(task, value.toString());
+}
+
+void QABTaskForContactController::setPriorityFromStar(const QVKCalendarTodoPtr &task, const QString &star)
+{
+    const int clicked = star.toInt();
+    const int current = QVKCalendarTodo::number2stars(task->objectForKey(kQVKPriorityProperty).toString());
+    int stars = 0;
+    if (clicked >= 1 && clicked <= QTKMultiEditableImageCell::StarCount)
+        stars = clicked == current ? clicked - 1 : clicked;
+    task->setObjectForKey(QVKCalendarTodo::stars2number(stars), kQVKPriorityProperty);
+    saveChangedTasks({task});
+}
+
+void QABTaskForContactController::markTaskWithLabelActivated(QObject *sender)
+{
+    auto *item = qobject_cast<QAction *>(sender);
+    if (!item)
+        return;
+    const QList<QVKCalendarTodoPtr> remembered = selectedObjects();
+    markTasksWithLabel(selectedRows(), item);
+    selectTasks(remembered);
+}
+
+void QABTaskForContactController::markTasksWithLabel(const QList<int> &rows, QAction *item)
+{
+    CategoryService *service = categories();
+    const QString key = item ? item->data().toString() : QString();
+    for (int row : rows) {
+        const QVKCalendarTodoPtr task = getTableViewSelectedTask(row);
+        if (!task)
+            continue;
+        if (service) {
+            if (key.isEmpty())
+                service->removeLink(uidOf(task));
+            else
+                service->addLinkForKey(key, uidOf(task));
+        }
+        if (TaskWindows *windows = taskWindows())
+            windows->reloadTaskLabel(task);
+        NotificationCenter::defaultCenter()->postNotification(QLatin1String(QABTaskHasChangedNotification), this,
+                                                              {{QLatin1String(QABTaskHasChangedUIDKey), uidOf(task)}});
+    }
+    if (m_taskTableModel)
+        m_taskTableModel->reload();
+    if (auto *list = ClassRegistry::find<TaskListRefresh>(ClassName::QABTaskLocalController))
+        list->updateTasks();
+}
+
+bool QABTaskForContactController::validateMenuItem(QFKMenuItem *item)
+{
+    if (!item)
+        return false;
+    const QList<QVKCalendarTodoPtr> selected = selectedObjects();
+    QString key;
+    if (selected.size() == 1) {
+        CategoryService *service = categories();
+        key = service ? service->linkForKey(uidOf(selected.first())) : QString();
+    }
+    // The rules know the commands by their selector names.
+    const QByteArray action = item->action().endsWith(':') ? item->action() : item->action() + ':';
+    const TaskListRules::MenuDecision decision =
+        TaskListRules::validateMenuItem(action, item->data(), int(selected.size()), key);
+    if (decision.ticked) {
+        item->setCheckable(true);
+        item->setChecked(*decision.ticked);
+    }
+    if (action == "export:")
+        return !selected.isEmpty();
+    return decision.enabled;
+}
+
+// Opening, adding, removing.
+
+bool QABTaskForContactController::tableViewShouldEditTableColumnRow(const QString &identifier, int)
+{
+    if (identifier == TaskSortOrder::identifier(Column::Status))
+        return false;
+    if (defaults()->integerForKey(QStringLiteral("TaskDoubleActionIndex")) == 0)
+        edit(nullptr);
+    else
+        openInSeparateWindow(nullptr);
+    return false;
+}
+
+void QABTaskForContactController::edit(QObject *)
+{
+    if (TaskWindows *windows = taskWindows())
+        windows->editInSeparateWindow(selectedObjects());
+}
+
+void QABTaskForContactController::openInSeparateWindow(QObject *)
+{
+    if (TaskWindows *windows = taskWindows())
+        windows->openInSeparateWindow(selectedObjects());
+}
+
+void QABTaskForContactController::editTaskWithRow(int row)
+{
+    const QVKCalendarTodoPtr task = getTableViewSelectedTask(row);
+    TaskWindows *windows = taskWindows();
+    if (task && windows)
+        windows->editInSeparateWindowWithTask(task);
+}
+
+void QABTaskForContactController::addTask(QObject *)
+{
+    auto *contacts = ClassRegistry::find<ContactModeController>(ClassName::QABAddressBookController);
+    addTaskWithContacts(contacts ? std::optional(contacts->selectedObjects()) : std::nullopt);
+}
+
+void QABTaskForContactController::addTaskWithContacts(const std::optional<QList<QCKPersonPtr>> &contacts)
+{
+    if (!contacts)
+        return;
+    m_contactsDistantArray = *contacts;
+    auto task = std::make_shared<QVKCalendarTodo>();
+    QStringList ids;
+    for (const QCKPersonPtr &person : *contacts) {
+        if (person)
+            ids.append(person->uniqueId());
+    }
+    task->setObjectForKey(ids, kQVKContactIdProperty);
+    if (TaskWindows *windows = taskWindows())
+        windows->editInSeparateWindowWithTaskIsEdited(task, true);
+}
+
+void QABTaskForContactController::removeTask(QObject *)
+{
+    if (m_removeLook.contains(u"Disabled"))
+        return;
+    removeTasksWithRows(selectedRows());
+}
+
+void QABTaskForContactController::deleteItemsForTableView()
+{
+    removeTasksWithRows(selectedRows());
+}
+
+void QABTaskForContactController::removeTasksWithRows(const QList<int> &rows)
+{
+    QList<QVKCalendarTodoPtr> tasks;
+    for (int row : rows) {
+        if (const QVKCalendarTodoPtr task = getTableViewSelectedTask(row))
+            tasks.append(task);
+    }
+    if (tasks.isEmpty())
+        return;
+    if (auto *removal = ClassRegistry::find<TaskRemoval>(ClassName::QABTaskLocalController))
+        removal->removeTasks(tasks);
+    else
+        Log::line(QStringLiteral("QABTaskForContactController: removing tasks is not available"));
+}
+
+// Export, printing, the print tray, the drag.
+
+Status QABTaskForContactController::exportTasksToFile(const QString &path) const
+{
+    return QVKCalendarTodoManager::saveToIcsFile(path, selectedObjects());
+}
+
+void QABTaskForContactController::export_(QObject *)
+{
+    if (!m_taskTableView || selectedObjects().isEmpty())
+        return;
+    auto *dialog = new QFileDialog(m_taskTableView->window(), tasksString("Export"),
+                                   QDir::home().filePath(tasksString("Tasks") + QStringLiteral(".ics")),
+                                   QStringLiteral("iCalendar (*.ics)"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("ics"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
+        if (const Status written = exportTasksToFile(path); !written) {
+            Log::line(QStringLiteral("QABTaskForContactController: %@"), written.error());
+            Alert alert;
+            alert.title = tasksString("The tasks cannot be exported.");
+            alert.message = written.error();
+            alert.begin(m_taskTableView ? m_taskTableView->window() : nullptr);
+        }
+    });
+    dialog->open();
+}
+
+void QABTaskForContactController::print(QObject *)
+{
+    std::unique_ptr<TaskPrintWindow> window = ClassRegistry::create<TaskPrintWindow>(ClassName::QCLKTaskPrintController);
+    if (!window)
+        return;
+    window->initWithTasks(selectedObjects());
+    const QVariant stored = defaults()->objectForKey(QStringLiteral("PDDefaultTaskProperties"));
+    window->setDefaultProperties(stored.typeId() == QMetaType::QVariantList ? std::optional(stored.toStringList()) : std::nullopt);
+    window->showWindow();
+    (void)window.release(); // its window owns it now
+}
+
+void QABTaskForContactController::sendToPDActivated(QObject *)
+{
+    if (auto *tray = ClassRegistry::find<TaskPrintTray>(ClassName::QABPDTaskController))
+        tray->addTasks(selectedObjects());
+}
+
+bool QABTaskForContactController::tableViewWriteRowsToPasteboard(const QList<int> &rows, const QString &identifier,
+                                                                 QMimeData *data)
+{
+    // Clicks on check boxes and stars stay clicks.
+    if (identifier == TaskSortOrder::identifier(Column::Status) || identifier == TaskSortOrder::identifier(Column::Priority))
+        return false;
+    m_draggedTasks.clear();
+    for (int row : rows) {
+        if (const QVKCalendarTodoPtr task = getTableViewSelectedTask(row))
+            m_draggedTasks.append(task);
+    }
+    data->setData(QStringLiteral("QABUIDTask"), QByteArray(ClassName::QABTaskForContactController));
+    return true;
+}
