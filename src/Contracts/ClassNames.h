@@ -85,4 +85,7 @@ inline constexpr const char QABTaskAttachmentController[] = "QABTaskAttachmentCo
 inline constexpr const char QCMKEmailPrefController[] = "QCMKEmailPrefController";
 inline constexpr const char QABPhonePrefController[] = "QABPhonePrefController";
 
+// The contact kit's print window.
+inline constexpr const char QABKContactPrintController[] = "QABKContactPrintController";
+
 } // namespace ClassName
