@@ -19,7 +19,8 @@
 #include <QToolButton>
 #include <QWidget>
 
-CW_REGISTER_SHARED_CLASS(QABContactWindowController, ContactWindowManager, ContactWindowOpener, ItemWindowManager);
+CW_REGISTER_SHARED_CLASS(QABContactWindowController, ContactWindowManager, ContactWindowOpener, ContactWindowRefresh,
+                         ItemWindowManager);
 
 namespace {
 
