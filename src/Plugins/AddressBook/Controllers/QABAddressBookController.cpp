@@ -12,6 +12,7 @@
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillFoundationKit/QFKNode.h"
+#include "Kits/QuillMapKit/MapController.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Gui/Alert.h"
@@ -42,7 +43,7 @@
 
 CW_REGISTER_SHARED_CLASS(QABAddressBookController, ContactModeController, QABPluginProtocol, SourceDropTarget,
                          GroupCommandsOwner, MenuValidation, ContactTableAppearance, ApplicationLifecycle,
-                         QABPreferencesProtocol);
+                         QABPreferencesProtocol, QABKContactDocumentProtocol);
 
 namespace {
 
@@ -230,20 +231,12 @@ void QABAddressBookController::import(QObject *)
     notAvailable("import");
 }
 
-void QABAddressBookController::addContact(QObject *)
-{
-    notAvailable("addContact");
-}
 
 void QABAddressBookController::editManyContact(QObject *)
 {
     notAvailable("editManyContact");
 }
 
-void QABAddressBookController::sendMailTo(QFKMenuItem *)
-{
-    notAvailable("sendMailTo");
-}
 
 void QABAddressBookController::runDoubleAction()
 {
@@ -564,6 +557,8 @@ bool QABAddressBookController::validateMenuItem(QFKMenuItem *item)
     static const QSet<QByteArray> categoryActions{"markContactWithLabelActivated", "markCardWithLabelActivated",
                                                    "markCardWithLabelMenuItemActivated"};
     const bool isCategory = categoryActions.contains(action);
+    if (!actionClassIsPresent(action))
+        return false;
     const auto hasEmail = [](const QCKPersonPtr &p) { return entryCount(*p, kABEmailProperty) > 0; };
 
     if (n == 0) {
@@ -615,30 +610,6 @@ bool QABAddressBookController::validateMenuItem(QFKMenuItem *item)
     if (action == "sendMailTo")
         return hasEmail(person);
     return true;
-}
-
-void QABAddressBookController::markContactWithLabelActivated(QObject *sender)
-{
-    auto *categories = ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
-    const auto *item = qobject_cast<const QAction *>(sender);
-    const QList<QCKPersonPtr> selected = selectedObjects();
-    if (!categories || !item || selected.isEmpty())
-        return;
-    QStringList ids;
-    for (const QCKPersonPtr &person : selected)
-        ids.append(person->uniqueId());
-    const QString key = item->data().toString();
-    if (key.isEmpty())
-        categories->removeLinks(ids);
-    else
-        categories->addLinkForKeys(key, ids);
-    if (m_sortingProperty == QLatin1String("Category")) {
-        sortContactsByProperty(m_sortingProperty, m_sortingOrder);
-        reloadTable();
-        restoreSelection(selected);
-    } else {
-        m_tableModel->redisplay();
-    }
 }
 
 void QABAddressBookController::delete_(QObject *)
