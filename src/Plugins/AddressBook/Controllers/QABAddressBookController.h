@@ -41,9 +41,9 @@ struct Notification;
 
 // The contacts mode: one shared controller owning the source node of the address book, the
 // list of every person in sort order and the rows shown, the contact table over those rows, the
-// lower tabs under it, the card view beside them, and the Contacts preference pane. Drags,
-// imports and the contact actions come with the later parts of the mode; until then their
-// operations say so in one log line and change nothing.
+// lower tabs under it, the card view beside them, the actions on the selected contacts, and the
+// Contacts preference pane. Drags and imports come with the later parts of the mode; until then
+// their operations say so in one log line and change nothing.
 class QABAddressBookController : public QObject,
                                  public QTKSplitViewDelegate,
                                  public ContactModeController,
