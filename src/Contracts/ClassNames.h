@@ -86,5 +86,7 @@ inline constexpr const char QCMKEmailPrefController[] = "QCMKEmailPrefController
 inline constexpr const char QABPhonePrefController[] = "QABPhonePrefController";
 
 inline constexpr const char QCLKTaskPrintController[] = "QCLKTaskPrintController";
+// The contact kit's print window.
+inline constexpr const char QABKContactPrintController[] = "QABKContactPrintController";
 
 } // namespace ClassName

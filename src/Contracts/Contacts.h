@@ -145,6 +145,55 @@ public:
     virtual void openInSeparateWindowWithContactId(const QString &uniqueId) = 0;
 };
 
+// What the contacts mode's actions ask of the separate contact windows
+// ("QABContactWindowController"): a new contact opened for editing, and one window refreshed.
+class ContactWindowRefresh
+{
+public:
+    virtual ~ContactWindowRefresh() = default;
+
+    // Opens the person (possibly not in the store yet) in its window, in edit mode.
+    virtual void editInSeparateWindowWithContact(const QCKPersonPtr &person) = 0;
+    // The person's open window reloads its card, or shows its category again; nothing without one.
+    virtual void reloadWebViewForContact(const QCKPersonPtr &person) = 0;
+    virtual void reloadContactLabel(const QCKPersonPtr &person) = 0;
+};
+
+// The optional iPod plug-in ("QABIpodContactController"), which copies contacts to a device.
+class IpodContactExport
+{
+public:
+    virtual ~IpodContactExport() = default;
+
+    // The device is what the menu item names.
+    virtual void addContactsForIpod(const QList<QCKPersonPtr> &persons, const QVariant &ipod) = 0;
+};
+
+// The optional phone plug-in ("QABPhoneController").
+class ContactPhoneDialer
+{
+public:
+    virtual ~ContactPhoneDialer() = default;
+
+    virtual void dial(const QCKPersonPtr &person) = 0;
+    // Shows the number in large type.
+    virtual void displayPhoneNumber(const QString &number) = 0;
+};
+
+// The contact print window of the contact kit ("QABKContactPrintController"), made per use: a
+// print preview of the contacts with the chosen properties, printed or saved as PDF.
+class ContactPrinting
+{
+public:
+    virtual ~ContactPrinting() = default;
+
+    virtual void setContacts(const QList<QCKPersonPtr> &persons) = 0;
+    // Attribute names as the print settings store them ("Company", "Phone" …).
+    virtual void setDefaultProperties(const QStringList &attributeNames) = 0;
+    virtual void setDefaultWithPhoto(bool withPhoto) = 0;
+    virtual void showWindow() = 0;
+};
+
 // The enterprise group store ("QABEnterpriseGroupController").
 class EnterpriseGroupStore
 {

@@ -219,8 +219,13 @@ Status QABKContactKeyNoteController::saveContact()
     reloadContactWebView();
     updateTitle();
     updateMode();
-    if (m_delegate)
-        m_delegate->saveDocument(this);
+    if (m_delegate && !m_delegate->saveDocument(this)) {
+        // The delegate told the user why; the edits stay in the form for another try.
+        m_pages->setCurrentWidget(m_form);
+        setDocumentEdited(true);
+        updateMode();
+        return Status::failure(QStringLiteral("the contact was not kept"));
+    }
     return saved;
 }
 

@@ -31,10 +31,15 @@ namespace {
 class RecordingDocumentDelegate : public QABKContactDocumentProtocol
 {
 public:
-    void saveDocument(QABKContactKeyNoteController *controller) override { record(QStringLiteral("save"), controller); }
+    bool saveDocument(QABKContactKeyNoteController *controller) override
+    {
+        record(QStringLiteral("save"), controller);
+        return keeps;
+    }
     void unsaveDocument(QABKContactKeyNoteController *controller) override { record(QStringLiteral("unsave"), controller); }
 
     QStringList journal;
+    bool keeps = true;
 
 private:
     void record(const QString &what, QABKContactKeyNoteController *controller)
@@ -202,6 +207,24 @@ private slots:
         // Editing again starts from the person, not from what was given up.
         controller.editContact(nullptr);
         QCOMPARE(first->text(), save ? QStringLiteral("Anna") : QStringLiteral("Ann"));
+    }
+
+    void aSaveTheDelegateRefusesStaysEdited()
+    {
+        RecordingDocumentDelegate delegate;
+        delegate.keeps = false;
+        QABKContactKeyNoteController controller(QString(), false);
+        controller.setDocumentDelegate(&delegate);
+        controller.setDisplayedContact(fullContact());
+        controller.editContact(nullptr);
+        QLineEdit *first = controller.form()->fieldForProperty(kABFirstNameProperty);
+        first->selectAll();
+        first->insert(QStringLiteral("Anna"));
+        QVERIFY(!controller.saveContact().ok());
+        QCOMPARE(delegate.journal, QStringList{QStringLiteral("save(Anna)")});
+        QVERIFY(controller.isEditing());
+        QVERIFY(controller.isEdited());
+        QCOMPARE(first->text(), QStringLiteral("Anna"));
     }
 
     void closeQuestion_data()

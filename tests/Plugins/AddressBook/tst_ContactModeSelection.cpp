@@ -233,8 +233,9 @@ private slots:
         QTest::newRow("one: showAsEnterprise") << QList<int>{1} << QByteArray("showAsEnterprise") << QVariant() << true
                                                << false;
         QTest::newRow("one: dial without phone") << QList<int>{1} << QByteArray("dial") << QVariant() << false << false;
-        QTest::newRow("one: large type with phone") << QList<int>{2} << QByteArray("largeTypeActivated") << QVariant()
-                                                    << true << false;
+        // Without the phone plug-in there is nothing to show the number with.
+        QTest::newRow("one: large type with phone, no phone plug-in")
+            << QList<int>{2} << QByteArray("largeTypeActivated") << QVariant() << false << false;
         QTest::newRow("one: mail without address") << QList<int>{2} << QByteArray("sendMailTo") << QVariant() << false
                                                    << false;
     }

@@ -13,6 +13,7 @@
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillFoundationKit/QFKNode.h"
+#include "Kits/QuillMapKit/MapController.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Gui/Alert.h"
@@ -44,7 +45,7 @@
 
 CW_REGISTER_SHARED_CLASS(QABAddressBookController, ContactModeController, QABPluginProtocol, SourceDropTarget,
                          GroupCommandsOwner, MenuValidation, ContactTableAppearance, ApplicationLifecycle,
-                         QABPreferencesProtocol, RestoredContacts);
+                         QABPreferencesProtocol, RestoredContacts, QABKContactDocumentProtocol);
 
 namespace {
 
@@ -222,19 +223,9 @@ bool QABAddressBookController::outlineViewAcceptDropItemChildIndex(QTKOutlineVie
     return false;
 }
 
-void QABAddressBookController::addContact(QObject *)
-{
-    notAvailable("addContact");
-}
-
 void QABAddressBookController::editManyContact(QObject *)
 {
     notAvailable("editManyContact");
-}
-
-void QABAddressBookController::sendMailTo(QFKMenuItem *)
-{
-    notAvailable("sendMailTo");
 }
 
 void QABAddressBookController::runDoubleAction()
@@ -572,6 +563,8 @@ bool QABAddressBookController::validateMenuItem(QFKMenuItem *item)
     static const QSet<QByteArray> categoryActions{"markContactWithLabelActivated", "markCardWithLabelActivated",
                                                    "markCardWithLabelMenuItemActivated"};
     const bool isCategory = categoryActions.contains(action);
+    if (!actionClassIsPresent(action))
+        return false;
     const auto hasEmail = [](const QCKPersonPtr &p) { return entryCount(*p, kABEmailProperty) > 0; };
 
     if (n == 0) {
@@ -625,28 +618,6 @@ bool QABAddressBookController::validateMenuItem(QFKMenuItem *item)
     return true;
 }
 
-void QABAddressBookController::markContactWithLabelActivated(QObject *sender)
-{
-    auto *categories = ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
-    const auto *item = qobject_cast<const QAction *>(sender);
-    const QList<QCKPersonPtr> selected = selectedObjects();
-    if (!categories || !item || selected.isEmpty())
-        return;
-    QStringList ids;
-    for (const QCKPersonPtr &person : selected)
-        ids.append(person->uniqueId());
-    const QString key = item->data().toString();
-    if (key.isEmpty())
-        categories->removeLinks(ids);
-    else
-        categories->addLinkForKeys(key, ids);
-    if (m_sortingProperty == QLatin1String("Category")) {
-        sortContactsByProperty(m_sortingProperty, m_sortingOrder);
-        reloadTable();
-        restoreSelection(selected);
-    } else {
-        m_tableModel->redisplay();
-    }
 }
 
 void QABAddressBookController::menuNeedsUpdate(QMenu *menu)

@@ -5,6 +5,7 @@
 #include "Contracts/Contacts.h"
 #include "Contracts/Import.h"
 #include "Contracts/ContractTypes.h"
+#include "Kits/QuillAddressBookKit/QABKContactDocumentProtocol.h"
 #include "Kits/QuillPrefKit/QABPreferencesProtocol.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Kits/QuillToolKit/QTKSplitViewDelegate.h"
@@ -37,20 +38,23 @@ class QCKAddressBook;
 class QLabel;
 class QMenu;
 class QStackedWidget;
+class MapController;
+class QABKContactKeyNoteController;
 class QTKNavigationBar;
 class QToolButton;
 struct Notification;
 
 // The contacts mode: one shared controller owning the source node of the address book, the
 // list of every person in sort order and the rows shown, the contact table over those rows, the
-// lower tabs under it, the card view beside them, and the Contacts preference pane. Drags,
-// imports and the contact actions come with the later parts of the mode; until then their
-// operations say so in one log line and change nothing.
+// lower tabs under it, the card view beside them, the actions on the selected contacts, and the
+// Contacts preference pane. Drags and imports come with the later parts of the mode; until then
+// their operations say so in one log line and change nothing.
 class QABAddressBookController : public QObject,
                                  public QTKSplitViewDelegate,
                                  public ContactModeController,
                                  public QABPreferencesProtocol,
                                  public RestoredContacts
+                                 public QABKContactDocumentProtocol
 {
     Q_OBJECT
 
@@ -100,9 +104,6 @@ public:
     void reloadContactTableViewKeepingSelection(bool keep) override;
     void sendMailTo(QFKMenuItem *item) override;
     bool validateMenuItem(QFKMenuItem *item) override;
-    // The category menu's items: the selected contacts take the item's category, replacing the
-    // one they had ("No Category", without data, removes it).
-    Q_INVOKABLE void markContactWithLabelActivated(QObject *sender);
     // The remove button, the Delete key and the "delete" menu action: with "All contacts" shown,
     // deletes the selected contacts (asking first unless the trash keeps them and no task is
     // linked); with a group shown, the removal sheet.
@@ -142,6 +143,42 @@ public:
     // Stop: keeps the sort column and its indicator, the table pane's height and the column
     // layout for the next run, waits for the running address-book save and saves once more.
     void applicationIsTerminating() override;
+
+    // The contact actions: new and saved contacts, opening, the company flag, categories,
+    // e-mail, printing, the print tray and the optional plug-ins, the map tab.
+    // The contact windows' document delegate: a new person enters the store (and the group
+    // shown) at its first Save; false when the store refused it (the user is told).
+    bool saveDocument(QABKContactKeyNoteController *controller) override;
+    void unsaveDocument(QABKContactKeyNoteController *controller) override;
+    // A new contact window in edit mode for the person, or for a new empty person when null.
+    void addContactWithContact(const QCKPersonPtr &person);
+    // Closes the windows of the new contacts opened here; false at the first one with unsaved
+    // edits (it asks the user), true when none was left.
+    bool closeAllEditionWindows();
+    Q_INVOKABLE void edit(QObject *sender);
+    Q_INVOKABLE void openInSeparateWindow(QObject *sender);
+    Q_INVOKABLE void showAsPerson(QObject *sender);
+    Q_INVOKABLE void showAsEnterprise(QObject *sender);
+    // The category menu's items: the selected contacts take the item's category, replacing the
+    // one they had ("No Category", without data, removes it).
+    Q_INVOKABLE void markContactWithLabelActivated(QObject *sender);
+    Q_INVOKABLE void sendMailTo(QObject *sender);
+    Q_INVOKABLE void print(QObject *sender);
+    void printElements();
+    Q_INVOKABLE void sendContactToPrintTray(QObject *sender);
+    Q_INVOKABLE void addContactsIntoIpodActivated(QObject *sender);
+    Q_INVOKABLE void mergeDocument(QObject *sender);
+    Q_INVOKABLE void dial(QObject *sender);
+    Q_INVOKABLE void largeTypeActivated(QObject *sender);
+    // The map tab: the addresses of the one selected contact, its primary one highlighted.
+    void displayMap();
+    MapController *contactMapController() const { return m_contactMapController.get(); }
+    QMenu *popContactMenu() const { return m_popContactMenu; }
+    QMenu *sendMailMenu() const { return m_sendMailMenu; }
+    // Validates the items of the actions menu, as it opens.
+    void validatePopContactMenu();
+    // False for an action whose optional class (print tray, iPod, merge, phone, print window) is absent.
+    static bool actionClassIsPresent(const QByteArray &action);
 
     // The lists.
     const QList<QCKPersonPtr> &allSortedContacts() const { return m_allSortedContacts; }
@@ -375,4 +412,11 @@ private:
     QStringList m_notReadFiles; // files of the import being checked that gave no card
     std::unique_ptr<QABExportPanel> m_exportPanel;
     QPointer<QWidget> m_currentSheet;
+    // The contact actions.
+    void buildPopContactMenu();
+    void resortAfterChange(const QString &property, const QList<QCKPersonPtr> &selected);
+    void sendPlainMail(const QList<QCKPersonPtr> &selected);
+    void sendTemplateMail(const QString &path, const QList<QCKPersonPtr> &selected);
+    QList<QPointer<QABKContactKeyNoteController>> m_editedContactControllers;
+    std::unique_ptr<MapController> m_contactMapController;
 };

@@ -10,6 +10,7 @@
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "Kits/QuillMapKit/MapController.h"
 #include "Kits/QuillToolKit/QTKMultiEditableImageCell.h"
 #include "Kits/QuillToolKit/QTKNavigationBar.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
@@ -188,9 +189,8 @@ QWidget *QABAddressBookController::buildTablePane()
     connect(m_contactTableView, &QABContactTableView::deleteKeyPressed, this, [this] { deleteItemsForTableView(); });
 
     m_popContactMenu = new QMenu(m_contactTableView);
-    m_categoryMenu = m_popContactMenu->addMenu(abString("Category"));
-    m_sendMailMenu = m_popContactMenu->addMenu(abString("Send Email"));
-    connect(m_sendMailMenu, &QMenu::aboutToShow, this, [this] { menuNeedsUpdate(m_sendMailMenu); });
+    m_popContactMenu->setObjectName(QStringLiteral("popContactMenu"));
+    buildPopContactMenu();
     m_actionsContactButton = new QToolButton;
     m_actionsContactButton->setObjectName(QStringLiteral("actionsContactButton"));
     m_actionsContactButton->setAutoRaise(true);
@@ -423,7 +423,10 @@ void QABAddressBookController::showTab(ContactModeLayout::LowerTab tab)
             content = m_attachmentController ? m_attachmentController->filesAttachmentView() : nullptr;
             break;
         case LowerTab::Map:
-            break; // the map comes with the map kit; its page stays empty until then
+            m_contactMapController = std::make_unique<MapController>();
+            m_contactMapController->loadContactInterface();
+            content = m_contactMapController->mapView();
+            break;
         }
         page = new QWidget;
         page->setObjectName(identifier);
@@ -451,6 +454,10 @@ void QABAddressBookController::showTab(ContactModeLayout::LowerTab tab)
             m_attachmentController->setOwner(selected.isEmpty() ? AttachmentOwner() : AttachmentOwner(selected.first()));
         break;
     case LowerTab::Map:
+        if (selected.size() == 1)
+            displayMap();
+        else if (m_contactMapController)
+            m_contactMapController->disableMap();
         break;
     }
     UserDefaults::standardUserDefaults()->setObjectForKey(identifier, QStringLiteral("ContactTabIdentifier"));

@@ -19,8 +19,8 @@
 #include <QToolButton>
 #include <QWidget>
 
-CW_REGISTER_SHARED_CLASS(QABContactWindowController, ContactWindowManager, ContactWindowOpener, ItemWindowManager,
-                         ContactWindowClosing);
+CW_REGISTER_SHARED_CLASS(QABContactWindowController, ContactWindowManager, ContactWindowOpener, ContactWindowRefresh,
+                         ItemWindowManager, ContactWindowClosing);
 
 namespace {
 

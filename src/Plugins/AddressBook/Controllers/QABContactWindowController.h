@@ -20,7 +20,10 @@ struct Notification;
 // the first edited window; closeAllEditedWindows asks each edited window to close, and every one
 // that then closes asks the application to quit again. A window whose question the user cancels
 // ends that quit.
-class QABContactWindowController : public QObject, public ContactWindowManager, public ContactWindowOpener,
+class QABContactWindowController : public QObject,
+                                   public ContactWindowManager,
+                                   public ContactWindowOpener,
+                                   public ContactWindowRefresh,
                                    public ContactWindowClosing
 {
     Q_OBJECT
@@ -37,7 +40,7 @@ public:
     void openInSeparateReadOnlyWindowAndOriginImage(const QList<QCKPersonPtr> &persons, const QString &origin,
                                                     const QImage &image);
     // One person, placed at the cascade's point without moving it on.
-    void editInSeparateWindowWithContact(const QCKPersonPtr &person);
+    void editInSeparateWindowWithContact(const QCKPersonPtr &person) override;
     void openInSeparateWindowWithContact(const QCKPersonPtr &person);
     void openInSeparateReadOnlyWindowWithContactAndOriginImage(const QCKPersonPtr &person, const QString &origin,
                                                                const QImage &image);
@@ -57,12 +60,12 @@ public:
     void forceClosingWindowForContact(const QCKPersonPtr &person) override;
     void forceClosingWindowsForContacts(const QList<QCKPersonPtr> &persons);
 
-    void reloadWebViewForContact(const QCKPersonPtr &person);
+    void reloadWebViewForContact(const QCKPersonPtr &person) override;
     void reloadSLViewForContact(const QCKPersonPtr &person) override;
     void reloadWebViewForAllContacts() override;
     void reloadSLViewForAllContacts() override;
     // The person's window shows its category again.
-    void reloadContactLabel(const QCKPersonPtr &person);
+    void reloadContactLabel(const QCKPersonPtr &person) override;
     void reloadIChatStatus() override;
 
     // The store's persons whose windows are open, in opening order.
