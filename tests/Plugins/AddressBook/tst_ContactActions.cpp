@@ -538,8 +538,8 @@ private slots:
             QVERIFY(!item(log));
         selectPersons({m_ann});
         contacts()->validatePopContactMenu();
-        QVERIFY(item("edit")->isEnabled());
-        QVERIFY(item("print")->isEnabled());
+        for (const char *offered : {"edit", "print", "export", "delete"})
+            QVERIFY2(item(offered)->isEnabled(), offered);
         for (const char *absent : {"sendContactToPrintTray", "addContactsIntoIpodActivated", "mergeDocument", "dial"})
             QVERIFY2(!item(absent)->isEnabled(), absent);
         QVERIFY(item("showAsPerson")->isChecked());
@@ -558,8 +558,8 @@ private slots:
 
         contacts()->contactTableView()->clearSelection();
         contacts()->validatePopContactMenu();
-        QVERIFY(!item("edit")->isEnabled());
-        QVERIFY(!item("print")->isEnabled());
+        for (const char *offered : {"edit", "print", "export", "delete"})
+            QVERIFY2(!item(offered)->isEnabled(), offered);
     }
 };
 

@@ -460,6 +460,9 @@ void QABAddressBookController::buildPopContactMenu()
     add("Print...", "print");
     add("Send to Print Tray", "sendContactToPrintTray");
     add("Copy to iPod", "addContactsIntoIpodActivated");
+    m_popContactMenu->addSeparator();
+    add("Export...", "export");
+    add("Delete", "delete");
     connect(m_popContactMenu, &QMenu::aboutToShow, this, [this] { validatePopContactMenu(); });
 }
 
