@@ -147,7 +147,7 @@ private slots:
         QTest::newRow("batch: new due day") << batch << "DUE" << "20060502" << QStringList{"A"};
         QTest::newRow("batch: contact left") << batch << "contacts" << "c2" << QStringList{"A"};
         QTest::newRow("batch: contact taken") << batch << "contacts" << "c3" << QStringList{"B"};
-        QTest::newRow("batch: uid") << batch << "uid" << "B" << QStringList{"B"};
+        QTest::newRow("batch: uid") << batch << "uid" << "A" << QStringList{"A"};
         QTest::newRow("batch: list") << batch << "list" << "" << QStringList{"A", "B", "C"};
         QTest::newRow("removed: due day") << remove << "DUE" << "20060405" << QStringList{"B"};
         QTest::newRow("removed: start month") << remove << "DTSTART" << "200603" << QStringList{};

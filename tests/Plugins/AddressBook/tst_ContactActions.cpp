@@ -114,6 +114,7 @@ public:
     void editTemplateActivated(QObject *) override {}
     void newTemplateActivated(QObject *) override {}
     QWidget *emailWindow() const override { return nullptr; }
+    void sendActivated() override {}
 };
 
 class FakeDocuments : public QObject, public MessageDocumentController

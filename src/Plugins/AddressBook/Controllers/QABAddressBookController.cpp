@@ -618,8 +618,6 @@ bool QABAddressBookController::validateMenuItem(QFKMenuItem *item)
     return true;
 }
 
-}
-
 void QABAddressBookController::menuNeedsUpdate(QMenu *menu)
 {
     if (!menu || menu != m_sendMailMenu)

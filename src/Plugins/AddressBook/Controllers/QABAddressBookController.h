@@ -47,13 +47,13 @@ struct Notification;
 // The contacts mode: one shared controller owning the source node of the address book, the
 // list of every person in sort order and the rows shown, the contact table over those rows, the
 // lower tabs under it, the card view beside them, the actions on the selected contacts, and the
-// Contacts preference pane. Drags and imports come with the later parts of the mode; until then
-// their operations say so in one log line and change nothing.
+// Contacts preference pane. Drags come with a later part of the mode; until then their
+// operations say so in one log line and change nothing.
 class QABAddressBookController : public QObject,
                                  public QTKSplitViewDelegate,
                                  public ContactModeController,
                                  public QABPreferencesProtocol,
-                                 public RestoredContacts
+                                 public RestoredContacts,
                                  public QABKContactDocumentProtocol
 {
     Q_OBJECT
