@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QImage>
 #include <QPrintPreviewWidget>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QApplication>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -146,6 +149,41 @@ private slots:
         QVERIFY(dialog->grab().save(QStringLiteral(SCREENSHOTS "/contact_print_preview.png")));
         dialog->close();
         QTRY_VERIFY(!guarded);
+    }
+
+    // A long page is built behind a progress sheet: finished, the preview opens with every
+    // contact; cancelled, nothing opens and the controller goes.
+    void aLongPrintShowsItsProgress()
+    {
+        QList<QCKPersonPtr> many;
+        for (int i = 0; i <= QABKContactPrintController::LongPrintContacts; ++i)
+            many.append(contact(QStringLiteral("P%1").arg(i), QStringLiteral("Long"), QStringLiteral("1"), QStringLiteral("p@example.org")));
+
+        auto *finishing = new QABKContactPrintController;
+        finishing->setContacts(many);
+        finishing->setDefaultProperties({QStringLiteral("Phone")});
+        QPointer<QABKContactPrintController> finished(finishing);
+        finishing->showWindow();
+        QVERIFY(finishing->progressSheet());
+        QVERIFY(!finishing->previewDialog());
+        QTRY_VERIFY(finished && finished->previewDialog());
+        QVERIFY(!finished->progressSheet() || !finished->progressSheet()->isVisible());
+        const QString text = finished->document()->toPlainText();
+        QCOMPARE(text.count(QStringLiteral("Long")), QABKContactPrintController::LongPrintContacts + 1);
+        finished->previewDialog()->close();
+        QTRY_VERIFY(!finished);
+
+        auto *cancelling = new QABKContactPrintController;
+        cancelling->setContacts(many);
+        QPointer<QABKContactPrintController> cancelled(cancelling);
+        cancelling->showWindow();
+        QVERIFY(cancelling->progressSheet());
+        auto *cancel = cancelling->progressSheet()->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        cancel->click();
+        QTRY_VERIFY(!cancelled);
+        for (QWidget *window : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<QPrintPreviewDialog *>(window) || !window->isVisible());
     }
 };
 
