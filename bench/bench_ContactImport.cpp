@@ -64,8 +64,8 @@ public:
     void saveEditedTask(const QVKCalendarTodoPtr &task) override { saveEditedTasks({task}); }
     void saveEditedTasks(const QList<QVKCalendarTodoPtr> &changed) override
     {
-        for (const QVKCalendarTodoPtr &task : changed)
-            tasks.store.reloadTodo(task);
+        // What the task list's batch save does with the store.
+        tasks.store.reloadTodos(changed);
         tasks.saveDataSource();
     }
     void editTask(const QVKCalendarTodoPtr &) override {}
