@@ -1,4 +1,5 @@
 #include "Plugins/TaskLocal/Controllers/QABTaskForContactController.h"
+#include "Plugins/TaskLocal/Controllers/TaskTableKeys.h"
 
 #include "Contracts/Categories.h"
 #include "Contracts/ClassNames.h"
@@ -34,7 +35,6 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -96,38 +96,6 @@ QString uidOf(const QVKCalendarTodoPtr &task)
 {
     return task->objectForKey(kQVKUIDProperty).toString();
 }
-
-// Return, Enter and Delete in the table reach the controller, whatever cell is current.
-class TableKeys : public QObject
-{
-public:
-    explicit TableKeys(QABTaskForContactController *owner, QObject *parent) : QObject(parent), m_owner(owner) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return QObject::eventFilter(watched, event);
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() & ~(Qt::KeypadModifier))
-            return false;
-        switch (key->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            m_owner->returnKeyPressedForTableView();
-            return true;
-        case Qt::Key_Delete:
-        case Qt::Key_Backspace:
-            m_owner->deleteItemsForTableView();
-            return true;
-        default:
-            return false;
-        }
-    }
-
-private:
-    QABTaskForContactController *m_owner;
-};
 
 // Starts a drag of the selected rows once the mouse moved far enough with the button held.
 class TableDrag : public QObject
@@ -354,7 +322,8 @@ void QABTaskForContactController::buildTable()
     small.setPointSize(11);
     m_taskTableView->setFont(small);
     QFKMenuItem::setResponder(m_taskTableView, this);
-    m_taskTableView->installEventFilter(new TableKeys(this, m_taskTableView));
+    m_taskTableView->installEventFilter(new TaskTableKeys(
+        {[this] { returnKeyPressedForTableView(); }, {}, [this] { deleteItemsForTableView(); }}, m_taskTableView));
     m_taskTableView->viewport()->installEventFilter(new TableDrag(this, m_taskTableView));
     m_taskTableView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_taskTableView, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {

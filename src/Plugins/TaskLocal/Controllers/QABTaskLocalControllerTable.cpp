@@ -15,6 +15,7 @@
 #include "Plugins/TaskLocal/Controllers/QABTaskLocalFilterController.h"
 #include "Plugins/TaskLocal/Controllers/TaskListTableModel.h"
 #include "Plugins/TaskLocal/Controllers/TaskStatusCell.h"
+#include "Plugins/TaskLocal/Controllers/TaskTableKeys.h"
 #include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
 #include "Plugins/TaskLocal/Models/TaskCompletion.h"
 #include "Plugins/TaskLocal/Models/TaskTableLayout.h"
@@ -25,7 +26,6 @@
 
 #include <QHash>
 #include <QHeaderView>
-#include <QKeyEvent>
 
 #include <algorithm>
 
@@ -56,41 +56,6 @@ const QTKTableView::LayoutKeys &layoutKeys()
     return keys;
 }
 
-// Return, Enter, Space and Delete in the task table reach the list, whatever cell is current.
-class TaskTableKeys : public QObject
-{
-public:
-    explicit TaskTableKeys(QABTaskLocalController *list, QObject *parent) : QObject(parent), m_list(list) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return QObject::eventFilter(watched, event);
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() & ~(Qt::KeypadModifier))
-            return false;
-        switch (key->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            m_list->returnKeyPressedForTableView();
-            return true;
-        case Qt::Key_Space:
-            m_list->spaceKeyPressedForTableView();
-            return true;
-        case Qt::Key_Delete:
-        case Qt::Key_Backspace:
-            m_list->deleteItemsForTableView();
-            return true;
-        default:
-            return false;
-        }
-    }
-
-private:
-    QABTaskLocalController *m_list;
-};
-
 } // namespace
 
 void QABTaskLocalController::buildTaskTableColumns()
@@ -108,7 +73,10 @@ void QABTaskLocalController::buildTaskTableColumns()
     QFont small = m_taskTableView->font();
     small.setPointSize(11);
     m_taskTableView->setFont(small);
-    m_taskTableView->installEventFilter(new TaskTableKeys(this, m_taskTableView));
+    m_taskTableView->installEventFilter(new TaskTableKeys({[this] { returnKeyPressedForTableView(); },
+                                                          [this] { spaceKeyPressedForTableView(); },
+                                                          [this] { deleteItemsForTableView(); }},
+                                                         m_taskTableView));
     connect(m_taskTableView, &QTKTableView::didClickTableColumn, this, &QABTaskLocalController::tableViewDidClickTableColumn);
     connect(m_taskTableView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         tableViewShouldEditTableColumnRow(m_taskTableView->identifierOfColumn(index.column()), index.row());
