@@ -1,9 +1,13 @@
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
 
+#include <QDrag>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace {
 
@@ -55,8 +59,40 @@ void QABContactTableView::setStripeColor(const QColor &color)
     }
 }
 
+namespace {
+
+using KeySignal = void (QABContactTableView::*)();
+
+// The clipboard keys the owner answers, with the signal that tells it; null for other keys.
+KeySignal clipboardSignal(const QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cut))
+        return &QABContactTableView::cutKeyPressed;
+    if (event->matches(QKeySequence::Copy))
+        return &QABContactTableView::copyKeyPressed;
+    if (event->matches(QKeySequence::Paste))
+        return &QABContactTableView::pasteKeyPressed;
+    return nullptr;
+}
+
+} // namespace
+
+bool QABContactTableView::event(QEvent *event)
+{
+    // The table takes its clipboard keys before any menu shortcut of the window does.
+    if (event->type() == QEvent::ShortcutOverride && clipboardSignal(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QTKTableView::event(event);
+}
+
 void QABContactTableView::keyPressEvent(QKeyEvent *event)
 {
+    if (const KeySignal signal = clipboardSignal(event)) {
+        emit(this->*signal)();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -73,4 +109,91 @@ void QABContactTableView::keyPressEvent(QKeyEvent *event)
         break;
     }
     QTKTableView::keyPressEvent(event);
+}
+
+// Drags and drops ------------------------------------------------------------------------------
+
+void QABContactTableView::setDragWriter(DragWriter writer)
+{
+    m_dragWriter = std::move(writer);
+    setDragEnabled(bool(m_dragWriter));
+}
+
+void QABContactTableView::setDropHandlers(DropValidator validator, DropAcceptor acceptor)
+{
+    m_dropValidator = std::move(validator);
+    m_dropAcceptor = std::move(acceptor);
+    setAcceptDrops(m_dropValidator && m_dropAcceptor);
+}
+
+QABContactTableView::DropTarget QABContactTableView::dropTargetAt(const QPoint &position) const
+{
+    const int row = rowAt(position.y());
+    if (row < 0)
+        return {model() ? model()->rowCount() : 0, false};
+    const int top = rowViewportPosition(row);
+    const int height = rowHeight(row);
+    // The edge band as the item views draw their drop indicator.
+    const int margin = std::clamp(qRound(height / 5.5), 2, 12);
+    if (position.y() - top < margin)
+        return {row, false};
+    if (top + height - position.y() <= margin)
+        return {row + 1, false};
+    return {row, true};
+}
+
+void QABContactTableView::mousePressEvent(QMouseEvent *event)
+{
+    m_pressPosition = event->position().toPoint();
+    QTKTableView::mousePressEvent(event);
+}
+
+void QABContactTableView::startDrag(Qt::DropActions)
+{
+    if (!m_dragWriter || !selectionModel())
+        return;
+    QList<int> rows;
+    for (const QModelIndex &index : selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    QMimeData *data = m_dragWriter(rows, m_pressPosition);
+    if (!data)
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+void QABContactTableView::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Taken when the data could land between rows; each move then says where it may land.
+    const int rows = model() ? model()->rowCount() : 0;
+    if (m_dropValidator && m_dropValidator(event->mimeData(), rows, false) != Qt::IgnoreAction)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void QABContactTableView::dragMoveEvent(QDragMoveEvent *event)
+{
+    const DropTarget target = dropTargetAt(event->position().toPoint());
+    const Qt::DropAction action =
+        m_dropValidator ? m_dropValidator(event->mimeData(), target.row, target.onRow) : Qt::IgnoreAction;
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
+}
+
+void QABContactTableView::dropEvent(QDropEvent *event)
+{
+    const DropTarget target = dropTargetAt(event->position().toPoint());
+    if (m_dropAcceptor && m_dropAcceptor(event->mimeData(), target.row, target.onRow)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
