@@ -210,19 +210,6 @@ void QABAddressBookController::openInSeparateWindow()
         windows->openInSeparateWindow(selectedObjects());
 }
 
-Qt::DropAction QABAddressBookController::outlineViewValidateDropProposedItemProposedChildIndex(QTKOutlineView *,
-                                                                                             const QMimeData *,
-                                                                                             const QFKNodePtr &, int)
-{
-    return Qt::IgnoreAction;
-}
-
-bool QABAddressBookController::outlineViewAcceptDropItemChildIndex(QTKOutlineView *, const QMimeData *,
-                                                                  const QFKNodePtr &, int)
-{
-    return false;
-}
-
 void QABAddressBookController::editManyContact(QObject *)
 {
     notAvailable("editManyContact");

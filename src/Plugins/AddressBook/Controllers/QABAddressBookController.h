@@ -38,6 +38,8 @@ class QCKAddressBook;
 class QLabel;
 class QMenu;
 class QStackedWidget;
+class QTableView;
+class QPoint;
 class MapController;
 class QABKContactKeyNoteController;
 class QTKNavigationBar;
@@ -46,9 +48,8 @@ struct Notification;
 
 // The contacts mode: one shared controller owning the source node of the address book, the
 // list of every person in sort order and the rows shown, the contact table over those rows, the
-// lower tabs under it, the card view beside them, the actions on the selected contacts, and the
-// Contacts preference pane. Drags come with a later part of the mode; until then their
-// operations say so in one log line and change nothing.
+// lower tabs under it, the card view beside them, the actions on the selected contacts, the
+// Contacts preference pane, and the drags, drops and clipboard of contacts.
 class QABAddressBookController : public QObject,
                                  public QTKSplitViewDelegate,
                                  public ContactModeController,
@@ -78,13 +79,6 @@ public:
     QString statusContactString() const;
     void exportGroup(QObject *sender) override;
     void openInSeparateWindow() override;
-
-    // Drops on the source node come with the mode's drag and drop: refused until then.
-    Qt::DropAction outlineViewValidateDropProposedItemProposedChildIndex(QTKOutlineView *outlineView,
-                                                                         const QMimeData *info,
-                                                                         const QFKNodePtr &item, int index) override;
-    bool outlineViewAcceptDropItemChildIndex(QTKOutlineView *outlineView, const QMimeData *info,
-                                             const QFKNodePtr &item, int index) override;
 
     QABAddressBookGroupController *groupController() override;
     // The card view beside the table; null until the views are built.
@@ -419,4 +413,41 @@ private:
     void sendTemplateMail(const QString &path, const QList<QCKPersonPtr> &selected);
     QList<QPointer<QABKContactKeyNoteController>> m_editedContactControllers;
     std::unique_ptr<MapController> m_contactMapController;
+
+    // Drags, drops, copy, cut and paste of contacts (QABAddressBookControllerTransfer.cpp).
+public:
+    // Where the contact table's drops land: between rows, or on a row.
+    enum class DropOperation { Above, On };
+    // A drag out of the contact table, started by a press at `pointer` (in the table's
+    // viewport): null (no drag) for another table or over the "Rating" column; otherwise the
+    // rows (in row order) become the dragged contacts and the selection, and the data names this
+    // class; the vCard files are written only when a drop target asks for the file list.
+    QMimeData *tableViewWriteRowsToPasteboard(QTableView *tableView, const QList<int> &rows, const QPoint &pointer);
+    // The drag folder: the temporary folder's "Cardwell".
+    static QString dragFolder();
+    // Drops on the contact table: vCard text or vCard files between rows, never the program's
+    // own contacts.
+    Qt::DropAction tableViewValidateDropProposedRowProposedDropOperation(QTableView *tableView, const QMimeData *info,
+                                                                         int row, DropOperation operation);
+    bool tableViewAcceptDropRowDropOperation(QTableView *tableView, const QMimeData *info, int row,
+                                             DropOperation operation);
+    // Drops on the group nodes and on the source node: contacts join a group, leave the group
+    // shown when dropped on "All contacts", foreign contacts are imported, vCard files too.
+    // Group drags are refused here.
+    Qt::DropAction outlineViewValidateDropProposedItemProposedChildIndex(QTKOutlineView *outlineView,
+                                                                         const QMimeData *info,
+                                                                         const QFKNodePtr &item, int index) override;
+    bool outlineViewAcceptDropItemChildIndex(QTKOutlineView *outlineView, const QMimeData *info,
+                                             const QFKNodePtr &item, int index) override;
+    // The clipboard: copy puts the selected contacts as vCard text, plain text, the copied
+    // persons and their ids; paste adds copied persons at once as the "Last Import", or runs the
+    // import check over vCard text; cut copies, then deletes.
+    Q_INVOKABLE void copy(QObject *sender);
+    Q_INVOKABLE void paste(QObject *sender);
+    Q_INVOKABLE void cut(QObject *sender);
+
+private:
+    bool dropPersonsOnGroup(const QFKNodePtr &item, const QList<QCKPersonPtr> &dropped);
+    bool dropPersonsOnAllContacts(const QList<QCKPersonPtr> &dropped);
+    bool dropFilesOnNode(QTKOutlineView *outlineView, const QMimeData *info, const QFKNodePtr &item);
 };

@@ -174,6 +174,24 @@ QWidget *QABAddressBookController::buildTablePane()
             runDoubleAction();
     });
     connect(m_contactTableView, &QABContactTableView::returnKeyPressed, this, [this] { runDoubleAction(); });
+    // Drags, drops and the clipboard (QABAddressBookControllerTransfer.cpp).
+    m_contactTableView->setDragWriter([this](const QList<int> &rows, const QPoint &pointer) {
+        return tableViewWriteRowsToPasteboard(m_contactTableView, rows, pointer);
+    });
+    const auto operation = [](bool onRow) { return onRow ? DropOperation::On : DropOperation::Above; };
+    m_contactTableView->setDropHandlers(
+        [this, operation](const QMimeData *data, int row, bool onRow) {
+            return tableViewValidateDropProposedRowProposedDropOperation(m_contactTableView, data, row, operation(onRow));
+        },
+        [this, operation](const QMimeData *data, int row, bool onRow) {
+            return tableViewAcceptDropRowDropOperation(m_contactTableView, data, row, operation(onRow));
+        });
+    connect(m_contactTableView, &QABContactTableView::cutKeyPressed, this, [this] { cut(nullptr); });
+    connect(m_contactTableView, &QABContactTableView::copyKeyPressed, this, [this] { copy(nullptr); });
+    connect(m_contactTableView, &QABContactTableView::pasteKeyPressed, this, [this] { paste(nullptr); });
+    // The menu items without a target (Cut, Copy, Paste, the categories) reach this controller
+    // while the table has the focus.
+    QFKMenuItem::setResponder(m_contactTableView, this);
 
     auto *box = new QGroupBox(abString("Contacts"));
     auto *boxLayout = new QVBoxLayout(box);

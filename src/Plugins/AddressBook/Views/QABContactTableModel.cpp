@@ -192,7 +192,8 @@ Qt::ItemFlags QABContactTableModel::flags(const QModelIndex &index) const
     // Only the role is edited in place; the stars take their clicks through the rating cell.
     if (!index.isValid())
         return Qt::NoItemFlags;
-    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Rows are dragged out by the table's owner (QABContactTableView::setDragWriter).
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
     return identifierOfColumn(index.column()) == RoleColumn && m_roleGroup ? flags | Qt::ItemIsEditable : flags;
 }
 
