@@ -121,7 +121,8 @@ private:
     {
         QList<QFKMenuItem *> result;
         for (QFKMenuItem *each : delegate->menuBar()->findChildren<QFKMenuItem *>()) {
-            if (!each->action().isEmpty() && each->autoenables())
+            // Items without a target (Cut, Copy, Paste) follow the focused list, not the mode.
+            if (!each->action().isEmpty() && each->autoenables() && each->target())
                 result << each;
         }
         return result;
