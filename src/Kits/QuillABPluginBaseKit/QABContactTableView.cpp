@@ -152,10 +152,14 @@ void QABContactTableView::startDrag(Qt::DropActions)
 {
     if (!m_dragWriter || !selectionModel())
         return;
+    // From the selected ranges: asking for the selected rows is slow on a long selection.
     QList<int> rows;
-    for (const QModelIndex &index : selectionModel()->selectedRows())
-        rows.append(index.row());
+    for (const QItemSelectionRange &range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
+    }
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     QMimeData *data = m_dragWriter(rows, m_pressPosition);
     if (!data)
         return;

@@ -24,6 +24,8 @@
 #include <QItemSelectionModel>
 #include <QSet>
 
+#include <vector>
+
 using namespace ContactTransfer;
 
 namespace {
@@ -92,9 +94,13 @@ QMimeData *QABAddressBookController::tableViewWriteRowsToPasteboard(QTableView *
     if (m_draggedContacts.isEmpty())
         return nullptr;
     if (QItemSelectionModel *selection = m_contactTableView->selectionModel()) {
-        const bool allSelected = std::all_of(dragged.cbegin(), dragged.cend(),
-                                             [selection](int row) { return selection->isRowSelected(row); });
-        if (!allSelected)
+        // From the selected ranges: asking row by row is slow on a long selection.
+        std::vector<bool> isSelected(size_t(m_displayedContacts.size()), false);
+        for (const QItemSelectionRange &range : selection->selection()) {
+            for (int row = std::max(range.top(), 0); row <= range.bottom() && row < m_displayedContacts.size(); ++row)
+                isSelected[size_t(row)] = true;
+        }
+        if (!std::all_of(dragged.cbegin(), dragged.cend(), [&isSelected](int row) { return isSelected[size_t(row)]; }))
             selectRows(dragged);
     }
     const bool singleFile =
