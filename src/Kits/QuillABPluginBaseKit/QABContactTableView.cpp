@@ -193,8 +193,11 @@ void QABContactTableView::dragMoveEvent(QDragMoveEvent *event)
 
 void QABContactTableView::dropEvent(QDropEvent *event)
 {
+    // Only where a move would be taken.
     const DropTarget target = dropTargetAt(event->position().toPoint());
-    if (m_dropAcceptor && m_dropAcceptor(event->mimeData(), target.row, target.onRow)) {
+    if (m_dropValidator && m_dropAcceptor &&
+        m_dropValidator(event->mimeData(), target.row, target.onRow) != Qt::IgnoreAction &&
+        m_dropAcceptor(event->mimeData(), target.row, target.onRow)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {

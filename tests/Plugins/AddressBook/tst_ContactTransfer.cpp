@@ -10,6 +10,7 @@
 #include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Kits/QuillContactKit/QCKOrganizationGroup.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
+#include "Kits/QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillFoundationKit/QFKNode.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Log.h"
@@ -21,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -90,6 +92,7 @@ void closeSheet()
         box->close();
         box->deleteLater();
     }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QByteArray card(const QString &first, const QString &last)
@@ -552,6 +555,49 @@ private slots:
             QCOMPARE(groups()->selectedGroupNode(), m_friendsNode);
     }
 
+    // Where a drop over the table lands, and the table's drop events through to the import.
+    void tableDropPlaces_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("offset"); // from the row's top; -1: its bottom pixel; 1000: below every row
+        QTest::addColumn<int>("target");
+        QTest::addColumn<bool>("onRow");
+        QTest::newRow("top edge") << 1 << 0 << 1 << false;
+        QTest::newRow("middle") << 1 << 8 << 1 << true;
+        QTest::newRow("bottom edge") << 1 << -1 << 2 << false;
+        QTest::newRow("below the rows") << 0 << 1000 << 3 << false;
+    }
+
+    void tableDropPlaces()
+    {
+        QFETCH(int, row);
+        QFETCH(int, offset);
+        QFETCH(int, target);
+        QFETCH(bool, onRow);
+        QABContactTableView *table = contacts()->contactTableView();
+        QCOMPARE(table->model()->rowCount(), 3);
+        const int top = table->rowViewportPosition(row);
+        const int y = offset == 1000 ? table->viewport()->height() - 2
+                      : offset < 0  ? top + table->rowHeight(row) - 1
+                                    : top + std::min(offset, table->rowHeight(row) / 2);
+        const QABContactTableView::DropTarget place = table->dropTargetAt(QPoint(20, y));
+        QCOMPARE(place.row, target);
+        QCOMPARE(place.onRow, onRow);
+
+        std::unique_ptr<QMimeData> offer(offered({"vcard"}));
+        // The drag enters once; moves and the drop then go where it was taken.
+        QDragEnterEvent enter(QPoint(20, y), Qt::CopyAction, offer.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(QPoint(20, y), Qt::CopyAction, offer.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table->viewport(), &move);
+        QCOMPARE(move.isAccepted(), !onRow);
+        QDropEvent drop(QPointF(20, y), Qt::CopyAction, offer.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table->viewport(), &drop);
+        QCOMPARE(drop.isAccepted(), !onRow);
+        QCOMPARE(sheet() != nullptr, !onRow);
+    }
+
     // Copy puts the selection's text, vCards and ids; with no selection it leaves the clipboard.
     void copy()
     {
@@ -581,6 +627,35 @@ private slots:
         QCOMPARE(PropertyList::fromData(data->data(UniqueIdsType)).value().toStringList(), idsOf(selected));
         QCOMPARE(QCKPerson::peopleFromVCardData(data->data(VCardType)).size(), 2);
         QCOMPARE(QCKPerson::peopleFromVCardData(data->data(CopiedPersonsType)).size(), 2);
+    }
+
+    // Cut copies, then asks whether to delete; the Edit menu's Copy reaches the focused table.
+    void cutAndMenu()
+    {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        contacts()->selectContacts({m_bob});
+        contacts()->delayedTableViewSelectionDidChange();
+        QTest::keyClick(contacts()->contactTableView(), Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(QCKPerson::peopleFromVCardData(clipboard->mimeData()->data(VCardType)).size(), 1);
+        QVERIFY(sheet());
+        QCOMPARE(sheet()->text(), QStringLiteral("Are you sure you want to delete the selected contact?"));
+        closeSheet();
+        QVERIFY(book()->people().contains(m_bob));
+
+        clipboard->clear();
+        QABContactTableView *table = contacts()->contactTableView();
+        table->activateWindow();
+        table->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(table->window()));
+        QFKMenuItem *item = QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(QStringLiteral("Copy"), "copy",
+                                                                                 nullptr, QString(), this);
+        item->setAutoenables(true);
+        QVERIFY(item->validate());
+        item->trigger();
+        QCOMPARE(clipboard->text(), QStringLiteral("Bob Roe\n\n"));
+        contacts()->contactTableView()->clearSelection();
+        QVERIFY(!item->validate());
     }
 
     // Paste of copied contacts adds new persons, selects them and makes them the "Last Import";
