@@ -345,6 +345,21 @@ private slots:
         m_bob->setValueForProperty(QVariant(), kABNoteProperty);
     }
 
+    // A file that cannot be written leaves the list, with one log line.
+    void dragFileNotWritten()
+    {
+        UserDefaults::standardUserDefaults()->setIntegerForKey(1, QStringLiteral("DesktopSingleFile"));
+        const QDir folder(QABAddressBookController::dragFolder());
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("ann lee.vcf")))); // a folder in the way
+        std::unique_ptr<QMimeData> data(contacts()->tableViewWriteRowsToPasteboard(
+            contacts()->contactTableView(), {rowOf(m_ann), rowOf(m_bob)}, QPoint(2, 2)));
+        QCOMPARE(data->urls(), QList<QUrl>{QUrl::fromLocalFile(folder.filePath(QStringLiteral("bob roe.vcf")))});
+        QCOMPARE(m_log.size(), 1);
+        QVERIFY(m_log.first().contains(QStringLiteral("ann lee.vcf")));
+        QVERIFY(QDir(folder).removeRecursively());
+    }
+
     // The drag is refused over the stars; dragging an unselected row selects it alone.
     void dragStart()
     {
