@@ -165,7 +165,9 @@ void QABContactTableView::startDrag(Qt::DropActions)
         return;
     auto *drag = new QDrag(this);
     drag->setMimeData(data);
-    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    // Move too: contacts dropped on a list's "all" row leave the group shown. The rows never
+    // leave the table for it.
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
 }
 
 void QABContactTableView::dragEnterEvent(QDragEnterEvent *event)

@@ -172,15 +172,14 @@ Qt::DropAction QABAddressBookController::outlineViewValidateDropProposedItemProp
 }
 
 bool QABAddressBookController::outlineViewAcceptDropItemChildIndex(QTKOutlineView *outlineView, const QMimeData *info,
-                                                                  const QFKNodePtr &item, int)
+                                                                  const QFKNodePtr &item, int index)
 {
-    if (!info || info->hasFormat(GroupType))
+    // Only what the drop check lets through (no group moves here).
+    if (outlineViewValidateDropProposedItemProposedChildIndex(outlineView, info, item, index) == Qt::IgnoreAction)
         return false;
     const QString personType = offeredPersonType(info);
     if (personType.isEmpty())
         return dropFilesOnNode(outlineView, info, item);
-    if (!item)
-        return false;
     const QList<QCKPersonPtr> dropped = draggedPersons(info, personType);
     if (item == m_pluginNode) {
         QList<QCKPersonPtr> copies;
@@ -255,8 +254,6 @@ bool QABAddressBookController::dropPersonsOnAllContacts(const QList<QCKPersonPtr
             outline->reloadData();
         return true;
     }
-    if (isQueryOrImportNode(shown))
-        return false;
     const QCKGroupPtr group = groupOfNode(shown);
     QSet<const QCKPerson *> removed;
     for (const QCKPersonPtr &person : dropped) {
@@ -277,7 +274,7 @@ bool QABAddressBookController::dropFilesOnNode(QTKOutlineView *outlineView, cons
                                                const QFKNodePtr &item)
 {
     QTKOutlineView *outline = m_groupController->groupOutlineView();
-    if (!item || !outlineView || outlineView != outline || !info->hasUrls())
+    if (!outlineView || outlineView != outline)
         return false;
     const QStringList paths = pathsEndingWith(localFiles(info), {VcfSuffix, VcardSuffix});
     if (paths.isEmpty())
