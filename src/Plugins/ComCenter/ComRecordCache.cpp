@@ -20,6 +20,16 @@ QString ComRecordCache::folded(QString text)
     // In place: the searchable texts are made for this alone.
     QChar *to = text.data();
     const qsizetype size = text.size();
+    // Most texts are ASCII: two passes without branches, which the compiler vectorises.
+    char16_t *units = reinterpret_cast<char16_t *>(to);
+    char16_t high = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        high |= units[i];
+    if (high < 0x80) {
+        for (qsizetype i = 0; i < size; ++i)
+            units[i] = char16_t(units[i] + (unsigned(units[i] - u'A') < 26u ? u'a' - u'A' : 0));
+        return text;
+    }
     for (qsizetype i = 0; i < size; ++i) {
         const QChar c = to[i];
         if (c.unicode() < 0x80) {
