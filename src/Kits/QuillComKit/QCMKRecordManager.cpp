@@ -25,8 +25,8 @@
 
 #include <algorithm>
 #include <future>
-#include <system_error>
 #include <limits>
+#include <system_error>
 
 CW_REGISTER_SHARED_CLASS(QCMKRecordManager, RecordStore);
 

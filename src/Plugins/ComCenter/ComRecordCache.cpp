@@ -2,6 +2,8 @@
 
 #include "QuillComKit/Classes/QCMKRecord.h"
 
+#include <algorithm>
+
 ComRecordCache::Entry &ComRecordCache::entry(const QCMKRecordPtr &record)
 {
     Entry &found = m_entries[record.get()];
@@ -78,7 +80,7 @@ QList<QCMKRecordPtr> ComRecordCache::search(const QList<QCMKRecordPtr> &source, 
 {
     const QString needle = folded(text);
     const QCMKRecord::LocalTimeScope localTimes; // for the texts made now
-    m_entries.reserve(m_entries.size() + source.size());
+    m_entries.reserve(std::max(m_entries.size(), source.size())); // most are the records held already
     QList<QCMKRecordPtr> matches;
     for (const QCMKRecordPtr &record : source) {
         if (searchText(record).contains(needle))
