@@ -269,6 +269,39 @@ private slots:
         QCOMPARE(titled.flatStringRepresentation(), QStringLiteral("\nInvitation"));
     }
 
+    // Texts made under a LocalTimeScope (offsets remembered per day) are those made without one,
+    // around the changes of offset (Paris) and where the scope leaves the date to QDateTime.
+    void localTimeScopeWritesDatesAsQDateTime_data()
+    {
+        QTest::addColumn<QDateTime>("date");
+        QTest::newRow("winter") << utc(2006, 1, 15, 23, 59, 59);
+        QTest::newRow("summer, local day after the UTC day") << utc(2006, 7, 1, 22, 30, 5);
+        QTest::newRow("before the spring change") << utc(2006, 3, 26, 0, 59, 59);
+        QTest::newRow("at the spring change") << utc(2006, 3, 26, 1, 0, 0);
+        QTest::newRow("day after the spring change") << utc(2006, 3, 27, 0, 0, 0);
+        QTest::newRow("before the autumn change") << utc(2006, 10, 29, 0, 59, 59);
+        QTest::newRow("after the autumn change") << utc(2006, 10, 29, 1, 0, 1);
+        QTest::newRow("before 1970") << utc(1950, 6, 1, 3, 4, 5);
+        QTest::newRow("milliseconds") << utc(2006, 5, 1).addMSecs(999);
+        QTest::newRow("year 900") << utc(900, 5, 1);
+        QTest::newRow("in local time") << QDateTime(QDate(2006, 8, 1), QTime(1, 30));
+        QTest::newRow("invalid") << QDateTime();
+    }
+
+    void localTimeScopeWritesDatesAsQDateTime()
+    {
+        QFETCH(QDateTime, date);
+        const QCMKRecord record(QVariantMap{{"MAIN-DATE", date}, {"COMMENT", QVariantList{date, "x"}}});
+        const QString plain = record.flatStringRepresentation();
+        QVERIFY(plain.startsWith(u'\n'));
+        const QCMKRecord::LocalTimeScope scope;
+        // Twice: the second reads the days remembered by the first.
+        QCOMPARE(record.flatStringRepresentation(), plain);
+        QCOMPARE(record.flatStringRepresentation(), plain);
+        const QCMKRecord::LocalTimeScope inner;
+        QCOMPARE(record.flatStringRepresentation(), plain);
+    }
+
     void descriptionListsStoredKeysAsRead()
     {
         QCMKCall call(QVariantMap{{"UID", "U"}, {"CALL-DURATION", 5}, {"DURATION", "ignored"}});

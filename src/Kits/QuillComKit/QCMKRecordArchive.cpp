@@ -313,8 +313,23 @@ public:
         QByteArrayView utf8;
         if (!textReference(number, utf8))
             return false;
-        value = number >= 0 ? m_strings->texts.at(number) : QString::fromUtf8(utf8);
+        value = number >= 0 ? m_strings->texts.at(number) : fromUtf8(utf8);
         return true;
+    }
+    // QString::fromUtf8, quicker for the short ASCII texts most are (unique ids).
+    static QString fromUtf8(QByteArrayView utf8)
+    {
+        const auto *bytes = reinterpret_cast<const uchar *>(utf8.data());
+        uchar high = 0;
+        for (qsizetype i = 0; i < utf8.size(); ++i)
+            high |= bytes[i];
+        if (high >= 0x80 || utf8.isEmpty())
+            return QString::fromUtf8(utf8);
+        QString text(utf8.size(), Qt::Uninitialized);
+        char16_t *to = reinterpret_cast<char16_t *>(text.data());
+        for (qsizetype i = 0; i < utf8.size(); ++i)
+            to[i] = bytes[i];
+        return text;
     }
     bool value(QVariant &value, const QString &ownUniqueId, int depth)
     {
@@ -766,7 +781,7 @@ Expected<QCMKRecordArchive::Contents> QCMKRecordArchive::read(const QString &pat
         quint64 length = 0;
         if (!payload.varint(length) || length > quint64(payload.left()))
             return damaged();
-        strings->texts.append(QString::fromUtf8(payload.take(qsizetype(length))));
+        strings->texts.append(Reader::fromUtf8(payload.take(qsizetype(length))));
     }
     if (!payload.count(count))
         return damaged();

@@ -24,7 +24,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <future>
 #include <limits>
+#include <system_error>
 
 CW_REGISTER_SHARED_CLASS(QCMKRecordManager, RecordStore);
 
@@ -55,6 +57,50 @@ QString asidePath(const QString &path, const QString &suffix)
     for (int number = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++number)
         candidate = path + suffix + u'-' + QString::number(number);
     return candidate;
+}
+
+// The order in which the store takes a file's records: empty when the file holds them as the
+// store writes them (ascending by date then unique id, so each unique id once); otherwise the
+// last record of each unique id, in that order.
+std::vector<qsizetype> takingOrder(const QList<QCMKRecordArchive::Item> &records)
+{
+    const auto ascending = [](const QCMKRecordArchive::IndexValues &first, const QCMKRecordArchive::IndexValues &second) {
+        return first.date != second.date ? first.date < second.date : first.uniqueId < second.uniqueId;
+    };
+    bool inOrder = true;
+    for (qsizetype index = 1; inOrder && index < records.size(); ++index)
+        inOrder = ascending(records.at(index - 1).index, records.at(index).index);
+    std::vector<qsizetype> order;
+    if (!inOrder) {
+        // Not as the store writes them: the last of each unique id stays, then in order.
+        QHash<QString, qsizetype> last;
+        last.reserve(records.size());
+        for (qsizetype index = 0; index < records.size(); ++index)
+            last.insert(records.at(index).index.uniqueId, index);
+        order.reserve(size_t(last.size()));
+        for (qsizetype index = 0; index < records.size(); ++index) {
+            if (last.value(records.at(index).index.uniqueId) == index)
+                order.push_back(index);
+        }
+        // By date alone first, away from the records, then runs of one date by unique id.
+        std::vector<std::pair<qint64, qsizetype>> dated;
+        dated.reserve(order.size());
+        for (const qsizetype index : order)
+            dated.emplace_back(records.at(index).index.date, index);
+        std::sort(dated.begin(), dated.end());
+        for (auto run = dated.begin(); run != dated.end();) {
+            const auto end = std::find_if(run, dated.end(), [&](const auto &item) { return item.first != run->first; });
+            if (end - run > 1) {
+                std::sort(run, end, [&](const auto &first, const auto &second) {
+                    return records.at(first.second).index.uniqueId < records.at(second.second).index.uniqueId;
+                });
+            }
+            run = end;
+        }
+        for (size_t index = 0; index < dated.size(); ++index)
+            order[index] = dated[index].second;
+    }
+    return order;
 }
 
 } // namespace
@@ -260,10 +306,39 @@ bool QCMKRecordManager::isKnownPerson(const QString &personId) const
 
 void QCMKRecordManager::load(Kind &kind)
 {
-    install(kind, QCMKRecordArchive::read(filePath(kind), kind.className()));
+    Expected<QCMKRecordArchive::Contents> contents = QCMKRecordArchive::read(filePath(kind), kind.className());
+    const std::vector<qsizetype> order = contents ? takingOrder(contents.value().records) : std::vector<qsizetype>();
+    install(kind, std::move(contents), order);
 }
 
-void QCMKRecordManager::install(Kind &kind, Expected<QCMKRecordArchive::Contents> contents)
+void QCMKRecordManager::ensureLoaded(const QList<Kind *> &kinds)
+{
+    // Reading a file does nothing but read: the files of several kinds are read side by side,
+    // and installed here one after the other, in order.
+    using Read = std::pair<Expected<QCMKRecordArchive::Contents>, std::vector<qsizetype>>;
+    std::vector<std::pair<Kind *, std::future<Read>>> reads;
+    for (Kind *kind : kinds) {
+        if (kind->loaded)
+            continue;
+        try {
+            reads.emplace_back(kind, std::async(std::launch::async, [path = filePath(*kind), name = kind->className()] {
+                                   Read read{QCMKRecordArchive::read(path, name), {}};
+                                   if (read.first)
+                                       read.second = takingOrder(read.first.value().records);
+                                   return read;
+                               }));
+        } catch (const std::system_error &) {
+            load(*kind); // no thread to be had: read here
+        }
+    }
+    for (auto &[kind, reading] : reads) {
+        Read read = reading.get();
+        install(*kind, std::move(read.first), read.second);
+    }
+}
+
+void QCMKRecordManager::install(Kind &kind, Expected<QCMKRecordArchive::Contents> contents,
+                                const std::vector<qsizetype> &order)
 {
     kind.loaded = true;
     const QString path = filePath(kind);
@@ -288,33 +363,17 @@ void QCMKRecordManager::install(Kind &kind, Expected<QCMKRecordArchive::Contents
     kind.blocks.push_back(std::make_unique<Entry[]>(size_t(records.size())));
     kind.lastBlockSize = records.size();
     kind.lastBlockUsed = 0;
-    const auto ascending = [](const QCMKRecordArchive::IndexValues &first, const QCMKRecordArchive::IndexValues &second) {
-        return first.date != second.date ? first.date < second.date : first.uniqueId < second.uniqueId;
-    };
-    bool inOrder = true;
-    for (qsizetype index = 1; inOrder && index < records.size(); ++index)
-        inOrder = ascending(records.at(index - 1).index, records.at(index).index);
-    std::vector<qsizetype> order; // of the records taken, when not in the file's
-    if (!inOrder) {
-        // Not as the store writes them: the last of each unique id stays, then in order.
-        QHash<QString, qsizetype> last;
-        last.reserve(records.size());
-        for (qsizetype index = 0; index < records.size(); ++index)
-            last.insert(records.at(index).index.uniqueId, index);
-        order.reserve(size_t(last.size()));
-        for (qsizetype index = 0; index < records.size(); ++index) {
-            if (last.value(records.at(index).index.uniqueId) == index)
-                order.push_back(index);
-        }
-        std::sort(order.begin(), order.end(), [&](qsizetype first, qsizetype second) {
-            return ascending(records.at(first).index, records.at(second).index);
-        });
-    }
     {
         // In order, so each unique id once. The unique ids are indexed when first needed;
         // persons by the texts they share with the file's table, then by name once each.
         kind.uniqueIdsIndexed = false;
-        QHash<const void *, std::pair<QString, QList<const Entry *>>> byText;
+        // Each person's list made at its full size: the groups and their sizes first.
+        QHash<const void *, qsizetype> groupOfText;
+        std::vector<std::pair<QString, qsizetype>> groups; // person, size
+        std::vector<qsizetype> links; // the group of each person of each record, in order
+        links.reserve(size_t(records.size()) * 2);
+        qsizetype withoutPeople = 0;
+        const bool inOrder = order.empty();
         const qsizetype count = inOrder ? records.size() : qsizetype(order.size());
         for (qsizetype taken = 0; taken < count; ++taken) {
             QCMKRecordArchive::Item &item = records[inOrder ? taken : order[size_t(taken)]];
@@ -322,17 +381,36 @@ void QCMKRecordManager::install(Kind &kind, Expected<QCMKRecordArchive::Contents
             fill(kind, entry, item.record, std::move(item.index), true, item.offset, item.size);
             kind.sorted.push_back(entry);
             if (entry->people.isEmpty())
-                kind.withoutPeople.append(entry);
+                ++withoutPeople;
             for (const QString &person : entry->people) {
-                auto &group = byText[person.constData()];
-                if (group.second.isEmpty())
-                    group.first = person;
-                group.second.append(entry);
+                auto group = groupOfText.constFind(person.constData());
+                if (group == groupOfText.cend()) {
+                    group = groupOfText.insert(person.constData(), qsizetype(groups.size()));
+                    groups.emplace_back(person, 0);
+                }
+                ++groups[size_t(*group)].second;
+                links.push_back(*group);
             }
         }
-        kind.byPerson.reserve(byText.size());
-        for (auto group = byText.cbegin(); group != byText.cend(); ++group)
-            kind.byPerson[group->first] += group->second;
+        std::vector<QList<const Entry *>> lists(groups.size());
+        for (size_t group = 0; group < groups.size(); ++group)
+            lists[group].reserve(groups[group].second);
+        kind.withoutPeople.reserve(withoutPeople);
+        auto link = links.cbegin();
+        for (const Entry *entry : kind.sorted) {
+            if (entry->people.isEmpty())
+                kind.withoutPeople.append(entry);
+            for (qsizetype person = 0; person < entry->people.size(); ++person)
+                lists[size_t(*link++)].append(entry);
+        }
+        kind.byPerson.reserve(qsizetype(groups.size()));
+        for (size_t group = 0; group < groups.size(); ++group) {
+            QList<const Entry *> &list = kind.byPerson[groups[group].first];
+            if (list.isEmpty())
+                list = std::move(lists[group]);
+            else
+                list += lists[group]; // a person written out in more than one record
+        }
     }
 
     const QString journal = QCMKRecordArchive::journalPath(path);
@@ -743,7 +821,9 @@ QHash<QString, QList<QCMKRecordPtr>> QCMKRecordManager::recordsForClassLabelsPer
 {
     QHash<QString, QList<QCMKRecordPtr>> answer;
     std::vector<const Entry *> all;
-    for (Kind *kind : kindsOfSource(recordClass)) {
+    const QList<Kind *> kinds = kindsOfSource(recordClass);
+    ensureLoaded(kinds);
+    for (Kind *kind : kinds) {
         const std::vector<const Entry *> entries = query(*kind, labels, personIds);
         answer.insert(kind->className(), recordsOf(entries));
         all.insert(all.end(), entries.cbegin(), entries.cend());
@@ -769,7 +849,9 @@ QList<QCKPersonPtr> QCMKRecordManager::personsForSourceForLabels(const QString &
     const LabelFilter filter(labels, categories());
     QList<QCKPersonPtr> persons;
     QSet<QString> seen;
-    for (Kind *kind : kindsOfSource(recordClass)) {
+    const QList<Kind *> kinds = kindsOfSource(recordClass);
+    ensureLoaded(kinds);
+    for (Kind *kind : kinds) {
         ensureLoaded(*kind);
         for (auto list = kind->byPerson.cbegin(); list != kind->byPerson.cend(); ++list) {
             if (seen.contains(list.key()))

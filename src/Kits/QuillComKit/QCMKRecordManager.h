@@ -99,8 +99,10 @@ private:
     Kind *kindNamed(const QString &className);
     QList<Kind *> kindsOfSource(const QString &recordClass);
     void ensureLoaded(Kind &kind);
+    void ensureLoaded(const QList<Kind *> &kinds);
     void load(Kind &kind);
-    void install(Kind &kind, Expected<QCMKRecordArchive::Contents> contents);
+    // `order`: the records taken, in order (empty: all, in the file's order).
+    void install(Kind &kind, Expected<QCMKRecordArchive::Contents> contents, const std::vector<qsizetype> &order);
     QString filePath(const Kind &kind) const;
     // Adds or replaces; `persisted`: as the kind's files hold it.
     void insert(Kind &kind, const QCMKRecordPtr &record, QCMKRecordArchive::IndexValues index, bool persisted,

@@ -2,6 +2,8 @@
 
 #include "QuillComKit/Classes/QCMKRecord.h"
 
+#include <algorithm>
+
 ComRecordCache::Entry &ComRecordCache::entry(const QCMKRecordPtr &record)
 {
     Entry &found = m_entries[record.get()];
@@ -15,21 +17,35 @@ ComRecordCache::Entry &ComRecordCache::entry(const QCMKRecordPtr &record)
     return found;
 }
 
-QString ComRecordCache::folded(QStringView text)
+QString ComRecordCache::folded(QString text)
 {
-    QString out(text.size(), Qt::Uninitialized);
-    QChar *to = out.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            const char32_t point = QChar::toCaseFolded(QChar::surrogateToUcs4(c, text[i + 1]));
+    // In place: the searchable texts are made for this alone.
+    QChar *to = text.data();
+    const qsizetype size = text.size();
+    // Most texts are ASCII: two passes without branches, which the compiler vectorises.
+    char16_t *units = reinterpret_cast<char16_t *>(to);
+    char16_t high = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        high |= units[i];
+    if (high < 0x80) {
+        for (qsizetype i = 0; i < size; ++i)
+            units[i] = char16_t(units[i] + (unsigned(units[i] - u'A') < 26u ? u'a' - u'A' : 0));
+        return text;
+    }
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = to[i];
+        if (c.unicode() < 0x80) {
+            if (unsigned(c.unicode() - u'A') < 26u)
+                to[i] = QChar(c.unicode() + (u'a' - u'A'));
+        } else if (c.isHighSurrogate() && i + 1 < size && to[i + 1].isLowSurrogate()) {
+            const char32_t point = QChar::toCaseFolded(QChar::surrogateToUcs4(c, to[i + 1]));
             to[i] = QChar::highSurrogate(point);
             to[++i] = QChar::lowSurrogate(point);
         } else {
             to[i] = c.toCaseFolded();
         }
     }
-    return out;
+    return text;
 }
 
 QStringView ComRecordCache::searchText(const QCMKRecordPtr &record)
@@ -63,6 +79,8 @@ quint32 ComRecordCache::sumDurations(const QList<QCMKRecordPtr> &records)
 QList<QCMKRecordPtr> ComRecordCache::search(const QList<QCMKRecordPtr> &source, const QString &text)
 {
     const QString needle = folded(text);
+    const QCMKRecord::LocalTimeScope localTimes; // for the texts made now
+    m_entries.reserve(std::max(m_entries.size(), source.size())); // most are the records held already
     QList<QCMKRecordPtr> matches;
     for (const QCMKRecordPtr &record : source) {
         if (searchText(record).contains(needle))
@@ -73,7 +91,7 @@ QList<QCMKRecordPtr> ComRecordCache::search(const QList<QCMKRecordPtr> &source, 
 
 void ComRecordCache::prune(qsizetype kept)
 {
-    if (qsizetype(m_entries.size()) <= 2 * kept + 1024)
+    if (m_entries.size() <= 2 * kept + 1024)
         return;
-    std::erase_if(m_entries, [](const auto &item) { return item.second.record.expired(); });
+    m_entries.removeIf([](const auto &item) { return item.value().record.expired(); });
 }

@@ -2,12 +2,12 @@
 
 #include "Contracts/ContractTypes.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringView>
 
 #include <memory>
-#include <unordered_map>
 
 // What the result list reads of every record again and again: its duration and its searchable
 // text. Each is read once per record and change (the record's revision), so that a keystroke or
@@ -27,10 +27,10 @@ public:
     // Forgets the entries of records that are gone once they outnumber `kept` (the records
     // shown) by far.
     void prune(qsizetype kept);
-    qsizetype size() const { return qsizetype(m_entries.size()); }
+    qsizetype size() const { return m_entries.size(); }
 
     // Folded per code point, as a search ignoring case compares.
-    static QString folded(QStringView text);
+    static QString folded(QString text);
 
 private:
     struct Entry
@@ -44,5 +44,5 @@ private:
     };
     Entry &entry(const QCMKRecordPtr &record);
 
-    std::unordered_map<const QCMKRecord *, Entry> m_entries;
+    QHash<const QCMKRecord *, Entry> m_entries;
 };

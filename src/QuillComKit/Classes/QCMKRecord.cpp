@@ -8,11 +8,13 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSet>
 #include <QTimeZone>
 #include <QUuid>
 
+#include <algorithm>
 #include <array>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -133,7 +135,12 @@ QString typeWanted(ValueType type)
 struct SearchableKeys
 {
     QMutex mutex;
-    QSet<QString> keys{kQCMKSubjectProperty, kQCMKDateProperty, kQCMKSummaryProperty, kQCMKCommentProperty};
+    // In the order of a record's dictionary, so that flattening walks both side by side.
+    QStringList keys = [] {
+        QStringList keys{kQCMKSubjectProperty, kQCMKDateProperty, kQCMKSummaryProperty, kQCMKCommentProperty};
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }();
 };
 
 // Shared by every kind and only ever growing: a key a kind adds is searched in all records.
@@ -141,6 +148,17 @@ SearchableKeys &searchableKeys()
 {
     static SearchableKeys keys;
     return keys;
+}
+
+// QString::compare's order, inline: keys are short and mostly differ early.
+int compareKeys(QStringView first, QStringView second)
+{
+    const qsizetype size = std::min(first.size(), second.size());
+    for (qsizetype i = 0; i < size; ++i) {
+        if (first[i] != second[i])
+            return first[i].unicode() < second[i].unicode() ? -1 : 1;
+    }
+    return first.size() == second.size() ? 0 : (first.size() < second.size() ? -1 : 1);
 }
 
 // Record files hold dates to the second (XML property lists): so do records, so that a record
@@ -172,7 +190,112 @@ int compareDatesThenIds(const QVariant &firstDate, const QString &firstId, const
     return byId < 0 ? -1 : (byId > 0 ? 1 : 0);
 }
 
+// The local offsets of whole UTC days, as QDateTime::toLocalTime answers them.
+class LocalDays
+{
+public:
+    // Appends "yyyy-MM-dd HH:mm:ss +hhmm" in local time, as QCMKRecord::describeValue writes a
+    // date; false, with nothing appended, when the table cannot tell (a day in which the offset
+    // changes, a year outside 1000-9999): the caller then asks QDateTime.
+    bool append(const QDateTime &date, QString &text)
+    {
+        if (!date.isValid())
+            return false;
+        const qint64 utc = date.toMSecsSinceEpoch();
+        const qint64 day = floorDiv(utc, DayMSecs);
+        if (day != m_day) {
+            // The same offset where the day starts and where the next one does: the day's.
+            const std::optional<int> offset = offsetAtStart(day);
+            m_day = day;
+            m_dayOffset = offset && offset == offsetAtStart(day + 1) ? *offset : Unknown;
+        }
+        if (m_dayOffset == Unknown)
+            return false;
+        const qint64 local = utc + qint64(m_dayOffset) * 1000;
+        const qint64 localDay = floorDiv(local, DayMSecs);
+        if (localDay != m_localDay) {
+            QDate::fromJulianDay(localDay + JulianDayOfEpoch).getDate(&m_year, &m_month, &m_dayOfMonth);
+            m_localDay = localDay;
+        }
+        if (m_year < 1000 || m_year > 9999)
+            return false;
+        const auto seconds = int((local - localDay * DayMSecs) / 1000);
+        const int minutes = m_dayOffset / 60;
+        const qsizetype start = text.size();
+        text.resize(start + 25);
+        char16_t *out = reinterpret_cast<char16_t *>(text.data()) + start;
+        const auto digits = [&out](int value, int count) {
+            for (int i = count - 1; i >= 0; --i, value /= 10)
+                out[i] = char16_t(u'0' + value % 10);
+            out += count;
+        };
+        const auto put = [&out](char16_t c) { *out++ = c; };
+        digits(m_year, 4);
+        put(u'-');
+        digits(m_month, 2);
+        put(u'-');
+        digits(m_dayOfMonth, 2);
+        put(u' ');
+        digits(seconds / 3600, 2);
+        put(u':');
+        digits(seconds / 60 % 60, 2);
+        put(u':');
+        digits(seconds % 60, 2);
+        put(u' ');
+        put(minutes < 0 ? u'-' : u'+');
+        digits(qAbs(minutes) / 60, 2);
+        digits(qAbs(minutes) % 60, 2);
+        return true;
+    }
+
+private:
+    static constexpr qint64 DayMSecs = 86400000;
+    static constexpr qint64 JulianDayOfEpoch = 2440588; // 1970-01-01
+    static constexpr int Unknown = std::numeric_limits<int>::min();
+
+    static qint64 floorDiv(qint64 value, qint64 by) { return value >= 0 ? value / by : -((-value - 1) / by) - 1; }
+
+    std::optional<int> offsetAtStart(qint64 day)
+    {
+        auto found = m_offsets.constFind(day);
+        if (found == m_offsets.cend()) {
+            const QDateTime local = QDateTime::fromMSecsSinceEpoch(day * DayMSecs, QTimeZone::utc()).toLocalTime();
+            found = m_offsets.insert(day, local.isValid() ? local.offsetFromUtc() : Unknown);
+        }
+        return *found == Unknown ? std::nullopt : std::optional<int>(*found);
+    }
+
+    QHash<qint64, int> m_offsets; // at the start of each UTC day asked for
+    // The last days asked for: records in date order mostly share them.
+    qint64 m_day = std::numeric_limits<qint64>::min();
+    int m_dayOffset = Unknown;
+    qint64 m_localDay = std::numeric_limits<qint64>::min();
+    int m_year = 0;
+    int m_month = 0;
+    int m_dayOfMonth = 0;
+};
+
+thread_local LocalDays *activeLocalDays = nullptr;
+
 } // namespace
+
+struct QCMKRecord::LocalTimeScope::Days : LocalDays
+{
+};
+
+QCMKRecord::LocalTimeScope::LocalTimeScope()
+{
+    if (!activeLocalDays) {
+        m_days = std::make_unique<Days>();
+        activeLocalDays = m_days.get();
+    }
+}
+
+QCMKRecord::LocalTimeScope::~LocalTimeScope()
+{
+    if (m_days)
+        activeLocalDays = nullptr;
+}
 
 QCMKRecord::QCMKRecord()
     : QCMKRecord(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
@@ -345,33 +468,50 @@ Status QCMKRecord::writeToFile(const QString &pathWithoutExtension, PropertyList
 
 QString QCMKRecord::flatStringRepresentation() const
 {
+    SearchableKeys &searchable = searchableKeys();
+    QMutexLocker lock(&searchable.mutex);
+    const QStringList keys = searchable.keys;
+    lock.unlock();
     QString out;
-    flatten(dictionary(), out);
+    out.reserve(64); // most records' texts, in one allocation
+    flatten(dictionary(), keys, out);
     return out;
 }
 
-void QCMKRecord::flatten(const QVariant &value, QString &out) const
+void QCMKRecord::flatten(const QVariant &value, const QStringList &keys, QString &out) const
 {
     switch (value.metaType().id()) {
     case QMetaType::QVariantMap: {
         const QVariantMap map = value.toMap();
-        SearchableKeys &searchable = searchableKeys();
-        QMutexLocker lock(&searchable.mutex);
-        const QSet<QString> keys = searchable.keys;
-        lock.unlock();
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            if (!keys.contains(it.key()))
-                continue;
-            out += u'\n';
-            flatten(it.value(), out);
+        // Both ascending: the searchable keys the dictionary holds, in its order.
+        auto key = keys.cbegin();
+        for (auto it = map.cbegin(); it != map.cend() && key != keys.cend();) {
+            const int order = compareKeys(it.key(), *key);
+            if (order < 0) {
+                ++it;
+            } else if (order > 0) {
+                ++key;
+            } else {
+                out += u'\n';
+                flatten(it.value(), keys, out);
+                ++it;
+                ++key;
+            }
         }
         break;
     }
     case QMetaType::QVariantList:
         for (const QVariant &item : value.toList()) {
             out += u'\n';
-            flatten(item, out);
+            flatten(item, keys, out);
         }
+        break;
+    case QMetaType::QString:
+        out += *static_cast<const QString *>(value.constData());
+        break;
+    case QMetaType::QDateTime:
+        if (!activeLocalDays || !activeLocalDays->append(*static_cast<const QDateTime *>(value.constData()), out))
+            out += describeValue(value);
         break;
     default:
         out += describeValue(value);
@@ -397,6 +537,8 @@ QString QCMKRecord::describeValue(const QVariant &value)
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case QMetaType::QDateTime: {
+        if (QString text; activeLocalDays && activeLocalDays->append(value.toDateTime(), text))
+            return text;
         const QDateTime local = value.toDateTime().toLocalTime();
         const int offset = local.offsetFromUtc() / 60;
         return local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "))
@@ -434,8 +576,11 @@ void QCMKRecord::addPropertiesToRecursiveFlatString(const QStringList &keys)
 {
     SearchableKeys &searchable = searchableKeys();
     QMutexLocker lock(&searchable.mutex);
-    for (const QString &key : keys)
-        searchable.keys.insert(key);
+    for (const QString &key : keys) {
+        const auto place = std::lower_bound(searchable.keys.begin(), searchable.keys.end(), key);
+        if (place == searchable.keys.end() || *place != key)
+            searchable.keys.insert(place, key);
+    }
 }
 
 QString QCMKRecord::fileExtensionForClassName(QStringView className)

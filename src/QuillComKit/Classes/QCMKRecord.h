@@ -120,6 +120,24 @@ public:
     // decoded, or not as this kind, leaves the unique id alone, with one log line.
     void keepArchivedForm(const QString &uniqueId, ArchivedForm form);
 
+    // While one lives on a thread, the dates that records there turn into text take their offset
+    // from local time out of a table of whole days filled as they come: the system's zone is asked
+    // about once a day rather than once per date, and per date only on a day when the offset
+    // changes. For the texts of many records at once: a change of zone meanwhile is not seen.
+    // Scopes nest; the outermost one keeps the table.
+    class LocalTimeScope
+    {
+    public:
+        LocalTimeScope();
+        ~LocalTimeScope();
+        LocalTimeScope(const LocalTimeScope &) = delete;
+        LocalTimeScope &operator=(const LocalTimeScope &) = delete;
+
+    private:
+        struct Days;
+        std::unique_ptr<Days> m_days; // null in an inner scope
+    };
+
     // Adds keys to the process-wide searchable set; each kind adds its own when first used.
     static void addPropertiesToRecursiveFlatString(const QStringList &keys);
 
@@ -169,7 +187,7 @@ protected:
 private:
     static Status checkValue(const QString &key, const QVariant &value);
     void stamp();
-    void flatten(const QVariant &value, QString &out) const;
+    void flatten(const QVariant &value, const QStringList &keys, QString &out) const;
     const QVariantMap &dictionary() const
     {
         if (m_archived)

@@ -429,6 +429,37 @@ private slots:
         QCOMPARE(chats.at(1)->valueForProperty(kQCMKDateProperty).toDateTime(), day(1));
     }
 
+    // A file not written by the store: its records out of order, dates shared, a unique id
+    // twice (the last one counts), a record without date. Read alone and with the other kinds.
+    void filesOutOfOrderAreTakenInOrder_data()
+    {
+        QTest::addColumn<bool>("everyKind");
+        QTest::newRow("one kind") << false;
+        QTest::newRow("every kind") << true;
+    }
+
+    void filesOutOfOrderAreTakenInOrder()
+    {
+        QFETCH(bool, everyKind);
+        const QString folder = newFolder();
+        QVERIFY(QCMKRecordArchive::write(folder + "/Calls.data",
+                                         {record("QCMKCall", "d", day(3), {m_p1}), record("QCMKCall", "b", day(2), {m_p2}),
+                                          record("QCMKCall", "x", day(9), {m_p1}), record("QCMKCall", "a", day(2), {}),
+                                          record("QCMKCall", "x", day(1), {m_p2}), record("QCMKCall", "c", QDateTime(), {m_p2})})
+                    .ok());
+        QVERIFY(QCMKRecordArchive::write(folder + "/Faxes.data", {record("QCMKFax", "f", day(1), {m_p2})}).ok());
+        QCMKRecordManager store(folder, m_book.get());
+        const QHash<QString, QList<QCMKRecordPtr>> answer =
+            everyKind ? store.recordsForClassLabelsPersonsUID("QCMKRecord", std::nullopt, std::nullopt)
+                      : QHash<QString, QList<QCMKRecordPtr>>{
+                            {"QCMKCall", store.recordsOfKind("QCMKCall", std::nullopt, std::nullopt)}};
+        QCOMPARE(uids(answer.value("QCMKCall")), QStringList({"c", "x", "a", "b", "d"}));
+        QCOMPARE(uids(store.recordsOfKind("QCMKCall", std::nullopt, QStringList{m_p2})), QStringList({"c", "x", "b"}));
+        QCOMPARE(uids(store.recordsOfKind("QCMKCall", std::nullopt, QStringList{m_p1})), QStringList{"d"});
+        if (everyKind)
+            QCOMPARE(uids(answer.value("QCMKRecord")), QStringList({"c", "f", "x", "a", "b", "d"}));
+    }
+
     // Files of the second format (each record behind what it is indexed by) are read too.
     void secondFormatFiles()
     {
