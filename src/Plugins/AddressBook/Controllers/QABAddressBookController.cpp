@@ -33,6 +33,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -199,11 +200,6 @@ void QABAddressBookController::notAvailable(const char *operation)
               QString::fromLatin1(operation));
 }
 
-void QABAddressBookController::exportGroup(QObject *)
-{
-    notAvailable("exportGroup");
-}
-
 void QABAddressBookController::openInSeparateWindow()
 {
     if (auto *windows = ClassRegistry::find<ContactWindowOpener>(ClassName::QABContactWindowController))
@@ -211,21 +207,21 @@ void QABAddressBookController::openInSeparateWindow()
 }
 
 Qt::DropAction QABAddressBookController::outlineViewValidateDropProposedItemProposedChildIndex(QTKOutlineView *,
-                                                                                             const QMimeData *,
-                                                                                             const QFKNodePtr &, int)
+                                                                                             const QMimeData *info,
+                                                                                             const QFKNodePtr &item,
+                                                                                             int index)
 {
+    if (info && info->hasFormat(QStringLiteral("QABUIDGroup")))
+        return m_groupController->validateGroupDrop(item, index);
     return Qt::IgnoreAction;
 }
 
-bool QABAddressBookController::outlineViewAcceptDropItemChildIndex(QTKOutlineView *, const QMimeData *,
-                                                                  const QFKNodePtr &, int)
+bool QABAddressBookController::outlineViewAcceptDropItemChildIndex(QTKOutlineView *, const QMimeData *info,
+                                                                  const QFKNodePtr &item, int index)
 {
+    if (info && info->hasFormat(QStringLiteral("QABUIDGroup")))
+        return m_groupController->acceptGroupDrop(info, item, index);
     return false;
-}
-
-void QABAddressBookController::editManyContact(QObject *)
-{
-    notAvailable("editManyContact");
 }
 
 void QABAddressBookController::runDoubleAction()

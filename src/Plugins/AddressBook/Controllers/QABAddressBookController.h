@@ -27,6 +27,7 @@
 class QABContactTableView;
 class QABAddressBookWebViewController;
 class QABExportPanel;
+class QABMultipleDialogPanel;
 class QMessageBox;
 class QButtonGroup;
 class QCheckBox;
@@ -419,4 +420,17 @@ private:
     void sendTemplateMail(const QString &path, const QList<QCKPersonPtr> &selected);
     QList<QPointer<QABKContactKeyNoteController>> m_editedContactControllers;
     std::unique_ptr<MapController> m_contactMapController;
+
+    // The group actions: the mass edit with its confirmation, a group's mail and export.
+public:
+    Q_INVOKABLE void editGroupContacts(QObject *sender);
+    // The ends of the confirmation before a mass edit: both keep the box's answer.
+    void multipleDialogPanelCloseActivated();
+    void multipleDialogPanelOpenActivated();
+    QABMultipleDialogPanel *multipleDialogPanel();
+    // A new message, or a template's mailing, to the persons given.
+    void sendMailToPersons(QFKMenuItem *item, const QList<QCKPersonPtr> &persons);
+
+private:
+    QPointer<QABMultipleDialogPanel> m_multipleDialogPanel;
 };
