@@ -679,6 +679,10 @@ void QABAddressBookGroupController::sheetRemoveGroup(int returnCode, const QFKNo
         };
         collect(*node);
         removeGroupAndChildren(node, removed);
+        // A subgroup kept under another parent shows there again.
+        QCKAddressBook *store = QCKAddressBook::sharedAddressBook();
+        if (std::any_of(removed.cbegin(), removed.cend(), [store](const QString &id) { return store->recordForUniqueId(id); }))
+            buildNodes();
     }
     finishRemoval();
 }
