@@ -124,6 +124,7 @@ void QABSmartListDatasource::appendRow(const Rule &rule)
     line->addWidget(remove);
     connect(remove, &QToolButton::clicked, this, [this, row] { removeRow(row); });
     m_ruleLayout->addWidget(row);
+    row->setVisible(true); // at once, also while the editor is on screen
     m_rows.append({row, property, comparison, value});
 }
 
