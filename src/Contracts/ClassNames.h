@@ -56,6 +56,7 @@ inline constexpr const char QABPDTaskController[] = "QABPDTaskController";
 inline constexpr const char QABPDPrefController[] = "QABPDPrefController";
 // Outside plug-ins that add contact or task sources.
 inline constexpr const char QABIpodContactController[] = "QABIpodContactController";
+inline constexpr const char QABIpodController[] = "QABIpodController";
 inline constexpr const char QABIpodTaskController[] = "QABIpodTaskController";
 inline constexpr const char QABIpodModel[] = "QABIpodModel";
 inline constexpr const char QABPJController[] = "QABPJController";

@@ -45,6 +45,15 @@ public:
     virtual void updateContacts() = 0;
 };
 
+// The optional iPod plug-in ("QABIpodController"), told when groups were removed.
+class GroupMirror
+{
+public:
+    virtual ~GroupMirror() = default;
+
+    virtual void updateGroups() = 0;
+};
+
 class QABKImagePickerProtocol;
 class QCKOrganizationGroup;
 

@@ -65,6 +65,28 @@ bool QFKNode::appendChild(std::shared_ptr<QFKNode> child)
     return true;
 }
 
+bool QFKNode::removeChild(const QFKNode *child)
+{
+    const auto found = std::find_if(m_children.begin(), m_children.end(),
+                                    [child](const std::shared_ptr<QFKNode> &n) { return n.get() == child; });
+    if (!child || found == m_children.end())
+        return false;
+    (*found)->m_parent = nullptr;
+    m_children.erase(found);
+    return true;
+}
+
+bool QFKNode::isDescendantOfNodeInArray(const QList<std::shared_ptr<QFKNode>> &nodes) const
+{
+    for (const QFKNode *n = this; n; n = n->m_parent) {
+        for (const auto &candidate : nodes) {
+            if (candidate.get() == n)
+                return true;
+        }
+    }
+    return false;
+}
+
 QFKNode *QFKNode::rootNode()
 {
     QFKNode *node = this;

@@ -46,6 +46,10 @@ public:
     // parent leaves it. Refuses (false) a null child and any child that would close a loop:
     // the node itself or one of its ancestors.
     bool appendChild(std::shared_ptr<QFKNode> child);
+    // Takes `child` out of this node's children; false when it is not one of them.
+    bool removeChild(const QFKNode *child);
+    // Whether this node is one of `nodes` or lies below one of them.
+    bool isDescendantOfNodeInArray(const QList<std::shared_ptr<QFKNode>> &nodes) const;
 
     // The topmost ancestor; the node itself for a root.
     QFKNode *rootNode();

@@ -155,6 +155,28 @@ private slots:
         QCOMPARE(a->numberOfChildren(), 2);
     }
 
+    void removingAChildAndDescendants()
+    {
+        auto a = std::make_shared<QFKNode>();
+        auto b = std::make_shared<QFKNode>();
+        auto c = std::make_shared<QFKNode>();
+        auto other = std::make_shared<QFKNode>();
+        QVERIFY(a->appendChild(b));
+        QVERIFY(b->appendChild(c));
+        QVERIFY(c->isDescendantOfNodeInArray({other, a}));
+        QVERIFY(b->isDescendantOfNodeInArray({b}));
+        QVERIFY(!a->isDescendantOfNodeInArray({b, other}));
+        QVERIFY(!a->isDescendantOfNodeInArray({}));
+
+        QVERIFY(!a->removeChild(c.get())); // a grandchild, not a child
+        QVERIFY(!a->removeChild(nullptr));
+        QVERIFY(a->removeChild(b.get()));
+        QVERIFY(!b->nodeParent());
+        QCOMPARE(a->numberOfChildren(), 0);
+        QVERIFY(!c->isDescendantOfNodeInArray({a}));
+        QCOMPARE(c->nodeParent(), b.get()); // the subtree moves whole
+    }
+
     void childOutlivesItsParent()
     {
         auto child = std::make_shared<QFKNode>();

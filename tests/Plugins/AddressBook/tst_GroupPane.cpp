@@ -379,9 +379,9 @@ private slots:
         QCOMPARE(groups()->selectedGroupUID(), QStringLiteral("friends"));
         QTest::keyClick(outline, Qt::Key_Up);
         QCOMPARE(outline->selectedRow(), 0);
-        LogCapture log;
-        QTest::keyClick(outline, Qt::Key_Delete);
-        QVERIFY(log.contains(QStringLiteral("removeGroup is not available")));
+        const int beeps = groups()->beepCount();
+        QTest::keyClick(outline, Qt::Key_Delete); // "All contacts" cannot go
+        QCOMPARE(groups()->beepCount(), beeps + 1);
 
         // The groups of the selected contacts are highlighted.
         groups()->setHighlightedContactGroups({m_plain->uniqueId()});

@@ -33,6 +33,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,7 +46,7 @@
 
 CW_REGISTER_SHARED_CLASS(QABAddressBookController, ContactModeController, QABPluginProtocol, SourceDropTarget,
                          GroupCommandsOwner, MenuValidation, ContactTableAppearance, ApplicationLifecycle,
-                         QABPreferencesProtocol, RestoredContacts, QABKContactDocumentProtocol);
+                         QABPreferencesProtocol, RestoredContacts, QABKContactDocumentProtocol, SourceDragSource);
 
 namespace {
 
@@ -193,26 +194,10 @@ QString QABAddressBookController::lastResearch()
     return node ? node->nodeData().value(SearchKey).toString() : QString();
 }
 
-void QABAddressBookController::notAvailable(const char *operation)
-{
-    Log::line(QStringLiteral("QABAddressBookController: %@ is not available in this version"),
-              QString::fromLatin1(operation));
-}
-
-void QABAddressBookController::exportGroup(QObject *)
-{
-    notAvailable("exportGroup");
-}
-
 void QABAddressBookController::openInSeparateWindow()
 {
     if (auto *windows = ClassRegistry::find<ContactWindowOpener>(ClassName::QABContactWindowController))
         windows->openInSeparateWindow(selectedObjects());
-}
-
-void QABAddressBookController::editManyContact(QObject *)
-{
-    notAvailable("editManyContact");
 }
 
 void QABAddressBookController::runDoubleAction()

@@ -27,6 +27,7 @@
 class QABContactTableView;
 class QABAddressBookWebViewController;
 class QABExportPanel;
+class QABMultipleDialogPanel;
 class QMessageBox;
 class QButtonGroup;
 class QCheckBox;
@@ -55,7 +56,8 @@ class QABAddressBookController : public QObject,
                                  public ContactModeController,
                                  public QABPreferencesProtocol,
                                  public RestoredContacts,
-                                 public QABKContactDocumentProtocol
+                                 public QABKContactDocumentProtocol,
+                                 public SourceDragSource
 {
     Q_OBJECT
 
@@ -286,7 +288,6 @@ private:
     QList<QCKPersonPtr> personsOfNode(const QFKNodePtr &node) const;
     void applyNameOrder();
     void selectCountry(const QString &code);
-    static void notAvailable(const char *operation);
 
     // Change handlers.
     void databaseChangedExternally(const Notification &notification);
@@ -450,4 +451,19 @@ private:
     bool dropPersonsOnGroup(const QFKNodePtr &item, const QList<QCKPersonPtr> &dropped);
     bool dropPersonsOnAllContacts(const QList<QCKPersonPtr> &dropped);
     bool dropFilesOnNode(QTKOutlineView *outlineView, const QMimeData *info, const QFKNodePtr &item);
+    // The group actions: the mass edit with its confirmation, a group's mail and export.
+public:
+    // Group drags out of the outline start here and are written by the group controller.
+    bool outlineViewWriteItemsToPasteboard(QTKOutlineView *outlineView, const QList<QFKNodePtr> &items,
+                                           QMimeData *data) override;
+    Q_INVOKABLE void editGroupContacts(QObject *sender);
+    // The ends of the confirmation before a mass edit: both keep the box's answer.
+    void multipleDialogPanelCloseActivated();
+    void multipleDialogPanelOpenActivated();
+    QABMultipleDialogPanel *multipleDialogPanel();
+    // A new message, or a template's mailing, to the persons given.
+    void sendMailToPersons(QFKMenuItem *item, const QList<QCKPersonPtr> &persons);
+
+private:
+    QPointer<QABMultipleDialogPanel> m_multipleDialogPanel;
 };

@@ -151,7 +151,9 @@ Qt::DropAction QABAddressBookController::outlineViewValidateDropProposedItemProp
                                                                                              int index)
 {
     // Group moves are the group controller's.
-    if (!info || !item || info->hasFormat(IpodAutomatismType) || info->hasFormat(GroupType) || index != -1)
+    if (info && info->hasFormat(GroupType))
+        return m_groupController->validateGroupDrop(item, index);
+    if (!info || !item || info->hasFormat(IpodAutomatismType) || index != -1)
         return Qt::IgnoreAction;
     const QString personType = offeredPersonType(info);
     if (item == m_pluginNode) {
@@ -174,7 +176,9 @@ Qt::DropAction QABAddressBookController::outlineViewValidateDropProposedItemProp
 bool QABAddressBookController::outlineViewAcceptDropItemChildIndex(QTKOutlineView *outlineView, const QMimeData *info,
                                                                   const QFKNodePtr &item, int index)
 {
-    // Only what the drop check lets through (no group moves here).
+    if (info && info->hasFormat(GroupType))
+        return m_groupController->acceptGroupDrop(info, item, index);
+    // Only what the drop check lets through.
     if (outlineViewValidateDropProposedItemProposedChildIndex(outlineView, info, item, index) == Qt::IgnoreAction)
         return false;
     const QString personType = offeredPersonType(info);

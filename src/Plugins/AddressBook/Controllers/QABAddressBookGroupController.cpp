@@ -123,6 +123,9 @@ QABAddressBookGroupController::QABAddressBookGroupController()
                         [this](const Notification &n) { labelLinkChanged(n); });
     center->addObserver(this, QStringLiteral("QABLabelLinkRemovedNotification"), nullptr,
                         [this](const Notification &n) { labelLinkChanged(n); });
+    center->addObserver(this, QStringLiteral("QABSomeModifierKeysPressed"), nullptr, [this](const Notification &n) {
+        alternateKeyPressed(Qt::KeyboardModifiers(n.userInfo.value(QStringLiteral("modifierFlags")).toInt()));
+    });
     center->addObserver(this, kQCKDatabaseChangedExternallyNotification, QCKAddressBook::sharedAddressBook(),
                         [this](const Notification &) { databaseChangedExternally(); });
 }
@@ -457,48 +460,11 @@ void QABAddressBookGroupController::addRecordToImportedGroup(const QList<QCKPers
     }
 }
 
-// The group commands, which come with the group actions ------------------------------------------
-
-void QABAddressBookGroupController::notAvailable(const char *operation)
-{
-    Log::line(QStringLiteral("QABAddressBookGroupController: %@ is not available in this version"),
-              QString::fromLatin1(operation));
-}
-
-bool QABAddressBookGroupController::validateMenuItem(QFKMenuItem *)
-{
-    return false; // the group commands come with the group actions
-}
-
-void QABAddressBookGroupController::addGroup(QObject *)
-{
-    notAvailable("addGroup");
-}
-
-void QABAddressBookGroupController::addEnterpriseGroup(QObject *)
-{
-    notAvailable("addEnterpriseGroup");
-}
-
-void QABAddressBookGroupController::addSmartGroup(QObject *)
-{
-    notAvailable("addSmartGroup");
-}
-
-void QABAddressBookGroupController::editGroup(QObject *)
-{
-    notAvailable("editGroup");
-}
-
-void QABAddressBookGroupController::removeGroup(QObject *)
-{
-    notAvailable("removeGroup");
-}
-
 // Change handlers ----------------------------------------------------------------------------------
 
 void QABAddressBookGroupController::labelChanged()
 {
+    rebuildCategoryMenu();
     buildNodes();
 }
 
@@ -546,7 +512,23 @@ void QABAddressBookGroupController::buildPane()
     };
     m_addGroupButton = makeButton("Add Group", "list-add", "list-add");
     m_removeGroupButton = makeButton("Remove Group", "list-remove", "list-remove");
-    connect(m_addGroupButton, &QToolButton::clicked, this, [this] { addGroup(m_addGroupButton); });
+    setAddButtonState(m_addButtonState);
+    removeGroupButtonDisabled();
+    connect(m_addGroupButton, &QToolButton::clicked, this, [this] {
+        switch (m_addButtonState) {
+        case AddButtonState::AddSmartGroup:
+            addSmartGroup(m_addGroupButton);
+            break;
+        case AddButtonState::AddEnterpriseGroup:
+            addEnterpriseGroup(m_addGroupButton);
+            break;
+        case AddButtonState::AddGroup:
+            addGroup(m_addGroupButton);
+            break;
+        case AddButtonState::Disabled:
+            break;
+        }
+    });
     connect(m_removeGroupButton, &QToolButton::clicked, this, [this] { removeGroup(m_removeGroupButton); });
     m_popGroupMenu = new QMenu(m_groupView);
     m_actionsGroupButton = new QTKPopUpButton(true, buttons);
@@ -554,8 +536,8 @@ void QABAddressBookGroupController::buildPane()
     m_actionsGroupButton->setToolTip(abString("Actions on Group"));
     m_actionsGroupButton->setIcon(rowIcon("emblem-system", "ActionsMetal"));
     m_actionsGroupButton->setPopUpMenu(m_popGroupMenu);
-    m_actionsGroupButton->setEnabled(false); // its menu comes with the group actions
     buttons->addSubview(m_actionsGroupButton);
+    buildGroupMenus();
     layout->addWidget(buttons);
 
     // The titled box: its title bar holds the view options button.
@@ -671,24 +653,26 @@ void QABAddressBookGroupController::buildViewOptionsMenu()
 
 void QABAddressBookGroupController::addGroupButtonEnabled()
 {
-    if (m_addGroupButton)
-        m_addGroupButton->setEnabled(true);
+    setAddButtonState(AddButtonState::AddGroup);
 }
 
 void QABAddressBookGroupController::addGroupButtonDisabled()
 {
-    if (m_addGroupButton)
-        m_addGroupButton->setEnabled(false);
+    setAddButtonState(AddButtonState::Disabled);
 }
 
 void QABAddressBookGroupController::removeGroupButtonEnabled()
 {
-    if (m_removeGroupButton)
+    if (m_removeGroupButton) {
         m_removeGroupButton->setEnabled(true);
+        m_removeGroupButton->setProperty("imageName", QStringLiteral("RemoveMetal.tiff"));
+    }
 }
 
 void QABAddressBookGroupController::removeGroupButtonDisabled()
 {
-    if (m_removeGroupButton)
+    if (m_removeGroupButton) {
         m_removeGroupButton->setEnabled(false);
+        m_removeGroupButton->setProperty("imageName", QStringLiteral("RemoveDisabled.tiff"));
+    }
 }

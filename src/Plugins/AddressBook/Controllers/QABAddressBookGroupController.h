@@ -1,15 +1,20 @@
 #pragma once
 
 #include "Contracts/Contacts.h"
+#include "Kits/QuillAddressBookKit/QABSmartListDatasource.h"
+#include "Plugins/AddressBook/Controllers/ContactMassEdit.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 
+class QABEditGroupPanel;
+class QABGroupNamePanel;
 class QABGroupOvDelegate;
 class QCKGroup;
 class QMenu;
+class QMimeData;
 class QTKOutlineView;
 class QTKPopUpButton;
 class QToolButton;
@@ -20,10 +25,10 @@ struct Notification;
 // the category groups, the address-book smart groups, the address-book groups (as a tree or
 // flat) and the enterprise groups, as nodes of an outline; the selected node, whose persons the
 // mode shows; the view options (filter bits under "QABGroupViewFilter", display mode under
-// "QABGroupViewDisplayMode"); and member counts. The group commands themselves (new, edit,
-// remove group, their sheets and menus) are not part of this pane yet: they say so and change
-// nothing.
-class QABAddressBookGroupController : public QObject, public ContactGroupController
+// "QABGroupViewDisplayMode"); member counts; and the group commands: the add and remove
+// buttons with the modifier keys, the group menus, the new-group and rename sheets, smart groups,
+// enterprise groups, removal, moves by drag, mail, export and the mass edit of contacts.
+class QABAddressBookGroupController : public QObject, public ContactGroupController, public QABSmartListDelegate
 {
     Q_OBJECT
 
@@ -85,16 +90,85 @@ public:
     QMenu *popGroupTopRightMenu() const { return m_popGroupTopRightMenu; }
 
     bool validateMenuItem(QFKMenuItem *item) override;
-    void addGroup(QObject *sender) override;
-    void addEnterpriseGroup(QObject *sender) override;
-    void addSmartGroup(QObject *sender) override;
-    void editGroup(QObject *sender) override;
-    void removeGroup(QObject *sender) override;
+    Q_INVOKABLE void addGroup(QObject *sender) override;
+    Q_INVOKABLE void addEnterpriseGroup(QObject *sender) override;
+    Q_INVOKABLE void addSmartGroup(QObject *sender) override;
+    Q_INVOKABLE void editGroup(QObject *sender) override;
+    Q_INVOKABLE void removeGroup(QObject *sender) override;
     // Adds a copy of each person to the store, makes the copies the content of a new "Last
     // Import" node (second of the roots) and the members of the selected group, saves at once and
     // shows the selected node again; the copies become the contacts mode's import list. An empty
     // list changes no node.
     void addRecordToImportedGroup(const QList<QCKPersonPtr> &persons) override;
+
+    // The group commands ---------------------------------------------------------------------
+    // The add button's states; the image name of each is kept as the button's "imageName".
+    enum class AddButtonState { Disabled, AddGroup, AddSmartGroup, AddEnterpriseGroup };
+    AddButtonState addButtonState() const { return m_addButtonState; }
+    void setAddButtonState(AddButtonState state);
+    // The modifier keys (Alt is the old Option key): Alt and Shift offer a new enterprise group,
+    // Alt alone a new smart group and highlights the groups of the selected contacts.
+    void alternateKeyPressed(Qt::KeyboardModifiers flags);
+    QMenu *popGroupMenu() const { return m_popGroupMenu; }
+    QMenu *categoryMenu() const { return m_categoryMenu; }
+    QMenu *sendMailToGroupMenu() const { return m_sendMailToGroupMenu; }
+    // The category submenu: "No Category", the group categories, "Edit Categories...".
+    void rebuildCategoryMenu();
+
+    // The new-group and rename sheets.
+    Q_INVOKABLE void addGroupWithSelection(QObject *sender);
+    void setupGroupPanel();
+    void showGroupPanelAsSheet();
+    void groupPanelOKActivated();
+    void groupPanelCancelActivated();
+    void setupRenameGroupPanel();
+    void showRenameGroupPanelAsSheet();
+    void renameGroupPanelOKActivated();
+    void renameGroupPanelCancelActivated();
+    QABGroupNamePanel *groupPanel();
+    QABGroupNamePanel *renameGroupPanel();
+    // Adds the group to the store, the selected contacts to it, under the selected group; saves.
+    void addGroupToAddressBook(const QCKGroupPtr &group, const QString &category = QString());
+    void addGroupFromEGroupToAddressBook(const QCKGroupPtr &group);
+    // A category submenu item: the selected group takes its category (none for "No Category").
+    Q_INVOKABLE void markGroupWithLabelActivated(QObject *sender);
+    Q_INVOKABLE void editGroupContacts(QObject *sender);
+
+    // Smart groups: the editor's answer, null when cancelled.
+    void smartPanelClosedWithData(const QCKSearchElementPtr &element) override;
+    QABSmartListDatasource *smartList() const { return m_smartList; }
+    bool isEditingSmartGroup() const { return m_isEditingSmartGroup; }
+
+    // Removal: the ends of the removal alerts, and a subtree's removal.
+    void sheetRemoveGroup(int returnCode, const QFKNodePtr &node);
+    void sheetRemoveLastImportGroup(int returnCode);
+    void removeGroupAndChildren(const QFKNodePtr &node, const QSet<QString> &removed);
+    QWidget *currentSheet() const { return m_currentSheet; }
+    // Beeps so far at refused commands.
+    int beepCount() const { return m_beepCount; }
+
+    // Group moves by drag: the drag start writes the group's id under "QABUIDGroup"; the check
+    // and the drop take the proposed node (null between root rows) and child index (-1: onto it).
+    bool outlineViewWriteItemsToPasteboard(const QList<QFKNodePtr> &items, QMimeData *data);
+    QFKNodePtr draggedItemNode() const { return m_draggedItemNode; }
+    void setDraggedItemNode(const QFKNodePtr &node) { m_draggedItemNode = node; }
+    Qt::DropAction validateGroupDrop(const QFKNodePtr &item, int index) const;
+    bool acceptGroupDrop(const QMimeData *info, const QFKNodePtr &item, int index);
+
+    // Mail, export and the menus.
+    Q_INVOKABLE void sendMailTo(QObject *sender);
+    // The persons of the selected node: "Last Import", a query node, a group, or everyone.
+    QList<QCKPersonPtr> personsOfSelectedNode() const;
+    Q_INVOKABLE void exportGroup(QObject *sender);
+    void menuNeedsUpdate(QMenu *menu);
+
+    // The mass edit of contacts.
+    void startEditManyContacts(const QList<QCKPersonPtr> &persons);
+    void editGroupPanelOKActivated();
+    void editGroupPanelCancelActivated();
+    QABEditGroupPanel *editGroupPanel();
+    // The rows as set in the sheet.
+    ContactMassEdit massEditFromPanel() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -105,7 +179,15 @@ private:
     void makeImportNode();
     QFKNodePtr makeGroupNode(const QCKGroup &group, bool enterprise) const;
     void selectNodeRow(const QFKNodePtr &node);
-    static void notAvailable(const char *operation);
+    QWidget *sheetWindow() const;
+    void beep();
+    QCKGroupPtr groupForNode(const QFKNodePtr &node) const;
+    bool isEnterpriseNode(const QFKNodePtr &node) const;
+    void applyCategory(const QString &id, const QString &key);
+    void fillMassEditPopUps();
+    void reorderRoots();
+    void finishRemoval();
+    void buildGroupMenus();
 
     // Change handlers.
     void labelChanged();
@@ -132,4 +214,16 @@ private:
     QTKPopUpButton *m_filterButton = nullptr;
     QMenu *m_popGroupMenu = nullptr;
     QMenu *m_popGroupTopRightMenu = nullptr;
+    QMenu *m_categoryMenu = nullptr;
+    QMenu *m_sendMailToGroupMenu = nullptr;
+
+    AddButtonState m_addButtonState = AddButtonState::Disabled;
+    QPointer<QABGroupNamePanel> m_groupPanel;
+    QPointer<QABGroupNamePanel> m_renameGroupPanel;
+    QPointer<QABEditGroupPanel> m_editGroupPanel;
+    QPointer<QABSmartListDatasource> m_smartList;
+    bool m_isEditingSmartGroup = false;
+    QFKNodePtr m_draggedItemNode;
+    QPointer<QWidget> m_currentSheet;
+    int m_beepCount = 0;
 };

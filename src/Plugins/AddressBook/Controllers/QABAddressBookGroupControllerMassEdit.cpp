@@ -1,0 +1,221 @@
+// The mass edit sheet of the group pane.
+#include "Plugins/AddressBook/Controllers/QABAddressBookGroupController.h"
+
+#include "Contracts/Categories.h"
+#include "Contracts/ClassNames.h"
+#include "Kits/QuillAddressBookKit/QABKLabels.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
+#include "Kits/QuillToolKit/QTKOutlineView.h"
+#include "Platform/ClassRegistry.h"
+#include "Platform/Gui/Sheet.h"
+#include "Platform/Strings.h"
+#include "Platform/UserDefaults.h"
+#include "Plugins/AddressBook/Controllers/AddressBookGroup.h"
+#include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
+#include "Plugins/AddressBook/Controllers/QABAddressBookWebViewController.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringListModel>
+
+namespace {
+
+QString abString(const char *key)
+{
+    return Strings::localized("ABStrings", QString::fromLatin1(key));
+}
+
+void fillLabels(QComboBox *popUp, const QStringList &labels)
+{
+    popUp->clear();
+    for (const QString &label : labels)
+        popUp->addItem(QCKLocalizedPropertyOrLabel(label), label);
+}
+
+void setCompletions(QComboBox *field, const QStringList &values)
+{
+    field->clear();
+    field->addItems(values);
+    field->setCurrentIndex(-1);
+    field->clearEditText();
+}
+
+} // namespace
+
+QABEditGroupPanel *QABAddressBookGroupController::editGroupPanel()
+{
+    if (m_editGroupPanel)
+        return m_editGroupPanel;
+    m_editGroupPanel = new QABEditGroupPanel;
+    QABEditGroupPanel *panel = m_editGroupPanel;
+    fillMassEditPopUps();
+    connect(panel->editGroupOKButton, &QPushButton::clicked, this, [this] { editGroupPanelOKActivated(); });
+    connect(panel->editGroupCancelButton, &QPushButton::clicked, this, [this] { editGroupPanelCancelActivated(); });
+    // Choosing a label or typing in a field switches its row on.
+    const auto switchOn = [this](QComboBox *control, QCheckBox *box, bool typed) {
+        if (typed)
+            connect(control, &QComboBox::editTextChanged, box, [box] { box->setChecked(true); });
+        else
+            connect(control, &QComboBox::activated, box, [box] { box->setChecked(true); });
+    };
+    switchOn(panel->editGroupLastNameTextField, panel->editGroupLastNameButton, true);
+    switchOn(panel->editGroupFirstNameTextField, panel->editGroupFirstNameButton, true);
+    switchOn(panel->editGroupJobTextField, panel->editGroupJobButton, true);
+    switchOn(panel->editGroupOrgTextField, panel->editGroupOrgButton, true);
+    for (QComboBox *field : {panel->editGroupAddressStreetTextField, panel->editGroupAddressCityTextField,
+                             panel->editGroupAddressCountryTextField, panel->editGroupAddressZIPTextField,
+                             panel->editGroupAddressProvinceTextField})
+        switchOn(field, panel->editGroupAddressButton, true);
+    switchOn(panel->editGroupAddressPopupButton, panel->editGroupAddressButton, false);
+    switchOn(panel->editGroupAddressCountryPopupButton, panel->editGroupAddressButton, false);
+    switchOn(panel->editGroupPhoneTextField, panel->editGroupPhoneButton, true);
+    switchOn(panel->editGroupPhonePopupButton, panel->editGroupPhoneButton, false);
+    switchOn(panel->editGroupEmailTextField, panel->editGroupEmailButton, true);
+    switchOn(panel->editGroupEmailPopupButton, panel->editGroupEmailButton, false);
+    switchOn(panel->editGroupWebTextField, panel->editGroupWebButton, true);
+    switchOn(panel->editGroupWebPopupButton, panel->editGroupWebButton, false);
+    switchOn(panel->editGroupLabelPopupButton, panel->editGroupLabelButton, false);
+    return panel;
+}
+
+void QABAddressBookGroupController::fillMassEditPopUps()
+{
+    QABEditGroupPanel *panel = m_editGroupPanel;
+    fillLabels(panel->editGroupAddressPopupButton, {kABHomeLabel, kABWorkLabel, kABOtherLabel});
+    fillLabels(panel->editGroupPhonePopupButton,
+               {kABPhoneHomeLabel, kABPhoneHomeFAXLabel, kABPhoneMainLabel, kABPhoneMobileLabel, kABPhonePagerLabel,
+                kABPhoneWorkLabel, kABPhoneWorkFAXLabel, kQCKPhoneMainWorkLabel, kQCKPhoneMobileWorkLabel,
+                kQCKPhonePagerWorkLabel, kABOtherLabel});
+    fillLabels(panel->editGroupEmailPopupButton, {kABHomeLabel, kABWorkLabel, kABOtherLabel});
+    fillLabels(panel->editGroupWebPopupButton, {kABHomeLabel, kABWorkLabel});
+    panel->editGroupAddressCountryPopupButton->clear();
+    const QMap<QString, QString> &countries = QABKLabels::countryCodes();
+    for (auto it = countries.cbegin(); it != countries.cend(); ++it)
+        panel->editGroupAddressCountryPopupButton->addItem(it.value(), it.key());
+}
+
+void QABAddressBookGroupController::startEditManyContacts(const QList<QCKPersonPtr> &persons)
+{
+    QABEditGroupPanel *panel = editGroupPanel();
+    for (QCheckBox *box : {panel->editGroupLastNameButton, panel->editGroupFirstNameButton, panel->editGroupJobButton,
+                           panel->editGroupOrgButton, panel->editGroupAddressButton, panel->editGroupPhoneButton,
+                           panel->editGroupEmailButton, panel->editGroupWebButton, panel->editGroupLabelButton})
+        box->setChecked(false);
+    const ContactMassEdit::Completions lists = ContactMassEdit::completionsFor(persons);
+    setCompletions(panel->editGroupLastNameTextField, lists.lastNames);
+    setCompletions(panel->editGroupFirstNameTextField, lists.firstNames);
+    setCompletions(panel->editGroupJobTextField, lists.jobTitles);
+    setCompletions(panel->editGroupOrgTextField, lists.organizations);
+    setCompletions(panel->editGroupAddressStreetTextField, lists.streets);
+    setCompletions(panel->editGroupAddressCityTextField, lists.cities);
+    setCompletions(panel->editGroupAddressCountryTextField, lists.countries);
+    setCompletions(panel->editGroupAddressZIPTextField, lists.zips);
+    setCompletions(panel->editGroupAddressProvinceTextField, lists.states);
+    setCompletions(panel->editGroupPhoneTextField, lists.phones);
+    setCompletions(panel->editGroupEmailTextField, lists.emails);
+    setCompletions(panel->editGroupWebTextField, lists.homePages);
+    // Filling the fields typed into them: the rows start off again.
+    for (QCheckBox *box : {panel->editGroupLastNameButton, panel->editGroupFirstNameButton, panel->editGroupJobButton,
+                           panel->editGroupOrgButton, panel->editGroupAddressButton, panel->editGroupPhoneButton,
+                           panel->editGroupEmailButton, panel->editGroupWebButton})
+        box->setChecked(false);
+    panel->editGroupAddressPopupButton->setCurrentIndex(0);
+    panel->editGroupPhonePopupButton->setCurrentIndex(0);
+    panel->editGroupEmailPopupButton->setCurrentIndex(0);
+
+    QComboBox *category = panel->editGroupLabelPopupButton;
+    category->clear();
+    QFont font = category->font();
+    font.setPointSize(12);
+    category->setFont(font);
+    category->addItem(QIcon(QStringLiteral(":/AddressBook/None.png")), abString("No Category"));
+    if (auto *service = ClassRegistry::find<CategoryService>(ClassName::QABLabelController)) {
+        for (const QString &key : service->getContactKeys())
+            category->addItem(QIcon(QPixmap::fromImage(service->imageForKey(key))), service->nameForKey(key), key);
+    }
+    const QString code = UserDefaults::standardUserDefaults()->stringForKey(QStringLiteral("DefaultAddressCountryCode"));
+    const int country = panel->editGroupAddressCountryPopupButton->findData(code.toLower());
+    if (country >= 0)
+        panel->editGroupAddressCountryPopupButton->setCurrentIndex(country);
+    Sheet::begin(panel, m_groupOutlineView ? m_groupOutlineView->window() : nullptr);
+    panel->editGroupLastNameTextField->setFocus();
+}
+
+ContactMassEdit QABAddressBookGroupController::massEditFromPanel() const
+{
+    ContactMassEdit edit;
+    const QABEditGroupPanel *panel = m_editGroupPanel;
+    if (!panel)
+        return edit;
+    const auto field = [](QCheckBox *box, QComboBox *text) {
+        return ContactMassEdit::Field{box->isChecked(), text->currentText().trimmed()};
+    };
+    edit.lastName = field(panel->editGroupLastNameButton, panel->editGroupLastNameTextField);
+    edit.firstName = field(panel->editGroupFirstNameButton, panel->editGroupFirstNameTextField);
+    edit.jobTitle = field(panel->editGroupJobButton, panel->editGroupJobTextField);
+    edit.organization = field(panel->editGroupOrgButton, panel->editGroupOrgTextField);
+    edit.homePage = field(panel->editGroupWebButton, panel->editGroupWebTextField);
+    edit.workHomePage = panel->editGroupWebPopupButton->currentIndex() != 0;
+    edit.phone = field(panel->editGroupPhoneButton, panel->editGroupPhoneTextField);
+    edit.phoneLabel = ContactMassEdit::labelForTitle(panel->editGroupPhonePopupButton->currentText(),
+                                                     ContactMassEdit::phoneLabelOrder());
+    edit.email = field(panel->editGroupEmailButton, panel->editGroupEmailTextField);
+    edit.emailLabel = ContactMassEdit::labelForTitle(panel->editGroupEmailPopupButton->currentText(),
+                                                     ContactMassEdit::emailLabelOrder());
+    edit.addressOn = panel->editGroupAddressButton->isChecked();
+    edit.addressLabel = ContactMassEdit::labelForTitle(panel->editGroupAddressPopupButton->currentText(),
+                                                       ContactMassEdit::addressLabelOrder());
+    edit.street = panel->editGroupAddressStreetTextField->currentText().trimmed();
+    edit.city = panel->editGroupAddressCityTextField->currentText().trimmed();
+    edit.country = panel->editGroupAddressCountryTextField->currentText().trimmed();
+    edit.state = panel->editGroupAddressProvinceTextField->currentText().trimmed();
+    edit.zip = panel->editGroupAddressZIPTextField->currentText().trimmed();
+    edit.countryCode = panel->editGroupAddressCountryPopupButton->currentData().toString();
+    return edit;
+}
+
+void QABAddressBookGroupController::editGroupPanelOKActivated()
+{
+    QABEditGroupPanel *panel = editGroupPanel();
+    QABAddressBookController *mode = QABAddressBookController::sharedInstance();
+    const QList<QCKPersonPtr> persons = mode->selectedObjects();
+    const ContactMassEdit edit = massEditFromPanel();
+    ContactWebViewController *card = mode->webViewController();
+    auto *windows = ClassRegistry::find<ContactWindowRefresh>(ClassName::QABContactWindowController);
+    for (const QCKPersonPtr &person : persons) {
+        edit.applyTo(*person);
+        person->removeURLs();
+        if (card)
+            card->displayOwnerIfNecessary(person);
+        if (windows)
+            windows->reloadWebViewForContact(person);
+    }
+    if (panel->editGroupLabelButton->isChecked()) {
+        if (auto *service = ClassRegistry::find<CategoryService>(ClassName::QABLabelController)) {
+            QStringList ids;
+            for (const QCKPersonPtr &person : persons)
+                ids.append(person->uniqueId());
+            const QString key = panel->editGroupLabelPopupButton->currentData().toString();
+            if (key.isEmpty())
+                service->removeLinks(ids);
+            else
+                service->addLinkForKeys(key, ids);
+        }
+    }
+    Sheet::end(panel, 1);
+    if (auto *server = ClassRegistry::find<SharedNodesServer>(ClassName::QABRDVServer))
+        server->updateSharedNodes();
+    if (auto *ipod = ClassRegistry::find<ContactMirror>(ClassName::QABIpodContactController))
+        ipod->updateContacts();
+    mode->saveAddressBook();
+    mode->reloadContactTableViewKeepingSelection(true);
+}
+
+void QABAddressBookGroupController::editGroupPanelCancelActivated()
+{
+    Sheet::end(editGroupPanel(), 0);
+}
