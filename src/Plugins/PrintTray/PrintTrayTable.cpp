@@ -138,6 +138,15 @@ QList<int> PrintTrayTable::selectedRows() const
     return rows;
 }
 
+int PrintTrayTable::selectedRow() const
+{
+    const QModelIndex current = m_tableView->selectionModel()->currentIndex();
+    if (current.isValid() && m_tableView->selectionModel()->isRowSelected(current.row(), QModelIndex()))
+        return current.row();
+    const QList<int> rows = selectedRows();
+    return rows.isEmpty() ? -1 : rows.last();
+}
+
 void PrintTrayTable::selectRows(const QList<int> &rows)
 {
     QItemSelection selection;

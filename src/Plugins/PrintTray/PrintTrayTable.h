@@ -50,6 +50,9 @@ public:
 
     // The selected rows, in row order.
     QList<int> selectedRows() const;
+    // The most recently selected row (the current row when it is selected, else the last
+    // selected one); -1 with none.
+    int selectedRow() const;
     // Selects the rows (none for an empty list) and scrolls the first into view.
     void selectRows(const QList<int> &rows);
 
