@@ -205,6 +205,11 @@ void PDPrintJob::printNextSheet()
 {
     if (m_finished)
         return;
+    if (m_progress && m_progress->wasCanceled()) {
+        m_printer->abort();
+        finish(false);
+        return;
+    }
     if (m_nextSheet > 0)
         m_printer->newPage();
     drawSheet(*m_painter, m_layout, m_nextSheet);
