@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPdfDocument>
+#include <QPdfView>
 #include <QPrinter>
 #include <QPushButton>
 #include <QProgressDialog>
@@ -623,6 +624,7 @@ private slots:
         m_persons[0]->setValueForProperty(QStringLiteral("Cobalt & Wren"), kABOrganizationProperty);
         PrintTrayMainView *view = contactView();
         view->resize(900, 480);
+        view->zoomSlider->setValue(QTKPDFView::StartZoom);
         view->show();
         contactTray()->printTable()->selectRows({0, 1, 2});
         QPdfDocument document;
@@ -631,7 +633,7 @@ private slots:
         QVERIFY(document.render(0, QSize(612, 792)).save(QStringLiteral(SCREENSHOTS "/print-tray-preview-page.png")));
         // The page view draws on a worker: the picture is taken once it shows something.
         auto drawn = [view] {
-            const QImage image = view->pdfView->grab().toImage();
+            const QImage image = view->pdfView->pdfView()->viewport()->grab().toImage();
             for (int y = 0; y < image.height(); y += 4) {
                 for (int x = 0; x < image.width(); x += 4) {
                     if (qGray(image.pixel(x, y)) < 100)
