@@ -69,7 +69,7 @@ public:
     QColor stripeColor() const;
 
 signals:
-    // The table's selection changed.
+    // The table's selection changed (once for a whole reload).
     void selectionDidChange();
     // A double click on a name, count or date cell, or Return: print the selection.
     void printRequested();
@@ -81,9 +81,12 @@ protected:
 
 private:
     void connectSelection();
+    void selectionModelDidChange();
 
     PrintTrayTableModel *m_model;
     QPointer<QTKTableView> m_tableView;
     Keys m_keys;
     SortQueue m_sortQueue;
+    bool m_reloading = false;
+    bool m_changedWhileReloading = false;
 };

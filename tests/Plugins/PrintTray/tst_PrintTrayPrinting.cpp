@@ -357,6 +357,26 @@ private slots:
         QCOMPARE(geometry.page(count - 1), lastPage);
     }
 
+    void centring_data()
+    {
+        QTest::addColumn<QSizeF>("content");
+        QTest::addColumn<bool>("horizontally");
+        QTest::addColumn<bool>("vertically");
+        QTest::addColumn<QPointF>("offset");
+        QTest::newRow("none") << QSizeF(200, 100) << false << false << QPointF(0, 0);
+        QTest::newRow("both") << QSizeF(200, 100) << true << true << QPointF(134, 274);
+        QTest::newRow("content wider than the area") << QSizeF(600, 100) << true << false << QPointF(0, 0);
+    }
+
+    void centring()
+    {
+        QFETCH(QSizeF, content);
+        QFETCH(bool, horizontally);
+        QFETCH(bool, vertically);
+        QFETCH(QPointF, offset);
+        QCOMPARE(PDPageSetup::centringOffset(content, QSizeF(468, 648), horizontally, vertically), offset);
+    }
+
     void fontChoicePlusOne_data()
     {
         QTest::addColumn<bool>("contacts");
