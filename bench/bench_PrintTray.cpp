@@ -1,6 +1,8 @@
 // The print trays at scale: 10,000 contacts added to a tray that holds 10,000 (goal: under
 // 100 ms), a contact tray of 10,000 deposits restored from its file (goal: under 300 ms), and
-// a tray of 10,000 contacts sorted by name, alone and through a header click (goal: under 50 ms).
+// a tray of 10,000 contacts sorted by name, alone and through a header click (goal: under 50 ms),
+// the List preview of 200 selected contacts (goal: under 500 ms) and a Cards job of 500 tasks
+// written as a PDF (goal: under 20 ms a card).
 #include "QtBenchmarkMain.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
@@ -8,14 +10,21 @@
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
 #include "Platform/UserDefaults.h"
+#include "Plugins/PrintTray/PDPageSetup.h"
+#include "Plugins/PrintTray/PDPrintJob.h"
 #include "Plugins/PrintTray/PrintTrayFile.h"
 #include "Plugins/PrintTray/PrintTraySortOrders.h"
 #include "Plugins/PrintTray/PrintTrayTable.h"
 #include "Plugins/PrintTray/QABPDController.h"
+#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodo.h"
+#include "QuillVCalKit/Classes/QVKTodoPageCache.h"
+#include "QuillVCalKit/Classes/QVKTodoPrintPages.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -113,6 +122,74 @@ void BM_ClickNameHeaderOfFullTray(benchmark::State &state)
     benchmark::DoNotOptimize(tray->printTable()->selectedRows().size());
 }
 BENCHMARK(BM_ClickNameHeaderOfFullTray)->Unit(benchmark::kMillisecond);
+
+// The preview as a selection change rebuilds it: 200 selected contacts with a phone, an e-mail
+// address and a note each, printed with those attributes, written as the tray's PDF and shown.
+void BM_ListPreviewOf200SelectedContacts(benchmark::State &state)
+{
+    constexpr int Selected = 200;
+    QABPDController *tray = QABPDController::sharedInstance();
+    tray->clearPrintButtonActivated(nullptr);
+    UserDefaults::standardUserDefaults()->setObjectForKey(QStringList{QStringLiteral("Phone"), QStringLiteral("Email"),
+                                                                      QStringLiteral("Company"), QStringLiteral("Note")},
+                                                          QStringLiteral("PDDefaultContactProperties"));
+    QList<QCKPersonPtr> persons = newPersons(Selected);
+    for (int i = 0; i < Selected; ++i) {
+        persons[i]->setValueForProperty(QStringLiteral("First%1").arg(i), kABFirstNameProperty);
+        persons[i]->setValueForProperty(QStringLiteral("Last%1").arg(i), kABLastNameProperty);
+        persons[i]->setValueForProperty(QStringLiteral("Company %1").arg(i % 17), kABOrganizationProperty);
+        persons[i]->setValueForProperty(QStringLiteral("Met at the fair, call back in spring."), kABNoteProperty);
+    }
+    tray->addContacts(persons);
+    QWidget *view = tray->displayView();
+    view->resize(1000, 600);
+    QList<int> all;
+    for (int row = 0; row < Selected; ++row)
+        all.append(row);
+    tray->printTable()->selectRows(all);
+    for (auto _ : state)
+        tray->updatePreview();
+    benchmark::DoNotOptimize(QFileInfo(tray->pathString()).size());
+}
+BENCHMARK(BM_ListPreviewOf200SelectedContacts)->Unit(benchmark::kMillisecond);
+
+// A Cards job of 500 tasks: each task's page made and read, then every card drawn on its own
+// sheet of a PDF file.
+void BM_CardsJobOf500TasksToPdf(benchmark::State &state)
+{
+    constexpr int Cards = 500;
+    QVKTodoPageCache::createHtmlCache();
+    QList<QVKCalendarTodoPtr> tasks;
+    for (int i = 0; i < Cards; ++i) {
+        auto task = std::make_shared<QVKCalendarTodo>();
+        task->setObjectForKey(QStringLiteral("Task %1").arg(i), kQVKSummaryProperty);
+        task->setObjectForKey(QStringLiteral("Bring the signed forms and the samples."), kQVKDescriptionProperty);
+        task->setObjectForKey(QDateTime::currentDateTime().addDays(i % 30), kQVKDueProperty);
+        tasks.append(task);
+    }
+    const QSet<QString> properties{kQVKSummaryProperty, kQVKDescriptionProperty, kQVKDueProperty};
+    PDPrintInfo printInfo;
+    printInfo.setup();
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("cards.pdf"));
+    for (auto _ : state) {
+        PDPrintJob job(PDPrintJob::Style::Cards, printInfo);
+        for (const QVKCalendarTodoPtr &task : std::as_const(tasks)) {
+            if (!job.addPage(QVKTodoPrintPages::createHtmlPrintStringWithPropertiesWithIndexFont(*task, properties, 1)).ok()) {
+                state.SkipWithError("a page cannot be read");
+                return;
+            }
+        }
+        if (!job.writePdf(pdf).ok()) {
+            state.SkipWithError("the PDF cannot be written");
+            return;
+        }
+    }
+    // CPU time a card.
+    state.counters["per_card"] =
+        benchmark::Counter(Cards, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CardsJobOf500TasksToPdf)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

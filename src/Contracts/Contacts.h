@@ -196,7 +196,7 @@ class ContactPrinting
 public:
     virtual ~ContactPrinting() = default;
 
-    virtual void setContacts(const QList<QCKPersonPtr> &persons) = 0;
+    virtual void initWithContacts(const QList<QCKPersonPtr> &persons) = 0;
     // Attribute names as the print settings store them ("Company", "Phone" …).
     virtual void setDefaultProperties(const QStringList &attributeNames) = 0;
     virtual void setDefaultWithPhoto(bool withPhoto) = 0;

@@ -26,7 +26,7 @@ public:
     Q_INVOKABLE QABKContactPrintController();
     ~QABKContactPrintController() override;
 
-    void setContacts(const QList<QCKPersonPtr> &persons) override { m_contacts = persons; }
+    void initWithContacts(const QList<QCKPersonPtr> &persons) override { m_contacts = persons; }
     void setDefaultProperties(const QStringList &attributeNames) override;
     void setDefaultWithPhoto(bool withPhoto) override { m_withPhoto = withPhoto; }
     static constexpr int LongPrintContacts = 200;

@@ -68,15 +68,4 @@ bool printsOnDrop()
     return UserDefaults::standardUserDefaults()->boolForKey(QStringLiteral("PrintNowWithPrintTray"));
 }
 
-void reportInstantPrintUnavailable(const char *className, int count)
-{
-    Log::line(QStringLiteral("%@: printing on drop is not available in this version; %d dropped elements not printed"),
-              className, count);
-}
-
-void reportPrintingUnavailable(const char *className, int count)
-{
-    Log::line(QStringLiteral("%@: printing is not available in this version; %d elements not printed"), className, count);
-}
-
 } // namespace PrintTray

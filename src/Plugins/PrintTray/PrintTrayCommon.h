@@ -34,12 +34,6 @@ bool keepsTrays();
 // "PrintNowWithPrintTray": elements dropped on a tray are also printed at once.
 bool printsOnDrop();
 
-// Says that the instant print of a drop cannot run in this version (one log line).
-void reportInstantPrintUnavailable(const char *className, int count);
-
-// Says that printing `count` elements of a tray cannot run in this version (one log line).
-void reportPrintingUnavailable(const char *className, int count);
-
 // Fills `queue` from the tray file's entries under `key`, in the file's order: an id that
 // `lookUp` does not find is dropped (one log line for all of them); an entry whose date does
 // not read with the current short-date format comes back without a date.

@@ -66,7 +66,8 @@ PrintTrayMainView::PrintTrayMainView(PrintTrayTable *table, QWidget *parent)
     , previewBox(groupAround(PrintTray::pdString("Preview"), pdfView))
 {
     setChildrenCollapsible(false);
-    printButtonEnabled(false);
+    setPrintButtonEnabled(false);
+    setOtherPrintButtonEnabled(false);
 
     auto *left = new QWidget;
     auto *leftLayout = new QVBoxLayout(left);
@@ -119,15 +120,20 @@ PrintTrayMainView::PrintTrayMainView(PrintTrayTable *table, QWidget *parent)
     zoomSlider->setEnabled(false);
 }
 
-void PrintTrayMainView::printButtonEnabled(bool enabled)
+void PrintTrayMainView::setPrintButtonEnabled(bool enabled)
 {
-    if (enabled) {
+    if (enabled)
         printButton->setImages(QStringLiteral("PrintMetal.tiff"), QStringLiteral("PrintDown.tiff"));
-        otherPrintButton->setImages(QStringLiteral("PrintPreview.tiff"), QStringLiteral("PrintPreviewDown.tiff"));
-    } else {
+    else
         printButton->setImages(QStringLiteral("PrintDisabled.tiff"), QStringLiteral("PrintDisabled.tiff"));
+}
+
+void PrintTrayMainView::setOtherPrintButtonEnabled(bool enabled)
+{
+    if (enabled)
+        otherPrintButton->setImages(QStringLiteral("PrintPreview.tiff"), QStringLiteral("PrintPreviewDown.tiff"));
+    else
         otherPrintButton->setImages(QStringLiteral("PrintPreviewDisabled.tiff"), QStringLiteral("PrintPreviewDisabled.tiff"));
-    }
 }
 
 void PrintTrayMainView::setPreviewControlsEnabled(bool enabled)
@@ -140,7 +146,6 @@ void PrintTrayMainView::setPreviewControlsEnabled(bool enabled)
 
 void PrintTrayMainView::tableViewDidChange(int selectedCount)
 {
-    printButtonEnabled(selectedCount > 0);
     setPreviewControlsEnabled(selectedCount > 0);
     if (selectedCount == 1)
         searchFoundTextField->setText(PrintTray::pdString("1 element selected"));

@@ -24,11 +24,13 @@ class PrintTrayMainView : public QSplitter
 public:
     explicit PrintTrayMainView(PrintTrayTable *table, QWidget *parent = nullptr);
 
-    // A selection change: with no row the print, zoom and page controls are disabled and the
-    // label stays; with one or more they are enabled and the label counts the selected rows.
+    // A selection change: with no row the zoom and page controls are disabled and the label
+    // stays; with one or more they are enabled and the label counts the selected rows. The print
+    // buttons are the tray's.
     void tableViewDidChange(int selectedCount);
-    // The print buttons' states.
-    void printButtonEnabled(bool enabled);
+    // The print buttons' states, as their images.
+    void setPrintButtonEnabled(bool enabled);
+    void setOtherPrintButtonEnabled(bool enabled);
 
     PDImageButton *printButton;
     PDImageButton *otherPrintButton;

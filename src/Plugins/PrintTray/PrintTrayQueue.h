@@ -75,6 +75,16 @@ public:
             m_displayedPrints[i] = std::move(keyed[size_t(i)].second);
     }
 
+    // Raises by one the printed count of each element still queued.
+    void raisePrintedCount(const QList<Ptr> &elements)
+    {
+        for (const Ptr &element : elements) {
+            auto found = m_numbersDictionary.find(element.get());
+            if (found != m_numbersDictionary.end())
+                *found = QString::number(found->toLongLong() + 1);
+        }
+    }
+
     void clear()
     {
         m_displayedPrints.clear();

@@ -86,7 +86,15 @@ void PrintTrayTable::connectSelection()
 {
     // Unique: the selection model stays across resets; the connection is made once.
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &PrintTrayTable::selectionDidChange, Qt::UniqueConnection);
+            &PrintTrayTable::selectionModelDidChange, Qt::UniqueConnection);
+}
+
+void PrintTrayTable::selectionModelDidChange()
+{
+    if (m_reloading)
+        m_changedWhileReloading = true;
+    else
+        emit selectionDidChange();
 }
 
 void PrintTrayTable::didClickTableColumn(const QString &identifier)
@@ -114,6 +122,9 @@ void PrintTrayTable::reloadDataWithSelection(bool keep)
         for (int row : selectedRows())
             selectedPrints.append(m_model->elementKey(row));
     }
+    // The selection is told once, at the end: the tray rebuilds its preview for each change.
+    m_reloading = true;
+    m_changedWhileReloading = false;
     m_tableView->clearSelection();
     const QString highlighted = m_tableView->highlightedTableColumn();
     if (PrintTrayTableModel::columnOf(highlighted) >= 0 && m_sortQueue)
@@ -127,6 +138,9 @@ void PrintTrayTable::reloadDataWithSelection(bool keep)
     }
     if (!rows.isEmpty())
         selectRows(rows);
+    m_reloading = false;
+    if (m_changedWhileReloading)
+        emit selectionDidChange();
 }
 
 QList<int> PrintTrayTable::selectedRows() const
@@ -136,6 +150,15 @@ QList<int> PrintTrayTable::selectedRows() const
         rows.append(index.row());
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+int PrintTrayTable::selectedRow() const
+{
+    const QModelIndex current = m_tableView->selectionModel()->currentIndex();
+    if (current.isValid() && m_tableView->selectionModel()->isRowSelected(current.row(), QModelIndex()))
+        return current.row();
+    const QList<int> rows = selectedRows();
+    return rows.isEmpty() ? -1 : rows.last();
 }
 
 void PrintTrayTable::selectRows(const QList<int> &rows)

@@ -50,6 +50,9 @@ public:
 
     // The selected rows, in row order.
     QList<int> selectedRows() const;
+    // The most recently selected row (the current row when it is selected, else the last
+    // selected one); -1 with none.
+    int selectedRow() const;
     // Selects the rows (none for an empty list) and scrolls the first into view.
     void selectRows(const QList<int> &rows);
 
@@ -66,7 +69,7 @@ public:
     QColor stripeColor() const;
 
 signals:
-    // The table's selection changed.
+    // The table's selection changed (once for a whole reload).
     void selectionDidChange();
     // A double click on a name, count or date cell, or Return: print the selection.
     void printRequested();
@@ -78,9 +81,12 @@ protected:
 
 private:
     void connectSelection();
+    void selectionModelDidChange();
 
     PrintTrayTableModel *m_model;
     QPointer<QTKTableView> m_tableView;
     Keys m_keys;
     SortQueue m_sortQueue;
+    bool m_reloading = false;
+    bool m_changedWhileReloading = false;
 };

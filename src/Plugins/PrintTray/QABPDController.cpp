@@ -1,15 +1,20 @@
 #include "Plugins/PrintTray/QABPDController.h"
 
 #include "Contracts/ClassNames.h"
+#include "Contracts/Contacts.h"
 #include "Contracts/Shell.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillContactKit/QCKPersonPrintPage.h"
 #include "Kits/QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
+#include "Kits/QuillToolKit/QTKPDFView.h"
+#include "Kits/QuillToolKit/QTKTableView.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Strings.h"
+#include "Plugins/PrintTray/PDImageButton.h"
 #include "Plugins/PrintTray/PrintTrayCommon.h"
 #include "Plugins/PrintTray/PrintTrayMainView.h"
 #include "Plugins/PrintTray/PrintTraySortOrders.h"
@@ -24,18 +29,33 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMutex>
+#include <QSlider>
 
 CW_REGISTER_SHARED_CLASS(QABPDController, ContactPrintTray, QABPluginProtocol, SourceDropTarget, ApplicationLifecycle,
-                         MenuValidation);
+                         MenuValidation, TrayPrinting);
 
 namespace {
 
 const QString DragType = QStringLiteral("QABUIDPerson");
+const QString StyleKey = QStringLiteral("IndexContactStyle");
+const QString FontKey = QStringLiteral("IndexContactFont");
+const QString PropertiesKey = QStringLiteral("PDDefaultContactProperties");
+const QString WithPhotoKey = QStringLiteral("PDDefaultWithPhoto");
+
+UserDefaults *defaults()
+{
+    return UserDefaults::standardUserDefaults();
+}
+
+QMainWindow *mainWindow()
+{
+    auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
+    return shell ? shell->mainWindow() : nullptr;
+}
 
 QMenu *pluginsMenu()
 {
-    auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
-    QMainWindow *window = shell ? shell->mainWindow() : nullptr;
+    QMainWindow *window = mainWindow();
     auto *bar = window ? qobject_cast<QMenuBar *>(window->menuWidget()) : nullptr;
     if (!bar)
         return nullptr;
@@ -60,6 +80,10 @@ QABPDController *QABPDController::sharedInstance()
 
 QABPDController::QABPDController()
     : m_pluginNode(PrintTray::makeTrayNode(ClassName::QABPDController, nullptr))
+    , m_printer(QStringLiteral("ABPerson"), ClassName::QABPDController)
+    , m_pageMakers{&QCKPersonPrintPage::createHtmlPrintWithContactsAndPropertiesWithIndexFontWithPhotos,
+                   &QCKPersonPrintPage::createHtmlPrintStringWithPropertiesWithIndexFontWithPhoto}
+    , m_withPhoto(defaults()->boolForKey(WithPhotoKey))
 {
     NotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("canAddPluginMenusNowNotification"), nullptr,
                                                      [this](const Notification &) { canAddaPluginMenuItem(); });
@@ -89,14 +113,18 @@ QWidget *QABPDController::displayView()
     }, this);
     auto *view = new PrintTrayMainView(m_table);
     m_printView = view;
-    connect(m_table, &PrintTrayTable::selectionDidChange, view,
-            [this, view] { view->tableViewDidChange(int(m_table->selectedRows().size())); });
+    connect(m_table, &PrintTrayTable::selectionDidChange, this, &QABPDController::tableViewDidChange);
     connect(m_table, &PrintTrayTable::deleteRequested, this, &QABPDController::deleteItemsForTableView);
     connect(m_table, &PrintTrayTable::printRequested, this, [this] { print(m_table); });
     connect(view->printButton, &QToolButton::clicked, this, [this, view] { print(view->printButton); });
+    connect(view->otherPrintButton, &QToolButton::clicked, this, [this, view] { otherPrintButtonActivated(view->otherPrintButton); });
+    connect(view->maxZoomButton, &QToolButton::clicked, this, [this, view] { maxZoomButtonActivated(view->maxZoomButton); });
+    connect(view->minZoomButton, &QToolButton::clicked, this, [this, view] { minZoomButtonActivated(view->minZoomButton); });
+    setupPDPrintInfo();
     m_table->restoreLayout();
     // The contact tray shows its queue in the table's order from the start.
     searchActivatedWithText(QString());
+    updatePreview();
     return m_printView;
 }
 
@@ -155,14 +183,173 @@ void QABPDController::updateDisplayViewWithItem(const QFKNodePtr &node)
     searchActivatedWithText(node ? node->nodeData().value(QLatin1String(SourceNodeKey::Search)).toString() : QString());
 }
 
+void QABPDController::tableViewDidChange()
+{
+    const int selected = int(m_table->selectedRows().size());
+    if (PrintTrayMainView *view = printView())
+        view->tableViewDidChange(selected);
+    if (selected > 0) {
+        printButtonEnabled();
+        otherPrintButtonEnabled();
+    } else {
+        printButtonDisabled();
+        otherPrintButtonDisabled();
+    }
+    updatePreview();
+}
+
+void QABPDController::setPageMakers(PageMakers makers)
+{
+    m_pageMakers = std::move(makers);
+}
+
+void QABPDController::setupPDPrintInfo()
+{
+    m_printer.printInfo().setup();
+}
+
+void QABPDController::updatePrintInfo()
+{
+    m_printer.printInfo().update();
+}
+
+QSet<QString> QABPDController::propertySet() const
+{
+    return QCKPersonPrintPage::propertiesForAttributeNames(defaults()->stringArrayForKey(PropertiesKey));
+}
+
+QStringList QABPDController::pagesFor(const QList<QCKPersonPtr> &persons, PDPrintJob::Style style) const
+{
+    const QSet<QString> properties = propertySet();
+    const int indexFont = PDTrayPrinter::indexFontForKey(FontKey);
+    if (style == PDPrintJob::Style::List)
+        return {m_pageMakers.list(persons, properties, indexFont, m_withPhoto)};
+    QStringList pages;
+    for (const QCKPersonPtr &person : persons)
+        pages.append(m_pageMakers.card(*person, properties, indexFont, m_withPhoto));
+    return pages;
+}
+
+void QABPDController::updatePreview()
+{
+    PrintTrayMainView *view = printView();
+    if (!view)
+        return;
+    m_withPhoto = defaults()->boolForKey(WithPhotoKey);
+    const int row = m_table->selectedRow();
+    const QString page = PDTrayPrinter::styleForKey(StyleKey) == PDPrintJob::Style::Cards && row >= 0
+        ? pagesFor({m_model->elementAt(row)}, PDPrintJob::Style::Cards).constFirst()
+        : pagesFor(selectedObjects(), PDPrintJob::Style::List).constFirst();
+    m_printer.updatePreview(page, view->pdfView);
+}
+
+void QABPDController::raiseCounts(const QList<QCKPersonPtr> &persons)
+{
+    m_queue.raisePrintedCount(persons);
+    reloadTable(true);
+}
+
+void QABPDController::printContacts(const QList<QCKPersonPtr> &persons, PDPrintJob::Mode mode, QWidget *window,
+                                    bool countWhenDone)
+{
+    if (!m_printer.printInfo().isSetUp())
+        setupPDPrintInfo();
+    const PDPrintJob::Style style = PDTrayPrinter::styleForKey(StyleKey);
+    m_printer.startJob(style, pagesFor(persons, style), mode, window, [this, persons, countWhenDone](bool success) {
+        if (success && countWhenDone)
+            raiseCounts(persons);
+    });
+}
+
 void QABPDController::print(QObject *)
 {
-    PrintTray::reportPrintingUnavailable(ClassName::QABPDController, int(selectedObjects().size()));
+    PrintTrayMainView *view = printView();
+    if (!view || view->printButton->isImageDisabled())
+        return;
+    reloadTable(true);
+    const QList<QCKPersonPtr> selected = selectedObjects();
+    if (selected.isEmpty())
+        return;
+    printContacts(selected, PDPrintJob::Mode::Panels, m_table->tableView()->window(), true);
 }
 
 void QABPDController::printAllButtonActivated(QObject *)
 {
-    PrintTray::reportPrintingUnavailable(ClassName::QABPDController, m_queue.count());
+    const QList<QCKPersonPtr> all = m_queue.displayedPrints();
+    if (all.isEmpty())
+        return;
+    QWidget *window = m_table ? m_table->tableView()->window() : mainWindow();
+    printContacts(all, PDPrintJob::Mode::Panels, window, true);
+}
+
+void QABPDController::startPrintWithContacts(const QList<QCKPersonPtr> &persons)
+{
+    if (!m_printer.printInfo().isSetUp())
+        setupPDPrintInfo();
+    m_withPhoto = defaults()->boolForKey(WithPhotoKey);
+    const PDPageSetup::InstantPrint instant = PDPageSetup::instantPrintMode(
+        defaults()->integerForKey(QStringLiteral("PrintTrayActionIndex")), m_printer.printInfo().printerName());
+    const PDPrintJob::Mode mode = instant == PDPageSetup::InstantPrint::Preview ? PDPrintJob::Mode::Preview
+        : instant == PDPageSetup::InstantPrint::SpoolWithPanels                 ? PDPrintJob::Mode::Panels
+                                                                                : PDPrintJob::Mode::Spool;
+    printContacts(persons, mode, mainWindow(), false);
+    // The counts rise as the job starts, whatever becomes of it.
+    raiseCounts(persons);
+}
+
+void QABPDController::otherPrintButtonActivated(QObject *)
+{
+    PrintTrayMainView *view = printView();
+    if (!view || view->otherPrintButton->isImageDisabled())
+        return;
+    std::unique_ptr<ContactPrinting> printing = ClassRegistry::create<ContactPrinting>(ClassName::QABKContactPrintController);
+    if (!printing)
+        return;
+    printing->initWithContacts(selectedObjects());
+    printing->setDefaultProperties(defaults()->stringArrayForKey(PropertiesKey));
+    printing->setDefaultWithPhoto(defaults()->boolForKey(WithPhotoKey));
+    printing->showWindow();
+    (void)printing.release(); // its window owns it now
+}
+
+void QABPDController::printButtonEnabled()
+{
+    if (PrintTrayMainView *view = printView())
+        view->setPrintButtonEnabled(true);
+}
+
+void QABPDController::printButtonDisabled()
+{
+    if (PrintTrayMainView *view = printView())
+        view->setPrintButtonEnabled(false);
+}
+
+void QABPDController::otherPrintButtonEnabled()
+{
+    if (PrintTrayMainView *view = printView())
+        view->setOtherPrintButtonEnabled(true);
+}
+
+void QABPDController::otherPrintButtonDisabled()
+{
+    if (PrintTrayMainView *view = printView())
+        view->setOtherPrintButtonEnabled(false);
+}
+
+void QABPDController::maxZoomButtonActivated(QObject *)
+{
+    if (PrintTrayMainView *view = printView()) {
+        view->zoomSlider->setValue(view->zoomSlider->maximum());
+        view->pdfView->updateSlider();
+    }
+}
+
+void QABPDController::minZoomButtonActivated(QObject *)
+{
+    if (PrintTrayMainView *view = printView()) {
+        view->zoomSlider->setValue(view->zoomSlider->minimum());
+        view->pdfView->updateSlider();
+    }
 }
 
 void QABPDController::reloadTable(bool keepSelection)
@@ -254,8 +441,8 @@ void QABPDController::clearPrintButtonActivated(QObject *)
 {
     m_queue.clear();
     reloadTable(false);
-    if (PrintTrayMainView *view = printView())
-        view->tableViewDidChange(0);
+    if (m_table)
+        tableViewDidChange();
     reloadNodes();
 }
 
@@ -286,7 +473,3 @@ void QABPDController::canAddaPluginMenuItem()
     plugins->addMenu(submenu);
 }
 
-void QABPDController::startPrintWithContacts(const QList<QCKPersonPtr> &persons)
-{
-    PrintTray::reportInstantPrintUnavailable(ClassName::QABPDController, int(persons.size()));
-}

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "Contracts/PrintTray.h"
+#include "Plugins/PrintTray/PDTrayPrinter.h"
 #include "Plugins/PrintTray/PrintTrayQueue.h"
 #include "Plugins/PrintTray/PrintTraySidebar.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+
+#include <functional>
 
 class PrintTrayMainView;
 class QABPDGroupController;
@@ -18,7 +22,10 @@ class PrintTrayElementModel;
 // of the contact source list. Contacts come in by the contacts mode's send-to-tray action and by
 // drops on the node, and leave when they are deleted or the tray is cleared. With
 // "CleanPrintTray" on, the tray is restored from "PrintTray.plist" at start and saved at quit.
-class QABPDController : public QObject, public ContactPrintTray, public PrintTraySidebarOwner
+// The selection is previewed as a PDF beside the table; the selection, the whole tray and the
+// contacts dropped on the node print with the pages of the contact kit, and a print that went
+// through raises the printed counts.
+class QABPDController : public QObject, public ContactPrintTray, public PrintTraySidebarOwner, public TrayPrinting
 {
     Q_OBJECT
 
@@ -55,8 +62,42 @@ public:
     void updateDisplayViewWithItem(const QFKNodePtr &node) override;
     void printAllButtonActivated(QObject *sender) override;
 
-    // Prints the selection (the print button, a double click on a row, Return).
+    // TrayPrinting
+    void updatePrintInfo() override;
+    // Writes the page of the selection (List style; in Cards style the card of the most
+    // recently selected row) as the tray's cache PDF and shows it.
+    void updatePreview() override;
+
+    // Prints the selection through the print panel (the print button, a double click on a row,
+    // Return); nothing while the print button is disabled. Counts rise when the job went through.
     void print(QObject *sender);
+    void printElements() { print(nullptr); }
+    // Opens the contact print window on the selection; nothing while its button is disabled.
+    void otherPrintButtonActivated(QObject *sender);
+    // Prints dropped contacts at once ("PrintTrayActionIndex": 0 a preview, otherwise spooled,
+    // with the print panel for 1 when no printer is set up); their counts rise as it starts.
+    void startPrintWithContacts(const QList<QCKPersonPtr> &persons);
+    // The print buttons' states, as their images.
+    void printButtonEnabled();
+    void printButtonDisabled();
+    void otherPrintButtonEnabled();
+    void otherPrintButtonDisabled();
+    // The zoom buttons: the slider to its end, then the page view follows.
+    void maxZoomButtonActivated(QObject *sender);
+    void minZoomButtonActivated(QObject *sender);
+    // Makes the tray's page set-up.
+    void setupPDPrintInfo();
+    PDPrintInfo &printInfo() { return m_printer.printInfo(); }
+    // The tray's cache PDF.
+    QString pathString() const { return m_printer.pathString(); }
+
+    // The page makers: the contact kit's print pages unless tests put others in.
+    struct PageMakers
+    {
+        std::function<QString(const QList<QCKPersonPtr> &, const QSet<QString> &, int indexFont, bool withPhotos)> list;
+        std::function<QString(const QCKPerson &, const QSet<QString> &, int indexFont, bool withPhoto)> card;
+    };
+    void setPageMakers(PageMakers makers);
     // Puts the text into the selected sidebar node's "Search" and runs the search for it.
     void searchActivatedWithText(const QString &text);
     QString statusContactString() const;
@@ -80,8 +121,14 @@ public:
 
 private:
     QABPDController();
-    void startPrintWithContacts(const QList<QCKPersonPtr> &persons);
     void reloadTable(bool keepSelection);
+    void tableViewDidChange();
+    QSet<QString> propertySet() const;
+    // The pages of a job: one list page, or one card per contact.
+    QStringList pagesFor(const QList<QCKPersonPtr> &persons, PDPrintJob::Style style) const;
+    // Prints the contacts; with `countWhenDone` their counts rise once the job went through.
+    void printContacts(const QList<QCKPersonPtr> &persons, PDPrintJob::Mode mode, QWidget *window, bool countWhenDone);
+    void raiseCounts(const QList<QCKPersonPtr> &persons);
 
     PrintTrayQueue<QCKPerson> m_queue;
     QFKNodePtr m_pluginNode;
@@ -90,4 +137,7 @@ private:
     QABPDGroupController *m_sidebar = nullptr;
     QFKNodePtr m_selectedItem;
     QPointer<QWidget> m_printView;
+    PDTrayPrinter m_printer;
+    PageMakers m_pageMakers;
+    bool m_withPhoto = false;
 };

@@ -5,8 +5,12 @@
 #include "Contracts/Tasks.h"
 #include "Kits/QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillFoundationKit/QFKNode.h"
+#include "Contracts/TaskWindows.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
+#include "Kits/QuillToolKit/QTKPDFView.h"
+#include "Kits/QuillToolKit/QTKTableView.h"
 #include "Platform/ClassRegistry.h"
+#include "Plugins/PrintTray/PDImageButton.h"
 #include "Plugins/PrintTray/PrintTrayCommon.h"
 #include "Plugins/PrintTray/PrintTrayMainView.h"
 #include "Plugins/PrintTray/PrintTraySortOrders.h"
@@ -16,16 +20,35 @@
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+#include "QuillVCalKit/Classes/QVKTodoPageCache.h"
+#include "QuillVCalKit/Classes/QVKTodoPrintPages.h"
+#include "Widgets/QABMainWindow.h"
 
+#include <QFileInfo>
 #include <QMimeData>
 #include <QMutex>
+#include <QSlider>
 
 CW_REGISTER_SHARED_CLASS(QABPDTaskController, TaskPrintTray, QABTaskPluginProtocol, TaskSourceController,
-                         SourceDropTarget, ApplicationLifecycle, MenuValidation);
+                         SourceDropTarget, ApplicationLifecycle, MenuValidation, TrayPrinting);
 
 namespace {
 
 const QString DragType = QStringLiteral("QABUIDTask");
+const QString StyleKey = QStringLiteral("IndexTaskStyle");
+const QString FontKey = QStringLiteral("IndexTaskFont");
+const QString PropertiesKey = QStringLiteral("PDDefaultTaskProperties");
+
+UserDefaults *defaults()
+{
+    return UserDefaults::standardUserDefaults();
+}
+
+QMainWindow *mainWindow()
+{
+    auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
+    return shell ? shell->mainWindow() : nullptr;
+}
 
 // The tasks of the drag that the class named `source` started: the task list or the task table
 // of the selected contacts.
@@ -59,6 +82,9 @@ QABPDTaskController *QABPDTaskController::sharedInstance()
 
 QABPDTaskController::QABPDTaskController()
     : m_pluginNode(PrintTray::makeTrayNode(ClassName::QABPDTaskController, this))
+    , m_printer(QStringLiteral("QVKCalendarTodo"), ClassName::QABPDTaskController)
+    , m_pageMakers{&QVKTodoPrintPages::createHtmlPrintWithTasksAndPropertiesWithIndexFont,
+                   &QVKTodoPrintPages::createHtmlPrintStringWithPropertiesWithIndexFont}
 {
 }
 
@@ -78,9 +104,13 @@ QWidget *QABPDTaskController::mainView()
     connect(m_table, &PrintTrayTable::selectionDidChange, this, &QABPDTaskController::tableViewDidChange);
     connect(m_table, &PrintTrayTable::deleteRequested, this, &QABPDTaskController::deleteItemsForTableView);
     connect(m_table, &PrintTrayTable::printRequested, this, [this] { print(m_table); });
-    connect(printView()->printButton, &QToolButton::clicked, this, [this] { print(printView()->printButton); });
+    PrintTrayMainView *view = printView();
+    connect(view->maxZoomButton, &QToolButton::clicked, this, [this, view] { maxZoomButtonActivated(view->maxZoomButton); });
+    connect(view->minZoomButton, &QToolButton::clicked, this, [this, view] { minZoomButtonActivated(view->minZoomButton); });
+    setupPDPrintInfo();
     // Unlike the contact tray, the queue takes the table's order only at its next change.
     m_table->restoreLayout();
+    updatePreview();
     return m_printView;
 }
 
@@ -89,13 +119,28 @@ PrintTrayMainView *QABPDTaskController::printView() const
     return qobject_cast<PrintTrayMainView *>(m_printView.data());
 }
 
-void QABPDTaskController::tableViewDidChange()
+void QABPDTaskController::refillSelectedElements()
 {
     m_selectedElements.clear();
+    if (!m_table)
+        return;
     for (int row : m_table->selectedRows())
         m_selectedElements.append(m_model->elementAt(row));
+}
+
+void QABPDTaskController::tableViewDidChange()
+{
+    refillSelectedElements();
     if (PrintTrayMainView *view = printView())
         view->tableViewDidChange(int(m_selectedElements.size()));
+    if (!m_selectedElements.isEmpty()) {
+        printButtonEnabled();
+        otherPrintButtonEnabled();
+    } else {
+        printButtonDisabled();
+        otherPrintButtonDisabled();
+    }
+    updatePreview();
 }
 
 void QABPDTaskController::deleteItemsForTableView()
@@ -125,14 +170,164 @@ void QABPDTaskController::updateDisplayViewWithItem(const QFKNodePtr &node)
     // The task tray's search does nothing.
 }
 
+void QABPDTaskController::setPageMakers(PageMakers makers)
+{
+    m_pageMakers = std::move(makers);
+}
+
+void QABPDTaskController::setupPDPrintInfo()
+{
+    m_printer.printInfo().setup();
+}
+
+void QABPDTaskController::updatePrintInfo()
+{
+    m_printer.printInfo().update();
+}
+
+QStringList QABPDTaskController::pagesFor(const QList<QVKCalendarTodoPtr> &tasks, PDPrintJob::Style style) const
+{
+    if (!QFileInfo(QVKTodoPageCache::cacheFolder()).isDir())
+        QVKTodoPageCache::createHtmlCache();
+    const QStringList keys = defaults()->stringArrayForKey(PropertiesKey);
+    const QSet<QString> properties(keys.begin(), keys.end());
+    const int indexFont = PDTrayPrinter::indexFontForKey(FontKey);
+    if (style == PDPrintJob::Style::List)
+        return {m_pageMakers.list(tasks, properties, indexFont)};
+    QStringList pages;
+    for (const QVKCalendarTodoPtr &task : tasks)
+        pages.append(m_pageMakers.card(*task, properties, indexFont));
+    return pages;
+}
+
+void QABPDTaskController::updatePreview()
+{
+    PrintTrayMainView *view = printView();
+    if (!view)
+        return;
+    refillSelectedElements();
+    const int row = m_table->selectedRow();
+    const QString page = PDTrayPrinter::styleForKey(StyleKey) == PDPrintJob::Style::Cards && row >= 0
+        ? pagesFor({m_model->elementAt(row)}, PDPrintJob::Style::Cards).constFirst()
+        : pagesFor(m_selectedElements, PDPrintJob::Style::List).constFirst();
+    m_printer.updatePreview(page, view->pdfView);
+}
+
+void QABPDTaskController::raiseCounts(const QList<QVKCalendarTodoPtr> &tasks)
+{
+    m_queue.raisePrintedCount(tasks);
+    reloadTable(true);
+}
+
+void QABPDTaskController::printTasks(const QList<QVKCalendarTodoPtr> &tasks, PDPrintJob::Mode mode, QWidget *window,
+                                     bool countWhenDone)
+{
+    if (!m_printer.printInfo().isSetUp())
+        setupPDPrintInfo();
+    const PDPrintJob::Style style = PDTrayPrinter::styleForKey(StyleKey);
+    m_printer.startJob(style, pagesFor(tasks, style), mode, window, [this, tasks, countWhenDone](bool success) {
+        if (success && countWhenDone)
+            raiseCounts(tasks);
+    });
+}
+
 void QABPDTaskController::print(QObject *)
 {
-    PrintTray::reportPrintingUnavailable(ClassName::QABPDTaskController, int(m_selectedElements.size()));
+    PrintTrayMainView *view = printView();
+    if (!view || view->printButton->isImageDisabled())
+        return;
+    reloadTable(true);
+    refillSelectedElements();
+    if (m_selectedElements.isEmpty())
+        return;
+    printTasks(m_selectedElements, PDPrintJob::Mode::Panels, m_table->tableView()->window(), true);
 }
 
 void QABPDTaskController::printAllButtonActivated(QObject *)
 {
-    PrintTray::reportPrintingUnavailable(ClassName::QABPDTaskController, m_queue.count());
+    const QList<QVKCalendarTodoPtr> all = m_queue.displayedPrints();
+    if (all.isEmpty())
+        return;
+    QWidget *window = m_table ? m_table->tableView()->window() : mainWindow();
+    printTasks(all, PDPrintJob::Mode::Panels, window, true);
+}
+
+void QABPDTaskController::startPrintWithTasks(const QList<QVKCalendarTodoPtr> &tasks)
+{
+    if (!m_printer.printInfo().isSetUp())
+        setupPDPrintInfo();
+    const PDPageSetup::InstantPrint instant = PDPageSetup::instantPrintMode(
+        defaults()->integerForKey(QStringLiteral("PrintTrayActionIndex")), m_printer.printInfo().printerName());
+    const PDPrintJob::Mode mode = instant == PDPageSetup::InstantPrint::Preview ? PDPrintJob::Mode::Preview
+        : instant == PDPageSetup::InstantPrint::SpoolWithPanels                 ? PDPrintJob::Mode::Panels
+                                                                                : PDPrintJob::Mode::Spool;
+    printTasks(tasks, mode, mainWindow(), false);
+    // The counts rise as the job starts, whatever becomes of it.
+    raiseCounts(tasks);
+}
+
+void QABPDTaskController::otherPrintButtonActivated(QObject *)
+{
+    refillSelectedElements();
+    std::unique_ptr<TaskPrintWindow> window = ClassRegistry::create<TaskPrintWindow>(ClassName::QCLKTaskPrintController);
+    if (!window)
+        return;
+    window->initWithTasks(m_selectedElements);
+    const QVariant stored = defaults()->objectForKey(PropertiesKey);
+    window->setDefaultProperties(stored.typeId() == QMetaType::QVariantList ? std::optional(stored.toStringList()) : std::nullopt);
+    window->showWindow();
+    (void)window.release(); // its window owns it now
+}
+
+void QABPDTaskController::printButtonEnabled()
+{
+    PrintTrayMainView *view = printView();
+    if (!view)
+        return;
+    view->setPrintButtonEnabled(true);
+    if (!m_printAction)
+        m_printAction = connect(view->printButton, &QToolButton::clicked, this, [this, view] { print(view->printButton); });
+}
+
+void QABPDTaskController::printButtonDisabled()
+{
+    if (PrintTrayMainView *view = printView())
+        view->setPrintButtonEnabled(false);
+    disconnect(m_printAction);
+}
+
+void QABPDTaskController::otherPrintButtonEnabled()
+{
+    PrintTrayMainView *view = printView();
+    if (!view)
+        return;
+    view->setOtherPrintButtonEnabled(true);
+    if (!m_otherPrintAction)
+        m_otherPrintAction = connect(view->otherPrintButton, &QToolButton::clicked, this,
+                                     [this, view] { otherPrintButtonActivated(view->otherPrintButton); });
+}
+
+void QABPDTaskController::otherPrintButtonDisabled()
+{
+    if (PrintTrayMainView *view = printView())
+        view->setOtherPrintButtonEnabled(false);
+    disconnect(m_otherPrintAction);
+}
+
+void QABPDTaskController::maxZoomButtonActivated(QObject *)
+{
+    if (PrintTrayMainView *view = printView()) {
+        view->zoomSlider->setValue(view->zoomSlider->maximum());
+        view->pdfView->updateSlider();
+    }
+}
+
+void QABPDTaskController::minZoomButtonActivated(QObject *)
+{
+    if (PrintTrayMainView *view = printView()) {
+        view->zoomSlider->setValue(view->zoomSlider->minimum());
+        view->pdfView->updateSlider();
+    }
 }
 
 void QABPDTaskController::reloadTable(bool keepSelection)
@@ -229,8 +424,8 @@ void QABPDTaskController::clearPrintButtonActivated(QObject *)
 {
     m_queue.clear();
     reloadTable(false);
-    if (PrintTrayMainView *view = printView())
-        view->tableViewDidChange(0);
+    if (m_table)
+        tableViewDidChange();
     reloadNodes();
 }
 
@@ -245,7 +440,3 @@ void QABPDTaskController::reloadNodes()
     }
 }
 
-void QABPDTaskController::startPrintWithTasks(const QList<QVKCalendarTodoPtr> &tasks)
-{
-    PrintTray::reportInstantPrintUnavailable(ClassName::QABPDTaskController, int(tasks.size()));
-}

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "Contracts/PrintTray.h"
+#include "Plugins/PrintTray/PDTrayPrinter.h"
 #include "Plugins/PrintTray/PrintTrayQueue.h"
 #include "Plugins/PrintTray/PrintTraySidebar.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+
+#include <functional>
 
 class PrintTrayMainView;
 class QABPDTaskGroupController;
@@ -16,9 +20,9 @@ class PrintTrayElementModel;
 
 // The task print tray, twin of the contact tray: a queue of the task store's tasks, shown as a
 // node of the task source list, fed by the task views' send-to-tray actions and by drops, and
-// emptied of the tasks moved to the trash.
+// emptied of the tasks moved to the trash. It previews and prints with the task print pages.
 class QABPDTaskController : public QObject, public TaskPrintTray, public virtual MenuValidation,
-                            public PrintTraySidebarOwner
+                            public PrintTraySidebarOwner, public TrayPrinting
 {
     Q_OBJECT
 
@@ -53,8 +57,39 @@ public:
     void updateDisplayViewWithItem(const QFKNodePtr &node) override;
     void printAllButtonActivated(QObject *sender) override;
 
-    // Prints the selection (the print button, a double click on a row, Return).
+    // TrayPrinting
+    void updatePrintInfo() override;
+    // Refills the selected tasks and writes their page (List style; in Cards style the card of
+    // the most recently selected row) as the tray's cache PDF, and shows it.
+    void updatePreview() override;
+
+    // Prints the selection through the print panel (the print button, a double click on a row,
+    // Return); nothing while the print button is disabled. Counts rise when the job went through.
     void print(QObject *sender);
+    void printElements() { print(nullptr); }
+    // Opens the task print window on the selection.
+    void otherPrintButtonActivated(QObject *sender);
+    // Prints dropped tasks at once, as the contact tray does; their counts rise as it starts.
+    void startPrintWithTasks(const QList<QVKCalendarTodoPtr> &tasks);
+    // The print buttons' states, as their images; enabling attaches the button's action and
+    // disabling takes it off.
+    void printButtonEnabled();
+    void printButtonDisabled();
+    void otherPrintButtonEnabled();
+    void otherPrintButtonDisabled();
+    void maxZoomButtonActivated(QObject *sender);
+    void minZoomButtonActivated(QObject *sender);
+    void setupPDPrintInfo();
+    PDPrintInfo &printInfo() { return m_printer.printInfo(); }
+    QString pathString() const { return m_printer.pathString(); }
+
+    // The page makers: the task print pages unless tests put others in.
+    struct PageMakers
+    {
+        std::function<QString(const QList<QVKCalendarTodoPtr> &, const QSet<QString> &, int indexFont)> list;
+        std::function<QString(const QVKCalendarTodo &, const QSet<QString> &, int indexFont)> card;
+    };
+    void setPageMakers(PageMakers makers);
     QString statusTaskString() const;
     void reloadNodes();
 
@@ -72,9 +107,12 @@ public:
 
 private:
     QABPDTaskController();
-    void startPrintWithTasks(const QList<QVKCalendarTodoPtr> &tasks);
     void reloadTable(bool keepSelection);
     void tableViewDidChange();
+    void refillSelectedElements();
+    QStringList pagesFor(const QList<QVKCalendarTodoPtr> &tasks, PDPrintJob::Style style) const;
+    void printTasks(const QList<QVKCalendarTodoPtr> &tasks, PDPrintJob::Mode mode, QWidget *window, bool countWhenDone);
+    void raiseCounts(const QList<QVKCalendarTodoPtr> &tasks);
 
     PrintTrayQueue<QVKCalendarTodo> m_queue;
     QFKNodePtr m_pluginNode;
@@ -84,4 +122,8 @@ private:
     QABPDTaskGroupController *m_sidebar = nullptr;
     QFKNodePtr m_selectedItem;
     QPointer<QWidget> m_printView;
+    PDTrayPrinter m_printer;
+    PageMakers m_pageMakers;
+    QMetaObject::Connection m_printAction;
+    QMetaObject::Connection m_otherPrintAction;
 };

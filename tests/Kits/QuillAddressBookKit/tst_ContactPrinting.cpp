@@ -109,7 +109,7 @@ private slots:
         QVERIFY(printing);
         auto *controller = dynamic_cast<QABKContactPrintController *>(printing.get());
         QVERIFY(controller);
-        controller->setContacts({contact(QStringLiteral("Ann"), QStringLiteral("Lee"), QStringLiteral("+33 1 23"), QStringLiteral("ann@example.org")),
+        controller->initWithContacts({contact(QStringLiteral("Ann"), QStringLiteral("Lee"), QStringLiteral("+33 1 23"), QStringLiteral("ann@example.org")),
                                  contact(QStringLiteral("Bob"), QStringLiteral("Ray"), QStringLiteral("+33 4 56"), QStringLiteral("bob@example.org"))});
         controller->setDefaultProperties({QStringLiteral("Email")});
         controller->setDefaultWithPhoto(withPhoto);
@@ -134,7 +134,7 @@ private slots:
     {
         UserDefaults::standardUserDefaults()->setObjectForKey(1, QStringLiteral("IndexContactFont"));
         auto *controller = new QABKContactPrintController;
-        controller->setContacts({contact(QStringLiteral("Ann"), QStringLiteral("Lee"), QStringLiteral("+33 1 23"), QStringLiteral("ann@example.org")),
+        controller->initWithContacts({contact(QStringLiteral("Ann"), QStringLiteral("Lee"), QStringLiteral("+33 1 23"), QStringLiteral("ann@example.org")),
                                  contact(QStringLiteral("Bob"), QStringLiteral("Ray"), QStringLiteral("+33 4 56"), QStringLiteral("bob@example.org"))});
         controller->setDefaultProperties({QStringLiteral("Phone"), QStringLiteral("Email"), QStringLiteral("Company")});
         controller->setDefaultWithPhoto(true);
@@ -160,7 +160,7 @@ private slots:
             many.append(contact(QStringLiteral("P%1").arg(i), QStringLiteral("Long"), QStringLiteral("1"), QStringLiteral("p@example.org")));
 
         auto *finishing = new QABKContactPrintController;
-        finishing->setContacts(many);
+        finishing->initWithContacts(many);
         finishing->setDefaultProperties({QStringLiteral("Phone")});
         QPointer<QABKContactPrintController> finished(finishing);
         finishing->showWindow();
@@ -174,7 +174,7 @@ private slots:
         QTRY_VERIFY(!finished);
 
         auto *cancelling = new QABKContactPrintController;
-        cancelling->setContacts(many);
+        cancelling->initWithContacts(many);
         QPointer<QABKContactPrintController> cancelled(cancelling);
         cancelling->showWindow();
         QVERIFY(cancelling->progressSheet());

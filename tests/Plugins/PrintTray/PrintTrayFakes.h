@@ -7,12 +7,15 @@
 #include "Contracts/SourceProviders.h"
 #include "Contracts/Tasks.h"
 #include "Kits/QuillFoundationKit/QFKNode.h"
+#include "Plugins/PrintTray/PDPrintPanels.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 
 #include <QDateTime>
 #include <QImage>
 #include <QObject>
+#include <QPrinter>
 #include <QStringList>
+#include <QTemporaryDir>
 
 // Stand-ins for the classes the trays and the pane reach by name, journalling what they are told.
 
@@ -110,4 +113,51 @@ public:
 private:
     QString m_name;
     QStringList *m_journal;
+};
+
+// The system's print panels as the tests see them while one of these lives: each call journalled
+// ("panel", "spool", "preview"), the panel confirmed or cancelled as told, and every job printed
+// into a PDF file of its own.
+class RecordingPrintPanels : public PDPrintPanels
+{
+public:
+    RecordingPrintPanels() { PDPrintPanels::setCurrent(this); }
+    ~RecordingPrintPanels() override { PDPrintPanels::setCurrent(nullptr); }
+
+    QStringList journal;
+    QStringList files; // one per job, in order
+    bool confirm = true;
+    QWidget *window = nullptr;
+
+    void runPrintPanel(QPrinter *printer, QWidget *parent, std::function<void(bool)> done) override
+    {
+        journal << QStringLiteral("panel");
+        window = parent;
+        toPdf(printer);
+        done(confirm);
+    }
+    void willSpool(QPrinter *printer) override
+    {
+        journal << QStringLiteral("spool");
+        toPdf(printer);
+    }
+    void runPreview(QPrinter *printer, QWidget *parent, std::function<void(QPrinter *)> paint,
+                    std::function<void()> closed) override
+    {
+        journal << QStringLiteral("preview");
+        window = parent;
+        toPdf(printer);
+        paint(printer);
+        closed();
+    }
+
+private:
+    void toPdf(QPrinter *printer)
+    {
+        files << m_folder.filePath(QStringLiteral("job-%1.pdf").arg(files.size() + 1));
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(files.last());
+    }
+
+    QTemporaryDir m_folder;
 };

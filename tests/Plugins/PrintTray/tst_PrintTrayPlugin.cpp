@@ -32,8 +32,9 @@ private slots:
         QVERIFY(ClassRegistry::find<QABTaskPluginProtocol>(ClassName::QABPDTaskController));
         QVERIFY(ClassRegistry::find<TaskSourceController>(ClassName::QABPDTaskController));
         QVERIFY(ClassRegistry::find<QABPreferencesProtocol>(ClassName::QABPDPrefController));
-        // Printing is not part of this version: the pane's refresh finds nothing.
-        QVERIFY(!ClassRegistry::find<TrayPrinting>(ClassName::QABPDController));
+        // The pane's refresh after a save finds both trays.
+        QVERIFY(ClassRegistry::find<TrayPrinting>(ClassName::QABPDController));
+        QVERIFY(ClassRegistry::find<TrayPrinting>(ClassName::QABPDTaskController));
     }
 };
 

@@ -243,8 +243,10 @@ private slots:
         fill(contacts, 2);
         sourceList.clear();
         QVERIFY(!sidebar->printAllButton()->isImageDisabled());
+        RecordingPrintPanels panels;
+        panels.confirm = false;
         QTest::mouseClick(sidebar->printAllButton(), Qt::LeftButton);
-        QVERIFY(log.contains(QStringLiteral("printing is not available in this version; 2 elements not printed")));
+        QCOMPARE(panels.journal, QStringList{QStringLiteral("panel")});
         QCOMPARE(queued(contacts), 2);
         QTest::mouseClick(sidebar->clearPrintButton(), Qt::LeftButton);
         QCOMPARE(queued(contacts), 0);

@@ -12,7 +12,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 
-#include "LogCapture.h"
+#include "PrintTrayFakes.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -65,6 +65,11 @@ private slots:
     void init()
     {
         tray()->clearPrintButtonActivated(nullptr);
+    }
+
+    void cleanup()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void selectionSetsLabelAndControls()
@@ -139,24 +144,23 @@ private slots:
         auto *view = qobject_cast<PrintTrayMainView *>(tray()->displayView());
         PrintTrayTable *table = tray()->printTable();
         table->selectRows({0, 2});
-        LogCapture log;
-        const QString notPrinted = QStringLiteral("QABPDController: printing is not available in this version; 2 elements not printed");
+        RecordingPrintPanels panels;
+        panels.confirm = false;
         emit table->tableView()->doubleClicked(table->model()->index(0, 0)); // the icon column
-        QVERIFY(log.lines().isEmpty());
+        QVERIFY(panels.journal.isEmpty());
         emit table->tableView()->doubleClicked(table->model()->index(0, 1));
-        QVERIFY(log.contains(notPrinted));
-        log.clear();
+        QCOMPARE(panels.journal.size(), 1);
         QTest::mouseClick(view->printButton, Qt::LeftButton);
-        QVERIFY(log.contains(notPrinted));
+        QCOMPARE(panels.journal.size(), 2);
+        QCOMPARE(panels.window, view->window());
 
         QABPDTaskController *taskTray = QABPDTaskController::sharedInstance();
         taskTray->clearPrintButtonActivated(nullptr);
         taskTray->addTasks(tasks({"Write", "Call"}));
         taskTray->mainView();
         taskTray->printTable()->selectRows({1});
-        log.clear();
         QTest::keyClick(taskTray->printTable()->tableView(), Qt::Key_Return);
-        QVERIFY(log.contains(QStringLiteral("QABPDTaskController: printing is not available in this version; 1 elements not printed")));
+        QCOMPARE(panels.journal.size(), 3);
     }
 
     void theSearchCountsTheQueue()

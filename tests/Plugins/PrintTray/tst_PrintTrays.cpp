@@ -100,6 +100,7 @@ private slots:
 
     void cleanup()
     {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         contactTray()->clearPrintButtonActivated(nullptr);
         taskTray()->clearPrintButtonActivated(nullptr);
     }
@@ -256,15 +257,17 @@ private slots:
         taskTray()->addTasks({task});
         defaults()->setBoolForKey(true, QStringLiteral("PrintNowWithPrintTray"));
 
-        LogCapture log;
+        defaults()->setIntegerForKey(2, QStringLiteral("PrintTrayActionIndex"));
+        RecordingPrintPanels panels;
         const auto info = drag(QStringLiteral("QABUIDTask"), QLatin1String(ClassName::QABTaskLocalController));
         QCOMPARE(taskTray()->outlineViewValidateDropProposedItemProposedChildIndex(nullptr, info.get(), nullptr, -1),
                  Qt::CopyAction);
         QVERIFY(taskTray()->outlineViewAcceptDropItemChildIndex(nullptr, info.get(), nullptr, -1));
         QCOMPARE(taskTray()->queue().count(), 1);
-        // The dropped list, already queued or not, would go to the instant print, which this
-        // version does not have: it says so.
-        QVERIFY(log.contains(QStringLiteral("QABPDTaskController: printing on drop is not available")));
+        // The dropped list, already queued or not, is printed at once and counted.
+        QCOMPARE(panels.journal, QStringList{QStringLiteral("spool")});
+        QCOMPARE(taskTray()->queue().printedCount(task), QStringLiteral("1"));
+        defaults()->removeObjectForKey(QStringLiteral("PrintTrayActionIndex"));
         ClassRegistry::unregisterClass(QLatin1String(ClassName::QABTaskLocalController));
     }
 

@@ -358,7 +358,7 @@ void QABAddressBookController::printElements()
     if (!printing)
         return;
     UserDefaults *defaults = UserDefaults::standardUserDefaults();
-    printing->setContacts(selectedObjects());
+    printing->initWithContacts(selectedObjects());
     printing->setDefaultProperties(defaults->objectForKey(QStringLiteral("PDDefaultContactProperties")).toStringList());
     printing->setDefaultWithPhoto(defaults->boolForKey(QStringLiteral("PDDefaultWithPhoto")));
     printing->showWindow();
