@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -39,6 +40,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace {
 
@@ -492,6 +494,42 @@ private slots:
                  m_sheet->taskReminderSoundPopupButton(), m_sheet->taskReminderEmailComboBox(),
                  m_sheet->taskReminderFileChooseButton(), m_sheet->taskReminderTimeTextField()})
             QVERIFY(!widget->isEnabled());
+    }
+
+    // The file reminder's choice and the attachments' add and remove buttons, through their
+    // open panels.
+    void filePanels()
+    {
+        m_sheet->newTaskWithDelegate(m_list);
+        m_sheet->taskReminderSwitchButton()->setChecked(true);
+        m_sheet->taskReminderFileSwitchButton()->setChecked(true);
+        m_sheet->taskReminderFileChooseButton()->click();
+        auto *choose = qobject_cast<QFileDialog *>(m_sheet->openPanel());
+        QVERIFY(choose);
+        QCOMPARE(choose->fileMode(), QFileDialog::ExistingFile);
+        QCOMPARE(choose->directory().absolutePath(), QDir::homePath());
+        emit choose->fileSelected(QStringLiteral("/home/zoe/agenda.pdf"));
+        choose->reject();
+        QCOMPARE(m_sheet->reminderFilenameString(), QStringLiteral("/home/zoe/agenda.pdf"));
+        QCOMPARE(m_sheet->taskReminderFileTextField()->text(), QStringLiteral("agenda.pdf"));
+
+        m_sheet->taskTabView()->setCurrentWidget(m_sheet->fileTabViewItem());
+        m_sheet->addFileButton()->click();
+        auto *add = qobject_cast<QFileDialog *>(m_sheet->openPanel());
+        QVERIFY(add);
+        QCOMPARE(add->windowTitle(), QStringLiteral("Task File Attachment"));
+        const QString a = QDir::home().filePath(QStringLiteral("a.txt"));
+        const QString b = QDir::home().filePath(QStringLiteral("b.txt"));
+        emit add->filesSelected({a, b, a});
+        add->reject();
+        QCOMPARE(m_sheet->attachementController()->attachedFiles(), (QStringList{a, b}));
+
+        QTreeView *outline = m_sheet->fileOutlineView();
+        const QModelIndex header = outline->model()->index(0, 0);
+        outline->selectionModel()->select(outline->model()->index(0, 0, header),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        m_sheet->removeFileButton()->click();
+        QCOMPARE(m_sheet->attachementController()->attachedFiles(), QStringList{b});
     }
 
     void webAddress_data()

@@ -97,6 +97,8 @@ public:
     QLabel *taskReminderFileTextField() const { return m_fileName; }
     QToolButton *taskReminderFileChooseButton() const { return m_fileChoose; }
     QTreeView *fileOutlineView() const { return m_fileOutline; }
+    QToolButton *addFileButton() const { return m_addFile; }
+    QToolButton *removeFileButton() const { return m_removeFile; }
     QDialog *warningPanel() const { return m_warningPanel; }
     QLabel *warningTitleTextField() const { return m_warningTitle; }
     QLabel *warningDescriptionTextField() const { return m_warningDescription; }
