@@ -21,6 +21,7 @@ inline constexpr const char QABTaskForContactController[] = "QABTaskForContactCo
 inline constexpr const char QABTaskWindowController[] = "QABTaskWindowController";
 inline constexpr const char QABReminderController[] = "QABReminderController";
 inline constexpr const char QABTaskComboBoxDelegate[] = "QABTaskComboBoxDelegate";
+inline constexpr const char QABTaskEditionController[] = "QABTaskEditionController";
 inline constexpr const char QABComCenterWindowController[] = "QABComCenterWindowController";
 inline constexpr const char QABComCenterForContactController[] = "QABComCenterForContactController";
 inline constexpr const char QABBuddyStatus[] = "QABBuddyStatus";

@@ -2,6 +2,7 @@
 
 #include "Contracts/Tasks.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -111,4 +112,33 @@ public:
     virtual ~TaskListRefresh() = default;
 
     virtual void updateTasks() = 0;
+};
+
+// The day the local task list shows ("QABTaskLocalController"), where a task editor puts the
+// start of a new task.
+class TaskListDay
+{
+public:
+    virtual ~TaskListDay() = default;
+
+    // Whether the list shows one day; the day its calendar shows.
+    virtual bool isDayMode() const = 0;
+    virtual QDate currentCalendarDate() const = 0;
+};
+
+// The task editing sheet ("QABTaskEditionController"): a whole task in one sheet on the main
+// window, handed to the delegate's saveCreatedTask or saveEditedTask when the user confirms. A
+// delegate that also answers TaskListDay starts new tasks on its day. A null delegate opens
+// nothing.
+class TaskEditionSheet
+{
+public:
+    virtual ~TaskEditionSheet() = default;
+
+    virtual void newTaskWithDelegate(TaskSaving *delegate) = 0;
+    // A new task with those persons linked.
+    virtual void newTaskWithDelegateWithContacts(TaskSaving *delegate, const QList<QCKPersonPtr> &persons) = 0;
+    virtual void editTaskWithDelegateAndTask(TaskSaving *delegate, const QVKCalendarTodoPtr &task) = 0;
+    // Reloads the title field's list of titles.
+    virtual void reloadCombo() = 0;
 };

@@ -1,5 +1,9 @@
 #include "Kits/QuillCalendarKit/QCLKTaskForm.h"
 
+#include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKMultiValue.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
 #include "Platform/CalendarDateFormat.h"
 #include "Platform/UserDefaults.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
@@ -121,11 +125,18 @@ std::optional<QDateTime> parseDate(const QString &text, const QString &format)
 
 std::optional<QTime> parseTime(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{1,2}):(\\d{2})\\s*$"));
+    static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{1,2}):(\\d{2})\\s*(?:([AaPp])[Mm])?\\s*$"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
-    const QTime time(match.captured(1).toInt(), match.captured(2).toInt());
+    int hour = match.captured(1).toInt();
+    const QString half = match.captured(3).toUpper();
+    if (!half.isEmpty()) {
+        if (hour < 1 || hour > 12)
+            return std::nullopt;
+        hour = hour % 12 + (half == QLatin1String("P") ? 12 : 0);
+    }
+    const QTime time(hour, match.captured(2).toInt());
     if (!time.isValid())
         return std::nullopt;
     return time;
@@ -205,6 +216,40 @@ void writeToTask(const QCLKTaskFormValues &values, QVKCalendarTodo &task, const 
         }
     }
     task.updateSequenceValue();
+}
+
+QStringList soundNames()
+{
+    return {QStringLiteral("Basso"), QStringLiteral("Blow"),  QStringLiteral("Bottle"),    QStringLiteral("Frog"),
+            QStringLiteral("Funk"),  QStringLiteral("Glass"), QStringLiteral("Hero"),      QStringLiteral("Morse"),
+            QStringLiteral("Ping"),  QStringLiteral("Pop"),   QStringLiteral("Purr"),      QStringLiteral("Sosumi"),
+            QStringLiteral("Submarine"), QStringLiteral("Tink")};
+}
+
+QStringList ownEmailAddresses()
+{
+    QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+    const QCKPersonPtr me = book ? book->me() : nullptr;
+    QStringList addresses;
+    if (!me)
+        return addresses;
+    const QCKMultiValue emails = me->valueForProperty(kABEmailProperty).value<QCKMultiValue>();
+    for (int i = 0; i < emails.count(); ++i)
+        addresses.append(emails.valueAtIndex(i).toString());
+    return addresses;
+}
+
+QString timeText(const QTime &time, bool twelveHour)
+{
+    if (!time.isValid())
+        return {};
+    if (!twelveHour)
+        return time.toString(QStringLiteral("HH:mm"));
+    const int hour = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+    return QStringLiteral("%1:%2 %3")
+        .arg(hour)
+        .arg(time.minute(), 2, 10, QLatin1Char('0'))
+        .arg(time.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
 }
 
 QString dateFieldFormat()

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <QUrl>
 
@@ -60,6 +61,7 @@ int acceptedPercent(const QString &text, int last);
 // A date typed in the short date format followed by hours and minutes; nothing when it does not
 // read (an empty text reads as empty, an invalid date).
 std::optional<QDateTime> parseDate(const QString &text, const QString &format);
+// A time typed as hours and minutes, in 24-hour form or in 12-hour form with "AM" or "PM".
 std::optional<QTime> parseTime(const QString &text);
 
 // After the user switched `kind` on or off: at least one kind stays on, so the one switched off
@@ -75,6 +77,17 @@ QUrl urlToOpen(const QString &text);
 // from the form (one per kind switched on, at one fire time) and armed unless the task is
 // completed. The sequence value follows. `now` is the start of a form left without one.
 void writeToTask(const QCLKTaskFormValues &values, QVKCalendarTodo &task, const QDateTime &now);
+
+// The alert sounds a message reminder offers, in menu order; the spoken one, VoiceSound, comes
+// after them.
+QStringList soundNames();
+inline const QString VoiceSound = QStringLiteral("Voice");
+
+// The e-mail addresses of the user's own card, offered to e-mail reminders.
+QStringList ownEmailAddresses();
+
+// Hours and minutes as the time fields show them: "14:05", or "2:05 PM" in 12-hour form.
+QString timeText(const QTime &time, bool twelveHour);
 
 // The date format of the date fields: the user's short date format and the time.
 QString dateFieldFormat();

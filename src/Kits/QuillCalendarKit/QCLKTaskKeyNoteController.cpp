@@ -3,10 +3,6 @@
 #include "Contracts/ClassNames.h"
 #include "Contracts/TaskWindows.h"
 #include "Kits/QuillCalendarKit/QCLKTaskDocumentProtocol.h"
-#include "Kits/QuillContactKit/QCKAddressBook.h"
-#include "Kits/QuillContactKit/QCKPerson.h"
-#include "Kits/QuillContactKit/QCKMultiValue.h"
-#include "Kits/QuillContactKit/QCKProperties.h"
 #include "Platform/CalendarDateFormat.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Clock.h"
@@ -50,26 +46,7 @@ QString text(const char *key)
     return Strings::localized(Table, QString::fromUtf8(key));
 }
 
-const QStringList SoundNames{QStringLiteral("Basso"), QStringLiteral("Blow"),   QStringLiteral("Bottle"),
-                             QStringLiteral("Frog"),  QStringLiteral("Funk"),   QStringLiteral("Glass"),
-                             QStringLiteral("Hero"),  QStringLiteral("Morse"),  QStringLiteral("Ping"),
-                             QStringLiteral("Pop"),   QStringLiteral("Purr"),   QStringLiteral("Sosumi"),
-                             QStringLiteral("Submarine"), QStringLiteral("Tink")};
-const QString Voice = QStringLiteral("Voice");
-
-// The user's own e-mail addresses, offered to e-mail reminders.
-QStringList myEmails()
-{
-    QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
-    const QCKPersonPtr me = book ? book->me() : nullptr;
-    QStringList addresses;
-    if (!me)
-        return addresses;
-    const QCKMultiValue emails = me->valueForProperty(kABEmailProperty).value<QCKMultiValue>();
-    for (int i = 0; i < emails.count(); ++i)
-        addresses.append(emails.valueAtIndex(i).toString());
-    return addresses;
-}
+const QString Voice = QCLKTaskForm::VoiceSound;
 
 } // namespace
 
@@ -342,7 +319,7 @@ QWidget *QCLKTaskKeyNoteController::buildForm()
     m_message = new QCheckBox(text("Message"), reminder);
     m_playSound = new QCheckBox(text("with sound"), reminder);
     m_sound = new QComboBox(reminder);
-    m_sound->addItems(SoundNames);
+    m_sound->addItems(QCLKTaskForm::soundNames());
     m_sound->insertSeparator(m_sound->count());
     m_sound->addItem(Strings::localized("CW7Strings", Voice), Voice);
     auto *messageRow = new QHBoxLayout;
@@ -353,7 +330,7 @@ QWidget *QCLKTaskKeyNoteController::buildForm()
     m_mail = new QCheckBox(text("E-mail"), reminder);
     m_email = new QComboBox(reminder);
     m_email->setEditable(true);
-    m_email->addItems(myEmails());
+    m_email->addItems(QCLKTaskForm::ownEmailAddresses());
     auto *mailRow = new QHBoxLayout;
     mailRow->addWidget(m_mail);
     mailRow->addWidget(m_email, 1);

@@ -39,7 +39,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-CW_REGISTER_SHARED_CLASS(QABReminderController, QABPreferencesProtocol, ApplicationLifecycle);
+CW_REGISTER_SHARED_CLASS(QABReminderController, QABPreferencesProtocol, ApplicationLifecycle, ReminderSoundPreview);
 
 const QString QABReminderController::WindowReminderColorKey = QStringLiteral("WindowReminderColor");
 const QString QABReminderController::BounceIconReminderKey = QStringLiteral("BounceIconReminder");
@@ -117,6 +117,16 @@ void QABReminderController::setOutputs(ReminderSoundPlayer *sound, ReminderSpeak
     m_sound = sound ? sound : m_ownSound.get();
     m_speaker = speaker ? speaker : m_ownSpeaker.get();
     m_attention = attention ? attention : m_ownAttention.get();
+}
+
+bool QABReminderController::playSound(const QString &name)
+{
+    return m_sound->play(name);
+}
+
+bool QABReminderController::sayText(const QString &text)
+{
+    return m_speaker->say(text);
 }
 
 QColor QABReminderController::windowColor()

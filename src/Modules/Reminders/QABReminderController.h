@@ -2,6 +2,7 @@
 
 #include "Contracts/ApplicationLifecycle.h"
 #include "Contracts/ContractTypes.h"
+#include "Contracts/Reminders.h"
 #include "Kits/QuillPrefKit/QABPreferencesProtocol.h"
 #include "Modules/Reminders/ReminderPane.h"
 #include "QuillVCalKit/Classes/QVKCalendarReminder.h"
@@ -27,7 +28,8 @@ class ReminderSpeaker;
 class QABReminderController : public QObject,
                               public QABPreferencesProtocol,
                               public QVKCalendarReminderProtocol,
-                              public ApplicationLifecycle
+                              public ApplicationLifecycle,
+                              public ReminderSoundPreview
 {
     Q_OBJECT
     Q_INTERFACES(QVKCalendarReminderProtocol)
@@ -81,6 +83,10 @@ public:
     void menuNeedsUpdate();
     void testButtonActivated();
     const ReminderPane &outlets() const { return m_pane; }
+
+    // ReminderSoundPreview: through the same sound and voice as due reminders.
+    bool playSound(const QString &name) override;
+    bool sayText(const QString &text) override;
 
     // Tests put fakes in; null keeps the desktop's own. Not owned.
     void setOutputs(ReminderSoundPlayer *sound, ReminderSpeaker *speaker, AttentionRequester *attention);

@@ -92,6 +92,31 @@ private slots:
         QVERIFY(!QCLKTaskForm::parseTime(QStringLiteral("noon")));
     }
 
+    // The 12-hour form is read and written back the same way; 12 AM is midnight.
+    void twelveHourTimes_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QTime>("time");
+        QTest::newRow("afternoon") << "2:05 PM" << QTime(14, 5);
+        QTest::newRow("midnight") << "12:00 AM" << QTime(0, 0);
+        QTest::newRow("noon") << "12:30 PM" << QTime(12, 30);
+        QTest::newRow("morning") << "9:00 AM" << QTime(9, 0);
+        QTest::newRow("hour 13 with a half") << "13:00 PM" << QTime();
+        QTest::newRow("hour 0 with a half") << "0:10 AM" << QTime();
+    }
+
+    void twelveHourTimes()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QTime, time);
+        const std::optional<QTime> read = QCLKTaskForm::parseTime(typed);
+        QCOMPARE(read.has_value(), time.isValid());
+        if (read) {
+            QCOMPARE(*read, time);
+            QCOMPARE(QCLKTaskForm::timeText(time, true), typed);
+        }
+    }
+
     void oneKindStays_data()
     {
         QTest::addColumn<bool>("message");

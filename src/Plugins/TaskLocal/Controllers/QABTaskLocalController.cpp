@@ -49,7 +49,7 @@
 
 CW_REGISTER_SHARED_CLASS(QABTaskLocalController, TaskSourceController, MenuValidation, ApplicationLifecycle,
                          TaskPreferencesClient, TaskPeriodCommands, TaskSearchTarget, TaskTableAppearance, TaskSaving,
-                         TaskListRefresh, QCLKTaskDocumentProtocol);
+                         TaskListRefresh, TaskListDay, QCLKTaskDocumentProtocol);
 
 namespace {
 

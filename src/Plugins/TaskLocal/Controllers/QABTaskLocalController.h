@@ -47,6 +47,7 @@ class QABTaskLocalController : public QObject,
                                public QABTaskPageSource,
                                public TaskSaving,
                                public TaskListRefresh,
+                               public TaskListDay,
                                public QCLKTaskDocumentProtocol
 {
     Q_OBJECT
@@ -109,8 +110,9 @@ public:
     void fullReload();
     // TaskListRefresh
     void updateTasks() override;
-    bool isDayMode() const;
-    QDate currentCalendarDate() const;
+    // TaskListDay
+    bool isDayMode() const override;
+    QDate currentCalendarDate() const override;
     QDate localCalendarDate() const { return m_localCalendarDate; }
 
     // The tasks of the selected rows of the task table, in row order.

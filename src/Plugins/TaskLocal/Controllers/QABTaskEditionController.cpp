@@ -1,0 +1,846 @@
+#include "Plugins/TaskLocal/Controllers/QABTaskEditionController.h"
+
+#include "Contracts/ClassNames.h"
+#include "Contracts/Reminders.h"
+#include "Contracts/Shell.h"
+#include "Platform/CalendarDateFormat.h"
+#include "Platform/ClassRegistry.h"
+#include "Platform/Clock.h"
+#include "Platform/Desktop/Desktop.h"
+#include "Platform/Gui/Sheet.h"
+#include "Platform/Log.h"
+#include "Platform/Strings.h"
+#include "Platform/UserDefaults.h"
+#include "Plugins/TaskLocal/Controllers/QABTaskContactsPanel.h"
+#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodo.h"
+#include "Widgets/QABMainWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+CW_REGISTER_SHARED_CLASS(QABTaskEditionController, TaskEditionSheet);
+
+namespace {
+
+QString tasks(const char *key)
+{
+    return Strings::localized("TasksStrings", QString::fromUtf8(key));
+}
+
+QString cw7(const QString &key)
+{
+    return Strings::localized("CW7Strings", key);
+}
+
+UserDefaults *defaults()
+{
+    return UserDefaults::standardUserDefaults();
+}
+
+CategoryService *categories()
+{
+    return ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
+}
+
+TaskTitleList *titleList()
+{
+    return ClassRegistry::find<TaskTitleList>(ClassName::QABTaskComboBoxDelegate);
+}
+
+QIcon bundledIcon(const char *theme, const char *bundled)
+{
+    return QIcon::fromTheme(QLatin1String(theme), QIcon(QStringLiteral(":/TaskLocal/%1.png").arg(QLatin1String(bundled))));
+}
+
+// The sheet's window: Escape and the close button cancel through the controller.
+class SheetDialog : public QDialog
+{
+public:
+    SheetDialog(std::function<void()> cancel) : m_cancel(std::move(cancel)) {}
+
+    void reject() override { m_cancel(); }
+
+private:
+    std::function<void()> m_cancel;
+};
+
+} // namespace
+
+QABTaskEditionController *QABTaskEditionController::sharedInstance()
+{
+    static QABTaskEditionController *const instance = new QABTaskEditionController;
+    return instance;
+}
+
+QABTaskEditionController::QABTaskEditionController()
+    : m_dateFormat(QCLKTaskForm::dateFieldFormat()),
+      m_attachments(ClassRegistry::create<AttachmentList>(ClassName::QABAttachmentManager))
+{
+    buildPanel();
+    buildWarningPanel();
+}
+
+QABTaskEditionController::~QABTaskEditionController()
+{
+    delete m_warningPanel;
+    delete m_taskPanel;
+}
+
+QString QABTaskEditionController::dayFormat() const
+{
+    return m_dateFormat.left(m_dateFormat.size() - 6);
+}
+
+// Building ----------------------------------------------------------------------------------------
+
+void QABTaskEditionController::buildPanel()
+{
+    m_taskPanel = new SheetDialog([this] { panelCancelActivated(); });
+    m_taskPanel->setObjectName(QStringLiteral("TaskEdition"));
+    m_taskPanel->setWindowTitle(tasks("New Task"));
+    auto *layout = new QVBoxLayout(m_taskPanel);
+
+    auto *headingRow = new QHBoxLayout;
+    m_headingImage = new QLabel(m_taskPanel);
+    m_headingImage->setPixmap(bundledIcon("view-task", "Tasks").pixmap(32, 32));
+    m_heading = new QLabel(m_taskPanel);
+    QFont bold = m_heading->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.3);
+    m_heading->setFont(bold);
+    headingRow->addWidget(m_headingImage);
+    headingRow->addWidget(m_heading, 1);
+    layout->addLayout(headingRow);
+
+    m_taskTabView = new QTabWidget(m_taskPanel);
+    // The files tab stands before the last one, where it is put back after a delegate that
+    // had none.
+    m_taskTabView->addTab(buildTaskTab(), tasks("Task"));
+    m_fileTab = buildFileTab();
+    m_taskTabView->addTab(m_fileTab, tasks("Files"));
+    m_taskTabView->addTab(buildReminderTab(), tasks("Reminder"));
+    layout->addWidget(m_taskTabView, 1);
+
+    m_contacts = new QABTaskContactsPanel(m_taskPanel);
+    layout->addWidget(m_contacts->disclosureRow());
+    layout->addWidget(m_contacts->contactsBox());
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_cancelButton = new QPushButton(tasks("Cancel"), m_taskPanel);
+    m_saveButton = new QPushButton(QIcon::fromTheme(QStringLiteral("document-save")), tasks("Save"), m_taskPanel);
+    m_cancelButton->setAutoDefault(false);
+    m_saveButton->setDefault(true);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QABTaskEditionController::panelCancelActivated);
+    connect(m_saveButton, &QPushButton::clicked, this, &QABTaskEditionController::panelValidActivated);
+    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(m_saveButton);
+    layout->addLayout(buttons);
+
+    const QList<QWidget *> order{m_title,     m_start,       m_due,         m_duration,    m_stars,
+                                 m_percentText, m_percentSlider, m_urlButton, m_url,       m_completed,
+                                 m_category,  m_description, m_reminderOn,  m_reminderDay, m_reminderTime,
+                                 m_message,   m_playSound,   m_sound,       m_mail,        m_email,
+                                 m_file,      m_fileChoose,  m_fileOutline, m_addFile,     m_removeFile,
+                                 m_contacts->contactsButton(), m_contacts->taskSearchTextField(),
+                                 m_contacts->taskAllContactsTableView(), m_contacts->taskAddContactButton(),
+                                 m_contacts->taskRemoveContactButton(), m_contacts->taskContactTableView(),
+                                 m_cancelButton, m_saveButton};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+QWidget *QABTaskEditionController::buildTaskTab()
+{
+    auto *page = new QWidget;
+    auto *form = new QFormLayout(page);
+
+    m_title = new QComboBox(page);
+    m_title->setEditable(true);
+    m_title->setInsertPolicy(QComboBox::NoInsert);
+    if (TaskTitleList *titles = titleList()) {
+        m_title->setModel(titles->taskTitleModel());
+        m_title->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+        m_title->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    }
+    connect(m_title, &QComboBox::currentTextChanged, this, [this](const QString &value) {
+        if (!m_loading)
+            m_values.title = value;
+    });
+    form->addRow(tasks("Title:"), m_title);
+
+    m_start = new QLineEdit(page);
+    m_due = new QLineEdit(page);
+    m_start->setPlaceholderText(CalendarDateFormat::format(Clock::now(), m_dateFormat));
+    for (QLineEdit *field : {m_start, m_due})
+        connect(field, &QLineEdit::editingFinished, this, [this, field] { dateFieldFinished(field); });
+    form->addRow(tasks("Start:"), m_start);
+    m_duration = new QSpinBox(page);
+    m_duration->setRange(-36500, 36500);
+    m_duration->setSuffix(tasks(" days"));
+    m_duration->setAccessibleName(tasks("Duration"));
+    auto *dueRow = new QHBoxLayout;
+    dueRow->addWidget(m_due, 1);
+    dueRow->addWidget(new QLabel(tasks("Duration:"), page));
+    dueRow->addWidget(m_duration);
+    form->addRow(tasks("Due:"), dueRow);
+    // A duration moves the due date; the due date's own rule does not run back.
+    connect(m_duration, &QSpinBox::valueChanged, this, [this](int days) {
+        if (m_loading || !m_values.start.isValid())
+            return;
+        m_values.due = QCLKTaskForm::dueForDuration(m_values.start, days);
+        m_loading = true;
+        m_due->setText(CalendarDateFormat::format(m_values.due.toLocalTime(), m_dateFormat));
+        m_loading = false;
+    });
+
+    m_stars = new QSpinBox(page);
+    m_stars->setRange(0, 5);
+    m_stars->setSuffix(tasks(" stars"));
+    m_stars->setAccessibleName(tasks("Priority"));
+    m_priorityName = new QLabel(page);
+    auto *priorityRow = new QHBoxLayout;
+    priorityRow->addWidget(m_stars);
+    priorityRow->addWidget(m_priorityName, 1);
+    form->addRow(tasks("Priority:"), priorityRow);
+    connect(m_stars, &QSpinBox::valueChanged, this, [this](int stars) {
+        m_priorityName->setText(QVKCalendarTodo::number2priority(QVKCalendarTodo::stars2number(stars)));
+        if (!m_loading)
+            m_values.stars = stars;
+    });
+
+    m_percentText = new QLineEdit(page);
+    m_percentText->setMaximumWidth(60);
+    m_percentText->setAccessibleName(tasks("Percent complete"));
+    m_percentSlider = new QSlider(Qt::Horizontal, page);
+    m_percentSlider->setRange(0, 100);
+    m_percentSlider->setAccessibleName(tasks("Percent complete"));
+    auto *percentRow = new QHBoxLayout;
+    percentRow->addWidget(m_percentText);
+    percentRow->addWidget(m_percentSlider, 1);
+    form->addRow(tasks("Percent complete:"), percentRow);
+    connect(m_percentSlider, &QSlider::valueChanged, this, [this](int value) {
+        if (m_loading)
+            return;
+        m_values.percent = value;
+        m_percentText->setText(QString::number(value));
+    });
+    connect(m_percentText, &QLineEdit::editingFinished, this, &QABTaskEditionController::percentFinished);
+
+    m_url = new QLineEdit(page);
+    m_url->setPlaceholderText(QStringLiteral("https://www.example.org"));
+    m_urlButton = new QToolButton(page);
+    m_urlButton->setIcon(QIcon::fromTheme(QStringLiteral("applications-internet")));
+    m_urlButton->setText(tasks("Visit"));
+    m_urlButton->setToolTip(Strings::localized("QABKStrings", QStringLiteral("Visit the web page")));
+    m_urlButton->setAccessibleName(m_urlButton->toolTip());
+    m_urlButton->setFocusPolicy(Qt::StrongFocus);
+    connect(m_urlButton, &QToolButton::clicked, this, &QABTaskEditionController::taskReminderLaunchURLActivated);
+    connect(m_url, &QLineEdit::textEdited, this, [this](const QString &value) {
+        m_values.url = value;
+        m_urlEdited = true;
+    });
+    auto *urlRow = new QHBoxLayout;
+    urlRow->addWidget(m_urlButton);
+    urlRow->addWidget(m_url, 1);
+    form->addRow(tasks("Web page:"), urlRow);
+
+    m_completed = new QCheckBox(tasks("Completed"), page);
+    connect(m_completed, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_loading)
+            m_values.completed = on;
+    });
+    form->addRow(QString(), m_completed);
+
+    m_category = new QComboBox(page);
+    m_category->setAccessibleName(tasks("Category"));
+    form->addRow(tasks("Category:"), m_category);
+
+    m_description = new QPlainTextEdit(page);
+    m_description->setTabChangesFocus(true);
+    m_description->setMinimumHeight(70);
+    connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_loading)
+            m_values.description = m_description->toPlainText();
+    });
+    form->addRow(tasks("Description:"), m_description);
+    return page;
+}
+
+QWidget *QABTaskEditionController::buildReminderTab()
+{
+    auto *page = new QWidget;
+    auto *form = new QFormLayout(page);
+    m_reminderOn = new QCheckBox(tasks("Remind me"), page);
+    m_reminderDay = new QLineEdit(page);
+    m_reminderDay->setAccessibleName(tasks("Reminder day"));
+    m_reminderTime = new QLineEdit(page);
+    m_reminderTime->setMaximumWidth(90);
+    m_reminderTime->setAccessibleName(tasks("Reminder time"));
+    auto *whenRow = new QHBoxLayout;
+    whenRow->addWidget(m_reminderDay, 1);
+    whenRow->addWidget(m_reminderTime);
+    form->addRow(m_reminderOn);
+    form->addRow(tasks("On:"), whenRow);
+
+    m_message = new QCheckBox(tasks("Message"), page);
+    m_playSound = new QCheckBox(tasks("with sound"), page);
+    m_sound = new QComboBox(page);
+    m_sound->setAccessibleName(tasks("Sound"));
+    auto *messageRow = new QHBoxLayout;
+    messageRow->addWidget(m_message);
+    messageRow->addWidget(m_playSound);
+    messageRow->addWidget(m_sound, 1);
+    form->addRow(messageRow);
+    m_mail = new QCheckBox(tasks("E-mail"), page);
+    m_email = new QComboBox(page);
+    m_email->setEditable(true);
+    m_email->setAccessibleName(tasks("E-mail address"));
+    auto *mailRow = new QHBoxLayout;
+    mailRow->addWidget(m_mail);
+    mailRow->addWidget(m_email, 1);
+    form->addRow(mailRow);
+    m_file = new QCheckBox(tasks("Open file"), page);
+    m_fileName = new QLabel(page);
+    m_fileName->setEnabled(false);
+    m_fileChoose = new QToolButton(page);
+    m_fileChoose->setText(tasks("Choose..."));
+    m_fileChoose->setFocusPolicy(Qt::StrongFocus);
+    auto *fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_file);
+    fileRow->addWidget(m_fileName, 1);
+    fileRow->addWidget(m_fileChoose);
+    form->addRow(fileRow);
+
+    connect(m_reminderOn, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_loading)
+            return;
+        m_values.reminderOn = on;
+        updateReminderControls();
+    });
+    connect(m_reminderDay, &QLineEdit::editingFinished, this, &QABTaskEditionController::reminderDayFinished);
+    connect(m_reminderTime, &QLineEdit::editingFinished, this, &QABTaskEditionController::reminderTimeFinished);
+    connect(m_message, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_loading)
+            return;
+        m_values.messageMode = on;
+        reminderKindToggled(QCLKTaskForm::ReminderKind::Message);
+    });
+    connect(m_mail, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_loading)
+            return;
+        m_values.mailMode = on;
+        reminderKindToggled(QCLKTaskForm::ReminderKind::Mail);
+    });
+    connect(m_file, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_loading)
+            return;
+        m_values.fileMode = on;
+        reminderKindToggled(QCLKTaskForm::ReminderKind::File);
+    });
+    connect(m_playSound, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_loading)
+            return;
+        m_values.playSound = on;
+        m_values.soundName = soundNameShown();
+        updateReminderControls();
+    });
+    connect(m_sound, &QComboBox::activated, this, &QABTaskEditionController::taskReminderSoundPopupButtonActivated);
+    connect(m_email, &QComboBox::currentTextChanged, this, [this](const QString &value) {
+        if (!m_loading)
+            m_values.email = value;
+    });
+    connect(m_fileChoose, &QToolButton::clicked, this, &QABTaskEditionController::taskReminderFileChooseButtonActivated);
+    return page;
+}
+
+QWidget *QABTaskEditionController::buildFileTab()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    m_fileOutline = new QTreeView(page);
+    m_fileOutline->setObjectName(QStringLiteral("fileOutlineView"));
+    m_fileOutline->setHeaderHidden(true);
+    m_fileOutline->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_fileOutline->setAcceptDrops(true);
+    m_fileOutline->setDragDropMode(QAbstractItemView::DragDrop);
+    m_fileOutline->setDropIndicatorShown(true);
+    m_fileOutline->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_fileOutline->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_fileOutline->setAccessibleName(tasks("Attached files"));
+    if (m_attachments)
+        m_fileOutline->setModel(m_attachments->outlineModel());
+    layout->addWidget(m_fileOutline, 1);
+
+    auto *buttons = new QHBoxLayout;
+    m_addFile = new QToolButton(page);
+    m_addFile->setIcon(QIcon::fromTheme(QStringLiteral("list-add"), QIcon(QStringLiteral(":/TaskLocal/AddMetal.png"))));
+    m_addFile->setToolTip(tasks("Attach files"));
+    m_addFile->setAccessibleName(m_addFile->toolTip());
+    m_addFile->setFocusPolicy(Qt::StrongFocus);
+    m_removeFile = new QToolButton(page);
+    m_removeFile->setIcon(
+        QIcon::fromTheme(QStringLiteral("list-remove"), QIcon(QStringLiteral(":/TaskLocal/RemoveMetal.png"))));
+    m_removeFile->setToolTip(tasks("Remove the selected files"));
+    m_removeFile->setAccessibleName(m_removeFile->toolTip());
+    m_removeFile->setFocusPolicy(Qt::StrongFocus);
+    connect(m_addFile, &QToolButton::clicked, this, &QABTaskEditionController::addFileButtonActivated);
+    connect(m_removeFile, &QToolButton::clicked, this, &QABTaskEditionController::removeFileButtonActivated);
+    buttons->addWidget(m_addFile);
+    buttons->addWidget(m_removeFile);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    if (!m_attachments) {
+        // Without the attachment module the tab says so and offers nothing.
+        m_fileOutline->setEnabled(false);
+        m_addFile->setEnabled(false);
+        m_removeFile->setEnabled(false);
+        layout->addWidget(new QLabel(tasks("File attachments are not available."), page));
+    }
+    return page;
+}
+
+void QABTaskEditionController::buildWarningPanel()
+{
+    m_warningPanel = new QDialog;
+    m_warningPanel->setObjectName(QStringLiteral("warningPanel"));
+    auto *layout = new QVBoxLayout(m_warningPanel);
+    m_warningTitle = new QLabel(m_warningPanel);
+    QFont bold = m_warningTitle->font();
+    bold.setBold(true);
+    m_warningTitle->setFont(bold);
+    m_warningDescription = new QLabel(m_warningPanel);
+    m_warningDescription->setWordWrap(true);
+    m_warningSwitch = new QCheckBox(tasks("Do not show this message again"), m_warningPanel);
+    auto *buttons = new QHBoxLayout;
+    auto *back = new QPushButton(tasks("Back"), m_warningPanel);
+    auto *proceed = new QPushButton(tasks("Continue"), m_warningPanel);
+    back->setAutoDefault(false);
+    proceed->setDefault(true);
+    connect(back, &QPushButton::clicked, this, &QABTaskEditionController::warningBackActivated);
+    connect(proceed, &QPushButton::clicked, this, &QABTaskEditionController::warningContinueActivated);
+    buttons->addWidget(m_warningSwitch, 1);
+    buttons->addWidget(back);
+    buttons->addWidget(proceed);
+    layout->addWidget(m_warningTitle);
+    layout->addWidget(m_warningDescription);
+    layout->addLayout(buttons);
+}
+
+// Opening -----------------------------------------------------------------------------------------
+
+void QABTaskEditionController::fillCategories()
+{
+    m_category->clear();
+    m_category->addItem(bundledIcon("edit-clear", "None"), tasks("No Category"), QString());
+    if (CategoryService *service = categories()) {
+        // Each item carries its key: two categories may share a name.
+        for (const QString &key : service->getTaskKeys())
+            m_category->addItem(QIcon(QPixmap::fromImage(service->imageForKey(key))), service->nameForKey(key), key);
+    }
+    m_category->setCurrentIndex(0);
+}
+
+void QABTaskEditionController::setupTaskPanel(TaskSaving *delegate)
+{
+    m_heading->setText(tasks("New Task"));
+    m_taskPanel->setWindowTitle(tasks("New Task"));
+    m_isEditing = false;
+    m_tmpTodo.reset();
+    m_urlEdited = false;
+
+    const bool local = delegate && delegate == ClassRegistry::find<TaskSaving>(ClassName::QABTaskLocalController);
+    m_contacts->contactsButton()->setEnabled(local);
+    m_category->setEnabled(local);
+    const int fileTab = m_taskTabView->indexOf(m_fileTab);
+    if (local && fileTab < 0)
+        m_taskTabView->insertTab(m_taskTabView->count() - 1, m_fileTab, tasks("Files"));
+    else if (!local && fileTab >= 0)
+        m_taskTabView->removeTab(fileTab);
+    m_taskTabView->setCurrentIndex(0);
+    fillCategories();
+
+    const QDateTime now = Clock::now();
+    QDateTime start = now;
+    if (const auto *day = dynamic_cast<const TaskListDay *>(delegate); day && day->isDayMode())
+        start = QDateTime(day->currentCalendarDate(), now.time());
+    m_values = QCLKTaskForm::newTaskValues(start, now);
+    m_twelveHour = defaults()->boolForKey(QStringLiteral("ShowAMPM"));
+
+    m_sound->clear();
+    m_sound->addItems(QCLKTaskForm::soundNames());
+    m_sound->insertSeparator(m_sound->count());
+    m_sound->addItem(cw7(QCLKTaskForm::VoiceSound), QCLKTaskForm::VoiceSound);
+    m_loading = true;
+    m_email->clear();
+    m_email->addItems(QCLKTaskForm::ownEmailAddresses());
+    m_loading = false;
+    m_values.email = m_email->currentText();
+    m_values.soundName = m_sound->itemText(0);
+
+    m_contacts->resetForNewTask();
+    if (m_attachments) {
+        m_attachments->setOwner(std::monostate{});
+        m_attachments->flush();
+        m_fileOutline->expandAll();
+    }
+    showValues();
+}
+
+void QABTaskEditionController::showValues()
+{
+    m_loading = true;
+    const auto dateText = [this](const QDateTime &date) {
+        return date.isValid() ? CalendarDateFormat::format(date.toLocalTime(), m_dateFormat) : QString();
+    };
+    m_title->setCurrentIndex(-1);
+    m_title->setEditText(m_values.title);
+    m_start->setText(dateText(m_values.start));
+    m_due->setText(dateText(m_values.due));
+    m_duration->setValue(QCLKTaskForm::durationDays(m_values.start, m_values.due));
+    m_stars->setValue(m_values.stars);
+    m_priorityName->setText(QVKCalendarTodo::number2priority(QVKCalendarTodo::stars2number(m_values.stars)));
+    m_percentText->setText(QString::number(m_values.percent));
+    m_percentSlider->setValue(m_values.percent);
+    m_url->setText(m_values.url);
+    m_completed->setChecked(m_values.completed);
+    m_description->setPlainText(m_values.description);
+    m_reminderOn->setChecked(m_values.reminderOn);
+    m_reminderDay->setText(CalendarDateFormat::format(QDateTime(m_values.reminderDay, QTime(0, 0)), dayFormat()));
+    m_reminderTime->setText(QCLKTaskForm::timeText(m_values.reminderTime, m_twelveHour));
+    m_message->setChecked(m_values.messageMode);
+    m_playSound->setChecked(m_values.playSound);
+    const int sound = m_values.soundName == QCLKTaskForm::VoiceSound ? m_sound->count() - 1
+                                                                     : m_sound->findText(cw7(m_values.soundName));
+    m_sound->setCurrentIndex(sound >= 0 ? sound : 0);
+    m_mail->setChecked(m_values.mailMode);
+    if (!m_values.email.isEmpty())
+        m_email->setCurrentText(m_values.email);
+    m_file->setChecked(m_values.fileMode);
+    m_fileName->setText(QFileInfo(m_values.filePath).fileName());
+    m_loading = false;
+    updateReminderControls();
+}
+
+void QABTaskEditionController::showSheet()
+{
+    auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
+    QWidget *window = shell ? shell->mainWindow() : nullptr;
+    if (!Sheet::begin(m_taskPanel, window))
+        return;
+    m_title->setFocus(Qt::OtherFocusReason);
+    m_start->setEnabled(true);
+    m_due->setEnabled(true);
+}
+
+void QABTaskEditionController::newTaskWithDelegate(TaskSaving *delegate)
+{
+    newTaskWithDelegateWithContacts(delegate, {});
+}
+
+void QABTaskEditionController::newTaskWithDelegateWithContacts(TaskSaving *delegate, const QList<QCKPersonPtr> &persons)
+{
+    if (!delegate || m_taskPanel->isVisible())
+        return;
+    setupTaskPanel(delegate);
+    m_delegate = delegate;
+    if (!persons.isEmpty())
+        m_contacts->linkPersons(persons);
+    showSheet();
+}
+
+void QABTaskEditionController::editTaskWithDelegateAndTask(TaskSaving *delegate, const QVKCalendarTodoPtr &task)
+{
+    if (!delegate || !task || m_taskPanel->isVisible())
+        return;
+    m_delegate = delegate;
+    setupTaskPanel(delegate);
+    m_heading->setText(tasks("Edit Task"));
+    m_taskPanel->setWindowTitle(tasks("Edit Task"));
+    m_isEditing = true;
+    m_tmpTodo = task;
+
+    const QCLKTaskFormValues fresh = m_values;
+    m_values = QCLKTaskForm::valuesFromTask(*task, Clock::now());
+    // A task without a reminder of that kind keeps the new task's choices.
+    if (!m_values.playSound)
+        m_values.soundName = fresh.soundName;
+    if (m_values.email.isEmpty())
+        m_values.email = fresh.email;
+    showValues();
+
+    const QString uid = task->objectForKey(kQVKUIDProperty).toString();
+    if (CategoryService *service = categories(); service && m_category->isEnabled()) {
+        const int item = m_category->findData(service->linkForKey(uid));
+        m_category->setCurrentIndex(item > 0 ? item : 0);
+    }
+    const QStringList contactIds = task->objectForKey(kQVKContactIdProperty).toStringList();
+    if (!contactIds.isEmpty())
+        m_contacts->linkContactIds(contactIds);
+    if (m_attachments && m_taskTabView->indexOf(m_fileTab) >= 0) {
+        m_attachments->setOwner(task);
+        m_attachments->load();
+        m_fileOutline->expandAll();
+    }
+    showSheet();
+}
+
+void QABTaskEditionController::reloadCombo()
+{
+    // The title list is a model that follows the titles kept; the field's text stays.
+    const QString typed = m_title->currentText();
+    m_title->setCurrentIndex(-1);
+    m_title->setEditText(typed);
+}
+
+// Fields ------------------------------------------------------------------------------------------
+
+void QABTaskEditionController::dateFieldFinished(QLineEdit *field)
+{
+    if (m_loading)
+        return;
+    const std::optional<QDateTime> date = QCLKTaskForm::parseDate(field->text(), m_dateFormat);
+    QDateTime &kept = field == m_start ? m_values.start : m_values.due;
+    if (date)
+        kept = *date;
+    // A text that does not read gives the field back its last valid date.
+    m_loading = true;
+    field->setText(kept.isValid() ? CalendarDateFormat::format(kept.toLocalTime(), m_dateFormat) : QString());
+    m_duration->setValue(QCLKTaskForm::durationDays(m_values.start, m_values.due));
+    m_loading = false;
+}
+
+void QABTaskEditionController::reminderDayFinished()
+{
+    const std::optional<QDateTime> day =
+        QCLKTaskForm::parseDate(m_reminderDay->text() + QStringLiteral(" 00:00"), m_dateFormat);
+    if (day && day->isValid())
+        m_values.reminderDay = day->date();
+    m_reminderDay->setText(CalendarDateFormat::format(QDateTime(m_values.reminderDay, QTime(0, 0)), dayFormat()));
+}
+
+void QABTaskEditionController::reminderTimeFinished()
+{
+    if (const std::optional<QTime> time = QCLKTaskForm::parseTime(m_reminderTime->text()))
+        m_values.reminderTime = *time;
+    m_reminderTime->setText(QCLKTaskForm::timeText(m_values.reminderTime, m_twelveHour));
+}
+
+void QABTaskEditionController::percentFinished()
+{
+    m_values.percent = QCLKTaskForm::acceptedPercent(m_percentText->text(), m_values.percent);
+    m_loading = true;
+    m_percentText->setText(QString::number(m_values.percent));
+    m_percentSlider->setValue(m_values.percent);
+    m_loading = false;
+}
+
+void QABTaskEditionController::finishFields()
+{
+    dateFieldFinished(m_start);
+    dateFieldFinished(m_due);
+    reminderDayFinished();
+    reminderTimeFinished();
+    percentFinished();
+    m_values.title = m_title->currentText().trimmed();
+}
+
+void QABTaskEditionController::updateReminderControls()
+{
+    const bool on = m_values.reminderOn;
+    for (QWidget *widget : std::initializer_list<QWidget *>{m_reminderDay, m_reminderTime, m_message, m_mail, m_file})
+        widget->setEnabled(on);
+    m_playSound->setEnabled(on && m_values.messageMode);
+    m_sound->setEnabled(on && m_values.messageMode && m_values.playSound);
+    m_email->setEnabled(on && m_values.mailMode);
+    m_fileChoose->setEnabled(on && m_values.fileMode);
+}
+
+void QABTaskEditionController::reminderKindToggled(QCLKTaskForm::ReminderKind kind)
+{
+    QCLKTaskForm::keepOneKind(m_values, kind);
+    m_loading = true;
+    m_message->setChecked(m_values.messageMode);
+    m_mail->setChecked(m_values.mailMode);
+    m_file->setChecked(m_values.fileMode);
+    m_loading = false;
+    updateReminderControls();
+}
+
+QString QABTaskEditionController::soundNameShown() const
+{
+    return m_sound->currentIndex() == m_sound->count() - 1 ? QCLKTaskForm::VoiceSound : m_sound->currentText();
+}
+
+void QABTaskEditionController::taskReminderSoundPopupButtonActivated()
+{
+    m_values.soundName = soundNameShown();
+    auto *preview = ClassRegistry::find<ReminderSoundPreview>(ClassName::QABReminderController);
+    if (!preview)
+        return;
+    if (m_values.soundName == QCLKTaskForm::VoiceSound)
+        preview->sayText(cw7(QStringLiteral("Reminder using a voice !!!")));
+    else
+        preview->playSound(m_values.soundName);
+}
+
+void QABTaskEditionController::taskReminderLaunchURLActivated()
+{
+    if (!m_urlEdited)
+        return;
+    const QUrl url = QCLKTaskForm::urlToOpen(m_url->text());
+    if (!url.isValid())
+        return;
+    if (const Status opened = Desktop::openUrl(url); !opened)
+        Log::line(QStringLiteral("QABTaskEditionController: cannot open %1: %2").arg(url.toDisplayString(), opened.error()));
+}
+
+void QABTaskEditionController::taskReminderFileChooseButtonActivated()
+{
+    auto *panel = new QFileDialog(m_taskPanel, tasks("Choose a file"), QDir::homePath());
+    panel->setFileMode(QFileDialog::ExistingFile);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    connect(panel, &QFileDialog::fileSelected, this, [this](const QString &path) {
+        m_values.filePath = path;
+        m_fileName->setText(QFileInfo(path).fileName());
+    });
+    m_openPanel = panel;
+    panel->open();
+}
+
+void QABTaskEditionController::addFileButtonActivated()
+{
+    if (!m_attachments)
+        return;
+    auto *panel = new QFileDialog(m_taskPanel, tasks("Task File Attachment"), QDir::homePath());
+    panel->setToolTip(tasks("Open the files your want to attach to this task"));
+    // Files and folders alike, several at once.
+    panel->setFileMode(QFileDialog::ExistingFiles);
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    connect(panel, &QFileDialog::filesSelected, this, [this](const QStringList &paths) {
+        for (const QString &path : paths) {
+            if (!m_attachments->attachedFiles().contains(path))
+                m_attachments->addAttachedFile(path);
+        }
+        m_fileOutline->expandAll();
+    });
+    m_openPanel = panel;
+    panel->open();
+}
+
+void QABTaskEditionController::removeFileButtonActivated()
+{
+    if (!m_attachments || !m_fileOutline->selectionModel())
+        return;
+    QStringList files;
+    for (const QModelIndex &index : m_fileOutline->selectionModel()->selectedRows()) {
+        if (index.parent().isValid())
+            files.append(index.data(Qt::EditRole).toString());
+    }
+    for (const QString &file : std::as_const(files))
+        m_attachments->removeAttachedFile(file);
+    m_fileOutline->expandAll();
+}
+
+// Confirming --------------------------------------------------------------------------------------
+
+void QABTaskEditionController::panelValidActivated()
+{
+    finishFields();
+    m_warningTitle->setText(tasks("Some dates are missing !"));
+    QString message;
+    if (m_start->text().trimmed().isEmpty())
+        message += tasks("The start date field is empty. Start date will be set to the current date.\n");
+    if (message.isEmpty() || m_warningSwitch->isChecked()) {
+        warningContinueActivated();
+        return;
+    }
+    m_warningDescription->setText(message);
+    m_warningPanel->adjustSize();
+    (void)Sheet::begin(m_warningPanel, nullptr);
+}
+
+void QABTaskEditionController::warningBackActivated()
+{
+    if (m_warningPanel->isVisible())
+        Sheet::end(m_warningPanel, 0);
+    m_taskPanel->raise();
+    m_taskPanel->activateWindow();
+}
+
+void QABTaskEditionController::closeSheet()
+{
+    if (m_warningPanel->isVisible())
+        Sheet::end(m_warningPanel, 1);
+    m_title->hidePopup();
+    if (m_taskPanel->isVisible())
+        Sheet::end(m_taskPanel, QDialog::Rejected);
+}
+
+void QABTaskEditionController::warningContinueActivated()
+{
+    if (!m_taskPanel->isVisible() || !m_delegate)
+        return;
+    finishFields();
+    const QVKCalendarTodoPtr task = m_isEditing ? m_tmpTodo : std::make_shared<QVKCalendarTodo>();
+    m_tmpTodo = task;
+    if (!m_values.title.isEmpty()) {
+        if (TaskTitleList *titles = titleList(); titles && titles->addTitleToCombo(m_values.title))
+            reloadCombo();
+    }
+    // Title, dates, priority, percent, address, completion, description and the reminders,
+    // rebuilt and armed unless the task is completed.
+    QCLKTaskForm::writeToTask(m_values, *task, Clock::now());
+    const QStringList contactIds = m_contacts->linkedContactIds();
+    if (contactIds.isEmpty())
+        task->removeObjectForKey(kQVKContactIdProperty);
+    else
+        task->setObjectForKey(contactIds, kQVKContactIdProperty);
+    closeSheet();
+
+    const QString uid = task->objectForKey(kQVKUIDProperty).toString();
+    if (CategoryService *service = categories(); service && m_category->isEnabled()) {
+        const QString key = m_category->currentData().toString();
+        if (key.isEmpty())
+            service->removeLink(uid);
+        else
+            service->addLinkForKey(key, uid);
+    }
+    if (m_attachments && m_taskTabView->indexOf(m_fileTab) >= 0) {
+        // The task's attached files become the list of the sheet.
+        m_attachments->setOwner(task);
+        m_attachments->save();
+    }
+    TaskSaving *delegate = m_delegate;
+    if (m_isEditing)
+        delegate->saveEditedTask(task);
+    else
+        delegate->saveCreatedTask(task);
+    m_tmpTodo.reset();
+}
+
+void QABTaskEditionController::panelCancelActivated()
+{
+    closeSheet();
+}
