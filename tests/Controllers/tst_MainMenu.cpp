@@ -121,7 +121,8 @@ private:
     {
         QList<QFKMenuItem *> result;
         for (QFKMenuItem *each : delegate->menuBar()->findChildren<QFKMenuItem *>()) {
-            if (!each->action().isEmpty() && each->autoenables())
+            // The edit commands without a target follow the focus, not the mode.
+            if (!each->action().isEmpty() && each->autoenables() && each->target())
                 result << each;
         }
         return result;
