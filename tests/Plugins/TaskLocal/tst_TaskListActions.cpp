@@ -397,6 +397,33 @@ private slots:
         QCOMPARE(store()->todoArray().size(), 6);
     }
 
+    // Completing rows without saving goes through the completion routine: completed tasks lose
+    // their alerts, reopened ones lose their completion date and are armed again.
+    void completeSelectedRow()
+    {
+        const QVKCalendarTodoPtr open = add(QStringLiteral("Open"));
+        const QVKCalendarTodoPtr done = add(QStringLiteral("Done"), {}, true);
+        showAndSelect({});
+        const QList<QVKCalendarTodoPtr> &shown = list()->state().displayedTasks();
+        const QList<int> rows{int(shown.indexOf(open)), int(shown.indexOf(done))};
+        QVKCalendarReminderManager *scheduler = QVKCalendarReminderManager::sharedInstance();
+        const auto armed = [scheduler](const QVKCalendarTodoPtr &task) {
+            return scheduler->timerForReminderUID(task->reminders().first()->reminderUID()) != nullptr;
+        };
+        list()->completeSelectedRow(rows);
+        for (const QVKCalendarTodoPtr &task : {open, done}) {
+            QCOMPARE(task->objectForKey(kQVKStatusProperty).toString(), QString("COMPLETED"));
+            QCOMPARE(task->objectForKey(kQVKSequenceProperty).toString(), QString("2"));
+            QVERIFY(!armed(task));
+        }
+        list()->completeSelectedRow(rows);
+        for (const QVKCalendarTodoPtr &task : {open, done}) {
+            QVERIFY(!task->objectForKey(kQVKStatusProperty).isValid());
+            QVERIFY(!task->objectForKey(kQVKCompletedProperty).isValid());
+            QVERIFY(armed(task));
+        }
+    }
+
     // The keys of the table reach the same commands.
     void keysCopyAndDelete()
     {

@@ -40,6 +40,7 @@
 #include "QuillVCalKit/Classes/QVKTodoDisplayPage.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -137,7 +138,9 @@ void QABTaskLocalController::removeTasks(const QList<QVKCalendarTodoPtr> &tasks)
     alert.message = tasksString("Deleted tasks cannot be restored.");
     alert.defaultButton = tasksString("Delete");
     alert.alternateButton = tasksString("Cancel");
-    m_removalSheet = alert.begin(m_taskTableView ? m_taskTableView->window() : nullptr, [this, present](int code) {
+    // Over the task list, or over the window the request came from (the contacts mode's tasks).
+    QWidget *window = m_taskTableView->isVisible() ? m_taskTableView->window() : QApplication::activeWindow();
+    m_removalSheet = alert.begin(window, [this, present](int code) {
         if (code == Alert::DefaultReturn)
             trashConfirmed(present);
     });
@@ -304,7 +307,8 @@ void QABTaskLocalController::paste(QObject *)
         return;
     addCopiesOfTasks(m_pasteboardedTasks);
     dataModel()->saveDataSource();
-    periodePopupButtonActivated(m_taskCalendarView->activateMode());
+    // The period shown is applied again, through the calendar so that every mode rebuilds.
+    updateTasks();
 }
 
 // Copies with new UIDs whose reminders refer to them; the open ones are armed.
