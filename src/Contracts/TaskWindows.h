@@ -66,7 +66,8 @@ public:
 };
 
 // Removing tasks from the store, answered by the local task list ("QABTaskLocalController"):
-// without asking, into the trash when there is one, then every view is refreshed.
+// into the trash when there is one; without it the user is asked first in a sheet, since the
+// tasks cannot be restored. Then every view is refreshed.
 class TaskRemoval
 {
 public:

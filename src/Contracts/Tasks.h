@@ -121,6 +121,16 @@ public:
     virtual QList<QVKCalendarTodoPtr> draggedTasks() = 0;
 };
 
+// A task source outside the local list (the iPod plug-in, the sharing client) whose drags name
+// its class under "QABIPODUIDTask" or "QABRDVUIDTask": the tasks of its last drag.
+class TaskDragSource
+{
+public:
+    virtual ~TaskDragSource() = default;
+
+    virtual QList<QVKCalendarTodoPtr> draggedTasks() = 0;
+};
+
 // The add button of the local task list ("QABTaskLocalController"), also the New Task command
 // outside the contacts mode.
 class LocalTaskCreation

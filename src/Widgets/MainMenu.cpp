@@ -98,11 +98,12 @@ MainMenu MainMenu::load(QABMainWindow *window, QObject *target, QObject *applica
     build.target = target;
 
     QMenu *edit = build.menu("&Edit");
-    // Without a target: they go to the focused list's controller.
+    // The edit commands go to the focused view, or to the controller it names.
     build.target = nullptr;
     build.item(edit, "Cu&t", "cut", QKeySequence::Cut, icon("edit-cut"));
     build.item(edit, "&Copy", "copy", QKeySequence::Copy, icon("edit-copy"));
     build.item(edit, "&Paste", "paste", QKeySequence::Paste, icon("edit-paste"));
+    build.item(edit, "De&lete", "delete", {}, icon("edit-delete"));
     build.target = target;
     edit->addSeparator();
     QAction *find = window->findAction();

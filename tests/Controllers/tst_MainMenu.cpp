@@ -121,7 +121,7 @@ private:
     {
         QList<QFKMenuItem *> result;
         for (QFKMenuItem *each : delegate->menuBar()->findChildren<QFKMenuItem *>()) {
-            // Items without a target (Cut, Copy, Paste) follow the focused list, not the mode.
+            // The edit commands without a target follow the focus, not the mode.
             if (!each->action().isEmpty() && each->autoenables() && each->target())
                 result << each;
         }

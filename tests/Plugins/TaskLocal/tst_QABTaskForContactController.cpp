@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -533,8 +534,8 @@ private slots:
                                        QStringLiteral("editNew(, YES)")}));
     }
 
-    // Double clicks open or edit the selection, never from the status column; without a task
-    // list that removes tasks, Delete says so and removes nothing.
+    // Double clicks open or edit the selection, never from the status column; Delete hands the
+    // selection to the task list, which asks first without a trash (here: Cancel).
     void doubleClickAndDelete()
     {
         select({"Lunch"});
@@ -544,10 +545,16 @@ private slots:
         QVERIFY(!table()->tableViewShouldEditTableColumnRow("TASK_DUEDATE", 0));
         defaults()->removeObjectForKey("TaskDoubleActionIndex");
         QCOMPARE(calls(), QStringList({"edit(Lunch)", "open(Lunch)"}));
-        LogCapture log;
         view()->setFocus();
         QTest::keyClick(view(), Qt::Key_Delete);
-        QVERIFY(log.contains("removing tasks is not available"));
+        QMessageBox *sheet = QABTaskLocalController::sharedInstance()->removalSheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->text(), QString("Do you really want to delete this task?"));
+        for (QAbstractButton *button : sheet->buttons()) {
+            if (button->text() == u"Cancel")
+                button->click();
+        }
+        QVERIFY(!QABTaskLocalController::sharedInstance()->removalSheet());
         QVERIFY(task("Lunch"));
     }
 

@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QFont>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QHBoxLayout>
 #include <QMenu>
 
@@ -715,13 +716,15 @@ private slots:
         defaults()->setIntegerForKey(0, QStringLiteral("TaskDoubleActionIndex"));
     }
 
-    // The Delete key reaches the list, which says it cannot remove tasks yet.
-    void deleteKeyChangesNothing()
+    // The Delete key reaches the list, which asks first without a trash; Cancel keeps the task.
+    void deleteKeyAsksFirst()
     {
         select({"Buy milk"});
-        LogCapture log;
         QTest::keyClick(table(), Qt::Key_Delete);
-        QVERIFY(log.contains("deleting tasks from the table is not available"));
+        QMessageBox *sheet = list()->removalSheet();
+        QVERIFY(sheet);
+        sheet->reject();
+        QVERIFY(!list()->removalSheet());
         QVERIFY(task("Buy milk"));
     }
 

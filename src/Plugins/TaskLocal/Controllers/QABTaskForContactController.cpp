@@ -1,4 +1,6 @@
 #include "Plugins/TaskLocal/Controllers/QABTaskForContactController.h"
+#include "Plugins/TaskLocal/Controllers/TaskPrinting.h"
+#include "Plugins/TaskLocal/Controllers/TaskTableDrag.h"
 #include "Plugins/TaskLocal/Controllers/TaskTableKeys.h"
 
 #include "Contracts/Categories.h"
@@ -96,52 +98,6 @@ QString uidOf(const QVKCalendarTodoPtr &task)
 {
     return task->objectForKey(kQVKUIDProperty).toString();
 }
-
-// Starts a drag of the selected rows once the mouse moved far enough with the button held.
-class TableDrag : public QObject
-{
-public:
-    TableDrag(QABTaskForContactController *owner, QTKTableView *table) : QObject(table), m_owner(owner), m_table(table) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress) {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            m_pressed = mouse->button() == Qt::LeftButton;
-            m_start = mouse->position().toPoint();
-        } else if (event->type() == QEvent::MouseMove && m_pressed) {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            if ((mouse->position().toPoint() - m_start).manhattanLength() < QApplication::startDragDistance())
-                return false;
-            m_pressed = false;
-            const QString identifier = m_table->identifierOfColumn(m_table->columnAt(m_start.x()));
-            QList<int> rows;
-            for (const QModelIndex &index : m_table->selectionModel()->selectedRows())
-                rows.append(index.row());
-            std::sort(rows.begin(), rows.end());
-            auto *data = new QMimeData;
-            if (rows.isEmpty() || !m_owner->tableViewWriteRowsToPasteboard(rows, identifier, data)) {
-                delete data;
-                return false;
-            }
-            auto *drag = new QDrag(m_table);
-            drag->setMimeData(data);
-            drag->setPixmap(bundledIcon(QStringLiteral("Tasks")).pixmap(32, 32));
-            drag->exec(Qt::CopyAction);
-            return true;
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            m_pressed = false;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QABTaskForContactController *m_owner;
-    QTKTableView *m_table;
-    QPoint m_start;
-    bool m_pressed = false;
-};
 
 } // namespace
 
@@ -324,7 +280,10 @@ void QABTaskForContactController::buildTable()
     QFKMenuItem::setResponder(m_taskTableView, this);
     m_taskTableView->installEventFilter(new TaskTableKeys(
         {[this] { returnKeyPressedForTableView(); }, {}, [this] { deleteItemsForTableView(); }}, m_taskTableView));
-    m_taskTableView->viewport()->installEventFilter(new TableDrag(this, m_taskTableView));
+    m_taskTableView->viewport()->installEventFilter(new TaskTableDrag(
+        m_taskTableView, [this](const QList<int> &rows, const QString &identifier, QMimeData *data) {
+            return tableViewWriteRowsToPasteboard(rows, identifier, data);
+        }));
     m_taskTableView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_taskTableView, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
         m_popTaskMenu->popup(m_taskTableView->viewport()->mapToGlobal(position));
@@ -857,14 +816,7 @@ void QABTaskForContactController::export_(QObject *)
 
 void QABTaskForContactController::print(QObject *)
 {
-    std::unique_ptr<TaskPrintWindow> window = ClassRegistry::create<TaskPrintWindow>(ClassName::QCLKTaskPrintController);
-    if (!window)
-        return;
-    window->initWithTasks(selectedObjects());
-    const QVariant stored = defaults()->objectForKey(QStringLiteral("PDDefaultTaskProperties"));
-    window->setDefaultProperties(stored.typeId() == QMetaType::QVariantList ? std::optional(stored.toStringList()) : std::nullopt);
-    window->showWindow();
-    (void)window.release(); // its window owns it now
+    showTaskPrintWindow(selectedObjects());
 }
 
 void QABTaskForContactController::sendToPDActivated(QObject *)

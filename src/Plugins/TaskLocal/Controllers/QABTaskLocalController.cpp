@@ -34,6 +34,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -49,7 +50,8 @@
 
 CW_REGISTER_SHARED_CLASS(QABTaskLocalController, TaskSourceController, MenuValidation, ApplicationLifecycle,
                          TaskPreferencesClient, TaskPeriodCommands, TaskSearchTarget, TaskTableAppearance, TaskSaving,
-                         TaskListRefresh, TaskListDay, QCLKTaskDocumentProtocol);
+                         TaskListRefresh, TaskListDay, QCLKTaskDocumentProtocol, TaskListController, SourceDropTarget,
+                         TaskRemoval, LocalTaskCreation);
 
 namespace {
 
@@ -279,6 +281,7 @@ QWidget *QABTaskLocalController::buildUpperPane()
     m_removeTaskButton->setObjectName(QStringLiteral("removeTaskButton"));
     setButtonLook(m_addTaskButton, &m_addImage, QStringLiteral("AddDisabled"));
     setButtonLook(m_removeTaskButton, &m_removeImage, QStringLiteral("RemoveDisabled"));
+    connect(m_removeTaskButton, &QToolButton::clicked, this, [this] { removeTaskButtonActivated(m_removeTaskButton); });
     m_actionsTaskButton = new QTKPopUpButton(true, hbox);
     m_actionsTaskButton->setObjectName(QStringLiteral("actionsTaskButton"));
     m_actionsTaskButton->setFixedSize(27, 20);
@@ -324,15 +327,9 @@ QWidget *QABTaskLocalController::buildLowerPane()
     m_navigBarView = new QTKNavigationBar(m_taskMiddleView);
     m_navigBarView->hide();
     m_navigBarView->addButtonWithTitleWithImageWithTargetWithAction(tasksString("File Attachments"), QIcon(), this,
-                                                                    [this](QObject *) {
-                                                                        m_navigBarView->highlightButtonAtIndex(0);
-                                                                        m_taskTabView->setCurrentIndex(0);
-                                                                    });
+                                                                    [this](QObject *sender) { attachmentButtonActivated(sender); });
     m_navigBarView->addButtonWithTitleWithImageWithTargetWithAction(tasksString("Communication"), QIcon(), this,
-                                                                    [this](QObject *) {
-                                                                        m_navigBarView->highlightButtonAtIndex(1);
-                                                                        m_taskTabView->setCurrentIndex(1);
-                                                                    });
+                                                                    [this](QObject *sender) { comButtonActivated(sender); });
     m_navigBarView->highlightButtonAtIndex(0);
     return m_taskMiddleView;
 }
@@ -408,16 +405,51 @@ double QABTaskLocalController::splitViewConstrainSplitPositionOfSubviewAt(QTKSpl
 
 void QABTaskLocalController::loadTaskLocalMenus()
 {
-    // The "TaskLocal" menus: the actions menu holds the category menu; its other items come
-    // with the task actions.
+    // The "TaskLocal" menus: the actions menu (also the table's context menu) with the
+    // category menu inside.
     if (m_popTaskMenu)
         return;
     m_popTaskMenu = new QMenu(tasksString("Actions"));
     m_popTaskMenu->setObjectName(QStringLiteral("popTaskMenu"));
     m_popTaskMenu->addAction(QString()); // the pull-down button's own title item, never shown
+    const auto add = [this](const char *title, const char *action, const char *icon, QKeySequence::StandardKey key) {
+        QFKMenuItem *item =
+            QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(tasksString(title), action, this, QString(), m_popTaskMenu);
+        if (icon)
+            item->setIcon(QIcon::fromTheme(QLatin1String(icon)));
+        // Shown only: the table answers the keys itself.
+        if (key != QKeySequence::UnknownKey)
+            item->setShortcut(key);
+        item->setShortcutContext(Qt::WidgetShortcut);
+        m_popTaskMenu->addAction(item);
+    };
+    add("New Task", "addTaskButtonActivated", "appointment-new", QKeySequence::UnknownKey);
+    add("Edit Task", "edit", "document-edit", QKeySequence::UnknownKey);
+    add("Open in Separate Window", "openInSeparateWindow", "window-new", QKeySequence::UnknownKey);
+    add("Complete", "completeTask", "task-complete", QKeySequence::UnknownKey);
     m_categoryTaskMenu = new QMenu(tasksString("Category"), m_popTaskMenu);
     m_categoryTaskMenu->setObjectName(QStringLiteral("categoryTaskMenu"));
     m_popTaskMenu->addMenu(m_categoryTaskMenu);
+    m_popTaskMenu->addSeparator();
+    add("Copy", "copy", "edit-copy", QKeySequence::Copy);
+    add("Cut", "cut", "edit-cut", QKeySequence::Cut);
+    add("Paste", "paste", "edit-paste", QKeySequence::Paste);
+    add("Delete", "delete", "edit-delete", QKeySequence::Delete);
+    m_popTaskMenu->addSeparator();
+    add("Print...", "print", "document-print", QKeySequence::UnknownKey);
+    add("Send to Print Tray", "sendToPDActivated", nullptr, QKeySequence::UnknownKey);
+    add("Send Notification E-mail", "sendTodoNotification", "mail-send", QKeySequence::UnknownKey);
+    m_popTaskMenu->addSeparator();
+    add("Import...", "import", "document-import", QKeySequence::UnknownKey);
+    add("Export...", "export", "document-export", QKeySequence::UnknownKey);
+    const auto validate = [](QMenu *menu) {
+        for (QAction *action : menu->actions()) {
+            if (auto *item = qobject_cast<QFKMenuItem *>(action))
+                item->validate();
+        }
+    };
+    connect(m_popTaskMenu, &QMenu::aboutToShow, this, [this, validate] { validate(m_popTaskMenu); });
+    connect(m_categoryTaskMenu, &QMenu::aboutToShow, this, [this, validate] { validate(m_categoryTaskMenu); });
 }
 
 void QABTaskLocalController::applicationIsStarting()
@@ -544,12 +576,12 @@ void QABTaskLocalController::labelChanged()
         return;
     m_categoryTaskMenu->clear();
     m_categoryTaskMenu->addAction(QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(
-        tasksString("No Category"), "markTaskWithLabelActivated:", nullptr, QString(), m_categoryTaskMenu));
+        tasksString("No Category"), "markTaskWithLabelActivated", this, QString(), m_categoryTaskMenu));
     m_categoryTaskMenu->actions().constLast()->setIcon(bundledIcon(QStringLiteral("None")));
     if (CategoryService *service = categories()) {
         for (const QString &key : service->getTaskKeys()) {
             QFKMenuItem *item = QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(
-                service->nameForKey(key), "markTaskWithLabelActivated:", this, QString(), m_categoryTaskMenu);
+                service->nameForKey(key), "markTaskWithLabelActivated", this, QString(), m_categoryTaskMenu);
             item->setIcon(QIcon(QPixmap::fromImage(service->imageForKey(key))));
             item->setData(key);
             m_categoryTaskMenu->addAction(item);
@@ -598,8 +630,10 @@ bool QABTaskLocalController::validateMenuItem(QFKMenuItem *item)
         CategoryService *service = categories();
         key = service ? service->linkForKey(selected.first()->objectForKey(kQVKUIDProperty).toString()) : QString();
     }
+    // The rules know the commands by their selector names.
+    const QByteArray action = item->action().endsWith(':') ? item->action() : item->action() + ':';
     const TaskListRules::MenuDecision decision =
-        TaskListRules::validateMenuItem(item->action(), item->data(), int(selected.size()), key);
+        TaskListRules::validateMenuItem(action, item->data(), int(selected.size()), key);
     if (decision.ticked) {
         item->setCheckable(true);
         item->setChecked(*decision.ticked);

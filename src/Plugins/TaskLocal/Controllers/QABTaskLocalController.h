@@ -2,6 +2,7 @@
 
 #include "Contracts/Categories.h"
 #include "Contracts/TaskWindows.h"
+#include "Platform/Expected.h"
 #include "Kits/QuillCalendarKit/QCLKTaskDocumentProtocol.h"
 #include "Kits/QuillABPluginBaseKit/QABTaskWebViewController.h"
 #include "Kits/QuillToolKit/QTKEnhancedCalendarView.h"
@@ -11,6 +12,7 @@
 #include "Plugins/TaskLocal/Controllers/TaskListState.h"
 
 #include <QDate>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 
@@ -20,6 +22,7 @@ class QABTaskLocalFilterController;
 class QABTaskLocalModel;
 class QLabel;
 class QMenu;
+class QMimeData;
 class QStackedWidget;
 class QTKNavigationBar;
 class QTKPopUpButton;
@@ -35,13 +38,9 @@ class TaskListTableModel;
 // draws the day counts and the icon badge, and keeps its period, date and criterion across
 // launches.
 class QABTaskLocalController : public QObject,
-                               public TaskSourceController,
-                               public MenuValidation,
-                               public ApplicationLifecycle,
-                               public TaskPreferencesClient,
-                               public TaskPeriodCommands,
-                               public TaskSearchTarget,
-                               public TaskTableAppearance,
+                               public TaskListController,
+                               public TaskRemoval,
+                               public LocalTaskCreation,
                                public QTKSplitViewDelegate,
                                public QTKEnhancedCalendarViewDataSource,
                                public QABTaskPageSource,
@@ -107,7 +106,7 @@ public:
     // The period switch, the calendar's period action.
     void periodePopupButtonActivated(const QString &mode);
     // Both apply the calendar's mode again, which rebuilds the list.
-    void fullReload();
+    void fullReload() override;
     // TaskListRefresh
     void updateTasks() override;
     // TaskListDay
@@ -117,7 +116,7 @@ public:
 
     // The tasks of the selected rows of the task table, in row order.
     QList<QVKCalendarTodoPtr> selectedObjects() const;
-    void reloadTaskTableView();
+    void reloadTaskTableView() override;
     // Sorts the displayed list by the highlighted column and reloads the task table, selecting
     // the remembered tasks again when `keep` is set.
     void reloadTaskTableViewWithSelection(bool keep);
@@ -184,14 +183,69 @@ public:
     void saveEditedTasks(const QList<QVKCalendarTodoPtr> &tasks) override;
     void editTask(const QVKCalendarTodoPtr &task) override;
     // Stores the task and refreshes its views, without the period, selection and warning.
-    void saveOnlyEditedTask(const QVKCalendarTodoPtr &task);
+    void saveOnlyEditedTask(const QVKCalendarTodoPtr &task) override;
     // QCLKTaskDocumentProtocol
     void saveDocument(QCLKTaskKeyNoteController *controller) override;
     // The selected tasks opened for editing, or for display, in their windows.
-    void edit(QObject *sender);
-    void openInSeparateWindow(QObject *sender);
+    Q_INVOKABLE void edit(QObject *sender);
+    Q_INVOKABLE void openInSeparateWindow(QObject *sender);
     // A new empty task opened for editing in its own window; it reaches the store when saved.
-    void addTaskButtonActivated(QObject *sender);
+    Q_INVOKABLE void addTaskButtonActivated(QObject *sender) override;
+
+    // Task actions (QABTaskLocalControllerActions.cpp): the commands of the actions menu, the
+    // table's context menu, the main menu and the keys; removal; the clipboard; printing,
+    // export and the e-mail of a task; the drag out of the table and the drops of outside lists.
+    // The MIME type of the clipboard copy, beside text/plain.
+    static inline const QString InternalTaskPboardType = QStringLiteral("QABInternalTaskPboardType");
+    // Ignored while the remove button looks disabled.
+    Q_INVOKABLE void removeTaskButtonActivated(QObject *sender);
+    void removeSelectedTasks();
+    // TaskRemoval: into the trash plug-in; without it the user confirms in a sheet first.
+    void removeTasks(const QList<QVKCalendarTodoPtr> &tasks) override;
+    Q_INVOKABLE void delete_(QObject *sender);
+    // The item's category key (none: no category) for the selected tasks.
+    Q_INVOKABLE void markTaskWithLabelActivated(QObject *sender);
+    Q_INVOKABLE void completeTask(QObject *sender);
+    // Completes the tasks of those rows, or reopens them when all are completed; saves nothing.
+    void completeSelectedRow(const QList<int> &rows);
+    Q_INVOKABLE void sendToPDActivated(QObject *sender);
+    Q_INVOKABLE void copy(QObject *sender);
+    Q_INVOKABLE void cut(QObject *sender);
+    // Copies of the tasks of the last copy, with new UIDs; nothing unless the clipboard still
+    // holds the internal type.
+    Q_INVOKABLE void paste(QObject *sender);
+    Q_INVOKABLE void print(QObject *sender);
+    Q_INVOKABLE void import_(QObject *sender);
+    // The export sheet: a calendar or tab-separated text of the selected tasks (all without a
+    // selection).
+    Q_INVOKABLE void export_(QObject *sender);
+    enum class ExportKind { Calendar, TabSeparated };
+    // Writes `tasks` (none: every task of the store) whole, replacing the file only at the end.
+    Status exportTasksToFile(const QString &path, ExportKind kind, const QList<QVKCalendarTodoPtr> &tasks);
+    // The notification e-mail of each selected task.
+    Q_INVOKABLE void sendTodoNotification(QObject *sender);
+    void sendTodoNotificationForTask(const QVKCalendarTodoPtr &task);
+    // Removes `selectedTasks` from the store (into the trash when there is one) and refreshes.
+    void sendTasksToTrash();
+    // The lower pages: attachments, communication.
+    void attachmentButtonActivated(QObject *sender);
+    void comButtonActivated(QObject *sender);
+    const QList<QVKCalendarTodoPtr> &pasteboardedTasks() const { return m_pasteboardedTasks; }
+    // The confirmation sheet of a removal without the trash while it is open, else null.
+    QMessageBox *removalSheet() const { return m_removalSheet && m_removalSheet->isVisible() ? m_removalSheet.data() : nullptr; }
+    // The drag of rows that starts in the column: refused (false) from the status and priority
+    // columns; otherwise the rows' tasks become draggedTasks, their calendar files are written
+    // and `data` gets "QABUIDTask" and the files.
+    bool tableViewWriteRowsToPasteboard(const QList<int> &rows, const QString &identifier, QMimeData *data);
+    QList<QVKCalendarTodoPtr> draggedTasks() override { return m_draggedTasks; }
+    // The folder of the drags' calendar files.
+    static QString dragFolder();
+    // SourceDropTarget: copies of the tasks of an outside list dropped on the local node.
+    Qt::DropAction outlineViewValidateDropProposedItemProposedChildIndex(QTKOutlineView *outlineView,
+                                                                         const QMimeData *info, const QFKNodePtr &item,
+                                                                         int index) override;
+    bool outlineViewAcceptDropItemChildIndex(QTKOutlineView *outlineView, const QMimeData *info,
+                                             const QFKNodePtr &item, int index) override;
 
 private:
     QABTaskLocalController();
@@ -205,6 +259,8 @@ private:
     QWidget *buildUpperPane();
     QWidget *buildLowerPane();
     void loadTaskLocalMenus();
+    void addCopiesOfTasks(const QList<QVKCalendarTodoPtr> &tasks);
+    void trashConfirmed(const QList<QVKCalendarTodoPtr> &tasks);
     void labelChanged();
     void buildBadge();
     void critereDoubleActionActivated(const QModelIndex &index);
@@ -233,6 +289,9 @@ private:
     TaskListState m_state;
     QDate m_localCalendarDate;
     QList<QVKCalendarTodoPtr> m_selectedTasks;
+    QList<QVKCalendarTodoPtr> m_draggedTasks;
+    QList<QVKCalendarTodoPtr> m_pasteboardedTasks;
+    QPointer<QMessageBox> m_removalSheet;
     int m_filterIndex = 0;
 
     QABTaskLocalFilterController *m_filterController = nullptr;

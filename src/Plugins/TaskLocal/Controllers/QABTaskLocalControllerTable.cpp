@@ -4,6 +4,7 @@
 
 #include "Contracts/ClassNames.h"
 #include "Contracts/Contacts.h"
+#include "Kits/QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillToolKit/QTKEnhancedCalendarView.h"
 #include "Kits/QuillToolKit/QTKImage.h"
 #include "Kits/QuillToolKit/QTKMultiEditableImageCell.h"
@@ -15,6 +16,7 @@
 #include "Plugins/TaskLocal/Controllers/QABTaskLocalFilterController.h"
 #include "Plugins/TaskLocal/Controllers/TaskListTableModel.h"
 #include "Plugins/TaskLocal/Controllers/TaskStatusCell.h"
+#include "Plugins/TaskLocal/Controllers/TaskTableDrag.h"
 #include "Plugins/TaskLocal/Controllers/TaskTableKeys.h"
 #include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
 #include "Plugins/TaskLocal/Models/TaskCompletion.h"
@@ -76,7 +78,15 @@ void QABTaskLocalController::buildTaskTableColumns()
     m_taskTableView->installEventFilter(new TaskTableKeys({[this] { returnKeyPressedForTableView(); },
                                                           [this] { spaceKeyPressedForTableView(); },
                                                           [this] { deleteItemsForTableView(); }},
+                                                         {[this] { copy(m_taskTableView); }, [this] { cut(m_taskTableView); },
+                                                          [this] { paste(m_taskTableView); }},
                                                          m_taskTableView));
+    m_taskTableView->viewport()->installEventFilter(new TaskTableDrag(
+        m_taskTableView, [this](const QList<int> &rows, const QString &identifier, QMimeData *data) {
+            return tableViewWriteRowsToPasteboard(rows, identifier, data);
+        }));
+    // The main menu's commands without a target (categories, the edit commands) reach the list.
+    QFKMenuItem::setResponder(m_taskTableView, this);
     connect(m_taskTableView, &QTKTableView::didClickTableColumn, this, &QABTaskLocalController::tableViewDidClickTableColumn);
     connect(m_taskTableView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         tableViewShouldEditTableColumnRow(m_taskTableView->identifierOfColumn(index.column()), index.row());
@@ -244,8 +254,7 @@ bool QABTaskLocalController::tableViewShouldEditTableColumnRow(const QString &id
 
 void QABTaskLocalController::deleteItemsForTableView()
 {
-    // Removing tasks comes with the task actions; until then the key changes nothing.
-    Log::line(QStringLiteral("QABTaskLocalController: deleting tasks from the table is not available"));
+    removeSelectedTasks();
 }
 
 void QABTaskLocalController::returnKeyPressedForTableView()
