@@ -23,7 +23,7 @@ struct Notification;
 // "QABGroupViewDisplayMode"); and member counts. The group commands themselves (new, edit,
 // remove group, their sheets and menus) are not part of this pane yet: they say so and change
 // nothing.
-class QABAddressBookGroupController : public QObject, public ContactGroupController
+class QABAddressBookGroupController : public QObject, public ContactGroupController, public EnterpriseGroupPane
 {
     Q_OBJECT
 
@@ -95,6 +95,11 @@ public:
     // shows the selected node again; the copies become the contacts mode's import list. An empty
     // list changes no node.
     void addRecordToImportedGroup(const QList<QCKPersonPtr> &persons) override;
+
+    // What an enterprise group window asks once it has saved its company
+    // (QABAddressBookGroupControllerEnterprise.cpp).
+    bool addGroupFromEGroupToAddressBook(const QCKGroupPtr &group) override;
+    void enterpriseGroupWasSaved(const QCKOrganizationGroupPtr &group) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
