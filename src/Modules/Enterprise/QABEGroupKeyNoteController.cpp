@@ -353,8 +353,10 @@ bool QABEGroupKeyNoteController::leaveEditMode(bool save)
     m_pages->removeWidget(m_editionController->editionView());
     QABEGroupEditionController *editor = m_editionController;
     m_editionController = nullptr;
-    editor->deleteLater();
+    // The editor owns its view; the window must not delete it first.
     editor->editionView()->hide();
+    editor->editionView()->setParent(nullptr);
+    editor->deleteLater();
     egroupWindow_->setMinimumSize(400, 400);
     egroupWindow_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     egroupWindow_->resize(m_oldFrame.size());
