@@ -133,7 +133,9 @@ void QABEGroupKeyNoteController::buildWindow()
     cardOriginTextField_ = new QLabel(abString("Local Enterprise Group"), egroupWindow_);
     actionButton_ = new QToolButton(egroupWindow_);
     actionButton_->setPopupMode(QToolButton::InstantPopup);
-    actionButton_->setIcon(QIcon::fromTheme(QStringLiteral("preferences-system"), QABKLabels::icon(QStringLiteral("EditNormal"))));
+    actionButton_->setIcon(QIcon::fromTheme(QStringLiteral("open-menu")));
+    actionButton_->setText(abString("Actions"));
+    actionButton_->setToolButtonStyle(actionButton_->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
     actionButton_->setToolTip(abString("Actions"));
     actionButton_->setAccessibleName(actionButton_->toolTip());
     auto *actions = new QMenu(actionButton_);

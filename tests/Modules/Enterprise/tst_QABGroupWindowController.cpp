@@ -1,4 +1,5 @@
 // The enterprise group windows over the real address book and enterprise store.
+#include "Contracts/Categories.h"
 #include "Contracts/ClassNames.h"
 #include "Contracts/Shell.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
@@ -22,6 +23,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QToolButton>
 #include <QtTest>
@@ -73,6 +75,47 @@ void shoot(QWidget *widget, const QString &name)
     QDir().mkpath(QStringLiteral(SCREENSHOTS));
     QVERIFY(widget->grab().toImage().save(QStringLiteral(SCREENSHOTS "/%1.png").arg(name)));
 }
+
+// The categories service: two contact categories, the links and what was asked.
+class FakeCategories : public QObject, public CategoryService
+{
+    Q_OBJECT
+
+public:
+    QHash<QString, QString> links;
+    QStringList journal;
+
+    QStringList getContactKeys() override { return {QStringLiteral("work"), QStringLiteral("home")}; }
+    QStringList getGroupKeys() override { return {}; }
+    QStringList getTaskKeys() override { return {}; }
+    QStringList getRecordKeys() override { return {}; }
+    QImage switchImageForKey(const QString &, bool) override { return {}; }
+    QImage checkedImageForKey(const QString &, bool) override { return {}; }
+    QImage starImageForKey(const QString &) override { return {}; }
+    QImage starDefaultImage() override { return {}; }
+    int comparePersonsByCategory(const QCKPerson &, const QCKPerson &) override { return 0; }
+    bool backupDBToPath(const QString &) override { return true; }
+    bool restoreDBFromPath(const QString &) override { return true; }
+    QString nameForKey(const QString &key) override { return key == QLatin1String("work") ? QStringLiteral("Work") : QStringLiteral("Home"); }
+    QString keyForName(const QString &) override { return {}; }
+    QColor colorForKey(const QString &) override { return Qt::red; }
+    QColor textColorForKey(const QString &) override { return Qt::red; }
+    QImage imageForKey(const QString &) override { return {}; }
+    QString linkForKey(const QString &objectId) override { return links.value(objectId); }
+    void addLinkForKey(const QString &key, const QString &objectId) override
+    {
+        journal.append(QStringLiteral("add(%1)").arg(key));
+        links.insert(objectId, key);
+    }
+    void addLinkForKeys(const QString &, const QStringList &) override {}
+    void removeLink(const QString &objectId) override
+    {
+        journal.append(QStringLiteral("remove"));
+        links.remove(objectId);
+    }
+    void removeLinks(const QStringList &) override {}
+    void createNewCategory(QObject *) override { journal.append(QStringLiteral("createNewCategory")); }
+};
 
 // Runs the shell's quit protocol over the one manager, and counts the requests.
 class FakeApplication : public QObject, public ApplicationTermination
@@ -242,6 +285,44 @@ private slots:
         QCOMPARE(next->currentSizeIndex(), 1);
         QVERIFY(next->egroupWebView()->font().pointSizeF() > plain);
         UserDefaults::standardUserDefaults()->setIntegerForKey(0, QStringLiteral("QABContactWebView"));
+    }
+
+    // The button shows the linked category and ticks it when the menu opens; "No Category"
+    // removes the link and is ticked then; a change of the categories rebuilds the menu.
+    void categoryMenu()
+    {
+        FakeCategories categories;
+        ClassRegistry::registerObject<FakeCategories, CategoryService, ApplicationLifecycle>(ClassName::QABLabelController,
+                                                                                            &categories);
+        QABGroupWindowController manager;
+        const QCKOrganizationGroupPtr company = storedCompany(QStringLiteral("Labelled"));
+        categories.links.insert(company->uniqueId(), QStringLiteral("home"));
+        manager.openInSeparateWindow({company});
+        QABEGroupKeyNoteController *controller = manager.controllerForGroup(company->uniqueId());
+        QCOMPARE(controller->labelButton()->text(), QStringLiteral("Home"));
+        QMenu *menu = controller->labelMenu();
+        QStringList titles;
+        for (QAction *item : menu->actions())
+            titles.append(item->isSeparator() ? QStringLiteral("-") : item->text());
+        QCOMPARE(titles, QStringList({"No Category", "Work", "Home", "-", "Edit Categories..."}));
+        emit menu->aboutToShow();
+        QVERIFY(menu->actions().at(2)->isChecked());
+        QVERIFY(!menu->actions().at(0)->isChecked());
+
+        menu->actions().at(1)->trigger();
+        QCOMPARE(categories.journal, QStringList({"remove", "add(work)"}));
+        QCOMPARE(controller->labelButton()->text(), QStringLiteral("Work"));
+        categories.journal.clear();
+        menu->actions().at(0)->trigger();
+        QCOMPARE(categories.journal, QStringList({"remove"}));
+        QCOMPARE(controller->labelButton()->text(), QStringLiteral("No Category"));
+        emit menu->aboutToShow();
+        QVERIFY(menu->actions().at(0)->isChecked());
+        QVERIFY(!menu->actions().at(1)->isChecked());
+
+        NotificationCenter::defaultCenter()->postNotification(QStringLiteral("QABLabelChangedNotification"));
+        QVERIFY(controller->labelMenu() != menu);
+        ClassRegistry::unregisterClass(ClassName::QABLabelController);
     }
 
     void quitProtocol_data()
