@@ -172,7 +172,8 @@ void QABEGroupKeyNoteController::buildWindow()
                                                (void)saveDocument();
                                        },
                                        [this] {
-                                           if (m_isEditing)
+                                           // Escape never drops changes unasked: it only leaves an unchanged editor.
+                                           if (m_isEditing && !m_documentEdited)
                                                (void)leaveEditMode(false);
                                        });
     egroupWindow_->addShortcut({QKeySequence(Qt::CTRL | Qt::Key_1)}, [this] { overviewActivated(); });
