@@ -253,6 +253,20 @@ public:
     virtual void editInSeparateWindowIsEdited(const QCKOrganizationGroupPtr &group, bool isEdited) = 0;
 };
 
+// What the group pane of the contacts mode does for an enterprise group window that saved its
+// company (reached through ContactModeController::groupController()).
+class EnterpriseGroupPane
+{
+public:
+    virtual ~EnterpriseGroupPane() = default;
+
+    // A new group record made by the window joins the address book; false when refused.
+    virtual bool addGroupFromEGroupToAddressBook(const QCKGroupPtr &group) = 0;
+    // After the save: the group tree is rebuilt and the selected group shown again, the address
+    // book saved in the background and the role menu of `group` rebuilt.
+    virtual void enterpriseGroupWasSaved(const QCKOrganizationGroupPtr &group) = 0;
+};
+
 // The picture picker of the contact kit ("QABKImagePickerController"): one window that crops a
 // square picture and hands it to its delegate (setCroppedImage).
 class ContactImagePicker

@@ -28,7 +28,8 @@ struct Notification;
 // "QABGroupViewDisplayMode"); member counts; and the group commands: the add and remove
 // buttons with the modifier keys, the group menus, the new-group and rename sheets, smart groups,
 // enterprise groups, removal, moves by drag, mail, export and the mass edit of contacts.
-class QABAddressBookGroupController : public QObject, public ContactGroupController, public QABSmartListDelegate
+class QABAddressBookGroupController : public QObject, public ContactGroupController, public QABSmartListDelegate,
+                                      public EnterpriseGroupPane
 {
     Q_OBJECT
 
@@ -169,6 +170,10 @@ public:
     QABEditGroupPanel *editGroupPanel();
     // The rows as set in the sheet.
     ContactMassEdit massEditFromPanel() const;
+    // What an enterprise group window asks once it has saved its company
+    // (QABAddressBookGroupControllerEnterprise.cpp).
+    bool addGroupFromEGroupToAddressBook(const QCKGroupPtr &group) override;
+    void enterpriseGroupWasSaved(const QCKOrganizationGroupPtr &group) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
