@@ -273,6 +273,8 @@ void ComRecordTable::buildViews()
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_table->verticalHeader()->hide();
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Tab leaves the table for the buttons rather than walking its cells.
+    m_table->setTabKeyNavigation(false);
     QFont small = m_table->font();
     small.setPointSize(11);
     m_table->setFont(small);
