@@ -7,7 +7,7 @@ CW_REGISTER_SHARED_CLASS(QABBuddyStatus, PresenceService);
 
 QABBuddyStatus *QABBuddyStatus::sharedInstance()
 {
-    // The 10.3 controller serves only a system this program does not run on.
+    // Every system this program runs on answers presence through its presence service.
     static QABBuddyStatus *instance = new QABBuddyStatus(QABTigerInstantMessageController::sharedInstance());
     return instance;
 }

@@ -7,9 +7,9 @@
 class QABTigerInstantMessageController;
 
 // Instant-messaging presence as the contacts mode and the contact windows ask it. Every
-// question goes to the controller of this system's presence service; the controller of the
-// 10.3 system, which listened to the address book's buddy-status notices, is not built here,
-// where no such service exists.
+// question goes to the controller of this system's presence service. Presence learnt from the
+// address book's buddy-status notices, which older systems sent, is not built: no such service
+// exists here.
 class QABBuddyStatus : public QObject, public PresenceService
 {
     Q_OBJECT
