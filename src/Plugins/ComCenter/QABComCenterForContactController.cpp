@@ -18,6 +18,7 @@
 #include "QuillComKit/Classes/QCMKRecordKeys.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -117,8 +118,18 @@ QWidget *QABComCenterForContactController::resultView()
     QWidget::setTabOrder(m_recordTable->removeRecordButton(), m_recordTable->actionsRecordButton());
     QWidget::setTabOrder(m_recordTable->actionsRecordButton(), m_recordClassButton);
     m_recordTable->setStatus(QString());
-    m_recordTable->installPrintShortcut(view);
+    // Ctrl+P is settled once the pane is in its window, whose menu bar may have the key.
+    view->installEventFilter(this);
     return view;
+}
+
+bool QABComCenterForContactController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_resultView && event->type() == QEvent::Show) {
+        m_resultView->removeEventFilter(this);
+        m_recordTable->installPrintShortcut(m_resultView);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void QABComCenterForContactController::buildRecordClassButton()

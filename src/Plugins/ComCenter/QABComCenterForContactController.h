@@ -69,6 +69,9 @@ public:
     QComboBox *recordClassButton() const { return m_recordClassButton; }
     QString statusText() const { return m_recordTable->statusText(); }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void buildRecordClassButton();
     // The query for the kept contacts and kind, and the count line after it.

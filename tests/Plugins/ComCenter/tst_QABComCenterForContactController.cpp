@@ -14,8 +14,10 @@
 #include "QuillComKit/Classes/QCMKCall.h"
 #include "QuillComKit/Classes/QCMKEmail.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QShortcut>
 #include <QTest>
 #include <QToolButton>
 #include <QTranslator>
@@ -347,6 +349,19 @@ void tst_QABComCenterForContactController::keyboard()
     QCOMPARE(m_windows.journal, QStringList{"edit b"});
     QTest::keyClick(table->tableView(), Qt::Key_Delete);
     QCOMPARE(m_windows.journal.last(), QStringLiteral("close b"));
+
+    // Ctrl+P: the pane's own, unless the window it is shown in has a Print item with the key.
+    QVERIFY(view->findChild<QShortcut *>(QStringLiteral("printShortcut")));
+    QWidget mainWindow;
+    auto *print = new QAction(&mainWindow);
+    print->setShortcut(QKeySequence::Print);
+    mainWindow.addAction(print);
+    QABComCenterForContactController inMainWindow;
+    QWidget *hosted = inMainWindow.resultView();
+    hosted->setParent(&mainWindow);
+    mainWindow.show();
+    QVERIFY(hosted->isVisible());
+    QVERIFY(!hosted->findChild<QShortcut *>(QStringLiteral("printShortcut")));
 }
 
 void tst_QABComCenterForContactController::paneWithRecords()
