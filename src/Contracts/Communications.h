@@ -64,6 +64,8 @@ public:
 
     virtual bool isConnected(const QCKPersonPtr &person) = 0;
     virtual Account connectedBuddyAccount(const QCKPersonPtr &person) = 0;
+    // Whether the person has an account in a chat service, online or not.
+    virtual bool hasChatAccount(const QCKPersonPtr &person) = 0;
 };
 
 // The chat-log watcher ("QABIChatScannerModel").

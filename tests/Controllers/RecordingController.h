@@ -208,6 +208,7 @@ public:
     void setDelegate(QObject *delegate) override { record("setDelegate", senderText(delegate)); }
     bool isConnected(const QCKPersonPtr &) override { return false; }
     Account connectedBuddyAccount(const QCKPersonPtr &) override { return {}; }
+    bool hasChatAccount(const QCKPersonPtr &) override { return false; }
 
 private:
     void record(const char *operation, const QString &argument = QString());

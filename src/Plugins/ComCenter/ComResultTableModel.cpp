@@ -105,7 +105,9 @@ QVariant ComResultTableModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         switch (index.column()) {
         case DirectionColumn:
-            return comString(record->valueForProperty(kQCMKDirectionProperty).toLongLong() == 0 ? "In" : "Out");
+            return Strings::localized(m_directionTable, record->valueForProperty(kQCMKDirectionProperty).toLongLong() == 0
+                                                            ? QStringLiteral("In")
+                                                            : QStringLiteral("Out"));
         case SummaryColumn:
             return record->valueForProperty(kQCMKSummaryProperty).toString();
         case DateColumn:

@@ -35,6 +35,8 @@ public:
     const QList<QCMKRecordPtr> &shown() const { return m_shown; }
     QCMKRecordPtr recordAtRow(int row) const;
 
+    // The string table of the direction texts "In" and "Out".
+    void setDirectionTable(const char *table) { m_directionTable = table; }
     void setDateFormat(const QString &format);
     QString dateFormat() const { return m_formatter.dateFormat(); }
     // Draws the cells again (categories or their colours changed).
@@ -53,4 +55,5 @@ private:
 
     QList<QCMKRecordPtr> m_shown;
     QTKRelativeDateFormatter m_formatter;
+    const char *m_directionTable = "ComStrings";
 };

@@ -93,6 +93,7 @@ public:
         const QString name = names.value(person->uniqueId());
         return {name, name.isEmpty() ? QString() : QStringLiteral("AIM")};
     }
+    bool hasChatAccount(const QCKPersonPtr &person) override { return names.contains(person->uniqueId()); }
 };
 
 bool showsText(QWidget *window, const QString &text)

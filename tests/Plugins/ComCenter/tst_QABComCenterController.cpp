@@ -418,7 +418,7 @@ void tst_QABComCenterController::categoryMenuAndMarking()
     QABComCenterResult *list = mode.resultController();
     const QList<QCMKRecordPtr> records{call("a", Start.addDays(-2)), call("b", Start.addDays(-1))};
     list->setResults({{"QCMKRecord", records}});
-    QMenu *menu = list->categoryComMenu();
+    QMenu *menu = list->recordTable()->categoryComMenu();
     const QList<QAction *> items = menu->actions();
     QCOMPARE(items.at(0)->text(), QStringLiteral("No Category"));
     QCOMPARE(items.at(1)->text(), QStringLiteral("Work"));
@@ -428,9 +428,9 @@ void tst_QABComCenterController::categoryMenuAndMarking()
     items.at(1)->trigger();
     QCOMPARE(m_categories.links.value(records[1]->uniqueId()), QStringLiteral("work"));
     QCOMPARE(m_windows.journal, QStringList{"label b"});
-    QVERIFY(list->validateAction("markComWithLabelActivated", items.at(1)));
+    QVERIFY(list->recordTable()->validateAction("markComWithLabelActivated", items.at(1)));
     QVERIFY(items.at(1)->isChecked());
-    list->validateAction("markComWithLabelActivated", items.at(0));
+    list->recordTable()->validateAction("markComWithLabelActivated", items.at(0));
     QVERIFY(!items.at(0)->isChecked());
 
     // A category dot on the direction image; the text colour only while the setting is on.
@@ -444,13 +444,13 @@ void tst_QABComCenterController::categoryMenuAndMarking()
 
     // Two rows: no item checked; "No Category" unlinks.
     list->tableView()->selectAll();
-    list->validateAction("markComWithLabelActivated", items.at(1));
+    list->recordTable()->validateAction("markComWithLabelActivated", items.at(1));
     QVERIFY(!items.at(1)->isChecked());
     items.at(0)->trigger();
     QVERIFY(m_categories.links.isEmpty());
     list->tableView()->clearSelection();
-    QVERIFY(!list->validateAction("openRecord"));
-    QVERIFY(list->validateAction("addCallRecord"));
+    QVERIFY(!list->recordTable()->validateAction("openRecord"));
+    QVERIFY(list->recordTable()->validateAction("addCallRecord"));
 }
 
 void tst_QABComCenterController::recordActions()
@@ -462,9 +462,9 @@ void tst_QABComCenterController::recordActions()
     const QList<QCMKRecordPtr> records{call("a", Start.addDays(-2)), call("b", Start.addDays(-1))};
     list->setResults({{"QCMKRecord", records}});
     list->tableView()->selectAll();
-    list->openRecord();
+    list->recordTable()->openRecord();
     UserDefaults::standardUserDefaults()->setIntegerForKey(1, QStringLiteral("CommunicationDoubleActionIndex"));
-    list->openRecord();
+    list->recordTable()->openRecord();
     UserDefaults::standardUserDefaults()->removeObjectForKey(QStringLiteral("CommunicationDoubleActionIndex"));
     mode.addFaxCom(nullptr);
     QCOMPARE(m_windows.journal, (QStringList{"edit b", "edit a", "open b", "open a", "new QCMKFax 0"}));
@@ -475,7 +475,7 @@ void tst_QABComCenterController::recordActions()
     QFile(present).open(QIODevice::WriteOnly);
     (void)document->setValueForProperty(QVariantList{present, QDir::home().filePath("gone.txt")},
                                         kQCMKDocumentFilePathesProperty);
-    std::unique_ptr<QMenu> files(list->fileMenuForRecord(document, nullptr));
+    std::unique_ptr<QMenu> files(list->recordTable()->fileMenuForRecord(document, nullptr));
     QCOMPARE(files->actions().size(), 2);
     QVERIFY(files->actions().at(0)->isEnabled());
     QCOMPARE(files->actions().at(1)->text(), QStringLiteral("gone.txt"));
@@ -486,13 +486,13 @@ void tst_QABComCenterController::recordActions()
     list->setSelectedNodeClass(QStringLiteral("QCMKEmail"));
     list->setResults({{"QCMKEmail", records}});
     list->tableView()->selectAll();
-    list->deleteItemsForTableView();
+    list->recordTable()->deleteItemsForTableView();
     QVERIFY(m_windows.journal.isEmpty());
     // Any other kind: the windows close, the records go, the selection is dropped.
     list->setSelectedNodeClass(QStringLiteral("QCMKRecord"));
     list->setResults({{"QCMKRecord", records}});
     list->tableView()->selectRow(1);
-    list->deleteItemsForTableView();
+    list->recordTable()->deleteItemsForTableView();
     QCOMPARE(m_windows.journal, QStringList{"close a"});
     QVERIFY(list->selectedObjects().isEmpty());
 }
