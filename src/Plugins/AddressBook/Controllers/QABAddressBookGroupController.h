@@ -130,7 +130,6 @@ public:
     QABGroupNamePanel *renameGroupPanel();
     // Adds the group to the store, the selected contacts to it, under the selected group; saves.
     void addGroupToAddressBook(const QCKGroupPtr &group, const QString &category = QString());
-    void addGroupFromEGroupToAddressBook(const QCKGroupPtr &group);
     // A category submenu item: the selected group takes its category (none for "No Category").
     Q_INVOKABLE void markGroupWithLabelActivated(QObject *sender);
     Q_INVOKABLE void editGroupContacts(QObject *sender);

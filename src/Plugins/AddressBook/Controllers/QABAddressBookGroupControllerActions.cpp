@@ -467,11 +467,6 @@ void QABAddressBookGroupController::addGroupToAddressBook(const QCKGroupPtr &gro
     contacts()->updateDisplayViewWithItem(node);
 }
 
-void QABAddressBookGroupController::addGroupFromEGroupToAddressBook(const QCKGroupPtr &group)
-{
-    QCKAddressBook::sharedAddressBook()->addRecord(group);
-}
-
 void QABAddressBookGroupController::markGroupWithLabelActivated(QObject *sender)
 {
     const auto *item = qobject_cast<QAction *>(sender);
