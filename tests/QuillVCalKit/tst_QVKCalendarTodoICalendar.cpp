@@ -437,6 +437,57 @@ private slots:
                  !status.isEmpty() && withDate ? QVariant(local(2006, 4, 1, 9)) : QVariant());
     }
 
+    // The text a task writes itself is libical's text of the same task, byte for byte: around
+    // the length where libical folds, with the bytes it escapes, and with values only libical writes.
+    void textIsLibicalsText_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        const auto text = [](const char *name, const QString &key, const QString &value) {
+            QTest::newRow(name) << key << QVariant(value);
+        };
+        text("escaped separators", kQVKSummaryProperty, QStringLiteral("a, b; c\\d\nlast"));
+        text("a quote", kQVKSummaryProperty, QStringLiteral("say \"yes\""));
+        text("control characters", kQVKDescriptionProperty, QStringLiteral("tab\there\rand\x01 bell"));
+        for (int length = 62; length <= 70; ++length)
+            QTest::addRow("%d bytes of summary", length) << kQVKSummaryProperty << QVariant(QString(length, u'x'));
+        text("a long line with blanks", kQVKDescriptionProperty, QStringLiteral("word ").repeated(40));
+        text("a long line of escapes", kQVKDescriptionProperty, QStringLiteral(",;").repeated(40));
+        text("UTF-8 across a fold", kQVKLocationProperty, QStringLiteral("é€😀").repeated(30));
+        text("UTF-8 short", kQVKLocationProperty, QStringLiteral("Büro Zürich €"));
+        text("related to", kQVKRelatedToProperty, QStringLiteral("parent-1"));
+        text("a URL", kQVKURLProperty, QStringLiteral("http://example.com/a,b;c?x=\"1\""));
+        text("a number after text", kQVKPriorityProperty, QStringLiteral("7 high"));
+        text("a negative number", kQVKSequenceProperty, QStringLiteral("-12"));
+        text("no number", kQVKPercentCompleteProperty, QStringLiteral("none"));
+        QTest::newRow("a date") << kQVKDueProperty << QVariant(local(2027, 1, 6, 9, 30, 5));
+        QTest::newRow("a date in year 1") << kQVKDTStartProperty << QVariant(local(1, 1, 1, 0, 0));
+        QTest::newRow("a date past 9999") << kQVKDTStartProperty << QVariant(local(12345, 6, 7, 8, 9));
+        QTest::newRow("a date before year 1") << kQVKDTStartProperty << QVariant(local(-44, 3, 15, 12));
+        QTest::newRow("contacts") << kQVKContactIdProperty
+                                  << QVariant(QStringList{QStringLiteral("1:ABPerson"), QString(),
+                                                          QStringLiteral("x,y;\"z\":").repeated(9)});
+    }
+
+    void textIsLibicalsText()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        QVKCalendarTodo task;
+        task.setObjectForKey(QStringLiteral("Summary"), kQVKSummaryProperty);
+        task.setObjectForKey(QStringLiteral("uid-1"), kQVKUIDProperty);
+        task.setObjectForKey(QStringLiteral("COMPLETED"), kQVKStatusProperty);
+        task.setObjectForKey(local(2026, 11, 30, 12), kQVKCompletedProperty);
+        task.setObjectForKey(value, key);
+        QByteArray written;
+        task.appendVTodoText(written);
+        const Component built(task.newVCalObject(), icalcomponent_free);
+        char *expected = icalcomponent_as_ical_string_r(built.get());
+        const QByteArray libicals(expected);
+        icalmemory_free_buffer(expected);
+        QCOMPARE(written, libicals);
+    }
+
     void datesCrossAsWallClockTimes()
     {
         FakeClock clock(readingTime());

@@ -62,6 +62,9 @@ public:
     // The same VTODO built anew for the caller, who owns it (a calendar being written takes it
     // as it is).
     icalcomponent *newVCalObject() const;
+    // The text of that VTODO, byte for byte as libical writes it, appended to `text` (a calendar
+    // of many tasks is written without building each one).
+    void appendVTodoText(QByteArray &text) const;
     // The task rebuilt as a VTODO with one VALARM per reminder, as iCalendar text (one VTODO
     // block, not wrapped in a VCALENDAR).
     QString icsStringRepresentation();

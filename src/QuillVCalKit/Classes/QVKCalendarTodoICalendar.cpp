@@ -12,6 +12,8 @@
 
 #include <libical/ical.h>
 
+#include <cstdio>
+
 namespace {
 
 const QString Completed = QStringLiteral("COMPLETED");
@@ -59,6 +61,51 @@ void logUnreadable(icalcomponent *component, const QString &uid)
         Log::line(QStringLiteral("QVKCalendarTodo: task %@: a line could not be read and is left out: %@"), uid,
                   fromIcal(icalproperty_get_xlicerror(error)));
     }
+}
+
+// Lines up to this length (without their CRLF) are written directly: libical folds longer ones.
+constexpr qsizetype PlainLineLimit = 72;
+
+// Appends `value` escaped as iCalendar text, as libical escapes it. False for bytes whose
+// escaping is left to libical (quotes and control characters other than a line break).
+bool appendEscapedText(QByteArray &text, QByteArrayView value)
+{
+    const char *plain = value.data();
+    const char *end = plain + value.size();
+    for (const char *at = plain; at != end; ++at) {
+        const char c = *at;
+        if (c != '\n' && c != ',' && c != ';' && c != '\\') {
+            if (c == '"' || uchar(c) < 0x20 || c == 0x7f)
+                return false;
+            continue;
+        }
+        text.append(plain, at - plain);
+        text.append('\\');
+        text.append(c == '\n' ? 'n' : c);
+        plain = at + 1;
+    }
+    text.append(plain, end - plain);
+    return true;
+}
+
+// Appends one property line: `head` (name, parameters and colon) and the value as `write`
+// appends it, when that gives a line libical leaves whole; otherwise the line of the property
+// `make` builds, as libical writes it.
+template <typename Write, typename Make>
+void appendLine(QByteArray &text, QByteArrayView head, const Write &write, const Make &make)
+{
+    const qsizetype start = text.size();
+    text.append(head);
+    if (write(text) && text.size() - start <= PlainLineLimit) {
+        text.append("\r\n", 2);
+        return;
+    }
+    text.truncate(start);
+    icalproperty *property = make();
+    char *written = icalproperty_as_ical_string_r(property);
+    text.append(written);
+    icalmemory_free_buffer(written);
+    icalproperty_free(property);
 }
 
 } // namespace
@@ -324,4 +371,86 @@ icalcomponent *QVKCalendarTodo::newVCalObject() const
         icalcomponent_add_property(vtodo, property);
     }
     return vtodo;
+}
+
+void QVKCalendarTodo::appendVTodoText(QByteArray &text) const
+{
+    // The properties and their order are those of newVCalObject.
+    text.append("BEGIN:VTODO\r\n");
+    const auto utf8 = [this](const QString &key) { return m_coreTodo.value(key).toString().toUtf8(); };
+    const auto addText = [&](const QString &key, QByteArrayView head, icalproperty *(*make)(const char *)) {
+        const QByteArray value = utf8(key);
+        if (!value.isEmpty())
+            appendLine(
+                text, head, [&value](QByteArray &into) { return appendEscapedText(into, value); },
+                [&value, make] { return make(value.constData()); });
+    };
+    const auto addNumber = [&](const QString &key, QByteArrayView head, icalproperty *(*make)(int)) {
+        const QByteArray value = utf8(key);
+        if (value.isEmpty())
+            return;
+        const int number = Strings::leadingInteger(QString::fromUtf8(value));
+        appendLine(
+            text, head, [number](QByteArray &into) { return into.append(QByteArray::number(number)), true; },
+            [number, make] { return make(number); });
+    };
+    const auto addDate = [&](const QString &key, QByteArrayView head, icalproperty *(*make)(icaltimetype)) {
+        const QDateTime date = m_coreTodo.value(key).toDateTime();
+        if (!date.isValid())
+            return;
+        const icaltimetype time = QVK::convertToIcaltime(date);
+        appendLine(
+            text, head,
+            [&time](QByteArray &into) {
+                if (time.year < 1 || time.year > 9999)
+                    return false; // years of other widths as libical prints them
+                char digits[16];
+                std::snprintf(digits, sizeof digits, "%04d%02d%02dT%02d%02d%02d", time.year, time.month, time.day,
+                              time.hour, time.minute, time.second);
+                into.append(digits, 15);
+                return true;
+            },
+            [&time, make] { return make(time); });
+    };
+
+    addText(kQVKSummaryProperty, "SUMMARY:", icalproperty_new_summary);
+    addText(kQVKRelatedToProperty, "RELATED-TO:", icalproperty_new_relatedto);
+    addNumber(kQVKPercentCompleteProperty, "PERCENT-COMPLETE:", icalproperty_new_percentcomplete);
+    addText(kQVKLocationProperty, "LOCATION:", icalproperty_new_location);
+    const QByteArray url = utf8(kQVKURLProperty);
+    if (!url.isEmpty()) {
+        // A URI's own characters are libical's to write.
+        appendLine(
+            text, "URL:", [](QByteArray &) { return false; },
+            [&url] {
+                icalproperty *property = icalproperty_new_url(url.constData());
+                icalproperty_add_parameter(property, icalparameter_new_value(ICAL_VALUE_URI));
+                return property;
+            });
+    }
+    addDate(kQVKDueProperty, "DUE:", icalproperty_new_due);
+    addDate(kQVKDTStartProperty, "DTSTART:", icalproperty_new_dtstart);
+    addDate(kQVKDTStampProperty, "DTSTAMP:", icalproperty_new_dtstamp);
+    if (m_coreTodo.contains(kQVKStatusProperty)) {
+        text.append("STATUS:COMPLETED\r\n");
+        addDate(kQVKCompletedProperty, "COMPLETED:", icalproperty_new_completed);
+    }
+    addNumber(kQVKPriorityProperty, "PRIORITY:", icalproperty_new_priority);
+    addNumber(kQVKSequenceProperty, "SEQUENCE:", icalproperty_new_sequence);
+    addText(kQVKDescriptionProperty, "DESCRIPTION:", icalproperty_new_description);
+    addText(kQVKUIDProperty, "UID:", icalproperty_new_uid);
+    for (const QString &contactId : m_coreTodo.value(kQVKContactIdProperty).toStringList()) {
+        if (contactId.isEmpty())
+            continue;
+        const QByteArray value = contactId.toUtf8();
+        appendLine(
+            text, "X-CONTACT-ID;VALUE=TEXT:", [&value](QByteArray &into) { return appendEscapedText(into, value); },
+            [&value] {
+                icalproperty *property = icalproperty_new(ICAL_X_PROPERTY);
+                icalproperty_set_x_name(property, "X-CONTACT-ID");
+                icalproperty_set_value(property, icalvalue_new_text(value.constData()));
+                return property;
+            });
+    }
+    text.append("END:VTODO\r\n");
 }

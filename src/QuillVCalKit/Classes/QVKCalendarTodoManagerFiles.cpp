@@ -440,24 +440,17 @@ Expected<QList<QVKCalendarTodoPtr>> QVKCalendarTodoManager::todoFromICalFile(con
 Status QVKCalendarTodoManager::saveToIcsFile(const QString &path, const QList<QVKCalendarTodoPtr> &tasks)
 {
     // The calendar's text is its own lines, then each task's, then its end, as libical writes a
-    // calendar holding the tasks. Each task is built, written and freed in turn, so that a large
-    // store never holds every task twice and the allocator reuses the same few blocks.
-    const auto take = [](char *written, QByteArray *into) {
-        into->append(written);
-        icalmemory_free_buffer(written);
-    };
-    QByteArray head;
+    // calendar holding the tasks. Tasks write their own text, so that a large store is never
+    // built a second time as components.
     icalcomponent *calendar = newCalendar();
-    take(icalcomponent_as_ical_string_r(calendar), &head);
+    char *head = icalcomponent_as_ical_string_r(calendar);
     icalcomponent_free(calendar);
     static const QByteArray End = QByteArrayLiteral("END:VCALENDAR\r\n");
-    QByteArray text = head.left(head.size() - End.size());
+    QByteArray text(head, qsizetype(std::strlen(head)) - End.size());
+    icalmemory_free_buffer(head);
     for (const QVKCalendarTodoPtr &task : tasks) {
-        if (!task)
-            continue;
-        icalcomponent *todo = task->newVCalObject();
-        take(icalcomponent_as_ical_string_r(todo), &text);
-        icalcomponent_free(todo);
+        if (task)
+            task->appendVTodoText(text);
     }
     text.append(End);
     const Status written = AtomicFile::write(path, text);
