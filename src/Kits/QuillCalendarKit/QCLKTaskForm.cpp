@@ -9,6 +9,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarReminderManager.h"
 
+#include <QAbstractButton>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -157,6 +158,25 @@ void keepOneKind(QCLKTaskFormValues &values, ReminderKind kind)
         values.fileMode = true;
         break;
     }
+}
+
+void enableReminderControls(const QCLKTaskFormValues &values, const ReminderControls &controls)
+{
+    const bool on = values.reminderOn;
+    for (QWidget *widget : std::initializer_list<QWidget *>{controls.day, controls.time, controls.message,
+                                                            controls.mail, controls.file})
+        widget->setEnabled(on);
+    controls.playSound->setEnabled(on && values.messageMode);
+    controls.sound->setEnabled(on && values.messageMode && values.playSound);
+    controls.email->setEnabled(on && values.mailMode);
+    controls.fileChoose->setEnabled(on && values.fileMode);
+}
+
+void showReminderKinds(const QCLKTaskFormValues &values, const ReminderControls &controls)
+{
+    controls.message->setChecked(values.messageMode);
+    controls.mail->setChecked(values.mailMode);
+    controls.file->setChecked(values.fileMode);
 }
 
 QUrl urlToOpen(const QString &text)

@@ -11,6 +11,9 @@
 
 #include <optional>
 
+class QAbstractButton;
+class QWidget;
+
 // The values of a task's edit form and the rules between them, apart from any widget, so that
 // every editor of a task (the task window, the editing sheet) shares them.
 struct QCLKTaskFormValues
@@ -67,6 +70,25 @@ std::optional<QTime> parseTime(const QString &text);
 // After the user switched `kind` on or off: at least one kind stays on, so the one switched off
 // last comes back when the two others are off.
 void keepOneKind(QCLKTaskFormValues &values, ReminderKind kind);
+
+// The reminder's controls of an edit form.
+struct ReminderControls
+{
+    QWidget *day;
+    QWidget *time;
+    QAbstractButton *message;
+    QAbstractButton *mail;
+    QAbstractButton *file;
+    QWidget *playSound;
+    QWidget *sound;
+    QWidget *email;
+    QWidget *fileChoose;
+};
+// Enables the controls as the values allow: all of them with the reminder, each kind's own with
+// its kind.
+void enableReminderControls(const QCLKTaskFormValues &values, const ReminderControls &controls);
+// Ticks the three kind switches as the values say.
+void showReminderKinds(const QCLKTaskFormValues &values, const ReminderControls &controls);
 
 // The web address to open for the text of the web field: "http://" put in front of a text
 // without a scheme; invalid for an empty text.

@@ -119,6 +119,7 @@ private:
     void updateMode();
     void updateTitle();
     void updateReminderControls();
+    QCLKTaskForm::ReminderControls reminderControls() const;
     void fieldEdited();
     void dateFieldFinished(QLineEdit *field);
     void reminderKindToggled(QCLKTaskForm::ReminderKind kind);

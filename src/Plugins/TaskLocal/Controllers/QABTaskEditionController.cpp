@@ -665,24 +665,21 @@ void QABTaskEditionController::finishFields()
     m_values.title = m_title->currentText().trimmed();
 }
 
+QCLKTaskForm::ReminderControls QABTaskEditionController::reminderControls() const
+{
+    return {m_reminderDay, m_reminderTime, m_message, m_mail, m_file, m_playSound, m_sound, m_email, m_fileChoose};
+}
+
 void QABTaskEditionController::updateReminderControls()
 {
-    const bool on = m_values.reminderOn;
-    for (QWidget *widget : std::initializer_list<QWidget *>{m_reminderDay, m_reminderTime, m_message, m_mail, m_file})
-        widget->setEnabled(on);
-    m_playSound->setEnabled(on && m_values.messageMode);
-    m_sound->setEnabled(on && m_values.messageMode && m_values.playSound);
-    m_email->setEnabled(on && m_values.mailMode);
-    m_fileChoose->setEnabled(on && m_values.fileMode);
+    QCLKTaskForm::enableReminderControls(m_values, reminderControls());
 }
 
 void QABTaskEditionController::reminderKindToggled(QCLKTaskForm::ReminderKind kind)
 {
     QCLKTaskForm::keepOneKind(m_values, kind);
     m_loading = true;
-    m_message->setChecked(m_values.messageMode);
-    m_mail->setChecked(m_values.mailMode);
-    m_file->setChecked(m_values.fileMode);
+    QCLKTaskForm::showReminderKinds(m_values, reminderControls());
     m_loading = false;
     updateReminderControls();
 }

@@ -119,6 +119,7 @@ private:
     void fillCategories();
     void showValues();
     void updateReminderControls();
+    QCLKTaskForm::ReminderControls reminderControls() const;
     void reminderKindToggled(QCLKTaskForm::ReminderKind kind);
     void dateFieldFinished(QLineEdit *field);
     void reminderDayFinished();
