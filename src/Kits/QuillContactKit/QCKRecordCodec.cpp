@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QReadWriteLock>
 #include <QVarLengthArray>
 #include <QVariantList>
@@ -46,6 +47,12 @@ const QString EntryValueKey = QStringLiteral("value");
 class Writer
 {
 public:
+    Writer() : m_out(m_own) {}
+    // Appends to `out` rather than to a buffer of its own.
+    explicit Writer(QByteArray &out) : m_out(out) {}
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
+
     void byte(quint8 value) { m_out.append(char(value)); }
     void varint(quint64 value)
     {
@@ -61,7 +68,19 @@ public:
         varint(quint64(data.size()));
         m_out.append(data);
     }
-    void text(const QString &value) { bytes(value.toUtf8()); }
+    void text(QStringView value)
+    {
+        // Most texts are ASCII: narrowed in place rather than converted into a copy.
+        const bool ascii = std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!ascii) {
+            bytes(value.toUtf8());
+            return;
+        }
+        varint(quint64(value.size()));
+        const qsizetype at = m_out.size();
+        m_out.resize(at + value.size());
+        std::transform(value.begin(), value.end(), m_out.data() + at, [](QChar c) { return char(c.unicode()); });
+    }
     void real(double value)
     {
         quint64 bits = 0;
@@ -153,7 +172,8 @@ public:
     QByteArray take() { return std::move(m_out); }
 
 private:
-    QByteArray m_out;
+    QByteArray m_own;
+    QByteArray &m_out;
 };
 
 class Reader
@@ -618,6 +638,133 @@ Expected<QCKRecordPtr> QCKRecordCodec::record(const AddressBookRow &row)
     if (!relations.ok() || !relations.atEnd())
         return damaged("members");
     return record;
+}
+
+// Room for the format byte and the count, written once the count is known.
+constexpr qsizetype StoredHeaderRoom = 11;
+
+QCKRecordCodec::StoredForm::StoredForm() : m_bytes(StoredHeaderRoom, '\0') {}
+
+void QCKRecordCodec::StoredForm::name(const QString &property)
+{
+    ++m_count;
+    Writer(m_bytes).text(property);
+}
+
+void QCKRecordCodec::StoredForm::text(const QString &property, QStringView value)
+{
+    name(property);
+    Writer out(m_bytes);
+    out.byte(Text);
+    out.text(value);
+}
+
+void QCKRecordCodec::StoredForm::data(const QString &property, QByteArrayView value)
+{
+    name(property);
+    Writer out(m_bytes);
+    out.byte(Data);
+    out.varint(quint64(value.size()));
+    m_bytes.append(value);
+}
+
+void QCKRecordCodec::StoredForm::date(const QString &property, qint64 msecsSinceEpoch)
+{
+    name(property);
+    Writer out(m_bytes);
+    out.byte(Date);
+    out.integer(msecsSinceEpoch);
+}
+
+// Sixteen upper-case hex digits, random, unique in their list (as QCKMultiValue makes them).
+void QCKRecordCodec::StoredForm::list(const QString &property, qsizetype count, qsizetype primary)
+{
+    m_identifiers.clear();
+    while (m_identifiers.size() < count) {
+        const quint64 bits = QRandomGenerator::global()->generate64();
+        if (std::find(m_identifiers.cbegin(), m_identifiers.cend(), bits) == m_identifiers.cend())
+            m_identifiers.append(bits);
+    }
+    name(property);
+    Writer out(m_bytes);
+    out.byte(Multi);
+    m_nextIdentifier = primary;
+    identifier();
+    out.varint(quint64(count));
+    m_nextIdentifier = 0;
+}
+
+void QCKRecordCodec::StoredForm::identifier()
+{
+    quint64 bits = m_identifiers.value(m_nextIdentifier++);
+    char digits[16];
+    for (int i = 15; i >= 0; --i, bits >>= 4)
+        digits[i] = "0123456789ABCDEF"[bits & 15];
+    Writer(m_bytes).varint(16);
+    m_bytes.append(digits, 16);
+}
+
+void QCKRecordCodec::StoredForm::textEntry(QStringView label, QStringView value)
+{
+    identifier();
+    Writer out(m_bytes);
+    out.text(label);
+    out.byte(Text);
+    out.text(value);
+}
+
+void QCKRecordCodec::StoredForm::dateEntry(QStringView label, qint64 msecsSinceEpoch)
+{
+    identifier();
+    Writer out(m_bytes);
+    out.text(label);
+    out.byte(Date);
+    out.integer(msecsSinceEpoch);
+}
+
+void QCKRecordCodec::StoredForm::dictionaryEntry(QStringView label, qsizetype count)
+{
+    identifier();
+    Writer out(m_bytes);
+    out.text(label);
+    out.byte(Dictionary);
+    out.varint(quint64(count));
+}
+
+void QCKRecordCodec::StoredForm::member(const QString &key, QStringView value)
+{
+    Writer out(m_bytes);
+    out.text(key);
+    out.byte(Text);
+    out.text(value);
+}
+
+QCKPersonPtr QCKRecordCodec::person(const AddressBookRow &columns, StoredForm &stored)
+{
+    QCKPersonPtr person = QCKRecord::makeRecordWith<QCKPerson>(
+        QCKRecordArena::Allocator<char>(m_arena.blockWithRoom(sizeof(QCKPerson) + 128)), QCKRecord::newUniqueId(QCKRecord::Kind::Person));
+    person->m_modified = QCKRecord::currentTime();
+    if (!stored.isEmpty()) {
+        // The header goes right before the properties, in the room left for it.
+        QByteArray header;
+        Writer out(header);
+        out.byte(FormatVersion);
+        out.varint(quint64(stored.m_count));
+        char *start = stored.m_bytes.data() + StoredHeaderRoom - header.size();
+        std::memcpy(start, header.constData(), size_t(header.size()));
+        person->m_packed = keep(QByteArrayView(start, stored.m_bytes.constData() + stored.m_bytes.size()));
+    }
+    QCKRecord::Properties &properties = person->m_properties;
+    for (const Column &column : TextColumns) {
+        if (!(columns.*column.field).isNull())
+            properties.append(QCKRecord::Property{*column.property, columns.*column.field});
+    }
+    if (columns.personFlags)
+        properties.append(QCKRecord::Property{kABPersonFlags, *columns.personFlags});
+    std::sort(properties.begin(), properties.end(), [](const QCKRecord::Property &a, const QCKRecord::Property &b) { return a.name < b.name; });
+    stored.m_bytes.resize(StoredHeaderRoom);
+    stored.m_count = 0;
+    return person;
 }
 
 void QCKRecordCodec::appendStoredEntry(QCKMultiValue &multi, const QString &identifier, const QString &label, const QVariant &value)

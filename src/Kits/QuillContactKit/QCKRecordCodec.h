@@ -32,6 +32,42 @@ public:
     // One stored property, invalid when absent; nothing is kept.
     static QVariant unpackOne(QByteArrayView packed, const QString &name);
 
+    // A new person's stored form written value by value, for readers that make many persons at
+    // once (vCard files): no value is built until one is first asked for. Names are those of
+    // properties other than the columns, each written once; values are as the property's type
+    // wants them (texts, data, dates in ms since the epoch, lists of texts, dates or dictionaries
+    // of texts).
+    class StoredForm
+    {
+    public:
+        StoredForm();
+        bool isEmpty() const { return m_count == 0; }
+        void text(const QString &property, QStringView value);
+        void data(const QString &property, QByteArrayView value);
+        void date(const QString &property, qint64 msecsSinceEpoch);
+        // A list of `count` entries (at least one), the one at `primary` the primary one; then
+        // `count` entries, each one of the three below, with new identifiers.
+        void list(const QString &property, qsizetype count, qsizetype primary);
+        void textEntry(QStringView label, QStringView value);
+        void dateEntry(QStringView label, qint64 msecsSinceEpoch);
+        // A dictionary entry of `count` texts, each then given by member().
+        void dictionaryEntry(QStringView label, qsizetype count);
+        void member(const QString &key, QStringView value);
+
+    private:
+        friend class QCKRecordCodec;
+        void name(const QString &property);
+        void identifier();
+
+        QByteArray m_bytes; // room for the header first, then the properties
+        qsizetype m_count = 0;
+        QVarLengthArray<quint64, 8> m_identifiers; // those of the list being written
+        qsizetype m_nextIdentifier = 0;
+    };
+    // A new person, in no store, with the text and flag columns of `columns` (null texts are
+    // absent) and the properties written in `stored`, which is then empty again.
+    QCKPersonPtr person(const AddressBookRow &columns, StoredForm &stored);
+
     // Multi-values become dictionaries holding their entries; every other value stays as it is.
     static QVariant plainValue(const QVariant &value);
     // Every property of the record in plain form.

@@ -1,7 +1,7 @@
 #include "Kits/QuillContactKit/QCKVCardReader.h"
 
-#include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
+#include "Kits/QuillContactKit/QCKRecordCodec.h"
 #include "Kits/QuillContactKit/QCKVCardFormat.h"
 #include "Kits/QuillContactKit/QCKVCardLines.h"
 #include "Platform/TextEncoding.h"
@@ -9,9 +9,9 @@
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
-#include <QVariantMap>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <functional>
 #include <optional>
@@ -182,21 +182,85 @@ QByteArray lowerCase(const QByteArray &group)
     return std::any_of(group.begin(), group.end(), [](char c) { return c >= 'A' && c <= 'Z'; }) ? group.toLower() : group;
 }
 
-// Entries of a list property, the most preferred one made primary.
+// Entries of a list property, in their order; the first of the most preferred is the primary one.
+template <typename Value>
 struct Entries
 {
-    QCKMultiValue list;
+    struct Entry
+    {
+        QString label;
+        Value value;
+    };
+    std::vector<Entry> entries;
+    qsizetype primary = 0;
     int primaryRank = INT_MAX;
 
-    void add(const QVariant &value, const QString &label, int rank)
+    bool isEmpty() const { return entries.empty(); }
+    void add(Value value, const QString &label, int rank)
     {
-        const QString identifier = list.addValue(value, label);
         if (rank < primaryRank) {
             primaryRank = rank;
-            list.setPrimaryIdentifier(identifier);
+            primary = qsizetype(entries.size());
         }
+        entries.push_back(Entry{label, std::move(value)});
     }
 };
+
+// An address's texts, by the keys below; empty ones are left out.
+struct Address
+{
+    static constexpr int PostalBox = 0, Extension = 1, Street = 2, City = 3, State = 4, ZIP = 5, Country = 6, CountryCode = 7;
+    QString parts[8];
+};
+
+const QString *const AddressKeys[] = {&kQCKAddressPostalBoxKey, &kQCKAddressExtensionKey, &kABAddressStreetKey, &kABAddressCityKey,
+                                      &kABAddressStateKey,      &kABAddressZIPKey,        &kABAddressCountryKey, &kABAddressCountryCodeKey};
+
+// The parts in the order of their keys, as a dictionary keeps them.
+const std::array<int, 8> &addressOrder()
+{
+    static const std::array<int, 8> order = [] {
+        std::array<int, 8> order{0, 1, 2, 3, 4, 5, 6, 7};
+        std::sort(order.begin(), order.end(), [](int a, int b) { return *AddressKeys[a] < *AddressKeys[b]; });
+        return order;
+    }();
+    return order;
+}
+
+using Stored = QCKRecordCodec::StoredForm;
+
+void write(Stored &stored, const QString &property, const Entries<QString> &list)
+{
+    if (list.isEmpty())
+        return;
+    stored.list(property, qsizetype(list.entries.size()), list.primary);
+    for (const auto &entry : list.entries)
+        stored.textEntry(entry.label, entry.value);
+}
+
+void write(Stored &stored, const QString &property, const Entries<qint64> &list)
+{
+    if (list.isEmpty())
+        return;
+    stored.list(property, qsizetype(list.entries.size()), list.primary);
+    for (const auto &entry : list.entries)
+        stored.dateEntry(entry.label, entry.value);
+}
+
+void write(Stored &stored, const QString &property, const Entries<Address> &list)
+{
+    if (list.isEmpty())
+        return;
+    stored.list(property, qsizetype(list.entries.size()), list.primary);
+    for (const auto &entry : list.entries) {
+        const QString(&parts)[8] = entry.value.parts;
+        stored.dictionaryEntry(entry.label, std::count_if(std::begin(parts), std::end(parts), [](const QString &p) { return !p.isEmpty(); }));
+        for (const int part : addressOrder()) {
+            if (!parts[part].isEmpty())
+                stored.member(*AddressKeys[part], parts[part]);
+        }
+    }
+}
 
 // The name a kept line is written under. A card has one N: another one (phones write two) is
 // kept under a name of the kit's own, so that the written card still has one.
@@ -214,8 +278,9 @@ public:
     {
     }
 
-    // Null when the card holds nothing to keep.
-    QCKPersonPtr person();
+    // Null when the card holds nothing to keep. The person is made by `codec`, its values written
+    // in `stored`.
+    QCKPersonPtr person(QCKRecordCodec &codec, QCKRecordCodec::StoredForm &stored);
 
     // Fills the person from a line, or answers false when the line is kept for the writer.
     using Mapper = bool (CardReader::*)(const ContentLine &line);
@@ -275,8 +340,10 @@ private:
     QDateTime m_birthday;
     QByteArray m_image;
     bool m_company = false;
-    Entries m_emails, m_phones, m_addresses, m_urls, m_relatedNames, m_dates;
-    QHash<const QString *, Entries> m_instants;
+    Entries<QString> m_emails, m_phones, m_urls, m_relatedNames;
+    Entries<Address> m_addresses;
+    Entries<qint64> m_dates;
+    QHash<const QString *, Entries<QString>> m_instants;
 };
 
 std::optional<QByteArray> CardReader::bytes(const ContentLine &line)
@@ -314,7 +381,7 @@ QString CardReader::text(const ContentLine &line)
     return text;
 }
 
-QCKPersonPtr CardReader::person()
+QCKPersonPtr CardReader::person(QCKRecordCodec &codec, Stored &stored)
 {
     const QList<ContentLine> &lines = m_card.lines;
     for (const ContentLine &line : lines) {
@@ -340,46 +407,51 @@ QCKPersonPtr CardReader::person()
         if (kept[i] && !lines[i].group.isEmpty())
             keptGroups.insert(lowerCase(lines[i].group));
     }
-    QCKMultiValue extras;
+    Entries<QString> extras;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const ContentLine &line = lines[i];
         if (!kept[i] && (hasName(line.name, "X-ABLABEL") || hasName(line.name, "X-ABADR")) && keptGroups.contains(lowerCase(line.group)))
             kept[i] = extraLine(line);
         if (kept[i])
-            extras.addValue(*kept[i], QString::fromLatin1(keptName(line)));
+            extras.add(std::move(*kept[i]), QString::fromLatin1(keptName(line)), INT_MAX);
     }
     takeNameFromFullName();
 
-    const QCKPersonPtr person = QCKPerson::create();
+    AddressBookRow columns;
+    QString AddressBookRow::*const columnFields[] = {&AddressBookRow::firstName, &AddressBookRow::middleName, &AddressBookRow::lastName,
+                                                      &AddressBookRow::organization};
+    const QString *const columnProperties[] = {&kABFirstNameProperty, &kABMiddleNameProperty, &kABLastNameProperty, &kABOrganizationProperty};
     bool any = false;
-    const auto set = [&](const QVariant &value, const QString &property) { any = person->setValueForProperty(value, property) || any; };
     for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it) {
-        if (!it.value().isEmpty())
-            set(it.value(), *it.key());
+        if (it.value().isEmpty())
+            continue;
+        any = true;
+        const auto column = std::find(std::begin(columnProperties), std::end(columnProperties), it.key());
+        if (column != std::end(columnProperties))
+            columns.*columnFields[column - std::begin(columnProperties)] = it.value();
+        else
+            stored.text(*it.key(), it.value());
     }
     if (!m_note.isEmpty())
-        set(m_note, kABNoteProperty);
+        stored.text(kABNoteProperty, m_note);
     if (m_birthday.isValid())
-        set(m_birthday, kABBirthdayProperty);
+        stored.date(kABBirthdayProperty, m_birthday.toMSecsSinceEpoch());
     if (!m_image.isEmpty())
-        set(m_image, kQCKImageDataProperty);
+        stored.data(kQCKImageDataProperty, m_image);
     if (m_company)
-        set(kABShowAsCompany, kABPersonFlags);
-    const auto setList = [&](const Entries &entries, const QString &property) {
-        if (!entries.list.isEmpty())
-            set(QVariant::fromValue(entries.list), property);
-    };
-    setList(m_emails, kABEmailProperty);
-    setList(m_phones, kABPhoneProperty);
-    setList(m_addresses, kABAddressProperty);
-    setList(m_urls, kABURLsProperty);
-    setList(m_relatedNames, kABRelatedNamesProperty);
-    setList(m_dates, kABOtherDatesProperty);
+        columns.personFlags = kABShowAsCompany;
+    write(stored, kABEmailProperty, m_emails);
+    write(stored, kABPhoneProperty, m_phones);
+    write(stored, kABAddressProperty, m_addresses);
+    write(stored, kABURLsProperty, m_urls);
+    write(stored, kABRelatedNamesProperty, m_relatedNames);
+    write(stored, kABOtherDatesProperty, m_dates);
     for (const InstantService &service : instantServices())
-        setList(m_instants.value(service.property), *service.property);
-    if (!extras.isEmpty())
-        set(QVariant::fromValue(extras), kQCKVCardExtrasProperty);
-    return any ? person : QCKPersonPtr();
+        write(stored, *service.property, m_instants.value(service.property));
+    write(stored, kQCKVCardExtrasProperty, extras);
+    if (!any && !m_company && stored.isEmpty())
+        return QCKPersonPtr();
+    return codec.person(columns, stored);
 }
 
 // Which code fills the person from a line, by the line's name: one look-up per line.
@@ -552,20 +624,17 @@ bool CardReader::mapAddress(const ContentLine &line)
     const QStringList parts = components(text(line), u';', m_v21);
     // PO box, extended address, street, city, region, postal code, country; Google adds the
     // whole address once more as an eighth part, which is left out.
-    const QString *keys[] = {&kQCKAddressPostalBoxKey, &kQCKAddressExtensionKey, &kABAddressStreetKey, &kABAddressCityKey,
-                             &kABAddressStateKey,      &kABAddressZIPKey,        &kABAddressCountryKey};
-    QVariantMap address;
+    Address address;
+    bool empty = true;
     for (qsizetype i = 0; i < 7 && i < parts.size(); ++i) {
-        const QString part = parts[i].trimmed();
-        if (!part.isEmpty())
-            address.insert(*keys[i], part);
+        address.parts[i] = parts[i].trimmed();
+        empty = empty && address.parts[i].isEmpty();
     }
-    if (address.isEmpty())
+    if (empty)
         return true;
-    const QString country = line.group.isEmpty() ? QString() : m_groupCountries.value(lowerCase(line.group));
-    if (!country.isEmpty())
-        address.insert(kABAddressCountryCodeKey, country);
-    m_addresses.add(address, label(line, EntryKind::Address), line.preference());
+    if (!line.group.isEmpty())
+        address.parts[Address::CountryCode] = m_groupCountries.value(lowerCase(line.group));
+    m_addresses.add(std::move(address), label(line, EntryKind::Address), line.preference());
     return true;
 }
 
@@ -704,7 +773,7 @@ bool CardReader::mapDate(const ContentLine &line)
     const std::optional<QDateTime> date = dateFromText(value);
     if (!date)
         return false;
-    m_dates.add(*date, label.isEmpty() ? kABOtherLabel : label, line.preference());
+    m_dates.add(date->toMSecsSinceEpoch(), label.isEmpty() ? kABOtherLabel : label, line.preference());
     return true;
 }
 
@@ -773,6 +842,8 @@ private:
 
     QByteArray m_text;
     bool m_unicode = false;
+    QCKRecordCodec m_codec; // makes the persons, side by side in few blocks
+    QCKRecordCodec::StoredForm m_stored;
     QCKVCardReadResult m_result;
     int m_suppressed = 0;
 };
@@ -814,7 +885,7 @@ void Reader::report(const QString &text)
 void Reader::finish(const Card &card)
 {
     CardReader reader(card, m_unicode, [this](const QString &text) { report(text); });
-    if (const QCKPersonPtr person = reader.person())
+    if (const QCKPersonPtr person = reader.person(m_codec, m_stored))
         m_result.people.append(person);
     else
         report(QStringLiteral("card %1, line %2: the card holds no contact details and is skipped").arg(card.index).arg(card.line));

@@ -1,4 +1,5 @@
 #include "ContactFixtures.h"
+#include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKRecordCodec.h"
 #include "Kits/QuillContactKit/QCKVCardReader.h"
 #include "LogCapture.h"
@@ -8,6 +9,7 @@
 
 #include <QDirIterator>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 // vCards in and out: the fixtures (forms real programs write), the writer's own form, damaged
@@ -366,6 +368,39 @@ private slots:
         QCOMPARE(people.size(), 1);
         QVERIFY(!people.first()->addressBook());
         QCOMPARE(log.lines(), QStringList{"QCKPerson: peopleFromVCardData: card 1, line 3: the picture is not valid base64 and is left out"});
+    }
+
+    // Read persons hold their values in stored form until asked: taken into a book, changed,
+    // saved and read again, every value stays, and each list keeps its entries' identifiers.
+    void readPersonsGoIntoABook()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("book.sqlite"));
+        QList<QCKPersonPtr> people;
+        for (const char *name : {"phone-v21-quoted-printable.vcf", "addressbook-v30-itemgroups.vcf", "contacts-v40.vcf"})
+            people += readFile(fixture(name));
+        QCOMPARE(people.size(), 6);
+        QMap<QString, QStringList> expected;
+        QMap<QString, QString> identifiers;
+        {
+            QCKAddressBook book(path);
+            for (const QCKPersonPtr &person : std::as_const(people))
+                QVERIFY(book.addRecord(person));
+            // A change to a person whose values were never asked for.
+            QVERIFY(people[1]->setValueForProperty(QStringLiteral("Changed"), kABJobTitleProperty));
+            QVERIFY(book.save());
+            for (const QCKPersonPtr &person : std::as_const(people)) {
+                expected.insert(person->uniqueId(), describe(*person));
+                identifiers.insert(person->uniqueId(), person->valueForProperty(kABEmailProperty).value<QCKMultiValue>().identifierAtIndex(0));
+            }
+        }
+        QCKAddressBook again(path);
+        QCOMPARE(again.people().size(), people.size());
+        for (const QCKPersonPtr &person : again.people()) {
+            QCOMPARE(describe(*person), expected.value(person->uniqueId()));
+            QCOMPARE(person->valueForProperty(kABEmailProperty).value<QCKMultiValue>().identifierAtIndex(0), identifiers.value(person->uniqueId()));
+        }
+        QVERIFY(expected.value(people[1]->uniqueId()).contains(QStringLiteral("%1: Changed").arg(kABJobTitleProperty)));
     }
 
     // What other programs wrote: no crash, sensible values, a clear error for what cannot be
