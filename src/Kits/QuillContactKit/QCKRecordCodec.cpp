@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 // Layout of the blobs (all integers are LEB128 varints, signed ones zigzag-coded, texts UTF-8
 // with their length first):
@@ -48,25 +49,25 @@ class Writer
 {
 public:
     Writer() : m_out(m_own) {}
-    // Appends to `out` rather than to a buffer of its own.
-    explicit Writer(QByteArray &out) : m_out(out) {}
+    // Appends to `out` rather than to a buffer of its own (a std::string: its appends are inline).
+    explicit Writer(std::string &out) : m_out(out) {}
     Writer(const Writer &) = delete;
     Writer &operator=(const Writer &) = delete;
 
-    void byte(quint8 value) { m_out.append(char(value)); }
+    void byte(quint8 value) { m_out.push_back(char(value)); }
     void varint(quint64 value)
     {
         while (value >= 0x80) {
-            m_out.append(char(value | 0x80));
+            m_out.push_back(char(value | 0x80));
             value >>= 7;
         }
-        m_out.append(char(value));
+        m_out.push_back(char(value));
     }
     void integer(qint64 value) { varint((quint64(value) << 1) ^ quint64(value >> 63)); }
-    void bytes(const QByteArray &data)
+    void bytes(QByteArrayView data)
     {
         varint(quint64(data.size()));
-        m_out.append(data);
+        m_out.append(data.data(), size_t(data.size()));
     }
     void text(QStringView value)
     {
@@ -77,8 +78,8 @@ public:
             return;
         }
         varint(quint64(value.size()));
-        const qsizetype at = m_out.size();
-        m_out.resize(at + value.size());
+        const size_t at = m_out.size();
+        m_out.resize(at + size_t(value.size()));
         std::transform(value.begin(), value.end(), m_out.data() + at, [](QChar c) { return char(c.unicode()); });
     }
     void real(double value)
@@ -169,11 +170,11 @@ public:
         varint(quint64(element.comparison()));
     }
 
-    QByteArray take() { return std::move(m_out); }
+    QByteArray take() const { return QByteArray(m_out.data(), qsizetype(m_out.size())); }
 
 private:
-    QByteArray m_own;
-    QByteArray &m_out;
+    std::string m_own;
+    std::string &m_out;
 };
 
 class Reader
@@ -641,7 +642,7 @@ Expected<QCKRecordPtr> QCKRecordCodec::record(const AddressBookRow &row)
 }
 
 // Room for the format byte and the count, written once the count is known.
-constexpr qsizetype StoredHeaderRoom = 11;
+constexpr std::size_t StoredHeaderRoom = 11;
 
 QCKRecordCodec::StoredForm::StoredForm() : m_bytes(StoredHeaderRoom, '\0') {}
 
@@ -664,8 +665,7 @@ void QCKRecordCodec::StoredForm::data(const QString &property, QByteArrayView va
     name(property);
     Writer out(m_bytes);
     out.byte(Data);
-    out.varint(quint64(value.size()));
-    m_bytes.append(value);
+    out.bytes(value);
 }
 
 void QCKRecordCodec::StoredForm::date(const QString &property, qint64 msecsSinceEpoch)
@@ -700,8 +700,7 @@ void QCKRecordCodec::StoredForm::identifier()
     char digits[16];
     for (int i = 15; i >= 0; --i, bits >>= 4)
         digits[i] = "0123456789ABCDEF"[bits & 15];
-    Writer(m_bytes).varint(16);
-    m_bytes.append(digits, 16);
+    Writer(m_bytes).bytes(QByteArrayView(digits, 16));
 }
 
 void QCKRecordCodec::StoredForm::textEntry(QStringView label, QStringView value)
@@ -746,13 +745,13 @@ QCKPersonPtr QCKRecordCodec::person(const AddressBookRow &columns, StoredForm &s
     person->m_modified = QCKRecord::currentTime();
     if (!stored.isEmpty()) {
         // The header goes right before the properties, in the room left for it.
-        QByteArray header;
+        std::string header;
         Writer out(header);
         out.byte(FormatVersion);
         out.varint(quint64(stored.m_count));
         char *start = stored.m_bytes.data() + StoredHeaderRoom - header.size();
-        std::memcpy(start, header.constData(), size_t(header.size()));
-        person->m_packed = keep(QByteArrayView(start, stored.m_bytes.constData() + stored.m_bytes.size()));
+        std::memcpy(start, header.data(), header.size());
+        person->m_packed = keep(QByteArrayView(start, stored.m_bytes.data() + stored.m_bytes.size()));
     }
     QCKRecord::Properties &properties = person->m_properties;
     for (const Column &column : TextColumns) {

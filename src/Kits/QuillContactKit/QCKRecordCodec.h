@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 // The stored form of records: the database row of a record and back, and the plain form of
 // values (property-list types only) used where records are kept in other files. Names, labels and
@@ -59,7 +60,7 @@ public:
         void name(const QString &property);
         void identifier();
 
-        QByteArray m_bytes; // room for the header first, then the properties
+        std::string m_bytes; // room for the header first, then the properties
         qsizetype m_count = 0;
         QVarLengthArray<quint64, 8> m_identifiers; // those of the list being written
         qsizetype m_nextIdentifier = 0;

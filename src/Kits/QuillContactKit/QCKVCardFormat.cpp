@@ -66,7 +66,7 @@ int digits(QStringView text, qsizetype from, qsizetype count)
 
 } // namespace
 
-QString labelForTypes(EntryKind kind, const QList<QByteArray> &types)
+QString labelForTypes(EntryKind kind, const QVarLengthArray<QByteArray, 4> &types)
 {
     for (const LabelTypes &entry : labelsOf(kind)) {
         bool all = true;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <optional>
 
@@ -22,7 +23,7 @@ inline const QString HomePageLabel = QStringLiteral("HomePage");
 enum class EntryKind { Email, Phone, Address, Instant };
 
 // The label of an entry from its TYPE values (upper case): kABOtherLabel when they name none.
-QString labelForTypes(EntryKind kind, const QList<QByteArray> &types);
+QString labelForTypes(EntryKind kind, const QVarLengthArray<QByteArray, 4> &types);
 // The TYPE values that carry `label` (none for kABOtherLabel); nothing when only an "X-ABLabel"
 // line can carry it.
 std::optional<QList<QByteArray>> typesForLabel(EntryKind kind, const QString &label);

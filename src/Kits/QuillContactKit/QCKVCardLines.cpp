@@ -14,6 +14,32 @@ bool every(QByteArrayView text, Predicate predicate)
     return std::all_of(text.begin(), text.end(), predicate);
 }
 
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// QByteArrayView::trimmed, inline: it runs several times on every line.
+QByteArrayView trimmed(QByteArrayView text)
+{
+    const char *begin = text.data();
+    const char *end = begin + text.size();
+    while (begin < end && isSpace(*begin))
+        ++begin;
+    while (end > begin && isSpace(end[-1]))
+        --end;
+    return QByteArrayView(begin, end - begin);
+}
+
+qsizetype indexOf(QByteArrayView text, char c)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == c)
+            return i;
+    }
+    return -1;
+}
+
 bool isBlank(QByteArrayView line)
 {
     return every(line, [](char c) { return c == ' ' || c == '\t'; });
@@ -76,13 +102,13 @@ QByteArray upper(QByteArrayView text)
 // "BEGIN:VCARD" or "END:VCARD", also with blanks around or a stray dot after it.
 bool isMarker(QByteArrayView line, QByteArrayView keyword)
 {
-    line = line.trimmed();
+    line = trimmed(line);
     if (line.size() < keyword.size() + 6 || !equalsIgnoringCase(line.first(keyword.size()), keyword))
         return false;
-    QByteArrayView rest = line.sliced(keyword.size()).trimmed();
+    QByteArrayView rest = trimmed(line.sliced(keyword.size()));
     if (!rest.startsWith(':'))
         return false;
-    rest = rest.sliced(1).trimmed();
+    rest = trimmed(rest.sliced(1));
     if (rest.size() < 5 || !equalsIgnoringCase(rest.first(5), "VCARD"))
         return false;
     return std::none_of(rest.begin() + 5, rest.end(), isNameCharacter);
@@ -137,7 +163,7 @@ void forEachOutsideQuotes(QByteArrayView text, char separator, Take take)
 
 QByteArrayView unquoted(QByteArrayView text)
 {
-    text = text.trimmed();
+    text = trimmed(text);
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
         text = text.sliced(1, text.size() - 2);
     return text;
@@ -151,7 +177,7 @@ void appendTypes(QVarLengthArray<QByteArray, 2> &values, QByteArrayView list, bo
     for (qsizetype i = 0; i <= list.size(); ++i) {
         if (i < list.size() && list[i] != ',')
             continue;
-        const QByteArrayView type = list.sliced(start, i - start).trimmed();
+        const QByteArrayView type = trimmed(list.sliced(start, i - start));
         if (!type.isEmpty())
             values.append(copied ? type.toByteArray() : shared(type));
         start = i + 1;
@@ -161,7 +187,7 @@ void appendTypes(QVarLengthArray<QByteArray, 2> &values, QByteArrayView list, bo
 // Nothing for a parameter whose name is not a name.
 std::optional<Parameter> parameter(QByteArrayView token)
 {
-    const qsizetype equals = token.indexOf('=');
+    const qsizetype equals = indexOf(token, '=');
     if (equals < 0) {
         // 2.1 writes bare values: "TEL;WORK;FAX", "NOTE;QUOTED-PRINTABLE".
         const QByteArray value = upper(token);
@@ -171,7 +197,7 @@ std::optional<Parameter> parameter(QByteArrayView token)
         appendTypes(types.values, value, true);
         return types;
     }
-    Parameter param{upper(token.first(equals).trimmed()), {}};
+    Parameter param{upper(trimmed(token.first(equals))), {}};
     if (!isName(param.name))
         return std::nullopt;
     const bool type = hasName(param.name, "TYPE");
@@ -217,9 +243,9 @@ QByteArray ContentLine::param(QByteArrayView name) const
     return {};
 }
 
-QList<QByteArray> ContentLine::types() const
+Types ContentLine::types() const
 {
-    QList<QByteArray> types;
+    Types types;
     for (const Parameter &p : params) {
         if (hasName(p.name, "TYPE")) {
             for (const QByteArray &value : p.values)
@@ -249,43 +275,65 @@ int ContentLine::preference() const
 
 bool parseContentLine(QByteArrayView text, ContentLine &line)
 {
+    // The header ends at the first colon outside double quotes; its parts are cut at the
+    // semicolons outside them, in the same pass.
+    const char *const data = text.data();
+    const qsizetype size = text.size();
+    QVarLengthArray<qsizetype, 8> semicolons;
     qsizetype colon = -1;
     bool quoted = false;
-    for (qsizetype i = 0; i < text.size() && colon < 0; ++i) {
-        if (text[i] == '"')
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c == '"') {
             quoted = !quoted;
-        else if (text[i] == ':' && !quoted)
-            colon = i;
+        } else if (!quoted) {
+            if (c == ':') {
+                colon = i;
+                break;
+            }
+            if (c == ';')
+                semicolons.append(i);
+        }
     }
-    if (colon < 0)
-        colon = text.indexOf(':'); // an unbalanced quote in the parameters
+    if (colon < 0) {
+        // An unbalanced quote in the parameters: the first colon ends the header, and its parts
+        // are cut as they were before.
+        colon = indexOf(text, ':');
+        if (colon <= 0)
+            return false;
+        semicolons.clear();
+        bool inQuotes = false;
+        for (qsizetype i = 0; i < colon; ++i) {
+            if (data[i] == '"')
+                inQuotes = !inQuotes;
+            else if (data[i] == ';' && !inQuotes)
+                semicolons.append(i);
+        }
+    }
     if (colon <= 0)
         return false;
-    const QByteArrayView header = text.first(colon);
-    bool first = true;
-    bool named = true;
-    line.params.clear();
-    if (header.contains(';'))
-        line.params.reserve(4);
-    forEachOutsideQuotes(header, ';', [&](QByteArrayView token) {
-        token = token.trimmed();
-        if (first) {
-            first = false;
-            const qsizetype dot = token.lastIndexOf('.');
-            const QByteArrayView group = dot >= 0 ? token.first(dot) : QByteArrayView();
-            const QByteArrayView name = token.sliced(dot + 1);
-            named = isName(name) && (dot < 0 || isName(group));
-            if (named) {
-                line.group = shared(group);
-                line.name = upper(name);
-            }
-        } else if (named && !token.isEmpty()) {
-            if (std::optional<Parameter> param = parameter(token))
-                line.params.append(std::move(*param));
-        }
-    });
-    if (!named)
+    semicolons.append(colon);
+
+    const QByteArrayView first = trimmed(QByteArrayView(data, semicolons[0]));
+    qsizetype dot = first.size() - 1;
+    while (dot >= 0 && first[dot] != '.')
+        --dot;
+    const QByteArrayView group = dot >= 0 ? first.first(dot) : QByteArrayView();
+    const QByteArrayView name = first.sliced(dot + 1);
+    if (!isName(name) || (dot >= 0 && !isName(group)))
         return false;
+    line.group = shared(group);
+    line.name = upper(name);
+    line.params.clear();
+    if (semicolons.size() > 1)
+        line.params.reserve(semicolons.size() - 1);
+    for (qsizetype k = 1; k < semicolons.size(); ++k) {
+        const QByteArrayView token = trimmed(QByteArrayView(data + semicolons[k - 1] + 1, semicolons[k] - semicolons[k - 1] - 1));
+        if (token.isEmpty())
+            continue;
+        if (std::optional<Parameter> param = parameter(token))
+            line.params.append(std::move(*param));
+    }
     line.value = shared(text.sliced(colon + 1));
     line.encoding = encodingOf(line);
     return true;

@@ -23,6 +23,8 @@ struct Parameter
 
 enum class Encoding { Plain, QuotedPrintable, Base64 };
 
+using Types = QVarLengthArray<QByteArray, 4>;
+
 // Whether an upper-case name is `name`: sizes first, as most names differ in length.
 inline bool hasName(const QByteArray &text, QByteArrayView name)
 {
@@ -35,7 +37,7 @@ struct ContentLine
 {
     QByteArray group; // as written, empty when none
     QByteArray name;  // upper case
-    QList<Parameter> params;
+    QVarLengthArray<Parameter, 4> params;
     QByteArray value; // as written (still quoted-printable or base64)
     Encoding encoding = Encoding::Plain;
     int line = 0; // where it starts in the data, from 1
@@ -43,7 +45,7 @@ struct ContentLine
     // The first value of a parameter, empty when absent.
     QByteArray param(QByteArrayView name) const;
     // The TYPE values, upper case.
-    QList<QByteArray> types() const;
+    Types types() const;
     // 1 for the most preferred entry; INT_MAX when the entry says nothing.
     int preference() const;
 };

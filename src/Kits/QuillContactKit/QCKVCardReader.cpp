@@ -7,7 +7,6 @@
 #include "Platform/TextEncoding.h"
 
 #include <QHash>
-#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -153,10 +152,12 @@ QString unescaped(QStringView text, bool v21)
     return plain;
 }
 
+using Parts = QVarLengthArray<QString, 8>;
+
 // The parts of a structured value (N, ADR, ORG) at each unescaped `separator`, unescaped.
-QStringList components(const QString &text, QChar separator, bool v21)
+Parts components(const QString &text, QChar separator, bool v21)
 {
-    QStringList parts;
+    Parts parts;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == u'\\')
@@ -176,6 +177,46 @@ QString unescaped(const QString &text, bool v21)
     return text.contains(u'\\') ? unescaped(QStringView(text), v21) : text;
 }
 
+// Whether no part holds more than blanks.
+bool allBlank(const Parts &parts)
+{
+    return std::all_of(parts.cbegin(), parts.cend(), [](const QString &part) { return part.trimmed().isEmpty(); });
+}
+
+// A few values by key, found by walking them: a card has a handful of each.
+template <typename Key, typename Value, int Prealloc>
+class SmallMap
+{
+public:
+    const Value *find(const Key &key) const
+    {
+        for (const auto &item : m_items) {
+            if (item.first == key)
+                return &item.second;
+        }
+        return nullptr;
+    }
+    Value value(const Key &key) const
+    {
+        const Value *found = find(key);
+        return found ? *found : Value();
+    }
+    Value &operator[](const Key &key)
+    {
+        if (const Value *found = find(key))
+            return const_cast<Value &>(*found);
+        m_items.append({key, Value()});
+        return m_items.last().second;
+    }
+    void insert(const Key &key, Value value) { (*this)[key] = std::move(value); }
+    bool contains(const Key &key) const { return find(key) != nullptr; }
+    auto begin() const { return m_items.cbegin(); }
+    auto end() const { return m_items.cend(); }
+
+private:
+    QVarLengthArray<std::pair<Key, Value>, Prealloc> m_items;
+};
+
 // Group names in lower case: most are written so, and are then shared rather than copied.
 QByteArray lowerCase(const QByteArray &group)
 {
@@ -191,18 +232,18 @@ struct Entries
         QString label;
         Value value;
     };
-    std::vector<Entry> entries;
+    QVarLengthArray<Entry, 2> entries;
     qsizetype primary = 0;
     int primaryRank = INT_MAX;
 
-    bool isEmpty() const { return entries.empty(); }
+    bool isEmpty() const { return entries.isEmpty(); }
     void add(Value value, const QString &label, int rank)
     {
         if (rank < primaryRank) {
             primaryRank = rank;
             primary = qsizetype(entries.size());
         }
-        entries.push_back(Entry{label, std::move(value)});
+        entries.append(Entry{label, std::move(value)});
     }
 };
 
@@ -233,7 +274,7 @@ void write(Stored &stored, const QString &property, const Entries<QString> &list
 {
     if (list.isEmpty())
         return;
-    stored.list(property, qsizetype(list.entries.size()), list.primary);
+    stored.list(property, list.entries.size(), list.primary);
     for (const auto &entry : list.entries)
         stored.textEntry(entry.label, entry.value);
 }
@@ -242,7 +283,7 @@ void write(Stored &stored, const QString &property, const Entries<qint64> &list)
 {
     if (list.isEmpty())
         return;
-    stored.list(property, qsizetype(list.entries.size()), list.primary);
+    stored.list(property, list.entries.size(), list.primary);
     for (const auto &entry : list.entries)
         stored.dateEntry(entry.label, entry.value);
 }
@@ -251,7 +292,7 @@ void write(Stored &stored, const QString &property, const Entries<Address> &list
 {
     if (list.isEmpty())
         return;
-    stored.list(property, qsizetype(list.entries.size()), list.primary);
+    stored.list(property, list.entries.size(), list.primary);
     for (const auto &entry : list.entries) {
         const QString(&parts)[8] = entry.value.parts;
         stored.dictionaryEntry(entry.label, std::count_if(std::begin(parts), std::end(parts), [](const QString &p) { return !p.isEmpty(); }));
@@ -329,10 +370,10 @@ private:
     const bool m_unicode;
     std::function<void(const QString &)> m_report;
     bool m_v21 = false;
-    QHash<QByteArray, QString> m_groupLabels;    // by group, lower case
-    QHash<QByteArray, QString> m_groupCountries; // X-ABADR, by group
+    SmallMap<QByteArray, QString, 4> m_groupLabels;    // by group, lower case
+    SmallMap<QByteArray, QString, 4> m_groupCountries; // X-ABADR, by group
 
-    QHash<const QString *, QString> m_texts; // single texts, by property
+    SmallMap<const QString *, QString, 16> m_texts; // single texts, by property
     bool m_haveName = false;
     bool m_haveOrganization = false;
     QString m_fullName;
@@ -343,7 +384,7 @@ private:
     Entries<QString> m_emails, m_phones, m_urls, m_relatedNames;
     Entries<Address> m_addresses;
     Entries<qint64> m_dates;
-    QHash<const QString *, Entries<QString>> m_instants;
+    SmallMap<const QString *, Entries<QString>, 2> m_instants;
 };
 
 std::optional<QByteArray> CardReader::bytes(const ContentLine &line)
@@ -399,13 +440,13 @@ QCKPersonPtr CardReader::person(QCKRecordCodec &codec, Stored &stored)
 
     // The lines kept for the writer, in their order; a group's label goes with the lines it names.
     std::vector<std::optional<QString>> kept(lines.size());
-    QSet<QByteArray> keptGroups;
+    SmallMap<QByteArray, bool, 4> keptGroups;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (map(lines[i]))
             continue;
         kept[i] = extraLine(lines[i]);
         if (kept[i] && !lines[i].group.isEmpty())
-            keptGroups.insert(lowerCase(lines[i].group));
+            keptGroups.insert(lowerCase(lines[i].group), true);
     }
     Entries<QString> extras;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -422,15 +463,15 @@ QCKPersonPtr CardReader::person(QCKRecordCodec &codec, Stored &stored)
                                                       &AddressBookRow::organization};
     const QString *const columnProperties[] = {&kABFirstNameProperty, &kABMiddleNameProperty, &kABLastNameProperty, &kABOrganizationProperty};
     bool any = false;
-    for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it) {
-        if (it.value().isEmpty())
+    for (const auto &[property, value] : m_texts) {
+        if (value.isEmpty())
             continue;
         any = true;
-        const auto column = std::find(std::begin(columnProperties), std::end(columnProperties), it.key());
+        const auto column = std::find(std::begin(columnProperties), std::end(columnProperties), property);
         if (column != std::end(columnProperties))
-            columns.*columnFields[column - std::begin(columnProperties)] = it.value();
+            columns.*columnFields[column - std::begin(columnProperties)] = value;
         else
-            stored.text(*it.key(), it.value());
+            stored.text(*property, value);
     }
     if (!m_note.isEmpty())
         stored.text(kABNoteProperty, m_note);
@@ -446,8 +487,10 @@ QCKPersonPtr CardReader::person(QCKRecordCodec &codec, Stored &stored)
     write(stored, kABURLsProperty, m_urls);
     write(stored, kABRelatedNamesProperty, m_relatedNames);
     write(stored, kABOtherDatesProperty, m_dates);
-    for (const InstantService &service : instantServices())
-        write(stored, *service.property, m_instants.value(service.property));
+    for (const InstantService &service : instantServices()) {
+        if (const Entries<QString> *entries = m_instants.find(service.property))
+            write(stored, *service.property, *entries);
+    }
     write(stored, kQCKVCardExtrasProperty, extras);
     if (!any && !m_company && stored.isEmpty())
         return QCKPersonPtr();
@@ -587,9 +630,9 @@ bool CardReader::mapName(const ContentLine &line)
 {
     if (m_haveName)
         return false;
-    const QStringList parts = components(text(line), u';', m_v21);
+    const Parts parts = components(text(line), u';', m_v21);
     // An empty name ("N:;;;;", which 3.0 asks every card to have) leaves the place to another.
-    m_haveName = !parts.join(QString()).trimmed().isEmpty();
+    m_haveName = !allBlank(parts);
     const QString *properties[] = {&kABLastNameProperty, &kABFirstNameProperty, &kABMiddleNameProperty, &kABTitleProperty,
                                    &kABSuffixProperty};
     for (qsizetype i = 0; i < 5 && i < parts.size(); ++i)
@@ -601,10 +644,11 @@ bool CardReader::mapOrganization(const ContentLine &line)
 {
     if (m_haveOrganization)
         return false;
-    QStringList parts = components(text(line), u';', m_v21);
-    m_haveOrganization = !parts.join(QString()).trimmed().isEmpty();
+    const Parts units = components(text(line), u';', m_v21);
+    m_haveOrganization = !allBlank(units);
     if (!m_haveOrganization)
         return true;
+    QStringList parts(units.cbegin(), units.cend());
     for (QString &part : parts)
         part = part.trimmed();
     // Units past the fourth have no property of their own: they join the last one.
@@ -621,7 +665,7 @@ bool CardReader::mapOrganization(const ContentLine &line)
 
 bool CardReader::mapAddress(const ContentLine &line)
 {
-    const QStringList parts = components(text(line), u';', m_v21);
+    const Parts parts = components(text(line), u';', m_v21);
     // PO box, extended address, street, city, region, postal code, country; Google adds the
     // whole address once more as an eighth part, which is left out.
     Address address;
@@ -646,7 +690,7 @@ bool CardReader::mapUrl(const ContentLine &line)
     // The first plain (or home-page) address is the home page, the first work one the work
     // home page; the others are kept in the list of web addresses.
     const QString named = groupLabel(line);
-    const QList<QByteArray> types = line.types();
+    const Types types = line.types();
     if (named.isEmpty() && types.contains("WORK") && m_texts.value(&kQCKHomepageWorkProperty).isEmpty()) {
         m_texts.insert(&kQCKHomepageWorkProperty, url);
         return true;
@@ -740,7 +784,7 @@ bool CardReader::mapRelatedName(const ContentLine &line)
             && (value.startsWith(QLatin1String("urn:"), Qt::CaseInsensitive) || value.contains(QLatin1String("://"))
                 || value.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)))
             return false;
-        const QList<QByteArray> types = line.types();
+        const Types types = line.types();
         for (const QByteArray &type : types) {
             if (const QString *relation = relations.value(type)) {
                 label = *relation;

@@ -81,7 +81,8 @@ private slots:
         QVERIFY(QCKVCard::parseContentLine("TEL;ENCODING=quoted-printable;TYPE=cell,pref:1", line));
         QCOMPARE(line.encoding, QCKVCard::Encoding::QuotedPrintable);
         QCOMPARE(line.preference(), 1);
-        QCOMPARE(line.types(), (QList<QByteArray>{"CELL", "PREF"}));
+        const QCKVCard::Types types = line.types();
+        QCOMPARE(QList<QByteArray>(types.cbegin(), types.cend()), (QList<QByteArray>{"CELL", "PREF"}));
         QVERIFY(QCKVCard::parseContentLine("PHOTO;ENCODING=b;PREF=3:AAAA", line));
         QCOMPARE(line.encoding, QCKVCard::Encoding::Base64);
         QCOMPARE(line.preference(), 3);
