@@ -45,6 +45,17 @@ const QString EntryIdentifierKey = QStringLiteral("identifier");
 const QString EntryLabelKey = QStringLiteral("label");
 const QString EntryValueKey = QStringLiteral("value");
 
+// Writes a varint at `out`, answering where it ends (at most ten bytes).
+char *putVarint(char *out, quint64 value)
+{
+    while (value >= 0x80) {
+        *out++ = char(value | 0x80);
+        value >>= 7;
+    }
+    *out++ = char(value);
+    return out;
+}
+
 class Writer
 {
 public:
@@ -57,11 +68,9 @@ public:
     void byte(quint8 value) { m_out.push_back(char(value)); }
     void varint(quint64 value)
     {
-        while (value >= 0x80) {
-            m_out.push_back(char(value | 0x80));
-            value >>= 7;
-        }
-        m_out.push_back(char(value));
+        const size_t start = m_out.size();
+        m_out.resize(start + 10);
+        m_out.resize(size_t(putVarint(m_out.data() + start, value) - m_out.data()));
     }
     void integer(qint64 value) { varint((quint64(value) << 1) ^ quint64(value >> 63)); }
     void bytes(QByteArrayView data)
@@ -71,16 +80,19 @@ public:
     }
     void text(QStringView value)
     {
-        // Most texts are ASCII: narrowed in place rather than converted into a copy.
-        const bool ascii = std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x80; });
-        if (!ascii) {
-            bytes(value.toUtf8());
-            return;
+        // Most texts are ASCII: narrowed as they are written, rather than converted into a copy.
+        const size_t start = m_out.size();
+        m_out.resize(start + 10 + size_t(value.size()));
+        char *out = putVarint(m_out.data() + start, quint64(value.size()));
+        for (const QChar c : value) {
+            if (c.unicode() >= 0x80) {
+                m_out.resize(start);
+                bytes(value.toUtf8());
+                return;
+            }
+            *out++ = char(c.unicode());
         }
-        varint(quint64(value.size()));
-        const size_t at = m_out.size();
-        m_out.resize(at + size_t(value.size()));
-        std::transform(value.begin(), value.end(), m_out.data() + at, [](QChar c) { return char(c.unicode()); });
+        m_out.resize(size_t(out - m_out.data()));
     }
     void real(double value)
     {

@@ -400,7 +400,8 @@ std::optional<Card> ContentLineReader::nextCard()
                 joined = raw.toByteArray();
             joined += m_lines[i++].sliced(1);
         }
-        ContentLine line;
+        // Read in its place among the card's lines (they are large to move).
+        ContentLine &line = card->lines.emplace_back();
         line.line = lineNumber;
         const bool parsed = parseContentLine(joined.isNull() ? raw : QByteArrayView(joined), line);
         if (!joined.isNull())
@@ -408,6 +409,7 @@ std::optional<Card> ContentLineReader::nextCard()
         // BEGIN and END in any other form (folded, with parameters, of another object) open or
         // close nothing here, and must not come back as a card's edge once written.
         if (!parsed || hasName(line.name, "BEGIN") || hasName(line.name, "END")) {
+            card->lines.removeLast();
             m_report(QStringLiteral("card %1, line %2: the line is not a vCard property and is skipped").arg(card->index).arg(lineNumber));
             continue;
         }
@@ -437,7 +439,6 @@ std::optional<Card> ContentLineReader::nextCard()
             card->v21 = line.value.trimmed().startsWith("2.");
         while (line.encoding == Encoding::Base64 && card->v21 && i < count && isBase64Line(m_lines[i]))
             line.value += m_lines[i++];
-        card->lines.append(std::move(line));
     }
     if (card) {
         m_report(QStringLiteral("card %1, line %2: the card has no END:VCARD and ends with the data").arg(card->index).arg(card->line));

@@ -133,22 +133,26 @@ QString unescaped(QStringView text, bool v21)
 {
     if (!text.contains(u'\\'))
         return text.toString();
-    QString plain;
-    plain.reserve(text.size());
+    // Never longer than the text: written in place, then cut to its length.
+    QString plain(text.size(), Qt::Uninitialized);
+    QChar *out = plain.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c != u'\\' || i + 1 == text.size()) {
-            plain += c;
+            *out++ = c;
             continue;
         }
         const QChar next = text[++i];
-        if (next == u'n' || next == u'N')
-            plain += u'\n';
-        else if (next == u'\\' || next == u',' || next == u';' || next == u':' || !v21)
-            plain += next;
-        else
-            plain += QStringView(text).mid(i - 1, 2);
+        if (next == u'n' || next == u'N') {
+            *out++ = u'\n';
+        } else if (next == u'\\' || next == u',' || next == u';' || next == u':' || !v21) {
+            *out++ = next;
+        } else {
+            *out++ = c;
+            *out++ = next;
+        }
     }
+    plain.truncate(out - plain.constData());
     return plain;
 }
 
