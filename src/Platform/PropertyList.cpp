@@ -277,7 +277,8 @@ void datesToWholeSeconds(plist_t node, int depth)
     case PLIST_DATE: {
         int32_t sec = 0, usec = 0;
         plist_get_date_val(node, &sec, &usec);
-        plist_set_date_val(node, sec < 0 && usec > 0 ? sec - 1 : sec, 0);
+        // The earliest second a date can hold has none before it: it stays.
+        plist_set_date_val(node, sec < 0 && usec > 0 && sec > std::numeric_limits<int32_t>::min() ? sec - 1 : sec, 0);
         return;
     }
     case PLIST_ARRAY: {

@@ -5,6 +5,8 @@
 #include <QPoint>
 #include <QTemporaryDir>
 
+#include <cstring>
+
 class TestPropertyList : public QObject
 {
     Q_OBJECT
@@ -97,6 +99,26 @@ private slots:
         const QByteArray xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><date>2006-04-05T12:30:00Z</date></plist>";
         const QDateTime date = PropertyList::fromData(xml).value().toDateTime();
         QCOMPARE(date, QDateTime(QDate(2006, 4, 5), QTime(12, 30), QTimeZone::utc()));
+    }
+
+    // A binary date a fraction before the earliest whole second the reader can hold.
+    void binaryDateAtTheEarliestSecond()
+    {
+        QByteArray data("bplist00\x33", 9);
+        const double seconds = -2147483648.5; // since 2001
+        quint64 bits = 0;
+        std::memcpy(&bits, &seconds, sizeof bits);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            data.append(char(bits >> shift));
+        data.append(char(8)); // the offset table: the one object starts after the header
+        data.append(QByteArray(6, '\0'));
+        data.append(char(1)).append(char(1)); // offset and reference sizes
+        for (const quint64 field : {quint64(1), quint64(0), quint64(17)}) // objects, top, table
+            for (int shift = 56; shift >= 0; shift -= 8)
+                data.append(char(field >> shift));
+        const Expected<QVariant> value = PropertyList::fromData(data);
+        QVERIFY2(value.ok(), qPrintable(value.error()));
+        QCOMPARE(value.value().metaType().id(), int(QMetaType::QDateTime));
     }
 
     void badInputIsAnError_data()
