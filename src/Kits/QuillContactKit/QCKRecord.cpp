@@ -7,7 +7,7 @@
 #include "Kits/QuillContactKit/QCKSmartGroup.h"
 #include "Platform/Clock.h"
 
-#include <QUuid>
+#include <QRandomGenerator>
 
 #include <algorithm>
 
@@ -30,17 +30,26 @@ QCKRecord::~QCKRecord() = default;
 
 QString QCKRecord::newUniqueId(Kind kind)
 {
-    // Upper-cased as ASCII, in place: readers make one per card.
-    QByteArray uuid = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
-    for (char &c : uuid) {
-        if (c >= 'a' && c <= 'f')
-            c = char(c - 'a' + 'A');
-    }
+    // A random (version 4) UUID in upper case, written in place: readers make one per card, and
+    // the program's generator needs no system call for each.
+    quint64 bits[2];
+    QRandomGenerator::global()->fillRange(bits);
+    bits[0] = (bits[0] & ~quint64(0xF000)) | 0x4000;                        // version 4
+    bits[1] = (bits[1] & ~(quint64(0xC) << 60)) | (quint64(0x8) << 60);     // RFC 4122 variant
     const QString &suffix = kind == Kind::Person ? PersonSuffix : GroupSuffix;
-    QString id;
-    id.reserve(uuid.size() + suffix.size());
-    id.append(QLatin1String(uuid));
-    id.append(suffix);
+    QString id(36 + suffix.size(), Qt::Uninitialized);
+    QChar *out = id.data();
+    int nibble = 0;
+    for (int i = 0; i < 36; ++i) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            out[i] = u'-';
+            continue;
+        }
+        const quint64 word = bits[nibble / 16];
+        out[i] = QLatin1Char("0123456789ABCDEF"[(word >> (60 - 4 * (nibble % 16))) & 15]);
+        ++nibble;
+    }
+    std::copy(suffix.cbegin(), suffix.cend(), out + 36);
     return id;
 }
 

@@ -691,11 +691,11 @@ void QCKRecordCodec::StoredForm::date(const QString &property, qint64 msecsSince
 // Sixteen upper-case hex digits, random, unique in their list (as QCKMultiValue makes them).
 void QCKRecordCodec::StoredForm::list(const QString &property, qsizetype count, qsizetype primary)
 {
-    m_identifiers.clear();
-    while (m_identifiers.size() < count) {
-        const quint64 bits = QRandomGenerator::global()->generate64();
-        if (std::find(m_identifiers.cbegin(), m_identifiers.cend(), bits) == m_identifiers.cend())
-            m_identifiers.append(bits);
+    m_identifiers.resize(count);
+    QRandomGenerator::global()->fillRange(m_identifiers.data(), count);
+    for (qsizetype i = 1; i < count; ++i) {
+        while (std::find(m_identifiers.cbegin(), m_identifiers.cbegin() + i, m_identifiers[i]) != m_identifiers.cbegin() + i)
+            m_identifiers[i] = QRandomGenerator::global()->generate64();
     }
     name(property);
     Writer out(m_bytes);

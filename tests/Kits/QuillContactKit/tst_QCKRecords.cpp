@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QUuid>
 
 #include <memory>
 
@@ -41,6 +42,12 @@ private slots:
         QVERIFY(book()->addRecord(person));
         QVERIFY(book()->addRecord(group));
         const QString bare = person->uniqueId().chopped(int(qstrlen(":ABPerson")));
+        // A random UUID, in upper case.
+        const QUuid uuid = QUuid::fromString(bare);
+        QVERIFY(!uuid.isNull());
+        QCOMPARE(uuid.version(), QUuid::Random);
+        QCOMPARE(uuid.variant(), QUuid::DCE);
+        QCOMPARE(bare, uuid.toString(QUuid::WithoutBraces).toUpper());
         QCOMPARE(book()->recordForUniqueId(bare), QCKRecordPtr(person));
         QCOMPARE(book()->recordForUniqueId(person->uniqueId()), QCKRecordPtr(person));
         QCOMPARE(book()->recordForUniqueId(group->uniqueId()), QCKRecordPtr(group));
