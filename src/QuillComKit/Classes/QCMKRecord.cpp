@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 #include <limits>
 #include <optional>
 
@@ -194,6 +195,10 @@ int compareDatesThenIds(const QVariant &firstDate, const QString &firstId, const
 class LocalDays
 {
 public:
+    // The zone is read once here: the system's conversion then answers each day without
+    // looking at the zone's file again, as QDateTime does for every date.
+    LocalDays() { tzset(); }
+
     // Appends "yyyy-MM-dd HH:mm:ss +hhmm" in local time, as QCMKRecord::describeValue writes a
     // date; false, with nothing appended, when the table cannot tell (a day in which the offset
     // changes, a year outside 1000-9999): the caller then asks QDateTime.
@@ -255,17 +260,47 @@ private:
 
     static qint64 floorDiv(qint64 value, qint64 by) { return value >= 0 ? value / by : -((-value - 1) / by) - 1; }
 
+    static int askQDateTime(qint64 day)
+    {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(day * DayMSecs, QTimeZone::utc()).toLocalTime();
+        return local.isValid() ? local.offsetFromUtc() : Unknown;
+    }
+
+    // Between 1970 and 2037, where QDateTime takes local time from the system's conversion too,
+    // asked directly; each offset it answers is checked once against QDateTime, and on any
+    // difference QDateTime answers every day.
+    int ask(qint64 day)
+    {
+        if (!m_systemAgrees || day < 0 || day >= LastSystemDay)
+            return askQDateTime(day);
+        const time_t start = time_t(day * (DayMSecs / 1000));
+        tm fields{};
+        if (!localtime_r(&start, &fields))
+            return askQDateTime(day);
+        const int offset = int(fields.tm_gmtoff);
+        if (!m_checkedOffsets.contains(offset)) {
+            if (askQDateTime(day) != offset) {
+                m_systemAgrees = false;
+                return askQDateTime(day);
+            }
+            m_checkedOffsets.append(offset);
+        }
+        return offset;
+    }
+
     std::optional<int> offsetAtStart(qint64 day)
     {
         auto found = m_offsets.constFind(day);
-        if (found == m_offsets.cend()) {
-            const QDateTime local = QDateTime::fromMSecsSinceEpoch(day * DayMSecs, QTimeZone::utc()).toLocalTime();
-            found = m_offsets.insert(day, local.isValid() ? local.offsetFromUtc() : Unknown);
-        }
+        if (found == m_offsets.cend())
+            found = m_offsets.insert(day, ask(day));
         return *found == Unknown ? std::nullopt : std::optional<int>(*found);
     }
 
+    static constexpr qint64 LastSystemDay = 24855; // 2038-01-19, the end of 32-bit time
+
     QHash<qint64, int> m_offsets; // at the start of each UTC day asked for
+    QList<int> m_checkedOffsets;
+    bool m_systemAgrees = true;
     // The last days asked for: records in date order mostly share them.
     qint64 m_day = std::numeric_limits<qint64>::min();
     int m_dayOffset = Unknown;
