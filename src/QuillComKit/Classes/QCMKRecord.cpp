@@ -501,42 +501,55 @@ Status QCMKRecord::writeToFile(const QString &pathWithoutExtension, PropertyList
     return written;
 }
 
-QString QCMKRecord::flatStringRepresentation() const
+QStringList QCMKRecord::flatStringKeys()
 {
     SearchableKeys &searchable = searchableKeys();
     QMutexLocker lock(&searchable.mutex);
-    const QStringList keys = searchable.keys;
-    lock.unlock();
+    return searchable.keys;
+}
+
+QString QCMKRecord::flatStringRepresentation() const
+{
+    const QStringList keys = flatStringKeys();
     QString out;
     out.reserve(64); // most records' texts, in one allocation
-    flatten(dictionary(), keys, out);
+    flattenMap(dictionary(), keys, out);
     return out;
 }
 
-void QCMKRecord::flatten(const QVariant &value, const QStringList &keys, QString &out) const
+void QCMKRecord::appendFlatStringRepresentation(QString &out, const QStringList &keys) const
 {
-    switch (value.metaType().id()) {
-    case QMetaType::QVariantMap: {
-        const QVariantMap map = value.toMap();
-        // Both ascending: the searchable keys the dictionary holds, in its order.
-        auto key = keys.cbegin();
-        for (auto it = map.cbegin(); it != map.cend() && key != keys.cend();) {
-            const int order = compareKeys(it.key(), *key);
-            if (order < 0) {
-                ++it;
-            } else if (order > 0) {
-                ++key;
-            } else {
-                out += u'\n';
-                flatten(it.value(), keys, out);
-                ++it;
-                ++key;
-            }
+    flattenMap(dictionary(), keys, out);
+}
+
+void QCMKRecord::flattenMap(const QVariantMap &map, const QStringList &keys, QString &out)
+{
+    // Both ascending: the searchable keys the dictionary holds, in its order.
+    auto key = keys.cbegin();
+    for (auto it = map.cbegin(); it != map.cend() && key != keys.cend();) {
+        const int order = compareKeys(it.key(), *key);
+        if (order < 0) {
+            ++it;
+        } else if (order > 0) {
+            ++key;
+        } else {
+            out += u'\n';
+            flatten(it.value(), keys, out);
+            ++it;
+            ++key;
         }
-        break;
     }
+}
+
+void QCMKRecord::flatten(const QVariant &value, const QStringList &keys, QString &out)
+{
+    // Containers are read in place, without copies of their shared data.
+    switch (value.metaType().id()) {
+    case QMetaType::QVariantMap:
+        flattenMap(*static_cast<const QVariantMap *>(value.constData()), keys, out);
+        break;
     case QMetaType::QVariantList:
-        for (const QVariant &item : value.toList()) {
+        for (const QVariant &item : *static_cast<const QVariantList *>(value.constData())) {
             out += u'\n';
             flatten(item, keys, out);
         }
