@@ -316,6 +316,9 @@ void tst_ComCenterRules::searchCacheFollowsRecords()
     cache.prune(records.size());
     QCOMPARE(cache.size(), 3);
     QCOMPARE(cache.sumDurations(records), 65u);
+    // The texts kept are moved, not lost.
+    QCOMPARE(cache.searchText(records[0]), ComRecordCache::folded(records[0]->flatStringRepresentation()));
+    QCOMPARE(cache.search(records, QStringLiteral("holi")), QList<QCMKRecordPtr>{records[0]});
 }
 
 void tst_ComCenterRules::statusTexts()
