@@ -92,6 +92,30 @@ const QHash<QString, ValueType> &checkedKeys()
     return keys;
 }
 
+// The stored form of a key the record classes read: one string shared by every record, so that
+// records made here hold no copy of their own and their keys compare without reading them.
+QString sharedKey(const QString &key)
+{
+    const auto found = checkedKeys().constFind(key);
+    return found == checkedKeys().cend() ? key : found.key();
+}
+
+// The keys every record stores, shared.
+struct CommonKeys
+{
+    QString uniqueId = sharedKey(kQCMKUIDProperty);
+    QString creationDate = sharedKey(kQCMKCreationDateProperty);
+    QString modificationDate = sharedKey(kQCMKModificationDateProperty);
+    QString date = sharedKey(kQCMKDateProperty);
+    QString formatVersion = sharedKey(kQCMKFormatVersionProperty);
+};
+
+const CommonKeys &commonKeys()
+{
+    static const CommonKeys keys;
+    return keys;
+}
+
 bool hasType(const QVariant &value, ValueType type)
 {
     const int id = value.metaType().id();
@@ -138,7 +162,8 @@ struct SearchableKeys
     QMutex mutex;
     // In the order of a record's dictionary, so that flattening walks both side by side.
     QStringList keys = [] {
-        QStringList keys{kQCMKSubjectProperty, kQCMKDateProperty, kQCMKSummaryProperty, kQCMKCommentProperty};
+        QStringList keys{sharedKey(kQCMKSubjectProperty), sharedKey(kQCMKDateProperty),
+                         sharedKey(kQCMKSummaryProperty), sharedKey(kQCMKCommentProperty)};
         std::sort(keys.begin(), keys.end());
         return keys;
     }();
@@ -154,6 +179,8 @@ SearchableKeys &searchableKeys()
 // QString::compare's order, inline: keys are short and mostly differ early.
 int compareKeys(QStringView first, QStringView second)
 {
+    if (first.data() == second.data() && first.size() == second.size())
+        return 0;
     const qsizetype size = std::min(first.size(), second.size());
     for (qsizetype i = 0; i < size; ++i) {
         if (first[i] != second[i])
@@ -340,10 +367,11 @@ QCMKRecord::QCMKRecord()
 QCMKRecord::QCMKRecord(const QString &uniqueId)
 {
     const QDateTime created = now();
-    m_record.insert(kQCMKUIDProperty, uniqueId);
-    m_record.insert(kQCMKCreationDateProperty, created);
-    m_record.insert(kQCMKDateProperty, created);
-    m_record.insert(kQCMKFormatVersionProperty, FormatVersion);
+    const CommonKeys &keys = commonKeys();
+    m_record.insert(keys.uniqueId, uniqueId);
+    m_record.insert(keys.creationDate, created);
+    m_record.insert(keys.date, created);
+    m_record.insert(keys.formatVersion, FormatVersion);
 }
 
 QCMKRecord::QCMKRecord(const QVariantMap &dictionary)
@@ -392,7 +420,7 @@ Status QCMKRecord::setValueForProperty(const QVariant &value, const QString &key
     const QString storedKey = key == kQCMKDurationProperty ? durationKey() : key;
     if (const Status checked = checkValue(storedKey, stored); !checked)
         return refuse(checked.error());
-    mutableDictionary().insert(storedKey, stored);
+    mutableDictionary().insert(sharedKey(storedKey), stored);
     ++m_revision;
     stamp();
     return Status::success();
@@ -416,15 +444,21 @@ Status QCMKRecord::beginTransaction()
 
 void QCMKRecord::endTransaction()
 {
-    mutableDictionary().insert(kQCMKModificationDateProperty, now());
+    mutableDictionary().insert(commonKeys().modificationDate, now());
     ++m_revision;
     m_isInTransaction = false;
+}
+
+void QCMKRecord::storeInitialValue(const QString &key, const QVariant &value)
+{
+    mutableDictionary().insert(sharedKey(key), value);
+    ++m_revision;
 }
 
 void QCMKRecord::stamp()
 {
     if (!m_isInTransaction) {
-        mutableDictionary().insert(kQCMKModificationDateProperty, now());
+        mutableDictionary().insert(commonKeys().modificationDate, now());
         ++m_revision;
     }
 }
@@ -627,7 +661,7 @@ void QCMKRecord::addPropertiesToRecursiveFlatString(const QStringList &keys)
     for (const QString &key : keys) {
         const auto place = std::lower_bound(searchable.keys.begin(), searchable.keys.end(), key);
         if (place == searchable.keys.end() || *place != key)
-            searchable.keys.insert(place, key);
+            searchable.keys.insert(place, sharedKey(key));
     }
 }
 

@@ -165,11 +165,7 @@ protected:
     // The value straight from the dictionary.
     QVariant storedValue(const QString &key) const { return dictionary().value(key); }
     // Stores without checks and without a modification stamp (initial values of a kind).
-    void storeInitialValue(const QString &key, const QVariant &value)
-    {
-        mutableDictionary().insert(key, value);
-        ++m_revision;
-    }
+    void storeInitialValue(const QString &key, const QVariant &value);
     // "DIRECTION" as stored: absent or 0 is incoming, any other number outgoing.
     bool isOutgoing() const;
 
