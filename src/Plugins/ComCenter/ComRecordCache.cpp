@@ -113,6 +113,8 @@ ComRecordCache::Entry &ComRecordCache::entry(const QCMKRecordPtr &record)
 QStringView ComRecordCache::keep(QStringView text, bool fold)
 {
     const qsizetype size = text.size();
+    if (size == 0)
+        return u"";
     char16_t *to = nullptr;
     if (size > BlockSize / 4) {
         // Its own block, placed before the current one.

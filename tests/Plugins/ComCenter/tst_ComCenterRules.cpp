@@ -287,6 +287,12 @@ void tst_ComCenterRules::search()
         }
         QCOMPARE(cache.search(records, text), uncached);
     }
+
+    // A record without searchable values, first in a new cache.
+    const QList<QCMKRecordPtr> bare{std::make_shared<QCMKRecord>(QVariantMap{{"UID", "bare"}})};
+    ComRecordCache fresh;
+    QCOMPARE(fresh.search(bare, QStringLiteral("a")), QList<QCMKRecordPtr>{});
+    QCOMPARE(fresh.searchText(bare[0]), QString());
 }
 
 void tst_ComCenterRules::searchCacheFollowsRecords()
