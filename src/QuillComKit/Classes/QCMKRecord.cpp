@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 #include <limits>
 #include <optional>
 
@@ -91,6 +92,30 @@ const QHash<QString, ValueType> &checkedKeys()
     return keys;
 }
 
+// The stored form of a key the record classes read: one string shared by every record, so that
+// records made here hold no copy of their own and their keys compare without reading them.
+QString sharedKey(const QString &key)
+{
+    const auto found = checkedKeys().constFind(key);
+    return found == checkedKeys().cend() ? key : found.key();
+}
+
+// The keys every record stores, shared.
+struct CommonKeys
+{
+    QString uniqueId = sharedKey(kQCMKUIDProperty);
+    QString creationDate = sharedKey(kQCMKCreationDateProperty);
+    QString modificationDate = sharedKey(kQCMKModificationDateProperty);
+    QString date = sharedKey(kQCMKDateProperty);
+    QString formatVersion = sharedKey(kQCMKFormatVersionProperty);
+};
+
+const CommonKeys &commonKeys()
+{
+    static const CommonKeys keys;
+    return keys;
+}
+
 bool hasType(const QVariant &value, ValueType type)
 {
     const int id = value.metaType().id();
@@ -137,7 +162,8 @@ struct SearchableKeys
     QMutex mutex;
     // In the order of a record's dictionary, so that flattening walks both side by side.
     QStringList keys = [] {
-        QStringList keys{kQCMKSubjectProperty, kQCMKDateProperty, kQCMKSummaryProperty, kQCMKCommentProperty};
+        QStringList keys{sharedKey(kQCMKSubjectProperty), sharedKey(kQCMKDateProperty),
+                         sharedKey(kQCMKSummaryProperty), sharedKey(kQCMKCommentProperty)};
         std::sort(keys.begin(), keys.end());
         return keys;
     }();
@@ -153,6 +179,8 @@ SearchableKeys &searchableKeys()
 // QString::compare's order, inline: keys are short and mostly differ early.
 int compareKeys(QStringView first, QStringView second)
 {
+    if (first.data() == second.data() && first.size() == second.size())
+        return 0;
     const qsizetype size = std::min(first.size(), second.size());
     for (qsizetype i = 0; i < size; ++i) {
         if (first[i] != second[i])
@@ -194,6 +222,10 @@ int compareDatesThenIds(const QVariant &firstDate, const QString &firstId, const
 class LocalDays
 {
 public:
+    // The zone is read once here: the system's conversion then answers each day without
+    // looking at the zone's file again, as QDateTime does for every date.
+    LocalDays() { tzset(); }
+
     // Appends "yyyy-MM-dd HH:mm:ss +hhmm" in local time, as QCMKRecord::describeValue writes a
     // date; false, with nothing appended, when the table cannot tell (a day in which the offset
     // changes, a year outside 1000-9999): the caller then asks QDateTime.
@@ -255,17 +287,47 @@ private:
 
     static qint64 floorDiv(qint64 value, qint64 by) { return value >= 0 ? value / by : -((-value - 1) / by) - 1; }
 
+    static int askQDateTime(qint64 day)
+    {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(day * DayMSecs, QTimeZone::utc()).toLocalTime();
+        return local.isValid() ? local.offsetFromUtc() : Unknown;
+    }
+
+    // Between 1970 and 2037, where QDateTime takes local time from the system's conversion too,
+    // asked directly; each offset it answers is checked once against QDateTime, and on any
+    // difference QDateTime answers every day.
+    int ask(qint64 day)
+    {
+        if (!m_systemAgrees || day < 0 || day >= LastSystemDay)
+            return askQDateTime(day);
+        const time_t start = time_t(day * (DayMSecs / 1000));
+        tm fields{};
+        if (!localtime_r(&start, &fields))
+            return askQDateTime(day);
+        const int offset = int(fields.tm_gmtoff);
+        if (!m_checkedOffsets.contains(offset)) {
+            if (askQDateTime(day) != offset) {
+                m_systemAgrees = false;
+                return askQDateTime(day);
+            }
+            m_checkedOffsets.append(offset);
+        }
+        return offset;
+    }
+
     std::optional<int> offsetAtStart(qint64 day)
     {
         auto found = m_offsets.constFind(day);
-        if (found == m_offsets.cend()) {
-            const QDateTime local = QDateTime::fromMSecsSinceEpoch(day * DayMSecs, QTimeZone::utc()).toLocalTime();
-            found = m_offsets.insert(day, local.isValid() ? local.offsetFromUtc() : Unknown);
-        }
+        if (found == m_offsets.cend())
+            found = m_offsets.insert(day, ask(day));
         return *found == Unknown ? std::nullopt : std::optional<int>(*found);
     }
 
+    static constexpr qint64 LastSystemDay = 24855; // 2038-01-19, the end of 32-bit time
+
     QHash<qint64, int> m_offsets; // at the start of each UTC day asked for
+    QList<int> m_checkedOffsets;
+    bool m_systemAgrees = true;
     // The last days asked for: records in date order mostly share them.
     qint64 m_day = std::numeric_limits<qint64>::min();
     int m_dayOffset = Unknown;
@@ -305,10 +367,11 @@ QCMKRecord::QCMKRecord()
 QCMKRecord::QCMKRecord(const QString &uniqueId)
 {
     const QDateTime created = now();
-    m_record.insert(kQCMKUIDProperty, uniqueId);
-    m_record.insert(kQCMKCreationDateProperty, created);
-    m_record.insert(kQCMKDateProperty, created);
-    m_record.insert(kQCMKFormatVersionProperty, FormatVersion);
+    const CommonKeys &keys = commonKeys();
+    m_record.insert(keys.uniqueId, uniqueId);
+    m_record.insert(keys.creationDate, created);
+    m_record.insert(keys.date, created);
+    m_record.insert(keys.formatVersion, FormatVersion);
 }
 
 QCMKRecord::QCMKRecord(const QVariantMap &dictionary)
@@ -357,7 +420,7 @@ Status QCMKRecord::setValueForProperty(const QVariant &value, const QString &key
     const QString storedKey = key == kQCMKDurationProperty ? durationKey() : key;
     if (const Status checked = checkValue(storedKey, stored); !checked)
         return refuse(checked.error());
-    mutableDictionary().insert(storedKey, stored);
+    mutableDictionary().insert(sharedKey(storedKey), stored);
     ++m_revision;
     stamp();
     return Status::success();
@@ -381,15 +444,21 @@ Status QCMKRecord::beginTransaction()
 
 void QCMKRecord::endTransaction()
 {
-    mutableDictionary().insert(kQCMKModificationDateProperty, now());
+    mutableDictionary().insert(commonKeys().modificationDate, now());
     ++m_revision;
     m_isInTransaction = false;
+}
+
+void QCMKRecord::storeInitialValue(const QString &key, const QVariant &value)
+{
+    mutableDictionary().insert(sharedKey(key), value);
+    ++m_revision;
 }
 
 void QCMKRecord::stamp()
 {
     if (!m_isInTransaction) {
-        mutableDictionary().insert(kQCMKModificationDateProperty, now());
+        mutableDictionary().insert(commonKeys().modificationDate, now());
         ++m_revision;
     }
 }
@@ -466,42 +535,55 @@ Status QCMKRecord::writeToFile(const QString &pathWithoutExtension, PropertyList
     return written;
 }
 
-QString QCMKRecord::flatStringRepresentation() const
+QStringList QCMKRecord::flatStringKeys()
 {
     SearchableKeys &searchable = searchableKeys();
     QMutexLocker lock(&searchable.mutex);
-    const QStringList keys = searchable.keys;
-    lock.unlock();
+    return searchable.keys;
+}
+
+QString QCMKRecord::flatStringRepresentation() const
+{
+    const QStringList keys = flatStringKeys();
     QString out;
     out.reserve(64); // most records' texts, in one allocation
-    flatten(dictionary(), keys, out);
+    flattenMap(dictionary(), keys, out);
     return out;
 }
 
-void QCMKRecord::flatten(const QVariant &value, const QStringList &keys, QString &out) const
+void QCMKRecord::appendFlatStringRepresentation(QString &out, const QStringList &keys) const
 {
-    switch (value.metaType().id()) {
-    case QMetaType::QVariantMap: {
-        const QVariantMap map = value.toMap();
-        // Both ascending: the searchable keys the dictionary holds, in its order.
-        auto key = keys.cbegin();
-        for (auto it = map.cbegin(); it != map.cend() && key != keys.cend();) {
-            const int order = compareKeys(it.key(), *key);
-            if (order < 0) {
-                ++it;
-            } else if (order > 0) {
-                ++key;
-            } else {
-                out += u'\n';
-                flatten(it.value(), keys, out);
-                ++it;
-                ++key;
-            }
+    flattenMap(dictionary(), keys, out);
+}
+
+void QCMKRecord::flattenMap(const QVariantMap &map, const QStringList &keys, QString &out)
+{
+    // Both ascending: the searchable keys the dictionary holds, in its order.
+    auto key = keys.cbegin();
+    for (auto it = map.cbegin(); it != map.cend() && key != keys.cend();) {
+        const int order = compareKeys(it.key(), *key);
+        if (order < 0) {
+            ++it;
+        } else if (order > 0) {
+            ++key;
+        } else {
+            out += u'\n';
+            flatten(it.value(), keys, out);
+            ++it;
+            ++key;
         }
-        break;
     }
+}
+
+void QCMKRecord::flatten(const QVariant &value, const QStringList &keys, QString &out)
+{
+    // Containers are read in place, without copies of their shared data.
+    switch (value.metaType().id()) {
+    case QMetaType::QVariantMap:
+        flattenMap(*static_cast<const QVariantMap *>(value.constData()), keys, out);
+        break;
     case QMetaType::QVariantList:
-        for (const QVariant &item : value.toList()) {
+        for (const QVariant &item : *static_cast<const QVariantList *>(value.constData())) {
             out += u'\n';
             flatten(item, keys, out);
         }
@@ -579,7 +661,7 @@ void QCMKRecord::addPropertiesToRecursiveFlatString(const QStringList &keys)
     for (const QString &key : keys) {
         const auto place = std::lower_bound(searchable.keys.begin(), searchable.keys.end(), key);
         if (place == searchable.keys.end() || *place != key)
-            searchable.keys.insert(place, key);
+            searchable.keys.insert(place, sharedKey(key));
     }
 }
 

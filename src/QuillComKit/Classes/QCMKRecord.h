@@ -97,6 +97,11 @@ public:
     // The searchable text: every stored value under a searchable key, each after a line feed,
     // walking arrays and dictionaries (keys outside the set are skipped at every depth).
     QString flatStringRepresentation() const;
+    // The same text appended to `out`, with the searchable keys as flatStringKeys answered them:
+    // for the texts of many records at once.
+    void appendFlatStringRepresentation(QString &out, const QStringList &keys) const;
+    // The searchable keys as they are now, ascending.
+    static QStringList flatStringKeys();
     // A debugging text of the stored keys in ascending order with their values as read.
     QString description() const;
 
@@ -160,11 +165,7 @@ protected:
     // The value straight from the dictionary.
     QVariant storedValue(const QString &key) const { return dictionary().value(key); }
     // Stores without checks and without a modification stamp (initial values of a kind).
-    void storeInitialValue(const QString &key, const QVariant &value)
-    {
-        mutableDictionary().insert(key, value);
-        ++m_revision;
-    }
+    void storeInitialValue(const QString &key, const QVariant &value);
     // "DIRECTION" as stored: absent or 0 is incoming, any other number outgoing.
     bool isOutgoing() const;
 
@@ -187,7 +188,8 @@ protected:
 private:
     static Status checkValue(const QString &key, const QVariant &value);
     void stamp();
-    void flatten(const QVariant &value, const QStringList &keys, QString &out) const;
+    static void flatten(const QVariant &value, const QStringList &keys, QString &out);
+    static void flattenMap(const QVariantMap &map, const QStringList &keys, QString &out);
     const QVariantMap &dictionary() const
     {
         if (m_archived)

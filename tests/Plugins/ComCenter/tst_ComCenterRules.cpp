@@ -287,6 +287,12 @@ void tst_ComCenterRules::search()
         }
         QCOMPARE(cache.search(records, text), uncached);
     }
+
+    // A record without searchable values, first in a new cache.
+    const QList<QCMKRecordPtr> bare{std::make_shared<QCMKRecord>(QVariantMap{{"UID", "bare"}})};
+    ComRecordCache fresh;
+    QCOMPARE(fresh.search(bare, QStringLiteral("a")), QList<QCMKRecordPtr>{});
+    QCOMPARE(fresh.searchText(bare[0]), QString());
 }
 
 void tst_ComCenterRules::searchCacheFollowsRecords()
@@ -316,6 +322,9 @@ void tst_ComCenterRules::searchCacheFollowsRecords()
     cache.prune(records.size());
     QCOMPARE(cache.size(), 3);
     QCOMPARE(cache.sumDurations(records), 65u);
+    // The texts kept are moved, not lost.
+    QCOMPARE(cache.searchText(records[0]), ComRecordCache::folded(records[0]->flatStringRepresentation()));
+    QCOMPARE(cache.search(records, QStringLiteral("holi")), QList<QCMKRecordPtr>{records[0]});
 }
 
 void tst_ComCenterRules::statusTexts()
