@@ -69,7 +69,10 @@ QString QCKAddressBook::openProblem() const
 AddressBookRowSink QCKAddressBook::loader(QList<QCKRecordPtr> *records)
 {
     const auto codec = std::make_shared<QCKRecordCodec>();
-    return AddressBookRowSink{[records] { records->clear(); },
+    return AddressBookRowSink{[records](qsizetype expected) {
+                                  records->clear();
+                                  records->reserve(expected);
+                              },
                               [records, codec](AddressBookRow &&row) {
                                   Expected<QCKRecordPtr> record = codec->record(row);
                                   if (record)

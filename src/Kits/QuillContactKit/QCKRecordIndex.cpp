@@ -10,6 +10,13 @@ namespace {
 
 constexpr size_t FewestSlots = 16;
 
+// At most four slots in five taken: probes stay short (hashes are compared before ids), and the
+// table of a large book stays small.
+size_t slotsFor(size_t count)
+{
+    return std::bit_ceil(std::max(FewestSlots, count + count / 4 + 1));
+}
+
 } // namespace
 
 size_t QCKRecordIndex::hashOf(QStringView uniqueId)
@@ -24,7 +31,7 @@ QStringView QCKRecordIndex::idOf(const QCKRecord *record)
 
 void QCKRecordIndex::reserve(qsizetype count)
 {
-    const size_t wanted = std::bit_ceil(std::max(FewestSlots, size_t(count) * 2));
+    const size_t wanted = slotsFor(size_t(count));
     if (wanted > m_slots.size())
         rehash(wanted);
 }
@@ -54,8 +61,8 @@ QCKRecord *QCKRecordIndex::find(QStringView uniqueId) const
 
 void QCKRecordIndex::insert(QCKRecord *record)
 {
-    if (size_t(m_size + 1) * 2 > m_slots.size())
-        rehash(std::max(FewestSlots, m_slots.size() * 2));
+    if (slotsFor(size_t(m_size) + 1) > m_slots.size())
+        rehash(slotsFor(size_t(m_size) + 1));
     const size_t hash = hashOf(idOf(record));
     Slot &slot = m_slots[slotOf(idOf(record), hash)];
     if (!slot.record)

@@ -37,6 +37,6 @@ private:
     size_t slotOf(QStringView uniqueId, size_t hash) const; // where it is, or the free slot for it
     void rehash(size_t size);
 
-    std::vector<Slot> m_slots; // a power of two, at most half full
+    std::vector<Slot> m_slots; // a power of two, with free slots
     qsizetype m_size = 0;
 };

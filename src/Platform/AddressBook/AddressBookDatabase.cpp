@@ -30,6 +30,7 @@ namespace {
 constexpr int BusyTimeoutMs = 5000;
 constexpr qint64 TombstoneLifetimeMs = qint64(30) * 24 * 3600 * 1000;
 constexpr int OutsideCheckDelayMs = 100;
+constexpr qint64 MostRowsExpected = 1 << 22; // what a sink is told at most, whatever the ids say
 
 QString revertCopyPath(const QString &path)
 {
@@ -372,6 +373,7 @@ struct AddressBookDatabase::Statements
           me(db, "SELECT value FROM meta WHERE key = 'me'"),
           counter(db, "SELECT value FROM change_counter"),
           dataVersion(db, "PRAGMA data_version"),
+          lastId(db, "SELECT max(id) FROM records"),
           all(db, "SELECT unique_id, kind, modified, first_name, middle_name, last_name, organization, person_flags, "
                   "properties, relations, change_seq FROM records ORDER BY id"),
           changed(db, "SELECT unique_id, kind, modified, first_name, middle_name, last_name, organization, person_flags, "
@@ -387,7 +389,7 @@ struct AddressBookDatabase::Statements
 
     bool valid() const
     {
-        for (const SqliteStatement *s : {&upsert, &remove, &setMe, &clearMe, &me, &counter, &dataVersion, &all, &changed,
+        for (const SqliteStatement *s : {&upsert, &remove, &setMe, &clearMe, &me, &counter, &dataVersion, &lastId, &all, &changed,
                                          &removed, &begin, &beginWrite, &commit, &rollback}) {
             if (!s->isValid())
                 return false;
@@ -395,7 +397,7 @@ struct AddressBookDatabase::Statements
         return true;
     }
 
-    SqliteStatement upsert, remove, setMe, clearMe, me, counter, dataVersion, all, changed, removed;
+    SqliteStatement upsert, remove, setMe, clearMe, me, counter, dataVersion, lastId, all, changed, removed;
     SqliteStatement begin, beginWrite, commit, rollback;
 };
 
@@ -576,8 +578,16 @@ Expected<AddressBookContents> AddressBookDatabase::readAllLocked(const AddressBo
     if (rc != SQLITE_DONE)
         return failure(rc);
     AddressBookContents contents;
-    if (sink && sink->restart)
-        sink->restart();
+    if (sink && sink->restart) {
+        // Ids are given in rising order from 1: the last one bounds the count without a scan.
+        SqliteStatement &lastId = m_statements->lastId;
+        rc = lastId.step();
+        const qint64 bound = rc == SQLITE_ROW ? lastId.columnInteger(0) : 0;
+        lastId.reset();
+        if (rc != SQLITE_ROW)
+            return failure(rc);
+        sink->restart(qsizetype(qBound<qint64>(0, bound, MostRowsExpected)));
+    }
     SharedTexts texts;
     SqliteStatement &all = m_statements->all;
     while ((rc = all.step()) == SQLITE_ROW) {
