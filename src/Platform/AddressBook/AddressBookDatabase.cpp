@@ -335,11 +335,55 @@ private:
     QHash<QByteArray, QString> m_texts;
 };
 
+// Unique ids are as many as the records and live as long as they do: rather than one allocation
+// each, they are placed side by side in larger blocks, each id holding a reference to its block
+// (a block goes with its last id; an id left alone in its block may grow into the room of the
+// others, as any string that is not shared may).
+class IdTexts
+{
+public:
+    QString text(const SqliteStatement &statement, int column)
+    {
+        const QByteArrayView utf8 = statement.columnUtf8(column);
+        if (utf8.isNull() || utf8.isEmpty() || utf8.size() > LongestPlaced)
+            return statement.columnText(column);
+        const qsizetype room = utf8.size() + 1; // and the terminating null
+        if (m_block.isNull() || m_free < room) {
+            m_block = QStringPrivate(QTypedArrayData<char16_t>::allocate(BlockSize));
+            if (m_block.isNull())
+                return statement.columnText(column);
+            m_next = m_block.data();
+            m_free = BlockSize;
+        }
+        // Ids are ASCII in practice; anything else is decoded on its own.
+        char16_t *at = m_next;
+        for (const char c : utf8) {
+            if (uchar(c) >= 0x80)
+                return statement.columnText(column);
+            *at++ = char16_t(uchar(c));
+        }
+        *at = u'\0';
+        m_block.d_ptr()->ref();
+        QString id(QStringPrivate(m_block.d_ptr(), m_next, utf8.size()));
+        m_next += room;
+        m_free -= room;
+        return id;
+    }
+
+private:
+    static constexpr qsizetype BlockSize = 16 * 1024; // in UTF-16 units
+    static constexpr qsizetype LongestPlaced = 256;
+    QStringPrivate m_block;
+    char16_t *m_next = nullptr;
+    qsizetype m_free = 0;
+};
+
 // `inPlace`: the blobs refer to SQLite's memory, valid until the next step (rows handed to a sink).
-void readRow(const SqliteStatement &statement, AddressBookRow *row, SharedTexts *texts = nullptr, bool inPlace = false)
+void readRow(const SqliteStatement &statement, AddressBookRow *row, SharedTexts *texts = nullptr, bool inPlace = false,
+             IdTexts *ids = nullptr)
 {
     const auto text = [&](int column) { return texts ? texts->text(statement, column) : statement.columnText(column); };
-    row->uniqueId = statement.columnText(0);
+    row->uniqueId = ids ? ids->text(statement, 0) : statement.columnText(0);
     row->kind = AddressBookRow::Kind(statement.columnInteger(1));
     row->modified = statement.columnInteger(2);
     row->firstName = text(3);
@@ -589,6 +633,7 @@ Expected<AddressBookContents> AddressBookDatabase::readAllLocked(const AddressBo
         sink->restart(qsizetype(qBound<qint64>(0, bound, MostRowsExpected)));
     }
     SharedTexts texts;
+    IdTexts ids;
     SqliteStatement &all = m_statements->all;
     while ((rc = all.step()) == SQLITE_ROW) {
         if (!validKind(all.columnInteger(1))) {
@@ -597,7 +642,7 @@ Expected<AddressBookContents> AddressBookDatabase::readAllLocked(const AddressBo
             continue;
         }
         AddressBookRow row;
-        readRow(all, &row, &texts, sink != nullptr);
+        readRow(all, &row, &texts, sink != nullptr, &ids);
         if (sink)
             sink->take(std::move(row));
         else
