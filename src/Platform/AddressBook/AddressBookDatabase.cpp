@@ -419,7 +419,7 @@ struct AddressBookDatabase::Statements
           dataVersion(db, "PRAGMA data_version"),
           lastId(db, "SELECT max(id) FROM records"),
           all(db, "SELECT unique_id, kind, modified, first_name, middle_name, last_name, organization, person_flags, "
-                  "properties, relations, change_seq FROM records ORDER BY id"),
+                  "properties, relations FROM records ORDER BY id"),
           changed(db, "SELECT unique_id, kind, modified, first_name, middle_name, last_name, organization, person_flags, "
                       "properties, relations, change_seq FROM records WHERE change_seq > ?1 ORDER BY id"),
           removed(db, "SELECT r.unique_id, r.change_seq FROM removed_records r WHERE r.change_seq > ?1 "
