@@ -57,8 +57,7 @@ QCKAddressBook::QCKAddressBook(const QString &databasePath, QObject *parent)
 
 QCKAddressBook::~QCKAddressBook()
 {
-    for (const QCKRecordPtr &record : takeAllRecords())
-        attach(record, nullptr);
+    detachAll(takeAllRecords());
 }
 
 QString QCKAddressBook::openProblem() const
@@ -70,7 +69,10 @@ QString QCKAddressBook::openProblem() const
 AddressBookRowSink QCKAddressBook::loader(QList<QCKRecordPtr> *records)
 {
     const auto codec = std::make_shared<QCKRecordCodec>();
-    return AddressBookRowSink{[records] { records->clear(); },
+    return AddressBookRowSink{[records](qsizetype expected) {
+                                  records->clear();
+                                  records->reserve(expected);
+                              },
                               [records, codec](AddressBookRow &&row) {
                                   Expected<QCKRecordPtr> record = codec->record(row);
                                   if (record)
@@ -83,27 +85,39 @@ AddressBookRowSink QCKAddressBook::loader(QList<QCKRecordPtr> *records)
 void QCKAddressBook::load(QList<QCKRecordPtr> records, const QString &me)
 {
     QMutexLocker lock(&m_mutex);
-    m_records.reserve(records.size());
-    m_people.reserve(records.size());
-    for (const QCKRecordPtr &record : std::as_const(records)) {
+    m_records.reserve(m_records.size() + records.size());
+    m_people.reserve(m_people.size() + records.size());
+    for (QCKRecordPtr &record : records) {
         record->m_book = this; // not shared yet
-        insertLocked(record);
+        insertLocked(std::move(record));
     }
     m_meId = me;
 }
 
-QList<QCKRecordPtr> QCKAddressBook::takeAllRecords()
+QCKAddressBook::Records QCKAddressBook::takeAllRecords()
 {
     QMutexLocker lock(&m_mutex);
-    QList<QCKRecordPtr> records = m_records.values();
+    Records records{std::exchange(m_people, {}), std::exchange(m_groups, {})};
     m_records.clear();
-    m_people.clear();
-    m_groups.clear();
     m_changed.clear();
     m_removed.clear();
     m_meId.clear();
     m_meChanged = false;
     return records;
+}
+
+void QCKAddressBook::detachAll(const Records &records)
+{
+    for (const QCKPersonPtr &person : records.people)
+        attach(person, nullptr);
+    for (const QCKGroupPtr &group : records.groups)
+        attach(group, nullptr);
+}
+
+QCKRecordPtr QCKAddressBook::findLocked(QStringView uniqueId) const
+{
+    QCKRecord *record = m_records.find(uniqueId);
+    return record ? record->shared_from_this() : nullptr;
 }
 
 void QCKAddressBook::attach(const QCKRecordPtr &record, QCKAddressBook *book)
@@ -112,19 +126,19 @@ void QCKAddressBook::attach(const QCKRecordPtr &record, QCKAddressBook *book)
     record->m_book = book;
 }
 
-void QCKAddressBook::insertLocked(const QCKRecordPtr &record)
+void QCKAddressBook::insertLocked(QCKRecordPtr record)
 {
     record->m_order = m_nextOrder++;
-    m_records.insert(record->uniqueId(), record);
+    m_records.insert(record.get());
     if (record->isPerson())
-        m_people.append(std::static_pointer_cast<QCKPerson>(record));
+        m_people.append(std::static_pointer_cast<QCKPerson>(std::move(record)));
     else
-        m_groups.append(std::static_pointer_cast<QCKGroup>(record));
+        m_groups.append(std::static_pointer_cast<QCKGroup>(std::move(record)));
 }
 
 void QCKAddressBook::removeLocked(const QCKRecordPtr &record)
 {
-    m_records.remove(record->uniqueId());
+    m_records.remove(record->m_uniqueId);
     if (record->isPerson())
         m_people.removeOne(std::static_pointer_cast<QCKPerson>(record));
     else
@@ -146,14 +160,14 @@ QList<QCKGroupPtr> QCKAddressBook::groups() const
 QCKPersonPtr QCKAddressBook::me() const
 {
     QMutexLocker lock(&m_mutex);
-    const QCKRecordPtr record = m_records.value(m_meId);
+    const QCKRecordPtr record = findLocked(m_meId);
     return record && record->isPerson() ? std::static_pointer_cast<QCKPerson>(record) : nullptr;
 }
 
 bool QCKAddressBook::setMe(const QCKPersonPtr &person)
 {
     QMutexLocker lock(&m_mutex);
-    if (person && m_records.value(person->uniqueId()) != person)
+    if (person && m_records.find(person->m_uniqueId) != person.get())
         return false;
     const QString id = person ? person->uniqueId() : QString();
     if (id != m_meId) {
@@ -168,7 +182,7 @@ QCKRecordPtr QCKAddressBook::recordForUniqueId(const QString &uniqueId) const
     const bool bare = !uniqueId.endsWith(PersonSuffix) && !uniqueId.endsWith(GroupSuffix);
     const QString key = bare ? uniqueId + PersonSuffix : uniqueId;
     QMutexLocker lock(&m_mutex);
-    return m_records.value(key);
+    return findLocked(key);
 }
 
 bool QCKAddressBook::addRecord(const QCKRecordPtr &record)
@@ -203,7 +217,7 @@ bool QCKAddressBook::removeRecord(const QCKRecordPtr &record)
     QList<QCKGroupPtr> groups;
     {
         QMutexLocker lock(&m_mutex);
-        if (m_records.value(id) != record)
+        if (m_records.find(id) != record.get())
             return false;
         removeLocked(record);
         m_changed.remove(id);
@@ -223,9 +237,8 @@ bool QCKAddressBook::removeRecord(const QCKRecordPtr &record)
 void QCKAddressBook::recordChanged(const QCKRecord &record)
 {
     QMutexLocker lock(&m_mutex);
-    const auto it = m_records.constFind(record.uniqueId());
-    if (it != m_records.cend() && it->get() == &record)
-        m_changed.insert(record.uniqueId());
+    if (m_records.find(record.m_uniqueId) == &record)
+        m_changed.insert(record.m_uniqueId);
 }
 
 Status QCKAddressBook::save()
@@ -240,8 +253,8 @@ Status QCKAddressBook::save()
     {
         QMutexLocker lock(&m_mutex);
         for (const QString &id : std::as_const(m_changed)) {
-            if (QCKRecordPtr record = m_records.value(id))
-                changed.append(record);
+            if (QCKRecordPtr record = findLocked(id))
+                changed.append(std::move(record));
         }
         removed = QStringList(m_removed.cbegin(), m_removed.cend());
         if (m_meChanged)
@@ -265,8 +278,8 @@ Status QCKAddressBook::save()
         // Keep everything pending for the next save, unless it was undone meanwhile.
         QMutexLocker lock(&m_mutex);
         for (const QCKRecordPtr &record : std::as_const(changed)) {
-            if (m_records.value(record->uniqueId()) == record)
-                m_changed.insert(record->uniqueId());
+            if (m_records.find(record->m_uniqueId) == record.get())
+                m_changed.insert(record->m_uniqueId);
         }
         for (const QString &id : std::as_const(removed)) {
             if (!m_records.contains(id))
@@ -351,7 +364,7 @@ QStringList QCKAddressBook::merge(const AddressBookChanges &changes, QList<QCKRe
             QMutexLocker lock(&m_mutex);
             if (m_changed.contains(row.uniqueId) || m_removed.contains(row.uniqueId))
                 continue;
-            existing = m_records.value(row.uniqueId);
+            existing = findLocked(row.uniqueId);
             if (!existing || existing->kind() != fresh->kind()) {
                 if (existing) {
                     removeLocked(existing);
@@ -368,7 +381,7 @@ QStringList QCKAddressBook::merge(const AddressBookChanges &changes, QList<QCKRe
     }
     QMutexLocker lock(&m_mutex);
     for (const QString &id : changes.removed) {
-        const QCKRecordPtr existing = m_records.value(id);
+        const QCKRecordPtr existing = findLocked(id);
         if (!existing || m_changed.contains(id))
             continue;
         removeLocked(existing);
@@ -401,7 +414,7 @@ Status QCKAddressBook::checkBackupAtPath(const QString &path)
 
 bool QCKAddressBook::revertToBackupFromPath(const QString &path)
 {
-    QList<QCKRecordPtr> previous;
+    Records previous;
     {
         QMutexLocker saveLock(&m_saveMutex);
         const Status reverted = m_database->revertToBackupFile(path + u'/' + AddressBookDatabase::FileName);
@@ -418,8 +431,7 @@ bool QCKAddressBook::revertToBackupFromPath(const QString &path)
         previous = takeAllRecords();
         load(std::move(records), contents.value().me);
     }
-    for (const QCKRecordPtr &record : std::as_const(previous))
-        attach(record, nullptr);
+    detachAll(previous);
     // The caller starts listening once it has our answer.
     QMetaObject::invokeMethod(
         this, [this] { NotificationCenter::defaultCenter()->postNotification(kABSuicideReloadNotification, this); }, Qt::QueuedConnection);

@@ -3,11 +3,11 @@
 #include "Kits/QuillContactKit/QCKGroup.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKRecord.h"
+#include "Kits/QuillContactKit/QCKRecordIndex.h"
 #include "Kits/QuillContactKit/QCKSearchElement.h"
 #include "Kits/QuillContactKit/QCKSmartGroup.h"
 #include "Platform/Expected.h"
 
-#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -84,8 +84,15 @@ private:
 
     static AddressBookRowSink loader(QList<QCKRecordPtr> *records);
     void load(QList<QCKRecordPtr> records, const QString &me);
-    QList<QCKRecordPtr> takeAllRecords();
-    void insertLocked(const QCKRecordPtr &record);
+    struct Records
+    {
+        QList<QCKPersonPtr> people;
+        QList<QCKGroupPtr> groups;
+    };
+    Records takeAllRecords();
+    static void detachAll(const Records &records);
+    QCKRecordPtr findLocked(QStringView uniqueId) const;
+    void insertLocked(QCKRecordPtr record);
     void removeLocked(const QCKRecordPtr &record);
     void recordChanged(const QCKRecord &record);
     QStringList merge(const AddressBookChanges &changes, QList<QCKRecordPtr> *detached);
@@ -95,7 +102,7 @@ private:
     QString m_openProblem;
 
     mutable QMutex m_mutex; // what follows
-    QHash<QString, QCKRecordPtr> m_records;
+    QCKRecordIndex m_records; // by unique id; the two lists own the records
     QList<QCKPersonPtr> m_people;
     QList<QCKGroupPtr> m_groups;
     QString m_meId;

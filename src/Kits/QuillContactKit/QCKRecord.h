@@ -129,6 +129,7 @@ protected:
 private:
     friend class QCKAddressBook;
     friend class QCKRecordCodec;
+    friend class QCKRecordIndex;
     friend class QCKSearchElement;
 
     const Kind m_kind;

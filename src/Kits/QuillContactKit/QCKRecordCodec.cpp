@@ -17,7 +17,9 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <numeric>
 #include <string>
 
 // Layout of the blobs (all integers are LEB128 varints, signed ones zigzag-coded, texts UTF-8
@@ -296,12 +298,37 @@ bool isColumn(const QString &name)
     return false;
 }
 
+constexpr qsizetype ColumnCount = std::size(TextColumns) + 1; // and the flags
+constexpr qsizetype FlagsColumn = std::size(TextColumns);
+
+const QString &columnProperty(qsizetype column)
+{
+    return column == FlagsColumn ? kABPersonFlags : *TextColumns[column].property;
+}
+
+// The columns in the order of their property names: a record read appends them already sorted.
+const std::array<qsizetype, ColumnCount> &columnsByName()
+{
+    static const std::array<qsizetype, ColumnCount> order = [] {
+        std::array<qsizetype, ColumnCount> columns;
+        std::iota(columns.begin(), columns.end(), 0);
+        std::sort(columns.begin(), columns.end(), [](qsizetype a, qsizetype b) { return columnProperty(a) < columnProperty(b); });
+        return columns;
+    }();
+    return order;
+}
+
+// Stored names are compared as bytes: every stored property is checked at open.
 bool isColumn(QByteArrayView utf8)
 {
-    if (QAnyStringView::equal(QUtf8StringView(utf8), kABPersonFlags))
-        return true;
-    for (const Column &column : TextColumns) {
-        if (QAnyStringView::equal(QUtf8StringView(utf8), *column.property))
+    static const std::array<QByteArray, ColumnCount> names = [] {
+        std::array<QByteArray, ColumnCount> utf8Names;
+        for (qsizetype column = 0; column < ColumnCount; ++column)
+            utf8Names[column] = columnProperty(column).toUtf8();
+        return utf8Names;
+    }();
+    for (const QByteArray &name : names) {
+        if (name.size() == utf8.size() && std::memcmp(name.constData(), utf8.data(), size_t(utf8.size())) == 0)
             return true;
     }
     return false;
@@ -598,6 +625,19 @@ AddressBookRow QCKRecordCodec::row(const QCKRecord &record) const
     return row;
 }
 
+void QCKRecordCodec::takeColumns(const AddressBookRow &row, QCKRecord::Properties &properties)
+{
+    // `properties` is empty: the columns are appended in name order.
+    for (const qsizetype column : columnsByName()) {
+        if (column == FlagsColumn) {
+            if (row.personFlags)
+                properties.append(QCKRecord::Property{kABPersonFlags, *row.personFlags});
+        } else if (const QString &text = row.*TextColumns[column].field; !text.isNull()) {
+            properties.append(QCKRecord::Property{*TextColumns[column].property, text});
+        }
+    }
+}
+
 Expected<QCKRecordPtr> QCKRecordCodec::record(const AddressBookRow &row)
 {
     const auto damaged = [&row](const char *part) {
@@ -626,14 +666,7 @@ Expected<QCKRecordPtr> QCKRecordCodec::record(const AddressBookRow &row)
         return damaged("properties");
     if (stored > 0)
         record->m_packed = keep(row.properties);
-    QCKRecord::Properties &properties = record->m_properties;
-    for (const Column &column : TextColumns) {
-        if (!(row.*column.field).isNull())
-            properties.append(QCKRecord::Property{*column.property, row.*column.field});
-    }
-    if (row.personFlags)
-        properties.append(QCKRecord::Property{kABPersonFlags, *row.personFlags});
-    std::sort(properties.begin(), properties.end(), [](const QCKRecord::Property &a, const QCKRecord::Property &b) { return a.name < b.name; });
+    takeColumns(row, record->m_properties);
 
     if (row.kind == AddressBookRow::Person || row.relations.isEmpty())
         return record;
@@ -765,14 +798,7 @@ QCKPersonPtr QCKRecordCodec::person(const AddressBookRow &columns, StoredForm &s
         std::memcpy(start, header.data(), header.size());
         person->m_packed = keep(QByteArrayView(start, stored.m_bytes.data() + stored.m_bytes.size()));
     }
-    QCKRecord::Properties &properties = person->m_properties;
-    for (const Column &column : TextColumns) {
-        if (!(columns.*column.field).isNull())
-            properties.append(QCKRecord::Property{*column.property, columns.*column.field});
-    }
-    if (columns.personFlags)
-        properties.append(QCKRecord::Property{kABPersonFlags, *columns.personFlags});
-    std::sort(properties.begin(), properties.end(), [](const QCKRecord::Property &a, const QCKRecord::Property &b) { return a.name < b.name; });
+    takeColumns(columns, person->m_properties);
     stored.m_bytes.resize(StoredHeaderRoom);
     stored.m_count = 0;
     return person;

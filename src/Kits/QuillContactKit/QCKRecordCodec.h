@@ -80,6 +80,9 @@ private:
     class ValueReader;
 
     static QString intern(QByteArrayView utf8);
+    // Appends the text and flag columns of `row` (null texts are absent) to a record's empty
+    // properties, in name order.
+    static void takeColumns(const AddressBookRow &row, QCKRecord::Properties &properties);
     // A copy of a record's stored form, beside the records this codec read.
     QCKRecord::Packed keep(QByteArrayView bytes);
     // The number of stored properties, or -1 when the stored form is damaged.

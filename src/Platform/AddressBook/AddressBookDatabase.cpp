@@ -30,6 +30,7 @@ namespace {
 constexpr int BusyTimeoutMs = 5000;
 constexpr qint64 TombstoneLifetimeMs = qint64(30) * 24 * 3600 * 1000;
 constexpr int OutsideCheckDelayMs = 100;
+constexpr qint64 MostRowsExpected = 1 << 22; // what a sink is told at most, whatever the ids say
 
 QString revertCopyPath(const QString &path)
 {
@@ -334,11 +335,55 @@ private:
     QHash<QByteArray, QString> m_texts;
 };
 
+// Unique ids are as many as the records and live as long as they do: rather than one allocation
+// each, they are placed side by side in larger blocks, each id holding a reference to its block
+// (a block goes with its last id; an id left alone in its block may grow into the room of the
+// others, as any string that is not shared may).
+class IdTexts
+{
+public:
+    QString text(const SqliteStatement &statement, int column)
+    {
+        const QByteArrayView utf8 = statement.columnUtf8(column);
+        if (utf8.isNull() || utf8.isEmpty() || utf8.size() > LongestPlaced)
+            return statement.columnText(column);
+        const qsizetype room = utf8.size() + 1; // and the terminating null
+        if (m_block.isNull() || m_free < room) {
+            m_block = QStringPrivate(QTypedArrayData<char16_t>::allocate(BlockSize));
+            if (m_block.isNull())
+                return statement.columnText(column);
+            m_next = m_block.data();
+            m_free = BlockSize;
+        }
+        // Ids are ASCII in practice; anything else is decoded on its own.
+        char16_t *at = m_next;
+        for (const char c : utf8) {
+            if (uchar(c) >= 0x80)
+                return statement.columnText(column);
+            *at++ = char16_t(uchar(c));
+        }
+        *at = u'\0';
+        m_block.d_ptr()->ref();
+        QString id(QStringPrivate(m_block.d_ptr(), m_next, utf8.size()));
+        m_next += room;
+        m_free -= room;
+        return id;
+    }
+
+private:
+    static constexpr qsizetype BlockSize = 16 * 1024; // in UTF-16 units
+    static constexpr qsizetype LongestPlaced = 256;
+    QStringPrivate m_block;
+    char16_t *m_next = nullptr;
+    qsizetype m_free = 0;
+};
+
 // `inPlace`: the blobs refer to SQLite's memory, valid until the next step (rows handed to a sink).
-void readRow(const SqliteStatement &statement, AddressBookRow *row, SharedTexts *texts = nullptr, bool inPlace = false)
+void readRow(const SqliteStatement &statement, AddressBookRow *row, SharedTexts *texts = nullptr, bool inPlace = false,
+             IdTexts *ids = nullptr)
 {
     const auto text = [&](int column) { return texts ? texts->text(statement, column) : statement.columnText(column); };
-    row->uniqueId = statement.columnText(0);
+    row->uniqueId = ids ? ids->text(statement, 0) : statement.columnText(0);
     row->kind = AddressBookRow::Kind(statement.columnInteger(1));
     row->modified = statement.columnInteger(2);
     row->firstName = text(3);
@@ -372,8 +417,9 @@ struct AddressBookDatabase::Statements
           me(db, "SELECT value FROM meta WHERE key = 'me'"),
           counter(db, "SELECT value FROM change_counter"),
           dataVersion(db, "PRAGMA data_version"),
+          lastId(db, "SELECT max(id) FROM records"),
           all(db, "SELECT unique_id, kind, modified, first_name, middle_name, last_name, organization, person_flags, "
-                  "properties, relations, change_seq FROM records ORDER BY id"),
+                  "properties, relations FROM records ORDER BY id"),
           changed(db, "SELECT unique_id, kind, modified, first_name, middle_name, last_name, organization, person_flags, "
                       "properties, relations, change_seq FROM records WHERE change_seq > ?1 ORDER BY id"),
           removed(db, "SELECT r.unique_id, r.change_seq FROM removed_records r WHERE r.change_seq > ?1 "
@@ -387,7 +433,7 @@ struct AddressBookDatabase::Statements
 
     bool valid() const
     {
-        for (const SqliteStatement *s : {&upsert, &remove, &setMe, &clearMe, &me, &counter, &dataVersion, &all, &changed,
+        for (const SqliteStatement *s : {&upsert, &remove, &setMe, &clearMe, &me, &counter, &dataVersion, &lastId, &all, &changed,
                                          &removed, &begin, &beginWrite, &commit, &rollback}) {
             if (!s->isValid())
                 return false;
@@ -395,7 +441,7 @@ struct AddressBookDatabase::Statements
         return true;
     }
 
-    SqliteStatement upsert, remove, setMe, clearMe, me, counter, dataVersion, all, changed, removed;
+    SqliteStatement upsert, remove, setMe, clearMe, me, counter, dataVersion, lastId, all, changed, removed;
     SqliteStatement begin, beginWrite, commit, rollback;
 };
 
@@ -576,9 +622,18 @@ Expected<AddressBookContents> AddressBookDatabase::readAllLocked(const AddressBo
     if (rc != SQLITE_DONE)
         return failure(rc);
     AddressBookContents contents;
-    if (sink && sink->restart)
-        sink->restart();
+    if (sink && sink->restart) {
+        // Ids are given in rising order from 1: the last one bounds the count without a scan.
+        SqliteStatement &lastId = m_statements->lastId;
+        rc = lastId.step();
+        const qint64 bound = rc == SQLITE_ROW ? lastId.columnInteger(0) : 0;
+        lastId.reset();
+        if (rc != SQLITE_ROW)
+            return failure(rc);
+        sink->restart(qsizetype(qBound<qint64>(0, bound, MostRowsExpected)));
+    }
     SharedTexts texts;
+    IdTexts ids;
     SqliteStatement &all = m_statements->all;
     while ((rc = all.step()) == SQLITE_ROW) {
         if (!validKind(all.columnInteger(1))) {
@@ -587,7 +642,7 @@ Expected<AddressBookContents> AddressBookDatabase::readAllLocked(const AddressBo
             continue;
         }
         AddressBookRow row;
-        readRow(all, &row, &texts, sink != nullptr);
+        readRow(all, &row, &texts, sink != nullptr, &ids);
         if (sink)
             sink->take(std::move(row));
         else

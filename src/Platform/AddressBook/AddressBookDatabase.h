@@ -44,12 +44,12 @@ struct AddressBookContents
 };
 
 // Takes the records of a read one by one, so that a large book is never held twice: `restart`
-// comes before every attempt to read (the rows given before it are to be forgotten), then `take`
-// once per row. A row's blobs refer to the database's memory until `take` returns: what is kept
-// of them is copied.
+// comes before every attempt to read (the rows given before it are to be forgotten; `expected`
+// is how many rows may follow, an estimate to make room by), then `take` once per row. A row's
+// blobs refer to the database's memory until `take` returns: what is kept of them is copied.
 struct AddressBookRowSink
 {
-    std::function<void()> restart;
+    std::function<void(qsizetype expected)> restart;
     std::function<void(AddressBookRow &&row)> take;
 };
 

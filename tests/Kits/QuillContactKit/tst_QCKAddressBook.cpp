@@ -283,6 +283,30 @@ private slots:
         QCOMPARE(uniqueIds(group(book, friendsId)->members()), QStringList{bobId});
     }
 
+    // Many records in and out, so that ids meet in the store's table: each is still found, and
+    // only while it is in the store.
+    void manyAddsAndRemovalsKeepEveryIdFound()
+    {
+        QCKAddressBook book(path());
+        QList<QCKPersonPtr> people;
+        for (int i = 0; i < 500; ++i) {
+            people.append(QCKPerson::create());
+            QVERIFY(book.addRecord(people.last()));
+        }
+        for (int i = 0; i < people.size(); i += 3)
+            QVERIFY(book.removeRecord(people.at(i)));
+        for (int i = 0; i < people.size(); i += 7) {
+            if (i % 3 == 0)
+                QVERIFY(book.addRecord(people.at(i)));
+        }
+        for (int i = 0; i < people.size(); ++i) {
+            const bool in = i % 3 != 0 || i % 7 == 0;
+            QCOMPARE(book.recordForUniqueId(people.at(i)->uniqueId()).get(), in ? people.at(i).get() : nullptr);
+            QCOMPARE(book.removeRecord(people.at(i)), in);
+        }
+        QVERIFY(book.people().isEmpty());
+    }
+
     void saveWritesOnlyWhatChanged()
     {
         QCKAddressBook book(path());

@@ -9,6 +9,8 @@
 
 #include <QScopeGuard>
 
+#include <memory>
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -182,6 +184,48 @@ private slots:
         QVERIFY(contents.value().rows.at(0).lastName.isNull());
         QCOMPARE(contents.value().rows.at(1).relations, QByteArray("\x01\x02\x00", 3));
         QCOMPARE(contents.value().me, QStringLiteral("Z:ABPerson"));
+    }
+
+    // Rows handed to a sink share blocks for their ids: each must stay itself, terminated, through
+    // copies, edits and the end of the read and of the database.
+    void idsHandedToASinkStandAlone()
+    {
+        const QStringList written{QStringLiteral("A"), QStringLiteral("Élodie"), QString(300, u'L'), QStringLiteral("B")};
+        {
+            AddressBookDatabase db;
+            QVERIFY(db.open(path()));
+            QList<AddressBookRow> rows;
+            for (const QString &id : written)
+                rows.append(person(id, QStringLiteral("First"), QString()));
+            QVERIFY(db.write(rows, {}, {}));
+        }
+        QStringList read;
+        qsizetype expected = -1;
+        {
+            auto db = std::make_unique<AddressBookDatabase>();
+            const AddressBookRowSink sink{[&](qsizetype rows) {
+                                              expected = rows;
+                                              read.clear();
+                                          },
+                                          [&](AddressBookRow &&row) { read.append(std::move(row.uniqueId)); }};
+            QVERIFY(db->open(path(), sink));
+        }
+        QVERIFY(expected >= written.size());
+        QCOMPARE(read.size(), written.size());
+        for (qsizetype i = 0; i < written.size(); ++i) {
+            QCOMPARE(read.at(i), written.at(i) + QStringLiteral(":ABPerson"));
+            QCOMPARE(read.at(i).constData()[read.at(i).size()], QChar(u'\0')); // ends where it should
+        }
+        QString edited = read.first();
+        edited.append(QStringLiteral("-edited"));
+        QCOMPARE(read.first(), QStringLiteral("A:ABPerson"));
+        QCOMPARE(read.last(), QStringLiteral("B:ABPerson"));
+        // Left alone in its block, the last one grows without touching what was read.
+        QString last = read.takeLast();
+        read.clear();
+        last.append(QString(100, u'x'));
+        QCOMPARE(last, QStringLiteral("B:ABPerson") + QString(100, u'x'));
+        QCOMPARE(edited, QStringLiteral("A:ABPerson-edited"));
     }
 
     void unusableFileIsMovedAside_data()
