@@ -194,11 +194,8 @@ class SmallMap
 public:
     const Value *find(const Key &key) const
     {
-        for (const auto &item : m_items) {
-            if (item.first == key)
-                return &item.second;
-        }
-        return nullptr;
+        const auto it = std::find_if(m_items.cbegin(), m_items.cend(), [&key](const auto &item) { return item.first == key; });
+        return it != m_items.cend() ? &it->second : nullptr;
     }
     Value value(const Key &key) const
     {
@@ -207,8 +204,9 @@ public:
     }
     Value &operator[](const Key &key)
     {
-        if (const Value *found = find(key))
-            return const_cast<Value &>(*found);
+        const auto it = std::find_if(m_items.begin(), m_items.end(), [&key](const auto &item) { return item.first == key; });
+        if (it != m_items.end())
+            return it->second;
         m_items.append({key, Value()});
         return m_items.last().second;
     }
