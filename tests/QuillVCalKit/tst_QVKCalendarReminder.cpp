@@ -206,7 +206,7 @@ private slots:
             QVERIFY(!read->snoozeTimeCalendarDate().isValid());
             QCOMPARE(read->repeatCount(), 0);
         }
-        QVERIFY(in.atEnd());
+        QVERIFY(unarchiver.stream().atEnd());
 
         QDataStream shortStream(bytes.left(bytes.size() / 4));
         QFKUnarchiver shortArchive(shortStream);

@@ -269,6 +269,29 @@ private slots:
         QCOMPARE(readFile(file), bytes);
     }
 
+    // The UID index names the tasks in another order than the list: each UID still finds its own.
+    void archiveUIDsInAnotherOrderThanTheList()
+    {
+        const QString file = path(QStringLiteral("order.data"));
+        QVKCalendarTodoManager store;
+        store.setArchivePath(file);
+        for (int i = 0; i < 40; ++i) {
+            auto todo = std::make_shared<QVKCalendarTodo>();
+            todo->setObjectForKey(QStringLiteral("%1").arg(i), kQVKSummaryProperty);
+            todo->setObjectForKey(QStringLiteral("uid-%1").arg(99 - i), kQVKUIDProperty);
+            store.addTodo(todo);
+        }
+        QVERIFY(store.saveToArchive().ok());
+        const Expected<QVKCalendarTodoManager::Ptr> read = QVKCalendarTodoManager::initWithArchiveFile(file);
+        QVERIFY2(read.ok(), qPrintable(read.error()));
+        const QList<QVKCalendarTodoPtr> todos = read.value()->todoArray();
+        QCOMPARE(todos.size(), 40);
+        for (int i = 0; i < 40; ++i) {
+            QCOMPARE(read.value()->findTodoWithId(QStringLiteral("uid-%1").arg(99 - i)), todos.at(i));
+            QCOMPARE(todos.at(i)->objectForKey(kQVKSummaryProperty).toString(), QString::number(i));
+        }
+    }
+
     void archiveWithoutAnEntry()
     {
         const QString file = path(QStringLiteral("partial.data"));
@@ -321,6 +344,8 @@ private slots:
         QTest::newRow("a nil task") << "nil" << "content is damaged";
         QTest::newRow("a task twice in the list") << "twice" << "content is damaged";
         QTest::newRow("not a task") << "node" << "content is damaged";
+        QTest::newRow("a UID given twice") << "uid twice" << "content is damaged";
+        QTest::newRow("a nil task for a UID") << "uid nil" << "content is damaged";
     }
 
     void damagedArchive()
@@ -344,6 +369,16 @@ private slots:
             QVERIFY(writeArchive(file, {{"todoArray", listOf({todo, nullptr})}}).ok());
         } else if (damage == QLatin1String("twice")) {
             QVERIFY(writeArchive(file, {{"todoArray", listOf({todo, todo})}}).ok());
+        } else if (damage.startsWith(QLatin1String("uid"))) {
+            const QVKCalendarTodoPtr other = completedTask();
+            const bool twice = damage == QLatin1String("uid twice");
+            const EntryWriter uidIndex = [&](QDataStream &out, QFKArchiver &coder) {
+                out << quint32(2) << uidOf(todo);
+                coder.encodeNode(todo.get());
+                out << (twice ? uidOf(todo) : uidOf(other));
+                coder.encodeNode(twice ? other.get() : nullptr);
+            };
+            QVERIFY(writeArchive(file, {{"todoArray", listOf({todo, other})}, {"todoUIDDictionary", uidIndex}}).ok());
         } else if (damage == QLatin1String("node")) {
             const QFKNode node;
             QVERIFY(writeArchive(file, {{"todoArray", [&node](QDataStream &out, QFKArchiver &coder) {

@@ -123,7 +123,7 @@ bool QFKNode::initWithCoder(QFKUnarchiver &coder)
     if (!Archive::readValueMap(coder.stream(), data))
         return false;
     coder.stream() >> count;
-    if (coder.stream().status() != QDataStream::Ok)
+    if (coder.status() != QDataStream::Ok)
         return false;
     m_data = std::move(data);
     for (quint32 i = 0; i < count; ++i) {

@@ -30,32 +30,32 @@ QFKUnarchiver::QFKUnarchiver(QDataStream &stream)
 
 std::shared_ptr<QFKNode> QFKUnarchiver::decodeNode()
 {
+    const qsizetype number = decodeNodeNumber();
+    return number < 0 ? nullptr : m_read.at(number);
+}
+
+qsizetype QFKUnarchiver::decodeNodeNumber()
+{
     // The tag and the number after it are read straight from the archive's bytes (a reference
     // number as QDataStream writes a quint32); a class named in full goes through the stream.
     Cursor cursor;
     if (!begin(cursor))
-        return nullptr;
+        return -1;
     if (cursor.position == cursor.end) {
         cursor.pastEnd = true;
         end(cursor, false);
-        return nullptr;
+        return -1;
     }
     const auto tag = quint8(*cursor.position++);
     if (tag == NilTag) {
         end(cursor, true);
-        return nullptr;
+        return -1;
     }
     if (tag == ReferenceTag) {
-        if (cursor.end - cursor.position < qsizetype(sizeof(quint32))) {
-            cursor.pastEnd = true;
-            end(cursor, false);
-            return nullptr;
-        }
-        const quint32 index = m_stream.byteOrder() == QDataStream::BigEndian ? qFromBigEndian<quint32>(cursor.position)
-                                                                             : qFromLittleEndian<quint32>(cursor.position);
-        cursor.position += sizeof(quint32);
-        end(cursor, true);
-        return index < quint32(m_read.size()) ? m_read.at(index) : fail();
+        quint32 index = 0;
+        if (!end(cursor, readQuint32(cursor, index)))
+            return -1;
+        return index < quint32(m_read.size()) ? qsizetype(index) : fail();
     }
     if ((tag != NodeTag && tag != KnownClassNodeTag) || m_depth >= QFKArchiver::MaxDepth)
         return fail();
@@ -63,13 +63,13 @@ std::shared_ptr<QFKNode> QFKUnarchiver::decodeNode()
     if (tag == NodeTag) {
         end(cursor, true);
         QString className;
-        m_stream >> className;
+        stream() >> className;
         factory = QFKNode::nodeFactory(className);
         m_classes.append(factory);
     } else {
         quint64 number = 0;
         if (!end(cursor, readCount(cursor, number)))
-            return nullptr;
+            return -1;
         if (number < quint64(m_classes.size()))
             factory = m_classes.at(qsizetype(number));
     }
@@ -77,17 +77,18 @@ std::shared_ptr<QFKNode> QFKUnarchiver::decodeNode()
         return fail(); // a class this program does not know
     std::shared_ptr<QFKNode> node = factory();
     // Numbered before its state is read, as the archiver numbered it before writing it.
+    const qsizetype number = m_read.size();
     m_read.append(node);
     ++m_depth;
     const bool accepted = node->initWithCoder(*this);
     --m_depth;
-    return accepted && m_stream.status() == QDataStream::Ok ? node : fail();
+    return accepted && m_stream.status() == QDataStream::Ok ? number : fail();
 }
 
-std::shared_ptr<QFKNode> QFKUnarchiver::fail()
+qsizetype QFKUnarchiver::fail()
 {
     m_stream.setStatus(QDataStream::ReadCorruptData);
-    return nullptr;
+    return -1;
 }
 
 bool QFKUnarchiver::decodeCount(quint64 &count)
@@ -112,6 +113,37 @@ bool QFKUnarchiver::decodeString(QString &text)
     return begin(cursor) && end(cursor, readString(cursor, text));
 }
 
+bool QFKUnarchiver::decodeStreamString(QString &text)
+{
+    Cursor cursor;
+    quint32 bytes = 0;
+    if (!begin(cursor) || !end(cursor, readQuint32(cursor, bytes)))
+        return false;
+    if (bytes == 0xffffffff) {
+        text = QString();
+        return true;
+    }
+    if (bytes & 1) {
+        text.clear();
+        m_stream.setStatus(QDataStream::ReadCorruptData);
+        return false;
+    }
+    if (bytes > quint64(cursor.end - cursor.position)) {
+        text.clear();
+        m_stream.setStatus(QDataStream::ReadPastEnd);
+        return false;
+    }
+    const qsizetype length = qsizetype(bytes / 2);
+    text = QString(length, Qt::Uninitialized);
+    char16_t *units = reinterpret_cast<char16_t *>(text.data());
+    if (m_stream.byteOrder() == QDataStream::BigEndian)
+        qFromBigEndian<char16_t>(cursor.position, length, units);
+    else
+        qFromLittleEndian<char16_t>(cursor.position, length, units);
+    cursor.position += bytes;
+    return end(cursor, true);
+}
+
 bool QFKUnarchiver::decodeDateTime(QDateTime &date)
 {
     Cursor cursor;
@@ -130,18 +162,24 @@ bool QFKUnarchiver::decodeVariantMap(QVariantMap &map)
     return begin(cursor) && end(cursor, readVariantMap(cursor, map, 0));
 }
 
-// Compact values are read straight from the archive's bytes, and the stream is moved past them.
+// Compact values are read straight from the archive's bytes; the device is moved past them
+// when the stream is next asked for.
 bool QFKUnarchiver::begin(Cursor &cursor)
 {
     if (m_stream.status() != QDataStream::Ok)
         return false;
+    if (m_unsynced) {
+        cursor.position = m_unsynced;
+        cursor.end = m_end;
+        return true;
+    }
     if (!m_buffer || !m_buffer->isReadable()) {
         m_stream.setStatus(QDataStream::ReadCorruptData);
         return false;
     }
     const QByteArray &data = m_buffer->data();
     cursor.position = data.constData() + m_buffer->pos();
-    cursor.end = data.constData() + data.size();
+    cursor.end = m_end = data.constData() + data.size();
     return true;
 }
 
@@ -151,8 +189,16 @@ bool QFKUnarchiver::end(const Cursor &cursor, bool read)
         m_stream.setStatus(cursor.pastEnd ? QDataStream::ReadPastEnd : QDataStream::ReadCorruptData);
         return false;
     }
-    m_buffer->seek(cursor.position - m_buffer->data().constData());
+    m_unsynced = cursor.position;
     return true;
+}
+
+void QFKUnarchiver::sync()
+{
+    if (!m_unsynced)
+        return;
+    m_buffer->seek(m_unsynced - m_buffer->data().constData());
+    m_unsynced = nullptr;
 }
 
 bool QFKUnarchiver::readCount(Cursor &cursor, quint64 &count)
@@ -173,6 +219,18 @@ bool QFKUnarchiver::readCount(Cursor &cursor, quint64 &count)
         }
     }
     return false;
+}
+
+bool QFKUnarchiver::readQuint32(Cursor &cursor, quint32 &value)
+{
+    if (cursor.end - cursor.position < qsizetype(sizeof(quint32))) {
+        cursor.pastEnd = true;
+        return false;
+    }
+    value = m_stream.byteOrder() == QDataStream::BigEndian ? qFromBigEndian<quint32>(cursor.position)
+                                                           : qFromLittleEndian<quint32>(cursor.position);
+    cursor.position += sizeof(quint32);
+    return true;
 }
 
 bool QFKUnarchiver::readString(Cursor &cursor, QString &text)
@@ -256,7 +314,7 @@ bool QFKUnarchiver::readDateTime(Cursor &cursor, QDateTime &date)
             return false;
         if (kind == LocalDate) {
             if (m_localZone.isValid())
-                date = QDateTime(calendarDay, time, m_localZone);
+                date = localDate(calendarDay, time);
             if (!date.isValid() || date.date() != calendarDay || date.time() != time) // no zone, or a time its clock skips
                 date = QDateTime(calendarDay, time, Qt::LocalTime);
         } else if (kind == UtcDate)
@@ -266,6 +324,42 @@ bool QFKUnarchiver::readDateTime(Cursor &cursor, QDateTime &date)
     }
     m_dates.append(date);
     return true;
+}
+
+QDateTime QFKUnarchiver::localDate(QDate day, QTime time)
+{
+    constexpr qint64 MSecsPerDay = 86400000;
+    constexpr qint64 EpochJulianDay = 2440588;
+    const qint64 julianDay = day.toJulianDay();
+    if (julianDay <= EpochJulianDay) // Qt applies no summer time to instants before 1970
+        return QDateTime(day, time, m_localZone);
+    const qint64 localMSecs = (julianDay - EpochJulianDay) * MSecsPerDay + time.msecsSinceStartOfDay();
+    const auto offset = m_dayOffsets.constFind(julianDay);
+    if (offset == m_dayOffsets.cend()) {
+        // The day's first date is made from its local time; the day is steady when the zone
+        // has that date's offset from a day before the day to a day after it.
+        const QDateTime first(day, time, m_localZone);
+        int steady = NoSteadyOffset;
+        if (first.isValid()) {
+            const int seconds = first.offsetFromUtc();
+            const qint64 dayStart = localMSecs - time.msecsSinceStartOfDay() - seconds * qint64(1000);
+            const auto offsetAt = [this](qint64 instant) {
+                return m_localZone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(instant, Qt::UTC));
+            };
+            if (offsetAt(dayStart - MSecsPerDay) == seconds && offsetAt(dayStart + 2 * MSecsPerDay) == seconds) {
+                steady = seconds;
+                if (!m_localTemplate.isValid())
+                    m_localTemplate = first;
+            }
+        }
+        m_dayOffsets.insert(julianDay, steady);
+        return first;
+    }
+    if (*offset == NoSteadyOffset)
+        return QDateTime(day, time, m_localZone);
+    QDateTime date = m_localTemplate;
+    date.setMSecsSinceEpoch(localMSecs - *offset * qint64(1000));
+    return date.date() == day && date.time() == time ? date : QDateTime(day, time, m_localZone);
 }
 
 bool QFKUnarchiver::readVariant(Cursor &cursor, QVariant &value, int depth)

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -364,24 +365,66 @@ bool decodeList(QFKUnarchiver &coder, TodoList &todos)
     quint32 count = 0;
     coder.stream() >> count;
     todos.reserve(todos.size() + roomFor(coder, count, 1));
-    for (quint32 i = 0; i < count && coder.stream().status() == QDataStream::Ok; ++i)
+    for (quint32 i = 0; i < count && coder.status() == QDataStream::Ok; ++i)
         todos.append(decodeTodo(coder));
-    return coder.stream().status() == QDataStream::Ok;
+    return coder.status() == QDataStream::Ok;
+}
+
+// The tasks of the UID index are taken in the order they were read, not in the order of their
+// UIDs: with many tasks, reaching each in memory order is much the cheaper. A UID given twice
+// is damage, as a date or contact given twice is in the other indexes.
+bool decodeUIDIndex(QFKUnarchiver &coder, QHash<QString, QVKCalendarTodoPtr> &index)
+{
+    QDataStream &in = coder.stream();
+    quint32 count = 0;
+    in >> count;
+    std::vector<std::pair<qsizetype, QString>> entries;
+    entries.reserve(size_t(roomFor(coder, count, 5)));
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QString uid;
+        if (!coder.decodeStreamString(uid))
+            break;
+        const qsizetype number = coder.decodeNodeNumber();
+        if (number < 0)
+            break;
+        entries.emplace_back(number, std::move(uid));
+    }
+    if (in.status() != QDataStream::Ok || entries.size() != count) {
+        in.setStatus(QDataStream::ReadCorruptData); // damaged, or a nil task
+        return false;
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    index.reserve(qsizetype(entries.size()));
+    for (auto &[number, uid] : entries) {
+        const std::shared_ptr<QFKNode> &node = coder.nodeNumbered(number);
+        const qsizetype before = index.size();
+        if (!dynamic_cast<QVKCalendarTodo *>(node.get()))
+            break;
+        index.insert(std::move(uid), std::static_pointer_cast<QVKCalendarTodo>(node));
+        if (index.size() == before)
+            break;
+    }
+    if (index.size() != qsizetype(entries.size())) {
+        in.setStatus(QDataStream::ReadCorruptData);
+        return false;
+    }
+    return true;
 }
 
 bool decodeIndex(QFKUnarchiver &coder, Index &index)
 {
     quint32 count = 0;
     coder.stream() >> count;
-    for (quint32 i = 0; i < count && coder.stream().status() == QDataStream::Ok; ++i) {
+    for (quint32 i = 0; i < count && coder.status() == QDataStream::Ok; ++i) {
         QString key;
-        coder.stream() >> key;
+        if (!coder.decodeStreamString(key))
+            return false;
         TodoList todos;
         if (!decodeList(coder, todos) || index.contains(key))
             return false;
         index.insert(key, todos);
     }
-    return coder.stream().status() == QDataStream::Ok;
+    return coder.status() == QDataStream::Ok;
 }
 
 } // namespace
@@ -518,11 +561,11 @@ Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::initWithArchiveFil
         QFKUnarchiver coder(in);
         coder.setLocalZone(QVK::localZone()); // once per read: no look at the zone file per date
         quint32 entries = 0;
-        in >> entries;
+        coder.stream() >> entries;
         QSet<QString> seen;
         for (quint32 i = 0; i < entries && in.status() == QDataStream::Ok; ++i) {
             QString key;
-            in >> key;
+            coder.stream() >> key;
             if (seen.contains(key))
                 return false;
             seen.insert(key);
@@ -530,15 +573,7 @@ Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::initWithArchiveFil
             if (key == TodoArrayKey) {
                 decoded = decodeList(coder, target->m_todoArray);
             } else if (key == UIDIndexKey) {
-                quint32 count = 0;
-                in >> count;
-                target->m_todoUIDDictionary.reserve(roomFor(coder, count, 5));
-                for (quint32 j = 0; j < count && in.status() == QDataStream::Ok; ++j) {
-                    QString uid;
-                    in >> uid;
-                    target->m_todoUIDDictionary.insert(uid, decodeTodo(coder));
-                }
-                decoded = in.status() == QDataStream::Ok;
+                decoded = decodeUIDIndex(coder, target->m_todoUIDDictionary);
             } else if (key == StartIndexKey) {
                 decoded = decodeIndex(coder, target->m_todoStartDateDictionary);
             } else if (key == DueIndexKey) {

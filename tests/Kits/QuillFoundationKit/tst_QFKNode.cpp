@@ -402,6 +402,111 @@ private slots:
         QCOMPARE(b.readAll(), a.readAll());
     }
 
+    // Local dates of the days around a change of the clock, on the change days themselves
+    // (a skipped and a repeated hour), on the days around 1970 and far beyond the zone file's
+    // changes: each is read as the same instant, local time and zone as it was written.
+    void localDatesAroundTheZonesChanges()
+    {
+        const QTimeZone paris("Europe/Paris");
+        QList<QDate> days;
+        for (const QDate &first : {QDate(2023, 3, 22), QDate(2023, 10, 25), QDate(1969, 12, 29), QDate(2100, 3, 24)}) {
+            for (int i = 0; i < 9; ++i)
+                days.append(first.addDays(i));
+        }
+        const QList<QTime> times = {QTime(0, 0), QTime(1, 30), QTime(2, 30), QTime(3, 0), QTime(12, 0, 0, 1),
+                                    QTime(23, 59, 59, 999)};
+        QVariantList written;
+        for (const QDate &day : days) {
+            for (const QTime &time : times)
+                written.append(QDateTime(day, time, paris));
+        }
+        QVERIFY(Archive::write(path(), Kind, 1, [&](QDataStream &out) {
+                    QFKArchiver archiver(out);
+                    archiver.setLocalZone(paris);
+                    for (const QVariant &value : written)
+                        archiver.encodeVariant(value);
+                }).ok());
+        QVariantList read;
+        QVERIFY(Archive::read(path(), Kind, 1, [&](QDataStream &in, quint32) {
+                    QFKUnarchiver unarchiver(in);
+                    unarchiver.setLocalZone(paris);
+                    for (qsizetype i = 0; i < written.size(); ++i) {
+                        QVariant value;
+                        if (!unarchiver.decodeVariant(value))
+                            return false;
+                        read.append(value);
+                    }
+                    return true;
+                }).ok());
+        QCOMPARE(read.size(), written.size());
+        for (qsizetype i = 0; i < written.size(); ++i) {
+            const QDateTime before = written.at(i).toDateTime();
+            const QDateTime after = read.at(i).toDateTime();
+            QCOMPARE(after.isValid(), before.isValid()); // a time the clock skips makes no date
+            if (!before.isValid())
+                continue;
+            QCOMPARE(after.toMSecsSinceEpoch(), before.toMSecsSinceEpoch());
+            QCOMPARE(after.timeZone(), paris);
+            QCOMPARE(after.date(), before.date());
+            QCOMPARE(after.time(), before.time());
+            QCOMPARE(after.offsetFromUtc(), before.offsetFromUtc());
+        }
+    }
+
+    // Compact values and values read through the stream may follow each other in any order; the
+    // device ends after the last value read once the unarchiver is done.
+    void compactValuesAndStreamReadsMix()
+    {
+        QVERIFY(Archive::write(path(), Kind, 1, [&](QDataStream &out) {
+                    QFKArchiver archiver(out);
+                    archiver.encodeInteger(-5);
+                    out << quint32(7) << QString() << QString(QLatin1String("")) << QStringLiteral("Zoë");
+                    archiver.encodeString(QStringLiteral("a"));
+                    out << QStringLiteral("b");
+                    archiver.encodeCount(3);
+                }).ok());
+        qint64 integer = 0;
+        quint32 number = 0;
+        QString null = QStringLiteral("x"), empty, text, a, b;
+        quint64 count = 0;
+        QVERIFY(Archive::read(path(), Kind, 1, [&](QDataStream &in, quint32) {
+                    {
+                        QFKUnarchiver unarchiver(in);
+                        if (!unarchiver.decodeInteger(integer))
+                            return false;
+                        unarchiver.stream() >> number;
+                        if (!unarchiver.decodeStreamString(null) || !unarchiver.decodeStreamString(empty)
+                            || !unarchiver.decodeStreamString(text) || !unarchiver.decodeString(a))
+                            return false;
+                        unarchiver.stream() >> b;
+                        if (!unarchiver.decodeCount(count))
+                            return false;
+                    }
+                    return in.atEnd();
+                }).ok());
+        QCOMPARE(integer, -5);
+        QCOMPARE(number, 7u);
+        QVERIFY(null.isNull());
+        QVERIFY(empty.isEmpty() && !empty.isNull());
+        QCOMPARE(text, QStringLiteral("Zoë"));
+        QCOMPARE(a, QStringLiteral("a"));
+        QCOMPARE(b, QStringLiteral("b"));
+        QCOMPARE(count, 3u);
+
+        // A text of an odd number of bytes, and one longer than what is left.
+        for (const QByteArray &payload : {bytes({0, 0, 0, 3, 0, 'a', 0}), bytes({0, 0, 0, 8, 0, 'a'})}) {
+            QVERIFY(Archive::write(path(), Kind, 1, [&](QDataStream &out) { out.writeRawData(payload.constData(), int(payload.size())); }).ok());
+            bool decoded = true;
+            QVERIFY(!Archive::read(path(), Kind, 1, [&](QDataStream &in, quint32) {
+                         QFKUnarchiver unarchiver(in);
+                         QString damaged;
+                         decoded = unarchiver.decodeStreamString(damaged);
+                         return true;
+                     }).ok());
+            QVERIFY(!decoded);
+        }
+    }
+
     void damagedCompactValueIsRefused_data()
     {
         QTest::addColumn<QByteArray>("payload");
