@@ -144,6 +144,18 @@ bool QFKUnarchiver::decodeStreamString(QString &text)
     return end(cursor, true);
 }
 
+bool QFKUnarchiver::decodeStreamUInt32(quint32 &value)
+{
+    Cursor cursor;
+    return begin(cursor) && end(cursor, readQuint32(cursor, value));
+}
+
+qint64 QFKUnarchiver::bytesLeft()
+{
+    Cursor cursor;
+    return begin(cursor) ? cursor.end - cursor.position : 0;
+}
+
 bool QFKUnarchiver::decodeDateTime(QDateTime &date)
 {
     Cursor cursor;

@@ -59,6 +59,9 @@ public:
     // A text as QDataStream writes and reads it (null, empty, or UTF-16 in the stream's byte
     // order), read straight from the archive's bytes without the device's per-read costs.
     bool decodeStreamString(QString &text);
+    bool decodeStreamUInt32(quint32 &value);
+    // The bytes left after the values read so far.
+    qint64 bytesLeft();
     bool decodeDateTime(QDateTime &date);
     bool decodeVariant(QVariant &value);
     bool decodeVariantMap(QVariantMap &map);

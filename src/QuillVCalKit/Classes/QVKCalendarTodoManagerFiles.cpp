@@ -357,13 +357,14 @@ QVKCalendarTodoPtr decodeTodo(QFKUnarchiver &coder)
 // them (a damaged count must not reserve gigabytes).
 qsizetype roomFor(QFKUnarchiver &coder, quint32 count, qint64 entrySize)
 {
-    return qsizetype(qMin<qint64>(count, coder.stream().device()->bytesAvailable() / entrySize));
+    return qsizetype(qMin<qint64>(count, coder.bytesLeft() / entrySize));
 }
 
 bool decodeList(QFKUnarchiver &coder, TodoList &todos)
 {
     quint32 count = 0;
-    coder.stream() >> count;
+    if (!coder.decodeStreamUInt32(count))
+        return false;
     todos.reserve(todos.size() + roomFor(coder, count, 1));
     for (quint32 i = 0; i < count && coder.status() == QDataStream::Ok; ++i)
         todos.append(decodeTodo(coder));
@@ -414,15 +415,18 @@ bool decodeUIDIndex(QFKUnarchiver &coder, QHash<QString, QVKCalendarTodoPtr> &in
 bool decodeIndex(QFKUnarchiver &coder, Index &index)
 {
     quint32 count = 0;
-    coder.stream() >> count;
+    if (!coder.decodeStreamUInt32(count))
+        return false;
+    index.reserve(roomFor(coder, count, 8)); // a key and a count at least
     for (quint32 i = 0; i < count && coder.status() == QDataStream::Ok; ++i) {
         QString key;
-        if (!coder.decodeStreamString(key))
-            return false;
         TodoList todos;
-        if (!decodeList(coder, todos) || index.contains(key))
+        if (!coder.decodeStreamString(key) || !decodeList(coder, todos))
             return false;
-        index.insert(key, todos);
+        const qsizetype before = index.size();
+        index.insert(std::move(key), std::move(todos));
+        if (index.size() == before)
+            return false; // a key given twice
     }
     return coder.status() == QDataStream::Ok;
 }
