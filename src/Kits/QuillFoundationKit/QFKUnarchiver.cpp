@@ -342,8 +342,10 @@ QDateTime QFKUnarchiver::localDate(QDate day, QTime time)
 {
     constexpr qint64 MSecsPerDay = 86400000;
     constexpr qint64 EpochJulianDay = 2440588;
+    constexpr qint64 LastJulianDayOf9999 = 5373484;
     const qint64 julianDay = day.toJulianDay();
-    if (julianDay <= EpochJulianDay) // Qt applies no summer time to instants before 1970
+    // Qt applies no summer time to instants before 1970; far-off days are left to Qt whole.
+    if (julianDay <= EpochJulianDay || julianDay > LastJulianDayOf9999)
         return QDateTime(day, time, m_localZone);
     const qint64 localMSecs = (julianDay - EpochJulianDay) * MSecsPerDay + time.msecsSinceStartOfDay();
     const auto offset = m_dayOffsets.constFind(julianDay);

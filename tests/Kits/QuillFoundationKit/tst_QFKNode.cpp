@@ -451,6 +451,20 @@ private slots:
             QCOMPARE(after.time(), before.time());
             QCOMPARE(after.offsetFromUtc(), before.offsetFromUtc());
         }
+
+        // A local date some hundred million years away reads as whatever Qt makes of it.
+        QByteArray farOff = bytes({2, 0, 1});
+        for (quint64 zigzag = 2 * quint64(141813978354); zigzag; zigzag >>= 7)
+            farOff.append(char((zigzag & 0x7f) | (zigzag > 0x7f ? 0x80 : 0)));
+        farOff.append(char(0));
+        QVERIFY(Archive::write(path(), Kind, 1, [&](QDataStream &out) { out.writeRawData(farOff.constData(), int(farOff.size())); }).ok());
+        QVariant far;
+        QVERIFY(Archive::read(path(), Kind, 1, [&](QDataStream &in, quint32) {
+                    QFKUnarchiver unarchiver(in);
+                    unarchiver.setLocalZone(paris);
+                    return unarchiver.decodeVariant(far);
+                }).ok());
+        QCOMPARE(far.metaType().id(), QMetaType::QDateTime);
     }
 
     // Compact values and values read through the stream may follow each other in any order; the
