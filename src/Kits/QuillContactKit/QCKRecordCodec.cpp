@@ -195,7 +195,7 @@ private:
 // The walk over stored values, as ValueReader reads them and refusing what it refuses, building
 // nothing (every row is checked so at open): each step answers where it ends, null when the bytes
 // are damaged.
-const char *varintEnd(const char *p, const char *end, quint64 *value)
+Q_ALWAYS_INLINE const char *varintEnd(const char *p, const char *end, quint64 *value)
 {
     if (p != end && !(quint8(*p) & 0x80)) [[likely]] {
         *value = quint8(*p);
@@ -216,17 +216,27 @@ const char *varintEnd(const char *p, const char *end, quint64 *value)
 }
 
 // A count of items that each take at least one byte.
-const char *countEnd(const char *p, const char *end, quint64 *n)
+Q_ALWAYS_INLINE const char *countEnd(const char *p, const char *end, quint64 *n)
 {
     p = varintEnd(p, end, n);
     return p && *n <= quint64(end - p) ? p : nullptr;
 }
 
-const char *bytesEnd(const char *p, const char *end)
+Q_ALWAYS_INLINE const char *bytesEnd(const char *p, const char *end)
 {
     quint64 n = 0;
     p = countEnd(p, end, &n);
     return p ? p + n : nullptr;
+}
+
+const char *valueEnd(const char *p, const char *end, bool insideList, bool insideDictionary);
+
+// A value inside a list or a dictionary: texts, most of them, without a call.
+Q_ALWAYS_INLINE const char *innerValueEnd(const char *p, const char *end, bool insideList, bool insideDictionary)
+{
+    if (p != end && quint8(*p) == Text)
+        return bytesEnd(p + 1, end);
+    return valueEnd(p, end, insideList, insideDictionary);
 }
 
 const char *valueEnd(const char *p, const char *end, bool insideList, bool insideDictionary)
@@ -248,7 +258,7 @@ const char *valueEnd(const char *p, const char *end, bool insideList, bool insid
             return nullptr;
         for (; n && p; --n) {
             if ((p = bytesEnd(p, end)))
-                p = valueEnd(p, end, insideList, true);
+                p = innerValueEnd(p, end, insideList, true);
         }
         return p;
     case Multi:
@@ -256,7 +266,7 @@ const char *valueEnd(const char *p, const char *end, bool insideList, bool insid
             return nullptr;
         for (; n && p; --n) {
             if ((p = bytesEnd(p, end)) && (p = bytesEnd(p, end)))
-                p = valueEnd(p, end, true, false);
+                p = innerValueEnd(p, end, true, false);
         }
         return p;
     default:
