@@ -44,7 +44,7 @@ QCKAddressBook::QCKAddressBook(const QString &databasePath, QObject *parent)
     : QObject(parent), m_database(new AddressBookDatabase(this))
 {
     m_searchPool.setMaxThreadCount(SearchThreads);
-    QList<QCKRecordPtr> records;
+    Records records;
     const Expected<AddressBookContents> contents = m_database->open(databasePath, loader(&records));
     if (!contents) {
         m_openProblem = contents.error();
@@ -66,38 +66,60 @@ QString QCKAddressBook::openProblem() const
 }
 
 // Records are made as their rows are read, so that the rows of a large book are never all held.
-AddressBookRowSink QCKAddressBook::loader(QList<QCKRecordPtr> *records)
+// Each is given its place among the rows read, which load() then makes its place in the store.
+AddressBookRowSink QCKAddressBook::loader(Records *records)
 {
     const auto codec = std::make_shared<QCKRecordCodec>();
-    return AddressBookRowSink{[records](qsizetype expected) {
-                                  records->clear();
-                                  records->reserve(expected);
+    const auto read = std::make_shared<quint64>(0);
+    return AddressBookRowSink{[records, read](qsizetype expected) {
+                                  *records = Records();
+                                  records->people.reserve(expected);
+                                  records->personHashes.reserve(size_t(expected));
+                                  *read = 0;
                               },
-                              [records, codec](AddressBookRow &&row) {
+                              [records, codec, read](AddressBookRow &&row) {
                                   Expected<QCKRecordPtr> record = codec->record(row);
-                                  if (record)
-                                      records->append(std::move(record).value());
-                                  else // left untouched in the file: only changed records are ever written
+                                  if (!record) { // left untouched in the file: only changed records are ever written
                                       Log::line(QStringLiteral("QCKAddressBook: %@; it is left out"), record.error());
+                                      return;
+                                  }
+                                  QCKRecordPtr &made = record.value();
+                                  made->m_order = (*read)++;
+                                  if (made->isPerson()) {
+                                      records->personHashes.push_back(QCKRecordIndex::hashOf(made->m_uniqueId));
+                                      records->people.append(std::static_pointer_cast<QCKPerson>(std::move(made)));
+                                  } else {
+                                      records->groups.append(std::static_pointer_cast<QCKGroup>(std::move(made)));
+                                  }
                               }};
 }
 
-void QCKAddressBook::load(QList<QCKRecordPtr> records, const QString &me)
+void QCKAddressBook::load(Records records, const QString &me)
 {
     QMutexLocker lock(&m_mutex);
-    m_records.reserve(m_records.size() + records.size());
-    m_people.reserve(m_people.size() + records.size());
-    for (QCKRecordPtr &record : records) {
-        record->m_book = this; // not shared yet
-        insertLocked(std::move(record));
-    }
+    Q_ASSERT(m_records.size() == 0);
+    const auto take = [this](QCKRecord &record) {
+        record.m_book = this; // not shared yet
+        record.m_order += m_nextOrder;
+    };
+    for (const QCKPersonPtr &person : std::as_const(records.people))
+        take(*person);
+    for (const QCKGroupPtr &group : std::as_const(records.groups))
+        take(*group);
+    m_nextOrder += quint64(records.people.size() + records.groups.size());
+    m_records.reserve(records.people.size() + records.groups.size());
+    m_records.insertAll(records.people, records.personHashes);
+    for (const QCKGroupPtr &group : std::as_const(records.groups))
+        m_records.insert(group.get());
+    m_people = std::move(records.people);
+    m_groups = std::move(records.groups);
     m_meId = me;
 }
 
 QCKAddressBook::Records QCKAddressBook::takeAllRecords()
 {
     QMutexLocker lock(&m_mutex);
-    Records records{std::exchange(m_people, {}), std::exchange(m_groups, {})};
+    Records records{std::exchange(m_people, {}), std::exchange(m_groups, {}), {}};
     m_records.clear();
     m_changed.clear();
     m_removed.clear();
@@ -422,7 +444,7 @@ bool QCKAddressBook::revertToBackupFromPath(const QString &path)
             Log::line(QStringLiteral("QCKAddressBook: cannot revert: %@"), reverted.error());
             return false;
         }
-        QList<QCKRecordPtr> records;
+        Records records;
         const Expected<AddressBookContents> contents = m_database->readAll(loader(&records));
         if (!contents) {
             Log::line(QStringLiteral("QCKAddressBook: cannot read the reverted address book: %@"), contents.error());

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <vector>
+
 class AddressBookDatabase;
 struct AddressBookChanges;
 struct AddressBookRowSink;
@@ -82,13 +84,15 @@ public slots:
 private:
     friend class QCKRecord;
 
-    static AddressBookRowSink loader(QList<QCKRecordPtr> *records);
-    void load(QList<QCKRecordPtr> records, const QString &me);
     struct Records
     {
         QList<QCKPersonPtr> people;
         QList<QCKGroupPtr> groups;
+        std::vector<size_t> personHashes; // of the persons' ids (QCKRecordIndex::hashOf), hashed as they were read
     };
+    static AddressBookRowSink loader(Records *records);
+    // Into an empty store.
+    void load(Records records, const QString &me);
     Records takeAllRecords();
     static void detachAll(const Records &records);
     QCKRecordPtr findLocked(QStringView uniqueId) const;

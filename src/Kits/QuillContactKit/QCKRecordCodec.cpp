@@ -37,6 +37,7 @@ namespace {
 
 constexpr char FormatVersion = 1;
 constexpr int MaxElementDepth = 32;
+constexpr qsizetype FewNames = 16;
 
 enum Tag : quint8 { None = 0, Text = 1, Integer = 2, Real = 3, Date = 4, Data = 5, Dictionary = 6, Multi = 7 };
 enum ElementTag : quint8 { PropertyElement = 1, ConjunctionElement = 2 };
@@ -191,6 +192,88 @@ private:
     std::string &m_out;
 };
 
+// The walk over stored values, as ValueReader reads them and refusing what it refuses, building
+// nothing (every row is checked so at open): each step answers where it ends, null when the bytes
+// are damaged.
+Q_ALWAYS_INLINE const char *varintEnd(const char *p, const char *end, quint64 *value)
+{
+    if (p != end && !(quint8(*p) & 0x80)) [[likely]] {
+        *value = quint8(*p);
+        return p + 1;
+    }
+    quint64 result = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        if (p == end)
+            return nullptr;
+        const quint8 b = quint8(*p++);
+        result |= quint64(b & 0x7f) << shift;
+        if (!(b & 0x80)) {
+            *value = result;
+            return p;
+        }
+    }
+    return nullptr;
+}
+
+// A count of items that each take at least one byte.
+Q_ALWAYS_INLINE const char *countEnd(const char *p, const char *end, quint64 *n)
+{
+    p = varintEnd(p, end, n);
+    return p && *n <= quint64(end - p) ? p : nullptr;
+}
+
+Q_ALWAYS_INLINE const char *bytesEnd(const char *p, const char *end)
+{
+    quint64 n = 0;
+    p = countEnd(p, end, &n);
+    return p ? p + n : nullptr;
+}
+
+const char *valueEnd(const char *p, const char *end, bool insideList, bool insideDictionary);
+
+// A value inside a list or a dictionary: texts, most of them, without a call.
+Q_ALWAYS_INLINE const char *innerValueEnd(const char *p, const char *end, bool insideList, bool insideDictionary)
+{
+    if (p != end && quint8(*p) == Text)
+        return bytesEnd(p + 1, end);
+    return valueEnd(p, end, insideList, insideDictionary);
+}
+
+const char *valueEnd(const char *p, const char *end, bool insideList, bool insideDictionary)
+{
+    if (p == end)
+        return nullptr;
+    quint64 n = 0;
+    switch (quint8(*p++)) {
+    case Text:
+    case Data:
+        return bytesEnd(p, end);
+    case Integer:
+    case Date:
+        return varintEnd(p, end, &n);
+    case Real:
+        return end - p >= 8 ? p + 8 : nullptr;
+    case Dictionary:
+        if (insideDictionary || !(p = countEnd(p, end, &n)))
+            return nullptr;
+        for (; n && p; --n) {
+            if ((p = bytesEnd(p, end)))
+                p = innerValueEnd(p, end, insideList, true);
+        }
+        return p;
+    case Multi:
+        if (insideList || insideDictionary || !(p = bytesEnd(p, end)) || !(p = countEnd(p, end, &n)))
+            return nullptr;
+        for (; n && p; --n) {
+            if ((p = bytesEnd(p, end)) && (p = bytesEnd(p, end)))
+                p = innerValueEnd(p, end, true, false);
+        }
+        return p;
+    default:
+        return nullptr;
+    }
+}
+
 class Reader
 {
 public:
@@ -266,6 +349,14 @@ public:
             values.append(text());
         return values;
     }
+    bool skipValue()
+    {
+        const char *next = valueEnd(m_p, m_end, false, false);
+        if (!next)
+            return fail();
+        m_p = next;
+        return true;
+    }
 
 private:
     const char *m_p;
@@ -332,48 +423,6 @@ bool isColumn(QByteArrayView utf8)
             return true;
     }
     return false;
-}
-
-// Walks over a value as ValueReader reads it, refusing what it refuses, building nothing.
-bool skipValue(Reader &in, bool insideList, bool insideDictionary)
-{
-    switch (in.byte()) {
-    case Text:
-    case Data:
-        in.bytes();
-        return in.ok();
-    case Integer:
-    case Date:
-        in.varint();
-        return in.ok();
-    case Real:
-        in.real();
-        return in.ok();
-    case Dictionary: {
-        if (insideDictionary)
-            return in.fail();
-        const qsizetype n = in.count();
-        for (qsizetype i = 0; i < n && in.ok(); ++i) {
-            in.bytes();
-            skipValue(in, insideList, true);
-        }
-        return in.ok();
-    }
-    case Multi: {
-        if (insideList || insideDictionary)
-            return in.fail();
-        in.bytes();
-        const qsizetype n = in.count();
-        for (qsizetype i = 0; i < n && in.ok(); ++i) {
-            in.bytes();
-            in.bytes();
-            skipValue(in, true, false);
-        }
-        return in.ok();
-    }
-    default:
-        return in.fail();
-    }
 }
 
 // Names, labels and keys come back in every record: one copy of each for the whole program.
@@ -517,22 +566,39 @@ bool QCKRecordCodec::isColumnProperty(const QString &name)
 
 qsizetype QCKRecordCodec::checkPacked(QByteArrayView packed)
 {
-    Reader in(packed);
-    if (in.byte() != FormatVersion)
+    const char *p = packed.data();
+    const char *const end = p + packed.size();
+    quint64 n = 0;
+    if (p == end || *p++ != FormatVersion || !(p = countEnd(p, end, &n)))
         return -1;
-    const qsizetype n = in.count();
-    QVarLengthArray<QByteArrayView, 32> names;
-    for (qsizetype i = 0; i < n && in.ok(); ++i) {
-        const QByteArrayView name = in.bytes();
-        if (skipValue(in, false, false) && !isColumn(name))
-            names.append(name);
+    QVarLengthArray<QByteArrayView, 16> names;
+    for (quint64 i = 0; i < n; ++i) {
+        quint64 size = 0;
+        const char *name = countEnd(p, end, &size);
+        if (!name || !(p = valueEnd(name + size, end, false, false)))
+            return -1;
+        if (const QByteArrayView view(name, qsizetype(size)); !isColumn(view))
+            names.append(view);
     }
-    if (!in.ok() || !in.atEnd())
+    if (p != end)
         return -1;
+    const auto same = [](QByteArrayView a, QByteArrayView b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), size_t(a.size())) == 0;
+    };
+    // A record has few names: compared in pairs, unless there are many.
+    if (names.size() <= FewNames) {
+        for (qsizetype i = 1; i < names.size(); ++i) {
+            for (qsizetype j = 0; j < i; ++j) {
+                if (same(names[i], names[j]))
+                    return -1;
+            }
+        }
+        return qsizetype(n);
+    }
     std::sort(names.begin(), names.end());
-    if (std::adjacent_find(names.cbegin(), names.cend()) != names.cend())
+    if (std::adjacent_find(names.cbegin(), names.cend(), same) != names.cend())
         return -1;
-    return n;
+    return qsizetype(n);
 }
 
 void QCKRecordCodec::unpack(QByteArrayView packed, QCKRecord::Properties *properties)
@@ -570,7 +636,7 @@ QVariant QCKRecordCodec::unpackOne(QByteArrayView packed, const QString &name)
             const QVariant value = values.value();
             return in.ok() ? value : QVariant();
         }
-        skipValue(in, false, false);
+        in.skipValue();
     }
     return QVariant();
 }

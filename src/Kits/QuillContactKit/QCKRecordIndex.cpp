@@ -63,7 +63,16 @@ void QCKRecordIndex::insert(QCKRecord *record)
 {
     if (slotsFor(size_t(m_size) + 1) > m_slots.size())
         rehash(slotsFor(size_t(m_size) + 1));
-    const size_t hash = hashOf(idOf(record));
+    place(record, hashOf(idOf(record)));
+}
+
+void QCKRecordIndex::fetch(size_t hash) const
+{
+    __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)], 1);
+}
+
+void QCKRecordIndex::place(QCKRecord *record, size_t hash)
+{
     Slot &slot = m_slots[slotOf(idOf(record), hash)];
     if (!slot.record)
         ++m_size;

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -312,62 +313,38 @@ Expected<sqlite3 *> openConnection(const QString &path, int flags)
     return db;
 }
 
-// Names and organisations come back in many records: one copy of each per read.
-class SharedTexts
-{
-public:
-    QString text(const SqliteStatement &statement, int column)
-    {
-        const QByteArrayView utf8 = statement.columnUtf8(column);
-        if (utf8.isNull() || utf8.size() > LongestShared)
-            return statement.columnText(column);
-        const QByteArray key = QByteArray::fromRawData(utf8.data(), utf8.size());
-        const auto it = m_texts.constFind(key);
-        if (it != m_texts.cend())
-            return *it;
-        const QString text = statement.columnText(column);
-        m_texts.insert(QByteArray(utf8.data(), utf8.size()), text);
-        return text;
-    }
-
-private:
-    static constexpr qsizetype LongestShared = 48;
-    QHash<QByteArray, QString> m_texts;
-};
-
-// Unique ids are as many as the records and live as long as they do: rather than one allocation
-// each, they are placed side by side in larger blocks, each id holding a reference to its block
-// (a block goes with its last id; an id left alone in its block may grow into the room of the
+// Texts read for every record live as long as the records do: rather than one allocation each,
+// they are placed side by side in larger blocks, each text holding a reference to its block (a
+// block goes with its last text; a text left alone in its block may grow into the room of the
 // others, as any string that is not shared may).
-class IdTexts
+class PlacedTexts
 {
 public:
-    QString text(const SqliteStatement &statement, int column)
+    // Null when the text is not placed (empty, long or not ASCII): the caller decodes it itself.
+    QString place(QByteArrayView utf8)
     {
-        const QByteArrayView utf8 = statement.columnUtf8(column);
-        if (utf8.isNull() || utf8.isEmpty() || utf8.size() > LongestPlaced)
-            return statement.columnText(column);
+        if (utf8.isEmpty() || utf8.size() > LongestPlaced)
+            return QString();
         const qsizetype room = utf8.size() + 1; // and the terminating null
         if (m_block.isNull() || m_free < room) {
             m_block = QStringPrivate(QTypedArrayData<char16_t>::allocate(BlockSize));
             if (m_block.isNull())
-                return statement.columnText(column);
+                return QString();
             m_next = m_block.data();
             m_free = BlockSize;
         }
-        // Ids are ASCII in practice; anything else is decoded on its own.
         char16_t *at = m_next;
         for (const char c : utf8) {
             if (uchar(c) >= 0x80)
-                return statement.columnText(column);
+                return QString();
             *at++ = char16_t(uchar(c));
         }
         *at = u'\0';
         m_block.d_ptr()->ref();
-        QString id(QStringPrivate(m_block.d_ptr(), m_next, utf8.size()));
+        QString text(QStringPrivate(m_block.d_ptr(), m_next, utf8.size()));
         m_next += room;
         m_free -= room;
-        return id;
+        return text;
     }
 
 private:
@@ -378,12 +355,61 @@ private:
     qsizetype m_free = 0;
 };
 
+// Names and organisations come back in many records. One copy is shared by the records that
+// follow each other closely enough: a small table, each slot keeping the last text whose bytes
+// hash to it (a large table of every text would be reached at random, far slower than placing).
+class SharedTexts
+{
+public:
+    explicit SharedTexts(PlacedTexts &placed) : m_placed(placed), m_slots(SlotCount) {}
+
+    QString text(const SqliteStatement &statement, int column)
+    {
+        const QByteArrayView utf8 = statement.columnUtf8(column);
+        if (utf8.isNull())
+            return QString();
+        if (utf8.size() > LongestShared)
+            return statement.columnText(column);
+        const auto hash = quint32(qHashBits(utf8.data(), size_t(utf8.size()), m_seed));
+        Slot &slot = m_slots[hash & (SlotCount - 1)];
+        if (!slot.text.isNull() && slot.hash == hash && slot.size == quint32(utf8.size())
+            && std::memcmp(slot.bytes, utf8.data(), size_t(utf8.size())) == 0)
+            return slot.text;
+        QString text = m_placed.place(utf8);
+        if (text.isNull())
+            text = statement.columnText(column);
+        slot.hash = hash;
+        slot.size = quint32(utf8.size());
+        std::memcpy(slot.bytes, utf8.data(), size_t(utf8.size()));
+        slot.text = text;
+        return text;
+    }
+
+private:
+    static constexpr qsizetype LongestShared = 48;
+    static constexpr size_t SlotCount = 1024; // a power of two
+
+    struct Slot
+    {
+        quint32 hash = 0;
+        quint32 size = 0;
+        char bytes[LongestShared];
+        QString text; // null: free
+    };
+
+    PlacedTexts &m_placed;
+    const size_t m_seed = QHashSeed::globalSeed();
+    std::vector<Slot> m_slots;
+};
+
 // `inPlace`: the blobs refer to SQLite's memory, valid until the next step (rows handed to a sink).
 void readRow(const SqliteStatement &statement, AddressBookRow *row, SharedTexts *texts = nullptr, bool inPlace = false,
-             IdTexts *ids = nullptr)
+             PlacedTexts *ids = nullptr)
 {
     const auto text = [&](int column) { return texts ? texts->text(statement, column) : statement.columnText(column); };
-    row->uniqueId = ids ? ids->text(statement, 0) : statement.columnText(0);
+    row->uniqueId = ids ? ids->place(statement.columnUtf8(0)) : QString();
+    if (row->uniqueId.isNull())
+        row->uniqueId = statement.columnText(0);
     row->kind = AddressBookRow::Kind(statement.columnInteger(1));
     row->modified = statement.columnInteger(2);
     row->firstName = text(3);
@@ -632,8 +658,8 @@ Expected<AddressBookContents> AddressBookDatabase::readAllLocked(const AddressBo
             return failure(rc);
         sink->restart(qsizetype(qBound<qint64>(0, bound, MostRowsExpected)));
     }
-    SharedTexts texts;
-    IdTexts ids;
+    PlacedTexts placed;
+    SharedTexts texts(placed);
     SqliteStatement &all = m_statements->all;
     while ((rc = all.step()) == SQLITE_ROW) {
         if (!validKind(all.columnInteger(1))) {
@@ -642,7 +668,7 @@ Expected<AddressBookContents> AddressBookDatabase::readAllLocked(const AddressBo
             continue;
         }
         AddressBookRow row;
-        readRow(all, &row, &texts, sink != nullptr, &ids);
+        readRow(all, &row, &texts, sink != nullptr, &placed);
         if (sink)
             sink->take(std::move(row));
         else

@@ -118,7 +118,7 @@ QByteArray SqliteStatement::columnBlobInPlace(int index) const
 {
     const void *data = sqlite3_column_blob(m_statement, index);
     if (!data)
-        return columnBlob(index);
+        return columnIsNull(index) ? QByteArray() : QByteArray("");
     return QByteArray::fromRawData(static_cast<const char *>(data), sqlite3_column_bytes(m_statement, index));
 }
 

@@ -544,6 +544,89 @@ private slots:
         QCOMPARE(log.lines(), QStringList{QStringLiteral("QCKAddressBook: the %1 of record %2 cannot be read; it is left out").arg(part, damagedId)});
     }
 
+    // Stored forms written by hand: one property "Test". The check at open takes exactly what the
+    // reader takes, so what it keeps is read back both by a search, value by value, and whole.
+    void storedFormsAreCheckedAsTheyAreRead_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QVariant>("value"); // invalid: the record is left out
+        QTest::addColumn<QString>("key");    // where the value is in a dictionary
+        const QByteArray test = QByteArray::fromHex("0454657374"); // "Test"
+        const QByteArray text = test + QByteArray::fromHex("01026869"); // "hi"
+        const auto many = [](const QByteArray &last) {
+            QByteArray form = QByteArray::fromHex("0112");
+            for (char c = 'a'; c < 'a' + 17; ++c)
+                form += QByteArray::fromHex("0258") + c + QByteArray::fromHex("0100"); // "Xa" .. "Xq", empty texts
+            return form + last;
+        };
+        QTest::newRow("text") << QByteArray::fromHex("0101") + text << QVariant(QStringLiteral("hi")) << QString();
+        QTest::newRow("integer of ten bytes") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0280808080808080808001")
+                                              << QVariant(qint64(1) << 62) << QString();
+        QTest::newRow("dictionary in a list") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0700010161000601016b010176")
+                                              << QVariant(QStringLiteral("v")) << QStringLiteral("k");
+        QTest::newRow("a column's name twice") << QByteArray::fromHex("0103") + text + QByteArray::fromHex("054669727374010178")
+                                                          + QByteArray::fromHex("054669727374010179")
+                                               << QVariant(QStringLiteral("hi")) << QString();
+        QTest::newRow("many names") << many(text) << QVariant(QStringLiteral("hi")) << QString();
+        QTest::newRow("integer never ending") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("028080808080808080808001") << QVariant() << QString();
+        QTest::newRow("real cut short") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0300000000000000") << QVariant() << QString();
+        QTest::newRow("dictionary in a dictionary") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0601016b0600") << QVariant() << QString();
+        QTest::newRow("list in a list") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("07000101610007000000") << QVariant() << QString();
+        QTest::newRow("unknown tag") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("09") << QVariant() << QString();
+        QTest::newRow("more than the bytes hold") << QByteArray::fromHex("017f") + text << QVariant() << QString();
+        QTest::newRow("text longer than the bytes") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("010568") << QVariant() << QString();
+        QTest::newRow("unknown format") << QByteArray::fromHex("0201") + text << QVariant() << QString();
+        QTest::newRow("a name twice") << QByteArray::fromHex("0102") + text + text << QVariant() << QString();
+        QTest::newRow("a name twice among many") << many(QByteArray::fromHex("025861") + QByteArray::fromHex("0100")) << QVariant() << QString();
+    }
+
+    void storedFormsAreCheckedAsTheyAreRead()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QVariant, value);
+        QFETCH(QString, key);
+        const QString file = m_dir.filePath(QStringLiteral("stored-") + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".sqlite"));
+        QString id;
+        {
+            QCKAddressBook book(file);
+            fill(book);
+            id = book.people().at(1)->uniqueId();
+        }
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(db, "UPDATE records SET properties = ?1 WHERE unique_id = ?2", -1, &statement, nullptr);
+        const QByteArray utf8Id = id.toUtf8();
+        sqlite3_bind_blob(statement, 1, stored.constData(), int(stored.size()), SQLITE_STATIC);
+        sqlite3_bind_text(statement, 2, utf8Id.constData(), int(utf8Id.size()), SQLITE_STATIC);
+        const int stepped = sqlite3_step(statement);
+        sqlite3_finalize(statement);
+        sqlite3_close_v2(db);
+        QCOMPARE(stepped, SQLITE_DONE);
+
+        LogCapture log;
+        QCKAddressBook book(file);
+        const QCKPersonPtr read = person(book, id);
+        QCOMPARE(bool(read), value.isValid());
+        QCOMPARE(book.people().size(), value.isValid() ? 2 : 1);
+        if (!read) {
+            QCOMPARE(log.lines(), QStringList{QStringLiteral("QCKAddressBook: the properties of record %1 cannot be read; it is left out").arg(id)});
+            return;
+        }
+        QVERIFY(log.lines().isEmpty());
+        const QString test = QStringLiteral("Test");
+        const auto found = [&](const QVariant &wanted) {
+            return book.recordsMatchingSearchElement(QCKPerson::searchElementForProperty(test, QString(), key, wanted,
+                                                                                         QCKSearchComparison::Equal));
+        };
+        QCOMPARE(found(value), QList<QCKPersonPtr>{read});
+        QVariant whole = read->valueForProperty(test);
+        if (whole.metaType() == QMetaType::fromType<QCKMultiValue>())
+            whole = whole.value<QCKMultiValue>().valueAtIndex(0).toMap().value(key);
+        QCOMPARE(whole, value);
+        QCOMPARE(read->valueForProperty(kABFirstNameProperty).toString(), QStringLiteral("Bob"));
+    }
+
     void unreadableDatabaseOffersAnEmptyBook()
     {
         QVERIFY(TestFiles::write(path(), QByteArray("not a database at all").repeated(300)));
