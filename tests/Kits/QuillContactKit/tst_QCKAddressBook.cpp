@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSemaphore>
 #include <QThread>
 #include <QTimeZone>
 
@@ -466,10 +467,12 @@ private slots:
         std::atomic_bool done = false;
         std::atomic_bool failed = false;
         std::atomic_int saves = 0;
+        QSemaphore saved; // one for each save done, so the edits can wait for saves between them
         QThread *saver = QThread::create([&] {
             while (!done) {
                 failed = failed || !book.save();
                 ++saves;
+                saved.release();
             }
         });
         saver->start();
@@ -483,7 +486,7 @@ private slots:
             if (i % 3 == 0)
                 QVERIFY(book.removeRecord(added.at(i / 3)));
             if (i % 50 == 0)
-                QThread::msleep(5);
+                saved.acquire();
         }
         done = true;
         saver->wait();
