@@ -104,6 +104,33 @@ private:
         });
     }
 
+    // Values written with and read through the given local zone (none when invalid).
+    static Status writeValues(const QString &file, const QVariantList &values, const QTimeZone &zone)
+    {
+        return Archive::write(file, Kind, 1, [&](QDataStream &out) {
+            QFKArchiver archiver(out);
+            if (zone.isValid())
+                archiver.setLocalZone(zone);
+            for (const QVariant &value : values)
+                archiver.encodeVariant(value);
+        });
+    }
+
+    static Status readValues(const QString &file, qsizetype count, const QTimeZone &zone, QVariantList &values)
+    {
+        return Archive::read(file, Kind, 1, [&](QDataStream &in, quint32) {
+            QFKUnarchiver unarchiver(in);
+            unarchiver.setLocalZone(zone);
+            for (qsizetype i = 0; i < count; ++i) {
+                QVariant value;
+                if (!unarchiver.decodeVariant(value))
+                    return false;
+                values.append(value);
+            }
+            return true;
+        });
+    }
+
     Status readNodes(QList<std::shared_ptr<QFKNode>> &nodes)
     {
         return Archive::read(path(), Kind, 1, [&](QDataStream &in, quint32) {
@@ -367,36 +394,17 @@ private slots:
         const QDateTime local(QDate(2006, 4, 5), QTime(14, 30, 15, 250), Qt::LocalTime);
         const QDateTime tokyo(QDate(2006, 4, 5), QTime(9, 0), QTimeZone("Asia/Tokyo"));
         const QVariantList written{local, tokyo};
-        const auto write = [&](const QString &file, const QVariantList &values, bool withZone) {
-            return Archive::write(file, Kind, 1, [&](QDataStream &out) {
-                QFKArchiver archiver(out);
-                if (withZone)
-                    archiver.setLocalZone(paris);
-                for (const QVariant &value : values)
-                    archiver.encodeVariant(value);
-            });
-        };
         const QString first = m_dir.filePath(QStringLiteral("first.data"));
-        QVERIFY(write(first, written, false).ok());
+        QVERIFY(writeValues(first, written, QTimeZone()).ok());
         QVariantList read;
-        QVERIFY(Archive::read(first, Kind, 1, [&](QDataStream &in, quint32) {
-                    QFKUnarchiver unarchiver(in);
-                    unarchiver.setLocalZone(paris);
-                    for (qsizetype i = 0; i < written.size(); ++i) {
-                        QVariant value;
-                        if (!unarchiver.decodeVariant(value))
-                            return false;
-                        read.append(value);
-                    }
-                    return true;
-                }).ok());
+        QVERIFY(readValues(first, written.size(), paris, read).ok());
         QCOMPARE(read, written);
         QCOMPARE(read.at(0).toDateTime().timeZone(), paris);
         QCOMPARE(read.at(0).toDateTime().time(), local.time());
         QCOMPARE(read.at(1).toDateTime().timeZone(), tokyo.timeZone());
 
         const QString second = m_dir.filePath(QStringLiteral("second.data"));
-        QVERIFY(write(second, read, true).ok());
+        QVERIFY(writeValues(second, read, paris).ok());
         QFile a(first), b(second);
         QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         QCOMPARE(b.readAll(), a.readAll());
@@ -420,24 +428,9 @@ private slots:
             for (const QTime &time : times)
                 written.append(QDateTime(day, time, paris));
         }
-        QVERIFY(Archive::write(path(), Kind, 1, [&](QDataStream &out) {
-                    QFKArchiver archiver(out);
-                    archiver.setLocalZone(paris);
-                    for (const QVariant &value : written)
-                        archiver.encodeVariant(value);
-                }).ok());
+        QVERIFY(writeValues(path(), written, paris).ok());
         QVariantList read;
-        QVERIFY(Archive::read(path(), Kind, 1, [&](QDataStream &in, quint32) {
-                    QFKUnarchiver unarchiver(in);
-                    unarchiver.setLocalZone(paris);
-                    for (qsizetype i = 0; i < written.size(); ++i) {
-                        QVariant value;
-                        if (!unarchiver.decodeVariant(value))
-                            return false;
-                        read.append(value);
-                    }
-                    return true;
-                }).ok());
+        QVERIFY(readValues(path(), written.size(), paris, read).ok());
         QCOMPARE(read.size(), written.size());
         for (qsizetype i = 0; i < written.size(); ++i) {
             const QDateTime before = written.at(i).toDateTime();
@@ -458,13 +451,9 @@ private slots:
             farOff.append(char((zigzag & 0x7f) | (zigzag > 0x7f ? 0x80 : 0)));
         farOff.append(char(0));
         QVERIFY(Archive::write(path(), Kind, 1, [&](QDataStream &out) { out.writeRawData(farOff.constData(), int(farOff.size())); }).ok());
-        QVariant far;
-        QVERIFY(Archive::read(path(), Kind, 1, [&](QDataStream &in, quint32) {
-                    QFKUnarchiver unarchiver(in);
-                    unarchiver.setLocalZone(paris);
-                    return unarchiver.decodeVariant(far);
-                }).ok());
-        QCOMPARE(far.metaType().id(), QMetaType::QDateTime);
+        QVariantList far;
+        QVERIFY(readValues(path(), 1, paris, far).ok());
+        QCOMPARE(far.first().metaType().id(), QMetaType::QDateTime);
     }
 
     // Compact values and values read through the stream may follow each other in any order; the
