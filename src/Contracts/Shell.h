@@ -178,6 +178,10 @@ public:
     // user chooses.
     virtual void backupDB() = 0;
     virtual void restoreDB() = 0;
+    // Before the program quits: a backup, or a restore that has changed nothing yet, is
+    // cancelled; a restore that has begun changing the data is carried to its end. Returns
+    // once no work of theirs runs and their progress window is gone.
+    virtual void stopForQuit() = 0;
 };
 
 // The optional sharing plug-in ("QABRDVController").

@@ -183,6 +183,7 @@ public:
     void restoreDBFromFile(const QString &path) override { record("restoreDBFromFile", names({path})); }
     void backupDB() override { record("backupDB"); }
     void restoreDB() override { record("restoreDB"); }
+    void stopForQuit() override { record("stopForQuit"); }
     void applyAppearance() override { record("applyAppearance"); }
     void startTimer() override { record("startTimer"); }
     void checkMenuActivated(QObject *sender) override { record("checkMenuActivated", senderText(sender)); }

@@ -139,15 +139,53 @@ bool QABDBBackupController::isBusy() const
     return m_backup || m_restore;
 }
 
+struct QABDBBackupController::Work
+{
+    QFuture<void> future;
+    std::shared_ptr<std::optional<Status>> result;
+    std::function<void(const Status &)> then;
+};
+
 void QABDBBackupController::runOnWorker(std::function<Status()> work, std::function<void(const Status &)> then)
 {
     auto result = std::make_shared<std::optional<Status>>();
+    m_work = std::make_unique<Work>();
+    m_work->result = result;
+    m_work->then = std::move(then);
+    m_work->future = QtConcurrent::run([result, work = std::move(work)] { *result = work(); });
+    const Work *expected = m_work.get();
     auto *watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [watcher, result, then = std::move(then)] {
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, expected] {
         watcher->deleteLater();
-        then(result->value_or(Status::failure(QStringLiteral("the work did not finish"))));
+        if (m_work.get() == expected) // not handed over already by a quit
+            workerFinished();
     });
-    watcher->setFuture(QtConcurrent::run([result, work = std::move(work)] { *result = work(); }));
+    watcher->setFuture(m_work->future);
+}
+
+void QABDBBackupController::workerFinished()
+{
+    if (!m_work)
+        return;
+    const std::unique_ptr<Work> work = std::move(m_work);
+    work->then(work->result->value_or(Status::failure(QStringLiteral("the work did not finish"))));
+}
+
+void QABDBBackupController::stopForQuit()
+{
+    if (m_backup)
+        m_backup->cancelled = true;
+    if (m_restore && !m_restore->changing)
+        m_restore->cancelled = true;
+    if (m_work) {
+        m_work->future.waitForFinished(); // the copies look at the cancel flag between files
+        workerFinished();
+    }
+    // Past the point of cancelling, a restore waits only for the address book's reload notice,
+    // which would come on a turn of the event loop that a quit does not wait for.
+    if (m_restore && m_restore->reloadTimer)
+        restoreABFinished();
+    closeProgress();
 }
 
 void QABDBBackupController::showProgress(const QString &step, bool cancellable)
@@ -158,8 +196,10 @@ void QABDBBackupController::showProgress(const QString &step, bool cancellable)
         connect(progress, &BackupProgressDialog::cancelRequested, this, [this] {
             if (m_backup)
                 cancelBackup();
-            else
+            else if (m_restore)
                 cancelRestore();
+            else
+                closeProgress(); // the work has ended
         });
     }
     progress->setStep(step);
@@ -170,8 +210,12 @@ void QABDBBackupController::showProgress(const QString &step, bool cancellable)
 
 void QABDBBackupController::closeProgress()
 {
-    if (progress)
-        progress->close();
+    // Not close(): a dialog's close is its reject, which stands for Cancel here.
+    if (progress) {
+        progress->hide();
+        progress->deleteLater();
+        progress = nullptr;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

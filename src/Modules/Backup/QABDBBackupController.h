@@ -56,6 +56,7 @@ public:
     Q_INVOKABLE void restoreDB() override;
     // Asks the user to confirm, then restores from the package; an empty path does nothing.
     void restoreDBFromFile(const QString &path) override;
+    void stopForQuit() override;
 
     // After the save panel: asks before replacing an existing package at the path the backup
     // will really have, then writes it.
@@ -87,12 +88,15 @@ signals:
 private:
     struct Backup;
     struct Restore;
+    struct Work;
 
     QABDBBackupController();
     ~QABDBBackupController() override;
 
     // Runs `work` on a worker thread, then `then` with its result on this thread.
     void runOnWorker(std::function<Status()> work, std::function<void(const Status &)> then);
+    // Hands the finished worker's result to its continuation, once.
+    void workerFinished();
     void showProgress(const QString &step, bool cancellable);
     void closeProgress();
 
@@ -109,4 +113,5 @@ private:
 
     std::unique_ptr<Backup> m_backup;
     std::unique_ptr<Restore> m_restore;
+    std::unique_ptr<Work> m_work; // the worker under way, if any
 };

@@ -130,6 +130,15 @@ QFileDialog *fileDialog()
     return nullptr;
 }
 
+// The progress windows on screen.
+int visibleProgressWindows()
+{
+    int count = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        count += qobject_cast<BackupProgressDialog *>(widget) && widget->isVisible();
+    return count;
+}
+
 QString onlyAlertTitle()
 {
     const QList<QMessageBox *> alerts = openAlerts();
@@ -565,6 +574,72 @@ private slots:
                  QStringList{"Emails"});
         QCOMPARE(readAll(Paths::communicationsFolder() + QStringLiteral("/Emails/Emails.data")), mail);
         QVERIFY(!Journal::calls().contains(QStringLiteral("ReloadBrowser")));
+    }
+
+    // The progress window goes as the work ends; its Cancel and its close stop a backup under
+    // way, and nothing of it is left: no package, no folder beside it.
+    void backupProgressEnds_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("finished") << "finished";
+        QTest::newRow("Cancel button") << "cancel";
+        QTest::newRow("window closed") << "close";
+        QTest::newRow("quit") << "quit";
+    }
+    void backupProgressEnds()
+    {
+        QFETCH(QString, how);
+        writeProfile();
+        // A profile large enough that copying it takes a while.
+        const QString documents = Paths::communicationsFolder() + QStringLiteral("/Large");
+        QVERIFY(QDir().mkpath(documents));
+        const QByteArray block(256 * 1024, 'x');
+        for (int i = 0; i < 200; ++i)
+            QVERIFY(writeBytes(documents + QStringLiteral("/%1.bin").arg(i), block));
+        QTemporaryDir destination;
+        const QString package = destination.filePath(QStringLiteral("Large") + BackupPackage::Suffix);
+        QSignalSpy finished(controller(), &QABDBBackupController::backupFinished);
+        int visibleAtTheEnd = -1;
+        QObject row;
+        connect(controller(), &QABDBBackupController::backupFinished, &row,
+                [&visibleAtTheEnd] { visibleAtTheEnd = visibleProgressWindows(); });
+
+        controller()->writeBackupToPath(package);
+        QVERIFY(controller()->progress && controller()->progress->isVisible());
+        if (how == QLatin1String("cancel"))
+            controller()->progress->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+        else if (how == QLatin1String("close"))
+            controller()->progress->close();
+        else if (how == QLatin1String("quit"))
+            controller()->stopForQuit();
+        if (how == QLatin1String("quit"))
+            QVERIFY(!controller()->isBusy()); // the quit waits for the work to stop
+        QVERIFY(!finished.isEmpty() || finished.wait(Patience));
+        QCOMPARE(visibleAtTheEnd, 0);
+        QVERIFY(!controller()->progress);
+        const bool written = how == QLatin1String("finished");
+        QCOMPARE(finished.first().first().toBool(), written);
+        QCOMPARE(QFileInfo::exists(package), written);
+        QCOMPARE(QDir(destination.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(),
+                 written ? 1 : 0);
+        QVERIFY(BackupPackage::removeAll(documents));
+    }
+
+    // A quit while a restore has changed nothing cancels it; the data stays as it was.
+    void quitBeforeRestoreChanges()
+    {
+        writeProfile();
+        const QMap<QString, QByteArray> before = snapshot(Paths::dataFolder());
+        QSignalSpy finished(controller(), &QABDBBackupController::restoreFinished);
+        controller()->restoreDBFromFile(m_package);
+        answerAlert(true);
+        QVERIFY(controller()->isBusy());
+        controller()->stopForQuit();
+        QVERIFY(!controller()->isBusy());
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toInt(), int(QABDBBackupController::Cancelled));
+        QCOMPARE(visibleProgressWindows(), 0);
+        QCOMPARE(snapshot(Paths::dataFolder()), before);
     }
 
     void cancelledBeforeChanges()
