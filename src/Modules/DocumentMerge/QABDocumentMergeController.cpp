@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -328,6 +329,7 @@ void QABDocumentMergeController::mergeValidButtonActivated()
     auto progress = std::make_shared<QABMergeProgressBar>(o.mergeProgressBar);
     const QList<QCKPersonPtr> contacts = mergedContacts;
     auto *watcher = new QFutureWatcher<qint32>(this);
+    m_run = watcher;
     connect(watcher, &QFutureWatcher<qint32>::finished, this, [this, watcher] {
         const int result = watcher->result();
         watcher->deleteLater();
@@ -338,6 +340,18 @@ void QABDocumentMergeController::mergeValidButtonActivated()
         return model->createMergedFilesForTemplateMenuItemForContactsDestinationProgressBarCreateCommunication(
             chosen, contacts, destination, *progress, createCommunication);
     }));
+}
+
+void QABDocumentMergeController::applicationIsTerminating()
+{
+    if (!m_run || m_run->isFinished())
+        return;
+    m_model->stop();
+    // The run reads cards and stores records through the main thread: it is served while waited for.
+    QEventLoop wait;
+    connect(m_run, &QFutureWatcher<qint32>::finished, &wait, &QEventLoop::quit);
+    if (!m_run->isFinished())
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void QABDocumentMergeController::mergeCancelButtonActivated()

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QList>
 #include <QObject>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QString>
 
@@ -50,6 +51,8 @@ public:
 
     // Opens the merge sheet on `window` for the persons; nothing for none or while a merge runs.
     void activateMergeForContactsWindow(const QList<QCKPersonPtr> &persons, QWidget *window) override;
+    // A merge under way stops before its next letter; returns once it has.
+    void applicationIsTerminating() override;
 
     // Pane actions.
     void addActivated();
@@ -104,6 +107,7 @@ private:
     std::shared_ptr<QABMergeScriptHost> m_host;
     std::shared_ptr<QABDocumentMergeModel> m_model;
     QPointer<QFileDialog> m_openPanel;
+    QPointer<QFutureWatcher<qint32>> m_run; // the merge under way
     DelayedPerform m_resultPause;
     bool m_merging = false;
     bool m_observing = false;

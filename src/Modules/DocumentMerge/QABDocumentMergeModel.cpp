@@ -36,6 +36,8 @@ qint32 QABDocumentMergeModel::createMergedFilesForTemplateMenuItemForContactsDes
 
     const QString stem = QABMergeCopy::stemForTimeStamp(QABMergeCopy::timeStamp(Clock::now()));
     for (qsizetype i = 0; i < contacts.size(); ++i) {
+        if (m_stopping)
+            return Stopped;
         progressBar.setValue(int(i) + 1);
         const Expected<QString> copy = QABMergeCopy::copyTemplate(templateItem.path, destination, stem);
         if (!copy)

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 class QABMergeProgress;
 class QABMergeScriptHost;
 
@@ -30,6 +32,7 @@ public:
         RunFailed = -1,     // a letter could not be made or filled; the run stops at its contact
         CompileFailed = -2, // a letter's script did not compile; the run stops at its contact
         NoTemplate = -3,    // no file at the template's path; nothing is written
+        Stopped = 2,        // stopped before a letter by stop(); the letters made stay
     };
 
     explicit QABDocumentMergeModel(QABMergeScriptHost &host, QObject *parent = nullptr);
@@ -38,10 +41,13 @@ public:
     qint32 createMergedFilesForTemplateMenuItemForContactsDestinationProgressBarCreateCommunication(
         const QABMergeTemplate &templateItem, const QList<QCKPersonPtr> &contacts, const QString &destination,
         QABMergeProgress &progressBar, bool createCommunication);
+    // From any thread: every run ends before its next letter (the program is quitting).
+    void stop() { m_stopping = true; }
 
 private:
     qint32 fail(Result result, QABMergeProgress &progressBar, int maximum, const QString &cause);
     void storeDocumentRecord(const QABMergeTemplate &templateItem, const QCKPerson &contact, const QString &copyPath);
 
     QABMergeScriptHost &m_host;
+    std::atomic_bool m_stopping{false};
 };

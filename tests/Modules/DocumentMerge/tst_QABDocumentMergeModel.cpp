@@ -18,6 +18,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace {
 
 // Reads each script as the real host would and fails where the test says.
@@ -38,6 +40,8 @@ public:
     Status execute() override
     {
         journal << QStringLiteral("execute");
+        if (onExecute)
+            onExecute();
         if (int(contents.size()) == failExecuteAt)
             return Status::failure(QStringLiteral("run failed"));
         return Status::success();
@@ -45,6 +49,7 @@ public:
 
     int failCompileAt = 0; // the 1-based letter whose compile fails; 0 for none
     int failExecuteAt = 0;
+    std::function<void()> onExecute;
     QStringList journal;
     QList<QABMergeScript::Contents> contents;
 };
@@ -215,6 +220,23 @@ private slots:
         QCOMPARE(first.valueForProperty(kQCMKDocumentSendingDateProperty).toDateTime(), clock.now());
         QCOMPARE(first.valueForProperty(kQCMKDocumentFilePathesProperty).toStringList(),
                  QStringList{m_letters + u'/' + names[0]});
+    }
+
+    // A quit stops the run before its next letter: the letter made stays, with its record.
+    void stoppedBeforeTheNextLetter()
+    {
+        FakeHost host;
+        FakeProgress bar;
+        QABDocumentMergeModel model(host);
+        host.onExecute = [&model] { model.stop(); };
+        QCOMPARE(model.createMergedFilesForTemplateMenuItemForContactsDestinationProgressBarCreateCommunication(
+                     {QStringLiteral("Letter"), m_template},
+                     {person(QStringLiteral("Ann"), QStringLiteral("Lee")), person(QStringLiteral("Bob"), QStringLiteral("Ray"))},
+                     m_letters, bar, true),
+                 qint32(QABDocumentMergeModel::Stopped));
+        QCOMPARE(host.journal.count(QStringLiteral("execute")), 1);
+        QCOMPARE(QDir(m_letters).entryList(QDir::Files).size(), 1);
+        QCOMPARE(m_documents.stored.size(), 1);
     }
 
     // A failure stops the run at its contact: earlier letters and records stay, later ones are never made.
