@@ -8,6 +8,7 @@
 #include "Platform/ClassRegistry.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
+#include "Widgets/MainMenu.h"
 
 #include <QIcon>
 #include <QKeyEvent>
@@ -122,12 +123,24 @@ void QABApplication::reopen()
 
 void QABApplication::terminate(QObject *)
 {
-    if (m_terminating)
-        return; // the quit is decided already; the hooks must not run twice
-    if (m_delegate && m_delegate->applicationShouldTerminate() == QABApplicationDelegate::TerminateCancel)
+    // Decided already, or being asked (a request that arrives while windows are being closed
+    // for it): the hooks must not run twice.
+    if (m_terminating || m_askingDelegate)
         return;
+    if (m_delegate) {
+        m_askingDelegate = true;
+        const auto reply = m_delegate->applicationShouldTerminate();
+        m_askingDelegate = false;
+        if (reply == QABApplicationDelegate::TerminateCancel)
+            return;
+    }
     m_terminating = true;
-    quit();
+    // The stores and settings are written. Windows still open (an assistant, a progress or
+    // import window) hold nothing left to keep; Qt's own quit would ask each to close, and one
+    // that refuses would keep the program running, so they are hidden and the loops left.
+    for (QWidget *window : topLevelWidgets())
+        window->hide();
+    exit(0);
 }
 
 QImage QABApplication::plainApplicationIconImage()
@@ -156,6 +169,13 @@ bool QABApplication::notify(QObject *receiver, QEvent *event)
             NotificationCenter::defaultCenter()->postNotification(SomeModifierKeysPressedNotification, receiver,
                                                                   {{ModifierFlagsKey, int(key->modifiers())}});
         }
+    }
+    // The menu's Quit keys reach no menu while the main window is hidden or a modal window
+    // stands over it: the key then comes to the active window, and quits from there.
+    if (event->type() == QEvent::KeyPress && receiver->isWindowType() &&
+        MainMenu::quitKeys().contains(QKeySequence(static_cast<QKeyEvent *>(event)->keyCombination()))) {
+        terminate(nullptr);
+        return true;
     }
     try {
         return QApplication::notify(receiver, event);

@@ -44,8 +44,9 @@ public:
     Q_INVOKABLE bool openFile(const QString &path);
     // A later launch without documents (the single-instance hand-over).
     Q_INVOKABLE void reopen();
-    // Asks the delegate whether to quit and quits when it answers now. Window managers that
-    // cancelled a quit for an edited window call it again once that window has closed.
+    // Asks the delegate whether to quit and, when it answers now, leaves every event loop: the
+    // program ends whatever windows are still open. Window managers that cancelled a quit for
+    // an edited window call it again once that window has closed.
     Q_INVOKABLE void terminate(QObject *sender) override;
     // True once a quit was decided: the stop hooks ran and the event loop is ending.
     bool isTerminating() const { return m_terminating; }
@@ -64,4 +65,5 @@ private:
     QABApplicationDelegate *m_delegate = nullptr;
     QABExceptionHandlerDelegate *m_exceptionDelegate = nullptr;
     bool m_terminating = false;
+    bool m_askingDelegate = false;
 };

@@ -644,6 +644,9 @@ QABApplicationDelegate::TerminateReply QABController::applicationShouldTerminate
             return QABApplicationDelegate::TerminateCancel;
         }
     }
+    // A backup or restore under way ends before anything is written for the quit.
+    if (auto *backup = ClassRegistry::find<BackupService>(ClassName::QABDBBackupController))
+        backup->stopForQuit();
     QPKPreferenceController::sharedPreferenceController()->closePreferencesPanel();
     m_closingForQuit = true;
     m_mainWindow->close();

@@ -58,6 +58,14 @@ struct Builder
 
 } // namespace
 
+QList<QKeySequence> MainMenu::quitKeys()
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (keys.isEmpty())
+        keys.append(QKeySequence(QStringLiteral("Ctrl+Q")));
+    return keys;
+}
+
 MainMenu MainMenu::load(QABMainWindow *window, QObject *target, QObject *application)
 {
     MainMenu outlets;
@@ -88,12 +96,9 @@ MainMenu MainMenu::load(QABMainWindow *window, QObject *target, QObject *applica
     file->addSeparator();
     build.target = application;
     outlets.quitItem = build.item(file, "&Quit", "terminate", {}, icon("application-exit"));
-    // The desktop's Quit keys; Ctrl+Q where the platform names none.
-    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
-    if (quitKeys.isEmpty())
-        quitKeys.append(QKeySequence(QStringLiteral("Ctrl+Q")));
-    outlets.quitItem->setShortcuts(quitKeys);
-    // Quit works from every window of the program, the separate ones included.
+    outlets.quitItem->setShortcuts(quitKeys());
+    // Quit works from every window of the program, the separate ones included (while the main
+    // window is hidden or behind a modal window, the application catches the keys itself).
     outlets.quitItem->setShortcutContext(Qt::ApplicationShortcut);
     build.target = target;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QList>
 
 class QABMainWindow;
@@ -26,4 +27,6 @@ struct MainMenu
     QFKMenuItem *quitItem = nullptr;
 
     static MainMenu load(QABMainWindow *window, QObject *target, QObject *application);
+    // The desktop's Quit keys; Ctrl+Q where the platform names none.
+    static QList<QKeySequence> quitKeys();
 };

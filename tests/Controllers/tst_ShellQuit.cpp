@@ -1,6 +1,7 @@
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABController.h"
 #include "Controllers/QABMenuController.h"
+#include "Controllers/QuitSignals.h"
 #include "Kits/QuillPrefKit/QPKPreferenceController.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Paths.h"
@@ -10,7 +11,9 @@
 #include "ShellTestMain.h"
 #include "Widgets/QABMainWindow.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -29,6 +32,20 @@ bool isChild()
 
 const QStringList Stopped{QStringLiteral("QABContactController"), QStringLiteral("QABTaskController"),
                           QStringLiteral("QABComCenterController")};
+
+// Where a program run in `environment` keeps its settings.
+QString childPreferencesFile(const QProcessEnvironment &environment)
+{
+    QMap<QByteArray, QByteArray> saved;
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        saved.insert(name, qgetenv(name));
+        qputenv(name, environment.value(QLatin1String(name)).toLocal8Bit());
+    }
+    const QString file = Paths::preferencesFile(QStringLiteral("com.cobaltwren.Cardwell"));
+    for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+        qputenv(it.key().constData(), it.value());
+    return file;
+}
 
 int stops()
 {
@@ -71,8 +88,9 @@ private slots:
     void scenarios_data()
     {
         QTest::addColumn<QString>("scenario");
-        for (const char *name : {"quitKeyInMainWindow", "quitKeyInPreferencesWindow", "closingMainWindowQuits",
-                                 "editedWindowCancels"})
+        for (const char *name : {"quitKeyInMainWindow", "quitKeyInPreferencesWindow", "quitKeyWhileMainWindowHidden",
+                                 "quitKeyUnderModalWindow", "closingMainWindowQuits", "editedWindowCancels",
+                                 "editedContactWindowCancelsSignal"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void scenarios()
@@ -120,6 +138,40 @@ private slots:
         QVERIFY(!preferences->isVisible());
     }
 
+    // Quit works while the main window is hidden (the first-run assistant hides it) and while
+    // a modal window stands over it.
+    void quitKeyWhileMainWindowHidden()
+    {
+        if (!isChild())
+            QSKIP("run by scenarios");
+        launch();
+        mainWindow()->hide();
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("Assistant"));
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        // As the desktop sends keys: to the window, through the shortcuts first.
+        QTest::keyClick(other.windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(application()->isTerminating());
+        QCOMPARE(stops(), 1);
+        QVERIFY(!other.isVisible());
+    }
+    void quitKeyUnderModalWindow()
+    {
+        if (!isChild())
+            QSKIP("run by scenarios");
+        launch();
+        QDialog modal(mainWindow());
+        modal.setWindowModality(Qt::ApplicationModal);
+        modal.open();
+        QVERIFY(QTest::qWaitForWindowActive(&modal));
+        QTest::keyClick(modal.windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(application()->isTerminating());
+        QCOMPARE(stops(), 1);
+        QVERIFY(!modal.isVisible());
+    }
+
     void closingMainWindowQuits()
     {
         if (!isChild())
@@ -153,18 +205,57 @@ private slots:
         QCOMPARE(stops(), 1);
     }
 
-    // The quit signals end the program through its quit: the settings are written.
+    // A quit signal while a contact window holds unsaved edits: the window asks, the program
+    // stays; once the window is saved, the next signal quits.
+    void editedContactWindowCancelsSignal()
+    {
+        if (!isChild())
+            QSKIP("run by scenarios");
+        RecordingController *contactWindows = RecordingController::registerAs(QStringLiteral("QABContactWindowController"));
+        launch();
+        QVERIFY(QuitSignals::install(application()));
+        contactWindows->closeAllWindowsAnswer = false;
+        const QString asked = QStringLiteral("QABContactWindowController.closeAllEditedWindows");
+        QCOMPARE(::raise(SIGTERM), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(RecordingController::calls().contains(asked), 60000);
+        QVERIFY(!application()->isTerminating());
+        QVERIFY(mainWindow()->isVisible());
+        QCOMPARE(stops(), 0);
+
+        contactWindows->closeAllWindowsAnswer = true; // saved and closed
+        QCOMPARE(::raise(SIGTERM), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(application()->isTerminating(), 60000);
+        QCOMPARE(stops(), 1);
+    }
+
+    // The quit signals end the program through its quit, whatever window is open: it exits
+    // with 0 once the settings are written. "cardwell" is the program itself, signalled once
+    // it has begun its start (the signal is read once its event loop runs); the driven program
+    // is the same start, which says when a step is done.
     void quitSignals_data()
     {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("freshProfile");
+        QTest::addColumn<QString>("step");
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
+        const QString cardwell = QStringLiteral(CARDWELL);
+        const QString driven = QStringLiteral(QUIT_CHILD);
+        QTest::newRow("cardwell, SIGTERM") << cardwell << false << QString() << int(SIGTERM);
+        QTest::newRow("cardwell, first-run assistant, SIGTERM") << cardwell << true << QString() << int(SIGTERM);
+        QTest::newRow("first-run assistant, SIGINT") << driven << true << QString() << int(SIGINT);
+        QTest::newRow("SIGINT") << driven << false << QString() << int(SIGINT);
+        QTest::newRow("SIGHUP") << driven << false << QString() << int(SIGHUP);
+        QTest::newRow("after a backup, SIGTERM") << driven << false << QStringLiteral("backup") << int(SIGTERM);
+        QTest::newRow("preferences open, SIGTERM")
+            << driven << false << QStringLiteral("menu:prefMenuItemActivated") << int(SIGTERM);
     }
     void quitSignals()
     {
         if (isChild())
             QSKIP("the scenarios' own process");
+        QFETCH(QString, program);
+        QFETCH(bool, freshProfile);
+        QFETCH(QString, step);
         QFETCH(int, signal);
         QTemporaryDir home;
         QVERIFY(home.isValid());
@@ -173,22 +264,37 @@ private slots:
                                           {"XDG_DATA_HOME", "/.local/share"}, {"XDG_CACHE_HOME", "/.cache"},
                                           {"XDG_STATE_HOME", "/.local/state"}, {"XDG_RUNTIME_DIR", ""}})
             environment.insert(QLatin1String(name), home.path() + QLatin1String(folder));
+        const QString settingsFile = childPreferencesFile(environment);
+        if (!freshProfile) {
+            QVERIFY(QDir().mkpath(QFileInfo(settingsFile).path()));
+            QVERIFY(PropertyList::writeFile(settingsFile, QVariantMap{{"QABAssistantShouldLaunchAssistant", false}}));
+        }
+        if (step == QLatin1String("backup"))
+            step = QStringLiteral("backup:") + home.filePath(QStringLiteral("Saved.cw7backup"));
+        environment.insert(QStringLiteral("CW_QUIT_CHILD_STEP"), step);
+
         QProcess child;
         child.setProcessEnvironment(environment);
-        child.start(QStringLiteral(QUIT_CHILD), {});
+        child.start(program, {});
         QVERIFY(child.waitForStarted());
+        // The driven program says when its step is done; the program itself, when its start
+        // has begun (its first log line).
+        const bool driven = program == QLatin1String(QUIT_CHILD);
+        child.setReadChannel(driven ? QProcess::StandardOutput : QProcess::StandardError);
+        const QByteArray awaited = driven ? QByteArray("ready\n") : QByteArray("NoInstantMessageService");
         QByteArray output;
-        while (!output.contains("ready\n") && child.waitForReadyRead(120000))
-            output += child.readAllStandardOutput();
-        QVERIFY2(output.contains("ready\n"), child.readAllStandardError().constData());
+        while (!output.contains(awaited) && child.waitForReadyRead(120000))
+            output += child.readAll();
+        QVERIFY2(output.contains(awaited), (output + child.readAllStandardError()).constData());
         QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
-        QVERIFY(child.waitForFinished(120000));
+        QVERIFY2(child.waitForFinished(120000), "the program did not end");
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                  child.readAllStandardError().constData());
-        const Expected<QVariantMap> settings = PropertyList::readDictionary(
-            home.path() + QStringLiteral("/Library/Preferences/com.cobaltwren.Cardwell.plist"));
+        const Expected<QVariantMap> settings = PropertyList::readDictionary(settingsFile);
         QVERIFY2(settings, qPrintable(settings.error()));
         QVERIFY(settings.value().contains(QStringLiteral("QABDefaultMode")));
+        if (step.startsWith(QLatin1String("backup:")))
+            QVERIFY(QFileInfo(step.mid(7)).isDir());
     }
 };
 
