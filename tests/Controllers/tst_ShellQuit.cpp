@@ -186,7 +186,7 @@ private slots:
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                  child.readAllStandardError().constData());
         const Expected<QVariantMap> settings = PropertyList::readDictionary(
-            home.path() + QStringLiteral("/Library/Preferences/com.cobaltwren.Cardwell.plist"));
+            home.path() + QStringLiteral("/.config/Cardwell/com.cobaltwren.Cardwell.plist"));
         QVERIFY2(settings, qPrintable(settings.error()));
         QVERIFY(settings.value().contains(QStringLiteral("QABDefaultMode")));
     }

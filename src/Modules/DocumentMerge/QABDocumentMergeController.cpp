@@ -215,7 +215,7 @@ void QABDocumentMergeController::activateMergeForContactsWindow(const QList<QCKP
     mergedContacts = persons;
     const QVariant folder = defaults->objectForKey(MergeFolderPathKey);
     o.mergeFolderNameTextField->setText(folder.isValid() ? defaults->stringForKey(MergeFolderPathKey)
-                                                         : Paths::home() + QStringLiteral("/Desktop"));
+                                                         : Paths::desktopFolder());
     Sheet::begin(o.mergePanel, window);
     o.mergeValidButton->setFocus();
 }
