@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the default merge letters (DOCX, under ".doc" names), the field guide "MergeKeys.rtf"
+"""Writes the default merge letters (DOCX), the field guide "MergeKeys.rtf"
 and the Merge pane's fallback icon: python3 make_letters.py (standard library only).
 The files are fixed (no dates inside), so running it again gives the same bytes."""
 import os
@@ -210,6 +210,6 @@ def write_icon(path):
 
 if __name__ == "__main__":
     for name, (subject, body) in LETTERS.items():
-        write_docx(os.path.join(HERE, name + ".doc"), document(subject, body))
+        write_docx(os.path.join(HERE, name + ".docx"), document(subject, body))
     write_guide(os.path.join(HERE, "MergeKeys.rtf"))
     write_icon(os.path.join(HERE, "MergePrefs.png"))

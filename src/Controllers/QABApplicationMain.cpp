@@ -11,6 +11,7 @@
 #include "Platform/Desktop/SingleInstance.h"
 #include "Platform/Gui/Alert.h"
 #include "Platform/Log.h"
+#include "Platform/ProfileMove.h"
 #include "Platform/Strings.h"
 #include "QuillComKit/Classes/QCMKPhoneNumberFormat.h"
 
@@ -47,6 +48,8 @@ int QABApplicationMain(QABApplication &application)
         return tellUserAndExit(application, Strings::localized("CW7Strings", QStringLiteral("Cardwell cannot start.")), role.error());
     if (!role)
         Log::line(QStringLiteral("QABApplication: running without the single-instance hand-over: %@"), role.error());
+    // An earlier version's profile moves to its new folders before anything opens it.
+    ProfileMove::run();
     StartCleanup::run();
 
     QABMenuController::initializeClass();

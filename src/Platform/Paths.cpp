@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -22,9 +23,44 @@ QString Paths::home()
     return env.isEmpty() ? QDir::homePath() : QString::fromLocal8Bit(env);
 }
 
+namespace {
+
+// The XDG base folder named by `variable`; relative values are ignored, as the convention asks.
+QString baseFolder(const char *variable, const QString &defaultBelowHome)
+{
+    const QString value = QFile::decodeName(qgetenv(variable));
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return QDir::cleanPath(value);
+    return Paths::home() + u'/' + defaultBelowHome;
+}
+
+const QString ProgramFolder = QStringLiteral("/Cardwell");
+
+} // namespace
+
+QString Paths::dataHome()
+{
+    return baseFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
+}
+
+QString Paths::configHome()
+{
+    return baseFolder("XDG_CONFIG_HOME", QStringLiteral(".config"));
+}
+
+QString Paths::cacheHome()
+{
+    return baseFolder("XDG_CACHE_HOME", QStringLiteral(".cache"));
+}
+
+QString Paths::stateHome()
+{
+    return baseFolder("XDG_STATE_HOME", QStringLiteral(".local/state"));
+}
+
 QString Paths::dataFolder()
 {
-    return home() + QStringLiteral("/Library/Application Support/Cardwell");
+    return dataHome() + ProgramFolder;
 }
 
 QString Paths::dataFile(const QString &name)
@@ -37,9 +73,29 @@ QString Paths::communicationsFolder()
     return dataFile(QStringLiteral("Communications"));
 }
 
+QString Paths::addressBookFolder()
+{
+    return dataFile(QStringLiteral("AddressBook"));
+}
+
+QString Paths::calendarsFolder()
+{
+    return dataFile(QStringLiteral("Calendars"));
+}
+
+QString Paths::calendarSourcesFolder()
+{
+    return calendarsFolder() + QStringLiteral("/Sources");
+}
+
+QString Paths::cacheFolder()
+{
+    return cacheHome() + ProgramFolder;
+}
+
 QString Paths::metadataFolder()
 {
-    return home() + QStringLiteral("/Library/Caches/Metadata/Cardwell");
+    return cacheFolder() + QStringLiteral("/Metadata");
 }
 
 QString Paths::taskMetadataFolder()
@@ -52,9 +108,14 @@ QString Paths::communicationsMetadataFolder()
     return metadataFolder() + QStringLiteral("/Communications");
 }
 
+QString Paths::mapCacheFolder()
+{
+    return cacheFolder() + QStringLiteral("/MapCache");
+}
+
 QString Paths::preferencesFolder()
 {
-    return home() + QStringLiteral("/Library/Preferences");
+    return configHome() + ProgramFolder;
 }
 
 QString Paths::preferencesFile(const QString &domain)
@@ -62,9 +123,19 @@ QString Paths::preferencesFile(const QString &domain)
     return preferencesFolder() + u'/' + domain + QStringLiteral(".plist");
 }
 
-QString Paths::addressBookFolder()
+QString Paths::logsFolder()
 {
-    return home() + QStringLiteral("/Library/Application Support/AddressBook");
+    return stateHome() + ProgramFolder;
+}
+
+QString Paths::desktopFolder()
+{
+    return folderOrHome(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+}
+
+QString Paths::folderOrHome(const QString &folder)
+{
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : home();
 }
 
 QString Paths::pluginsFolder()

@@ -11,7 +11,7 @@
 #include <QVariantMap>
 
 // The user's settings: registered defaults (never written) under the application domain, an
-// XML property list in ~/Library/Preferences. Values keep their property-list types. Safe to use
+// XML property list in the preferences folder (~/.config/Cardwell). Values keep their property-list types. Safe to use
 // from any thread; changes are written on synchronize() and soon after each change.
 class UserDefaults : public QObject
 {

@@ -1,9 +1,11 @@
 #include "Controllers/CrashHandler.h"
+#include "Platform/Paths.h"
 #include "TestMain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <csignal>
 
@@ -20,7 +22,7 @@ QString number(int signal)
 
 QString crashLog()
 {
-    return QDir::homePath() + QStringLiteral("/Library/Logs/Cardwell/Crashes.log");
+    return Paths::logsFolder() + QStringLiteral("/Crashes.log");
 }
 
 int recordedCrashes()
@@ -102,6 +104,40 @@ private slots:
         }
         // The catcher runs on its own after the crash; give it time to record.
         QTRY_COMPARE_WITH_TIMEOUT(recordedCrashes(), catcherLaunches, 5000);
+    }
+
+    // The catcher keeps its log where the program's logs are: $XDG_STATE_HOME/Cardwell, or
+    // ~/.local/state/Cardwell when the variable is unset or not a full path.
+    void catcherLogsInTheStateFolder_data()
+    {
+        QTest::addColumn<QString>("stateHome"); // empty: unset
+        QTest::addColumn<QString>("expectedFolder");
+        QTest::newRow("set") << QStringLiteral("/elsewhere/state") << QStringLiteral("/elsewhere/state/Cardwell");
+        QTest::newRow("unset") << QString() << QStringLiteral("/.local/state/Cardwell");
+        QTest::newRow("relative") << QStringLiteral("state") << QStringLiteral("/.local/state/Cardwell");
+    }
+
+    void catcherLogsInTheStateFolder()
+    {
+        QFETCH(QString, stateHome);
+        QFETCH(QString, expectedFolder);
+        QTemporaryDir root;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), root.path());
+        environment.remove(QStringLiteral("XDG_STATE_HOME"));
+        if (!stateHome.isEmpty())
+            environment.insert(QStringLiteral("XDG_STATE_HOME"),
+                               stateHome.startsWith(u'/') ? root.path() + stateHome : stateHome);
+        QProcess catcher;
+        catcher.setProcessEnvironment(environment);
+        catcher.setWorkingDirectory(root.path());
+        catcher.start(QStringLiteral(CRASH_CATCHER), QStringList());
+        QVERIFY(catcher.waitForFinished(10000));
+        QCOMPARE(catcher.exitCode(), 0);
+        const QString log = root.path() + expectedFolder + QStringLiteral("/Crashes.log");
+        QVERIFY2(QFileInfo(log).isFile(), qPrintable(log));
+        QVERIFY(QString::fromLocal8Bit(catcher.readAllStandardError()).contains(log));
+        QVERIFY(!QFileInfo::exists(root.path() + QStringLiteral("/Library")));
     }
 
     void defaultCatcherBesideTheProgram()

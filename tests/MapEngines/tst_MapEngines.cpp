@@ -68,7 +68,7 @@ private:
     void request(MapPluginProtocol *engine, const QVariantMap &address, int zoom);
     void write(const QString &file, const QByteArray &contents);
     QStringList requests() const;
-    QString cacheRoot() const { return Paths::home() + "/Library/Caches/Cardwell/MapCache"; }
+    QString cacheRoot() const { return Paths::mapCacheFolder(); }
 
     QTemporaryDir m_root;
     LoopbackServer m_server;

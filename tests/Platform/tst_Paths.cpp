@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,18 +74,87 @@ private slots:
         clearNominal();
     }
 
-    void everyPathLivesUnderHome()
+    // Each folder of the profile lives under the XDG base folder of its kind, as the test
+    // environment sets them.
+    void everyPathLivesUnderItsBaseFolder()
     {
         const QString home = Paths::home();
         QVERIFY(home.startsWith(QDir::tempPath()));
-        QCOMPARE(Paths::dataFolder(), home + QStringLiteral("/Library/Application Support/Cardwell"));
-        QCOMPARE(Paths::communicationsFolder(), home + QStringLiteral("/Library/Application Support/Cardwell/Communications"));
-        QCOMPARE(Paths::dataFile(QStringLiteral("labels.plist")), home + QStringLiteral("/Library/Application Support/Cardwell/labels.plist"));
-        QCOMPARE(Paths::taskMetadataFolder(), home + QStringLiteral("/Library/Caches/Metadata/Cardwell/Tasks"));
-        QCOMPARE(Paths::communicationsMetadataFolder(), home + QStringLiteral("/Library/Caches/Metadata/Cardwell/Communications"));
-        QCOMPARE(Paths::preferencesFile(QStringLiteral("com.apple.mail")), home + QStringLiteral("/Library/Preferences/com.apple.mail.plist"));
-        QCOMPARE(Paths::addressBookFolder(), home + QStringLiteral("/Library/Application Support/AddressBook"));
+        const QString data = home + QStringLiteral("/xdg-data/Cardwell");
+        const QString cache = home + QStringLiteral("/xdg-cache/Cardwell");
+        QCOMPARE(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")), home + QStringLiteral("/xdg-data"));
+        QCOMPARE(Paths::dataFolder(), data);
+        QCOMPARE(Paths::communicationsFolder(), data + QStringLiteral("/Communications"));
+        QCOMPARE(Paths::dataFile(QStringLiteral("labels.plist")), data + QStringLiteral("/labels.plist"));
+        QCOMPARE(Paths::addressBookFolder(), data + QStringLiteral("/AddressBook"));
+        QCOMPARE(Paths::calendarsFolder(), data + QStringLiteral("/Calendars"));
+        QCOMPARE(Paths::calendarSourcesFolder(), data + QStringLiteral("/Calendars/Sources"));
+        QCOMPARE(Paths::cacheFolder(), cache);
+        QCOMPARE(Paths::taskMetadataFolder(), cache + QStringLiteral("/Metadata/Tasks"));
+        QCOMPARE(Paths::communicationsMetadataFolder(), cache + QStringLiteral("/Metadata/Communications"));
+        QCOMPARE(Paths::mapCacheFolder(), cache + QStringLiteral("/MapCache"));
+        QCOMPARE(Paths::preferencesFile(QStringLiteral("com.apple.mail")),
+                 home + QStringLiteral("/xdg-config/Cardwell/com.apple.mail.plist"));
+        QCOMPARE(Paths::logsFolder(), home + QStringLiteral("/xdg-state/Cardwell"));
         QVERIFY(Paths::pluginsFolder().endsWith(QStringLiteral("/lib/cardwell/plugins")));
+    }
+
+    // Unset, empty or relative, a base folder variable stands for its default in the home.
+    void baseFoldersDefaultInTheHome_data()
+    {
+        QTest::addColumn<QByteArray>("value"); // null: unset
+        QTest::newRow("unset") << QByteArray();
+        QTest::newRow("empty") << QByteArray("");
+        QTest::newRow("relative") << QByteArray("relative/folder");
+    }
+
+    void baseFoldersDefaultInTheHome()
+    {
+        QFETCH(QByteArray, value);
+        const char *names[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"};
+        QList<QByteArray> saved;
+        for (const char *name : names) {
+            saved << qgetenv(name);
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+        const auto restore = qScopeGuard([&] {
+            for (int i = 0; i < 4; ++i)
+                qputenv(names[i], saved.at(i));
+        });
+        const QString home = Paths::home();
+        QCOMPARE(Paths::dataFolder(), home + QStringLiteral("/.local/share/Cardwell"));
+        QCOMPARE(Paths::addressBookFolder(), home + QStringLiteral("/.local/share/Cardwell/AddressBook"));
+        QCOMPARE(Paths::preferencesFolder(), home + QStringLiteral("/.config/Cardwell"));
+        QCOMPARE(Paths::metadataFolder(), home + QStringLiteral("/.cache/Cardwell/Metadata"));
+        QCOMPARE(Paths::logsFolder(), home + QStringLiteral("/.local/state/Cardwell"));
+    }
+
+    // The desktop as the user's settings name it, else ~/Desktop; the home when it is missing.
+    void desktopFolderIsProposedOnlyWhenItExists()
+    {
+        const QString home = Paths::home();
+        const QString settings = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/user-dirs.dirs");
+        const auto forget = qScopeGuard([&] {
+            QFile::remove(settings);
+            QDir(home + QStringLiteral("/Desktop")).removeRecursively();
+            QDir(home + QStringLiteral("/Bureau")).removeRecursively();
+        });
+        QCOMPARE(Paths::desktopFolder(), home);
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/Desktop")));
+        QCOMPARE(Paths::desktopFolder(), home + QStringLiteral("/Desktop"));
+
+        QVERIFY(QDir().mkpath(QFileInfo(settings).absolutePath()));
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+        file.close();
+        QCOMPARE(Paths::desktopFolder(), home);
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/Bureau")));
+        QCOMPARE(Paths::desktopFolder(), home + QStringLiteral("/Bureau"));
+        QCOMPARE(Paths::folderOrHome(home + QStringLiteral("/none")), home);
     }
 
     void temporaryFolderIsPrivateAndEmptiedWithoutFollowingLinks()

@@ -36,9 +36,9 @@ class TestUserDefaults : public QObject
     Q_OBJECT
 
 private slots:
-    void domainLivesInLibraryPreferences()
+    void domainLivesInThePreferencesFolder()
     {
-        QCOMPARE(domainPath(), QDir::homePath() + QStringLiteral("/Library/Preferences/com.cobaltwren.Cardwell.plist"));
+        QCOMPARE(domainPath(), QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/Cardwell/com.cobaltwren.Cardwell.plist"));
     }
 
     void registeredDefaultsAreReadButNeverWritten()

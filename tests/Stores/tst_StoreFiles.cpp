@@ -287,14 +287,14 @@ private slots:
     // Our own preferences file that cannot be read nor set aside is never written over.
     void preferencesNeverWriteOverAnUnmovableDamagedFile()
     {
-        // A home so deep that the file fits within PATH_MAX but its aside name does not.
-        const QByteArray savedHome = qgetenv("HOME");
-        const QString tail = QStringLiteral("/Library/Preferences/") + UserDefaults::ApplicationDomain + QStringLiteral(".plist");
+        // A settings folder so deep that the file fits within PATH_MAX but its aside name does not.
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        const QString tail = QStringLiteral("/Cardwell/") + UserDefaults::ApplicationDomain + QStringLiteral(".plist");
         QString home = m_dir.filePath(QStringLiteral("deep"));
         while (home.size() + tail.size() < 4080)
             home += u'/' + QString(qMin<qsizetype>(200, qMax<qsizetype>(1, 4080 - home.size() - tail.size() - 1)), u'h');
-        qputenv("HOME", QFile::encodeName(home));
-        const auto restore = qScopeGuard([&] { qputenv("HOME", savedHome); });
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", savedConfig); });
         const QString path = Paths::preferencesFile(UserDefaults::ApplicationDomain);
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
         put(path, "damaged");

@@ -12,10 +12,11 @@ TestEnvironment::TestEnvironment()
         qFatal("cannot create a temporary home folder");
     const QByteArray home = QFile::encodeName(m_home.path());
     qputenv("HOME", home);
-    qputenv("XDG_CONFIG_HOME", home + "/.config");
-    qputenv("XDG_DATA_HOME", home + "/.local/share");
-    qputenv("XDG_CACHE_HOME", home + "/.cache");
-    qputenv("XDG_STATE_HOME", home + "/.local/state");
+    // Away from their defaults, so that a path built from $HOME alone shows.
+    qputenv("XDG_CONFIG_HOME", home + "/xdg-config");
+    qputenv("XDG_DATA_HOME", home + "/xdg-data");
+    qputenv("XDG_CACHE_HOME", home + "/xdg-cache");
+    qputenv("XDG_STATE_HOME", home + "/xdg-state");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("LC_ALL", "C.UTF-8");
     setTimeZone(DefaultTimeZone);

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 // Set up before the application object of every test process: a temporary HOME (removed at
-// exit) with the XDG folders inside it, the offscreen platform, the C locale for the C library
+// exit) with the four XDG base folders inside it, away from their default places, the offscreen platform, the C locale for the C library
 // and a fixed time zone, so that no test reads or writes the user's own files.
 class TestEnvironment
 {

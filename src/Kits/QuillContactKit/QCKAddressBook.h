@@ -22,7 +22,7 @@ struct AddressBookChanges;
 struct AddressBookRowSink;
 
 // The address book: every person and group, kept in memory and stored in the SQLite database
-// ~/Library/Application Support/AddressBook/AddressBook.sqlite. Reads are safe from any thread;
+// "AddressBook/AddressBook.sqlite" of the data folder. Reads are safe from any thread;
 // edits are made on one thread (the main one) while save() may run on another. Changes other
 // processes make to the file are merged in (records with unsaved edits here keep those edits)
 // and announced with kQCKDatabaseChangedExternallyNotification, user info kABUpdatedRecords.

@@ -46,7 +46,7 @@ QVariantMap MapCacheItem::dictionary() const
 
 MapCache *MapCache::sharedInstance()
 {
-    static MapCache cache(Paths::home() + QStringLiteral("/Library/Caches/Cardwell/MapCache"));
+    static MapCache cache(Paths::mapCacheFolder());
     return &cache;
 }
 

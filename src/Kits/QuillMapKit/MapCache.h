@@ -42,7 +42,7 @@ class MapCache
 public:
     static inline const QString FileName = QStringLiteral("MapCache.plist");
 
-    // The cache of the program, in "~/Library/Caches/Cardwell/MapCache".
+    // The cache of the program, in "MapCache" of the cache folder (Paths::mapCacheFolder()).
     static MapCache *sharedInstance();
     // A cache over another root folder (tests). The items written there before are read back; a
     // file that cannot be read is set aside with one log line and the cache starts empty.

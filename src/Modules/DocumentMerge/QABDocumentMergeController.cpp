@@ -6,6 +6,7 @@
 #include "Modules/DocumentMerge/QABDocumentMergeModel.h"
 #include "Modules/DocumentMerge/QABInProcessScriptHost.h"
 #include "Modules/DocumentMerge/QABMergeArrayController.h"
+#include "Modules/DocumentMerge/QABMergeCopy.h"
 #include "Modules/DocumentMerge/QABMergeProgressBar.h"
 #include "Modules/DocumentMerge/QABMergeTemplateList.h"
 #include "Platform/ClassRegistry.h"
@@ -216,7 +217,7 @@ void QABDocumentMergeController::activateMergeForContactsWindow(const QList<QCKP
     mergedContacts = persons;
     const QVariant folder = defaults->objectForKey(MergeFolderPathKey);
     o.mergeFolderNameTextField->setText(folder.isValid() ? defaults->stringForKey(MergeFolderPathKey)
-                                                         : Paths::home() + QStringLiteral("/Desktop"));
+                                                         : Paths::desktopFolder());
     Sheet::begin(o.mergePanel, window);
     o.mergeValidButton->setFocus();
 }
@@ -270,7 +271,7 @@ void QABDocumentMergeController::editActivated()
 void QABDocumentMergeController::editChangedActivated()
 {
     const QFileInfo current(editedTemplateFilePath);
-    QFileDialog *panel = openFilePanel(m_outlets.editPanel, current.absolutePath(), current.fileName());
+    QFileDialog *panel = openFilePanel(m_outlets.editPanel, Paths::folderOrHome(current.absolutePath()), current.fileName());
     connect(panel, &QFileDialog::fileSelected, this, [this](const QString &path) {
         editedTemplateFilePath = path;
         m_outlets.editFileTextField->setText(QFileInfo(path).fileName());
@@ -330,11 +331,11 @@ void QABDocumentMergeController::mergeValidButtonActivated()
     const QList<QCKPersonPtr> contacts = mergedContacts;
     auto *watcher = new QFutureWatcher<qint32>(this);
     m_run = watcher;
-    connect(watcher, &QFutureWatcher<qint32>::finished, this, [this, watcher] {
+    connect(watcher, &QFutureWatcher<qint32>::finished, this, [this, watcher, destination] {
         const int result = watcher->result();
         watcher->deleteLater();
         emit mergeDidReturn(result);
-        m_resultPause.schedule(ResultPauseMsecs, [this, result] { showResult(result); });
+        m_resultPause.schedule(ResultPauseMsecs, [this, result, destination] { showResult(result, destination); });
     });
     watcher->setFuture(QtConcurrent::run([model, host, progress, chosen, contacts, destination, createCommunication] {
         return model->createMergedFilesForTemplateMenuItemForContactsDestinationProgressBarCreateCommunication(
@@ -393,13 +394,14 @@ QString QABDocumentMergeController::resultTitle(int result)
     case QABDocumentMergeModel::RunFailed:
     case QABDocumentMergeModel::CompileFailed:
     case QABDocumentMergeModel::NoTemplate:
+    case QABDocumentMergeModel::NoDestination:
         return cw7("An Error Occured During the Merge");
     default:
         return cw7("Merge Complete");
     }
 }
 
-QString QABDocumentMergeController::resultStatus(int result)
+QString QABDocumentMergeController::resultStatus(int result, const QString &destination)
 {
     switch (result) {
     case QABDocumentMergeModel::RunFailed: {
@@ -411,8 +413,16 @@ QString QABDocumentMergeController::resultStatus(int result)
         const QString text = Strings::localized("CW7Strings", key);
         return text != key ? text
                            : QStringLiteral("Cardwell could not complete the merge operation because a letter could "
-                                            "not be made. Templates must be DOCX, ODT, RTF or plain-text documents, "
-                                            "and the destination folder must accept new files.");
+                                            "not be made. Templates must be DOCX, ODT, RTF or plain-text documents.");
+    }
+    case QABDocumentMergeModel::NoDestination: {
+        // Said in the sheet's words ("Save letters in:"), with the reason as it stands now.
+        QString reason = QABMergeCopy::destinationProblem(destination);
+        if (reason.isEmpty())
+            reason = cw7("the folder does not accept new files");
+        return Strings::format(
+            cw7("Cardwell could not complete the merge operation because the letters cannot be saved in \"%@\": %@."),
+            destination, reason);
     }
     case QABDocumentMergeModel::CompileFailed:
         return cw7("Cardwell could not complete the merge operation because an internal error occured.");
@@ -450,14 +460,14 @@ void QABDocumentMergeController::selectionDidChange()
     m_outlets.prefRemoveButton->setEnabled(selected > 0);
 }
 
-void QABDocumentMergeController::showResult(int result)
+void QABDocumentMergeController::showResult(int result, const QString &destination)
 {
     const DocumentMergeInterface &o = m_outlets;
     o.mergeProgressBar->hide();
     o.mergingProgressTextField->hide();
     o.mergingStatusTextField->show();
     o.mergingTitleTextField->setText(resultTitle(result));
-    o.mergingStatusTextField->setText(resultStatus(result));
+    o.mergingStatusTextField->setText(resultStatus(result, destination));
     o.mergingValidButton->show();
     o.mergingPanel->adjustSize();
     o.mergingValidButton->setFocus();

@@ -78,9 +78,10 @@ public:
     QFileDialog *openPanel() const { return m_openPanel; }
     bool isMerging() const { return m_merging; }
 
-    // The localized result texts for an engine result: title and status.
+    // The localized result texts for an engine result: title and status. A destination that
+    // cannot take the letters is named, with the reason.
     static QString resultTitle(int result);
-    static QString resultStatus(int result);
+    static QString resultStatus(int result, const QString &destination = QString());
 
 signals:
     // The engine has returned `result`; the result texts follow after the pause.
@@ -92,7 +93,7 @@ private:
     void awakeFromNib();
     void buildTemplatePopUp();
     void selectionDidChange();
-    void showResult(int result);
+    void showResult(int result, const QString &destination);
     QFileDialog *openFilePanel(QWidget *window, const QString &folder, const QString &selected);
 
     QPKIconbarPrefItem prefIconbarItem;

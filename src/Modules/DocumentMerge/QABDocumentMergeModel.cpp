@@ -33,30 +33,35 @@ qint32 QABDocumentMergeModel::createMergedFilesForTemplateMenuItemForContactsDes
     progressBar.start(maximum);
     if (!QFileInfo::exists(templateItem.path))
         return NoTemplate;
+    if (const QString problem = QABMergeCopy::destinationProblem(destination); !problem.isEmpty()) {
+        Log::line(QStringLiteral("QABDocumentMergeModel: no letter can be saved in %@: %@"), destination, problem);
+        return NoDestination;
+    }
 
     const QString stem = QABMergeCopy::stemForTimeStamp(QABMergeCopy::timeStamp(Clock::now()));
     for (qsizetype i = 0; i < contacts.size(); ++i) {
         if (m_stopping)
             return Stopped;
         progressBar.setValue(int(i) + 1);
-        const Expected<QString> copy = QABMergeCopy::copyTemplate(templateItem.path, destination, stem);
-        if (!copy)
-            return fail(RunFailed, progressBar, maximum, copy.error());
+        const QABMergeCopy::Copy copy = QABMergeCopy::copyTemplate(templateItem.path, destination, stem);
+        if (!copy.ok())
+            return fail(copy.failure == QABMergeCopy::Failure::Destination ? NoDestination : RunFailed, progressBar,
+                        maximum, copy.error);
 
         QString script;
         Threads::performOnMainThreadAndWait([&] {
             const QCKPersonPtr me = QCKAddressBook::sharedAddressBook()->me();
-            script = QABMergeScript::build(copy.value(),
+            script = QABMergeScript::build(copy.path,
                                            QABMergeFields::fieldsForContact(*contacts.at(i), me.get(), Clock::now()));
         });
-        if (const Status compiled = m_host.compile(script, copy.value()); !compiled)
+        if (const Status compiled = m_host.compile(script, copy.path); !compiled)
             return fail(CompileFailed, progressBar, maximum, compiled.error());
         if (const Status ran = m_host.execute(); !ran)
             return fail(RunFailed, progressBar, maximum, ran.error());
 
         if (createCommunication)
             Threads::performOnMainThreadAndWait(
-                [&] { storeDocumentRecord(templateItem, *contacts.at(i), copy.value()); });
+                [&] { storeDocumentRecord(templateItem, *contacts.at(i), copy.path); });
     }
     progressBar.setValue(maximum);
     return Merged;

@@ -32,6 +32,7 @@ public:
         RunFailed = -1,     // a letter could not be made or filled; the run stops at its contact
         CompileFailed = -2, // a letter's script did not compile; the run stops at its contact
         NoTemplate = -3,    // no file at the template's path; nothing is written
+        NoDestination = -4, // the destination folder cannot take the letters; the run stops there
         Stopped = 2,        // stopped before a letter by stop(); the letters made stay
     };
 

@@ -2,11 +2,12 @@
 
 #include "Platform/Expected.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
-// The copies of a merge run: named after the run's start, numbered in turn, and made with an
-// exclusive create, so an earlier letter is never written over.
+// The copies of a merge run: named after the run's start, numbered in turn, with the extension
+// of their format, and made with an exclusive create, so an earlier letter is never written over.
 class QABMergeCopy
 {
 public:
@@ -14,8 +15,24 @@ public:
     static QString timeStamp(const QDateTime &moment);
     // "merged_Contact-<time stamp>" with every blank removed.
     static QString stemForTimeStamp(const QString &timeStamp);
-    // Copies the template into `folder` under the first free name of stem + ".doc",
-    // stem + "-1.doc", "-2.doc" …, and answers the copy's full path. A name taken is skipped;
-    // any other failure answers an error and leaves no partial copy.
-    static Expected<QString> copyTemplate(const QString &templatePath, const QString &folder, const QString &stem);
+    // The extension of a letter by its content, so that the desktop opens it with the right
+    // program: ".docx", ".odt", ".rtf", ".txt"; ".doc" for old binary documents and the rest.
+    static QString extensionFor(const QByteArray &document);
+    // Why `folder` cannot take letters (it is missing, not a folder, or not writable); empty
+    // when it can.
+    static QString destinationProblem(const QString &folder);
+
+    // What went wrong with a copy: reading the template, or writing into the destination.
+    enum class Failure { Template, Destination };
+    struct Copy
+    {
+        QString path;
+        Failure failure = Failure::Template;
+        QString error; // empty when the copy was made
+        bool ok() const { return error.isEmpty(); }
+    };
+    // Copies the template into `folder` under the first free name of stem + extension,
+    // stem + "-1" + extension, "-2" …, and answers the copy's full path. A name taken is
+    // skipped; any other failure answers an error and leaves no partial copy.
+    static Copy copyTemplate(const QString &templatePath, const QString &folder, const QString &stem);
 };

@@ -16,6 +16,7 @@ const QString QABMergeTemplateList::NameKey = QStringLiteral("templateName");
 const QString QABMergeTemplateList::FileKey = QStringLiteral("templateFile");
 const QString QABMergeTemplateList::DisplayKey = QStringLiteral("templateDisplay");
 const QString QABMergeTemplateList::Marker = QStringLiteral("<!--NB-->");
+const QString QABMergeTemplateList::DefaultLetterExtension = QStringLiteral(".docx");
 
 QString QABMergeTemplateList::listPath()
 {
@@ -60,8 +61,8 @@ void QABMergeTemplateList::installDefaultLetters()
         return;
     }
     for (const QString &name : defaultLetterNames())
-        copyResource(QStringLiteral(":/DocumentMerge/%1.doc").arg(name),
-                     folder + u'/' + Strings::localized("CW7Strings", name) + QStringLiteral(".doc"));
+        copyResource(QStringLiteral(":/DocumentMerge/%1").arg(name) + DefaultLetterExtension,
+                     folder + u'/' + Strings::localized("CW7Strings", name) + DefaultLetterExtension);
 }
 
 void QABMergeTemplateList::installFieldGuide()
@@ -85,7 +86,7 @@ QVariantList QABMergeTemplateList::defaultEntries()
     const QString folder = templatesFolder();
     for (const QString &name : defaultLetterNames()) {
         const QString localized = Strings::localized("CW7Strings", name);
-        list.append(entry(localized, folder + u'/' + localized + QStringLiteral(".doc")));
+        list.append(entry(localized, folder + u'/' + localized + DefaultLetterExtension));
     }
     return list;
 }

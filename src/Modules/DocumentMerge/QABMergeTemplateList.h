@@ -16,6 +16,8 @@ public:
     static const QString FileKey;    // "templateFile"
     static const QString DisplayKey; // "templateDisplay"
     static const QString Marker;     // "<!--NB-->"
+    // The default letters are DOCX documents, named so that the desktop opens them as such.
+    static const QString DefaultLetterExtension; // ".docx"
 
     static QString listPath();
     // "~/Documents/<localized "Cardwell Document Merge Templates">".

@@ -55,7 +55,34 @@ Expected<QByteArray> readEntry(zip_t *archive, zip_uint64_t index)
     return bytes;
 }
 
+std::optional<QABMergeXmlFormat::Dialect> dialectOfArchive(zip_t *archive)
+{
+    if (zip_name_locate(archive, "word/document.xml", 0) >= 0)
+        return QABMergeXmlFormat::Dialect::WordprocessingML;
+    if (zip_name_locate(archive, "content.xml", 0) >= 0)
+        return QABMergeXmlFormat::Dialect::OpenDocument;
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<QABMergeXmlFormat::Dialect> QABMergeZipFormat::dialectOf(const QByteArray &document)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(document.constData(), zip_uint64_t(document.size()), 0, &error);
+    zip_error_fini(&error);
+    if (!source)
+        return std::nullopt;
+    zip_error_init(&error);
+    Archive archive(zip_open_from_source(source, ZIP_RDONLY, &error));
+    zip_error_fini(&error);
+    if (!archive) {
+        zip_source_free(source);
+        return std::nullopt;
+    }
+    return dialectOfArchive(archive.get());
+}
 
 Status QABMergeZipFormat::merge(const QString &path, const QList<QABMergeField> &replacements)
 {
@@ -68,13 +95,10 @@ Status QABMergeZipFormat::merge(const QString &path, const QList<QABMergeField> 
         zip_error_fini(&reason);
         return Status::failure(QStringLiteral("cannot open %1: %2").arg(path, text));
     }
-    QABMergeXmlFormat::Dialect dialect;
-    if (zip_name_locate(archive.get(), "word/document.xml", 0) >= 0)
-        dialect = QABMergeXmlFormat::Dialect::WordprocessingML;
-    else if (zip_name_locate(archive.get(), "content.xml", 0) >= 0)
-        dialect = QABMergeXmlFormat::Dialect::OpenDocument;
-    else
+    const std::optional<QABMergeXmlFormat::Dialect> found = dialectOfArchive(archive.get());
+    if (!found)
         return Status::failure(QStringLiteral("%1 is neither a DOCX nor an ODT document").arg(path));
+    const QABMergeXmlFormat::Dialect dialect = *found;
 
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t index = 0; index < count; ++index) {

@@ -8,7 +8,7 @@
 
 QString ICalCalendarSources::sourcesFolder()
 {
-    return Paths::home() + QStringLiteral("/Library/Application Support/iCal/Sources");
+    return Paths::calendarSourcesFolder();
 }
 
 QString ICalCalendarSources::calendarFilePath(const QString &key)

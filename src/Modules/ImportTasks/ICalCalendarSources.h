@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-// The calendars of the iCal folder layout: "~/Library/Application Support/iCal/Sources" holds one
+// The calendars of the iCal folder layout: "Calendars/Sources" of the data folder holds one
 // entry per calendar, whose "Info.plist" names it ("Key") and titles it ("Title"); its tasks are
 // in "<Key>.calendar/corestorage.ics" beside it. No Linux calendar program writes that layout,
 // so on most systems the list is empty. Pure logic: no widgets.
@@ -17,7 +17,7 @@ public:
         QHash<QString, QString> descriptions; // key to title
     };
 
-    // "~/Library/Application Support/iCal/Sources" of the home folder.
+    // "Calendars/Sources" of the data folder.
     static QString sourcesFolder();
     // The calendar file of a calendar key.
     static QString calendarFilePath(const QString &key);

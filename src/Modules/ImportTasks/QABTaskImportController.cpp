@@ -251,7 +251,7 @@ void QABTaskImportController::importVCalActivated()
     if (m_calendarFilePanel)
         return; // already on screen
     m_calendarFilePanel = std::make_unique<QFileDialog>(nullptr, tasks("Import tasks"),
-                                                        Paths::home() + QStringLiteral("/Library/Calendars"));
+                                                        Paths::folderOrHome(Paths::calendarsFolder()));
     QFileDialog *panel = m_calendarFilePanel.get();
     panel->setObjectName(QStringLiteral("calendarFilePanel"));
     // The program's own panel, so that it can be a sheet.

@@ -1,6 +1,7 @@
 // cardwell-crashcatcher: started with no arguments by Cardwell's crash handler. It records the
-// crash in ~/Library/Logs/Cardwell/Crashes.log (one line each, kept private to the user) and says
-// where on standard error, which is the crashed program's.
+// crash in "Crashes.log" of the program's logs folder, $XDG_STATE_HOME/Cardwell (by default
+// ~/.local/state/Cardwell), one line each, kept private to the user, and says where on standard
+// error, which is the crashed program's.
 
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +23,14 @@ std::string homeFolder()
     if (const passwd *pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
         return pw->pw_dir;
     return {};
+}
+
+// As the program's own paths: a variable that is unset, empty or relative stands for the default.
+std::string stateHome(const std::string &home)
+{
+    if (const char *state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
+        return state;
+    return home + "/.local/state";
 }
 
 bool makeFolders(const std::string &path)
@@ -46,11 +55,12 @@ int fail(const std::string &what)
 int main()
 {
     const std::string home = homeFolder();
-    if (home.empty()) {
+    const char *state = std::getenv("XDG_STATE_HOME");
+    if (home.empty() && !(state && state[0] == '/')) {
         errno = ENOENT;
         return fail("no home folder");
     }
-    const std::string folder = home + "/Library/Logs/Cardwell";
+    const std::string folder = stateHome(home) + "/Cardwell";
     if (!makeFolders(folder))
         return fail(folder);
     const std::string log = folder + "/Crashes.log";

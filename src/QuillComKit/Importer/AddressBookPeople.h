@@ -11,7 +11,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // Read-only look-ups of persons in the address-book database
-// (~/Library/Application Support/AddressBook/AddressBook.sqlite), through its view
+// ("AddressBook/AddressBook.sqlite" of the data folder), through its view
 // "person_names". Without a database there are no persons; a database that cannot be read makes
 // every look-up fail with the reason. One object serves one thread.
 class AddressBookPeople

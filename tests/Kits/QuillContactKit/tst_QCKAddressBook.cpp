@@ -124,7 +124,7 @@ private slots:
         QCKAddressBook *shared = QCKAddressBook::sharedAddressBook();
         QCOMPARE(QCKAddressBook::sharedAddressBook(), shared);
         QCOMPARE(QCKAddressBook::defaultDatabasePath(), Paths::addressBookFolder() + QStringLiteral("/AddressBook.sqlite"));
-        QVERIFY(QFileInfo::exists(QDir::homePath() + QStringLiteral("/Library/Application Support/AddressBook/AddressBook.sqlite")));
+        QVERIFY(QFileInfo::exists(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Cardwell/AddressBook/AddressBook.sqlite")));
         QVERIFY(shared->openProblem().isEmpty());
     }
 

@@ -7,6 +7,7 @@
 #include "Modules/DocumentMerge/QABDocumentMergeModel.h"
 #include "Modules/DocumentMerge/QABInProcessScriptHost.h"
 #include "Modules/DocumentMerge/QABMergeArrayController.h"
+#include "Modules/DocumentMerge/QABMergeCopy.h"
 #include "Modules/DocumentMerge/QABMergeFields.h"
 #include "Modules/DocumentMerge/QABMergeScript.h"
 #include "Modules/DocumentMerge/QABMergeTemplateList.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -163,12 +165,18 @@ private slots:
         const QString folder = QABMergeTemplateList::templatesFolder();
         QStringList files;
         for (const QString &name : defaultNames())
-            files << name + QStringLiteral(".doc");
+            files << name + QStringLiteral(".docx");
         files << QStringLiteral("MergesKeys.rtf");
         QStringList present = QDir(folder).entryList(QDir::Files);
         std::sort(files.begin(), files.end());
         QCOMPARE(present, files);
-        QVERIFY(QFileInfo(folder + QStringLiteral("/Blank letter.doc")).isWritable());
+        QVERIFY(QFileInfo(folder + QStringLiteral("/Blank letter.docx")).isWritable());
+        // Each file is named with the extension of its real format.
+        for (const QString &name : present) {
+            QFile file(folder + u'/' + name);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(QABMergeCopy::extensionFor(file.readAll()), u'.' + QFileInfo(name).suffix());
+        }
         QCOMPARE(popUpItems(controller.interface().mergeTemplatePopUpButton),
                  (defaultNames() + QStringList{QStringLiteral("-"), QStringLiteral("Add Template...")}));
         QVERIFY(controller.interface().mergeValidButton->isEnabled());
@@ -295,6 +303,18 @@ private slots:
         QFile::remove(letter);
         QCOMPARE(list->data(list->index(6), QABMergeArrayController::SubtitleColorRole).value<QColor>(), QColor(Qt::red));
 
+        // The file panel opens in the template's folder, or in the home folder once that is gone.
+        for (const QString &expected : {files.path(), Paths::home()}) {
+            if (expected == Paths::home())
+                QVERIFY(files.remove());
+            controller.editActivated();
+            controller.editChangedActivated();
+            QVERIFY(controller.openPanel());
+            QCOMPARE(controller.openPanel()->directory().absolutePath(), expected);
+            controller.openPanel()->reject();
+            controller.editCancelActivated();
+        }
+
         QVERIFY(!popUpItems(o.mergeTemplatePopUpButton).contains(QStringLiteral("Reminder")));
         controller.savePreferences();
         QCOMPARE(popUpItems(o.mergeTemplatePopUpButton).at(6), QStringLiteral("Reminder"));
@@ -332,10 +352,17 @@ private slots:
         QVERIFY(o.mergePanel->isVisible());
         QCOMPARE(o.mergePanel->windowModality(), Qt::WindowModal);
         QCOMPARE(o.mergeTitleTextField->text(), QStringLiteral("Merge a letter for 1 Contact"));
-        QCOMPARE(o.mergeFolderNameTextField->text(), Paths::home() + QStringLiteral("/Desktop"));
+        // The desktop when the home has one, else the home itself.
+        QVERIFY(!QFileInfo::exists(Paths::home() + QStringLiteral("/Desktop")));
+        QCOMPARE(o.mergeFolderNameTextField->text(), Paths::home());
         QVERIFY(!o.mergeCreateCommunicationButton->isChecked());
         QTest::keyClick(o.mergePanel, Qt::Key_Escape);
         QVERIFY(!o.mergePanel->isVisible());
+        QVERIFY(QDir().mkpath(Paths::home() + QStringLiteral("/Desktop")));
+        controller.activateMergeForContactsWindow({person(QStringLiteral("Ann"), QStringLiteral("Lee"))}, m_window.get());
+        QCOMPARE(o.mergeFolderNameTextField->text(), Paths::home() + QStringLiteral("/Desktop"));
+        controller.mergeCancelButtonActivated();
+        QDir(Paths::home() + QStringLiteral("/Desktop")).removeRecursively();
 
         UserDefaults::standardUserDefaults()->setBoolForKey(true, QStringLiteral("CreateCommunicationAfterMerge"));
         const QList<QCKPersonPtr> three{person(QStringLiteral("A"), QStringLiteral("B")),
@@ -388,19 +415,28 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QStringList>("letters");
+        QTest::addColumn<QString>("folder"); // below the destination; empty: the destination itself
         const QString error = QStringLiteral("An Error Occured During the Merge");
         QTest::newRow("merged") << 0 << 0 << 1 << QStringLiteral("Merge Complete")
                                 << QStringLiteral("The merge was successful.")
-                                << QStringList{QStringLiteral("Dear Ann Lee, from "), QStringLiteral("Dear Bo Ng, from ")};
+                                << QStringList{QStringLiteral("Dear Ann Lee, from "), QStringLiteral("Dear Bo Ng, from ")}
+                                << QString();
         QTest::newRow("compile fails")
             << 2 << 0 << -2 << error
             << QStringLiteral("Cardwell could not complete the merge operation because an internal error occured.")
-            << QStringList{QStringLiteral("Dear Ann Lee, from "), QStringLiteral("Dear ${contact.name}, from ${me.name}")};
+            << QStringList{QStringLiteral("Dear Ann Lee, from "), QStringLiteral("Dear ${contact.name}, from ${me.name}")}
+            << QString();
         QTest::newRow("run fails") << 0 << 1 << -1 << error
                                    << QStringLiteral("Cardwell could not complete the merge operation because a letter "
                                                      "could not be made. Templates must be DOCX, ODT, RTF or plain-text "
-                                                     "documents, and the destination folder must accept new files.")
-                                   << QStringList{QStringLiteral("Dear ${contact.name}, from ${me.name}")};
+                                                     "documents.")
+                                   << QStringList{QStringLiteral("Dear ${contact.name}, from ${me.name}")} << QString();
+        // The folder is named as the sheet shows it; %1 stands for the destination.
+        QTest::newRow("destination missing")
+            << 0 << 0 << -4 << error
+            << QStringLiteral("Cardwell could not complete the merge operation because the letters cannot be saved in "
+                              "\"%1\": the folder does not exist.")
+            << QStringList() << QStringLiteral("Desktop");
     }
 
     // The run goes on off the main thread behind the locked progress panel, then shows its result.
@@ -412,9 +448,11 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, status);
         QFETCH(QStringList, letters);
+        QFETCH(QString, folder);
 
         FakeClock clock(QDateTime(QDate(2006, 6, 15), QTime(15, 7, 30)));
         QTemporaryDir destination;
+        const QString lettersFolder = folder.isEmpty() ? destination.path() : destination.filePath(folder);
         const QString letter = destination.filePath(QStringLiteral("template.txt"));
         {
             QFile file(letter);
@@ -434,7 +472,7 @@ private slots:
         controller.activateMergeForContactsWindow(
             {person(QStringLiteral("Ann"), QStringLiteral("Lee")), person(QStringLiteral("Bo"), QStringLiteral("Ng"))},
             m_window.get());
-        o.mergeFolderNameTextField->setText(destination.path());
+        o.mergeFolderNameTextField->setText(lettersFolder);
         o.mergeCreateCommunicationButton->setChecked(true);
         QSignalSpy returned(&controller, &QABDocumentMergeController::mergeDidReturn);
         QSignalSpy shown(&controller, &QABDocumentMergeController::mergeResultShown);
@@ -456,16 +494,16 @@ private slots:
             screenshot(o.mergingPanel, QStringLiteral("merge-progress"));
 
         gate.release(2);
-        QVERIFY(returned.wait());
+        QVERIFY(!returned.isEmpty() || returned.wait());
         QCOMPARE(returned.first().first().toInt(), result);
-        QCOMPARE(o.mergeProgressBar->value(), o.mergeProgressBar->maximum());
+        QCOMPARE(o.mergeProgressBar->value(), result == -4 ? 1 : o.mergeProgressBar->maximum());
         QCOMPARE(o.mergeProgressBar->maximum(), 4);
         QVERIFY(shown.isEmpty());
         clock.advance(QABDocumentMergeController::ResultPauseMsecs);
         QTRY_COMPARE(shown.size(), 1);
 
         QCOMPARE(o.mergingTitleTextField->text(), title);
-        QCOMPARE(o.mergingStatusTextField->text(), status);
+        QCOMPARE(o.mergingStatusTextField->text(), status.contains(QStringLiteral("%1")) ? status.arg(lettersFolder) : status);
         QVERIFY(o.mergingStatusTextField->isVisible());
         QVERIFY(!o.mergeProgressBar->isVisible());
         QVERIFY(!o.mergingProgressTextField->isVisible());
@@ -475,11 +513,12 @@ private slots:
         else
             screenshot(o.mergingPanel, QStringLiteral("merge-progress-done"));
 
-        // The copies in contact order: the first without a number, then -1.
+        // The copies in contact order: the first without a number, then -1; plain text, as the
+        // template is.
         QStringList made;
-        for (const QString &name : {QStringLiteral("merged_Contact-06-15-06-03-07.doc"),
-                                    QStringLiteral("merged_Contact-06-15-06-03-07-1.doc")}) {
-            QFile file(destination.filePath(name));
+        for (const QString &name : {QStringLiteral("merged_Contact-06-15-06-03-07.txt"),
+                                    QStringLiteral("merged_Contact-06-15-06-03-07-1.txt")}) {
+            QFile file(lettersFolder + u'/' + name);
             if (file.open(QIODevice::ReadOnly))
                 made << QString::fromUtf8(file.readAll());
         }

@@ -42,6 +42,8 @@ public:
         journal << QStringLiteral("execute");
         if (onExecute)
             onExecute();
+        if (!removeAtExecute.isEmpty())
+            QDir(removeAtExecute).removeRecursively();
         if (int(contents.size()) == failExecuteAt)
             return Status::failure(QStringLiteral("run failed"));
         return Status::success();
@@ -50,6 +52,7 @@ public:
     int failCompileAt = 0; // the 1-based letter whose compile fails; 0 for none
     int failExecuteAt = 0;
     std::function<void()> onExecute;
+    QString removeAtExecute; // a folder that goes when a script runs
     QStringList journal;
     QList<QABMergeScript::Contents> contents;
 };
@@ -193,8 +196,9 @@ private slots:
                      {QStringLiteral("Welcome"), m_template}, contacts, m_letters, bar, records),
                  qint32(QABDocumentMergeModel::Merged));
 
-        const QStringList names{Stem + QStringLiteral(".doc"), Stem + QStringLiteral("-1.doc"),
-                                Stem + QStringLiteral("-2.doc")};
+        // The template is plain text, whatever its name: so are the letters.
+        const QStringList names{Stem + QStringLiteral(".txt"), Stem + QStringLiteral("-1.txt"),
+                                Stem + QStringLiteral("-2.txt")};
         const QStringList made = QDir(m_letters).entryList(QDir::Files);
         QCOMPARE(QSet<QString>(made.begin(), made.end()), QSet<QString>(names.begin(), names.end()));
         QCOMPARE(host.journal, QStringList({QStringLiteral("compile ") + names[0], QStringLiteral("execute"),
@@ -276,19 +280,46 @@ private slots:
         QCOMPARE(int(host.contents.size()), letters);
     }
 
-    // A letter that cannot be made stops the run at once, before any script.
-    void copyFails()
+    // A destination that cannot take letters is told apart from a letter that fails: checked
+    // before anything is written, and again for each copy.
+    void noDestination_data()
     {
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("missing") << QStringLiteral("missing");
+        QTest::newRow("a file") << QStringLiteral("Letter.docx");
+        QTest::newRow("none given") << QString();
+    }
+
+    void noDestination()
+    {
+        QFETCH(QString, destination);
         FakeHost host;
         FakeProgress bar;
         QABDocumentMergeModel model(host);
         QCOMPARE(model.createMergedFilesForTemplateMenuItemForContactsDestinationProgressBarCreateCommunication(
                      {QStringLiteral("Welcome"), m_template}, {person(QStringLiteral("Ann"), QStringLiteral("Lee"))},
-                     m_folder.filePath(QStringLiteral("missing")), bar, true),
-                 qint32(QABDocumentMergeModel::RunFailed));
+                     destination.isEmpty() ? destination : m_folder.filePath(destination), bar, true),
+                 qint32(QABDocumentMergeModel::NoDestination));
         QVERIFY(host.journal.isEmpty());
-        QCOMPARE(bar.value, bar.maximum);
+        QCOMPARE(bar.value, 1);
         QVERIFY(m_documents.stored.isEmpty());
+    }
+
+    void destinationGoneDuringTheRun()
+    {
+        FakeClock clock(QDateTime(QDate(2006, 6, 15), QTime(15, 7, 30)));
+        FakeHost host;
+        host.removeAtExecute = m_letters;
+        FakeProgress bar;
+        QABDocumentMergeModel model(host);
+        QCOMPARE(model.createMergedFilesForTemplateMenuItemForContactsDestinationProgressBarCreateCommunication(
+                     {QStringLiteral("Welcome"), m_template},
+                     {person(QStringLiteral("Ann"), QStringLiteral("Lee")), person(QStringLiteral("Bob"), QStringLiteral("Ray"))},
+                     m_letters, bar, true),
+                 qint32(QABDocumentMergeModel::NoDestination));
+        QCOMPARE(host.journal, (QStringList{QStringLiteral("compile ") + Stem + QStringLiteral(".txt"), QStringLiteral("execute")}));
+        QCOMPARE(bar.value, bar.maximum);
+        QCOMPARE(m_documents.stored.size(), 1);
     }
 
     // The own card's fields come from the address book's "me".

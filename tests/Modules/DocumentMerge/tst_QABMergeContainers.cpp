@@ -1,4 +1,5 @@
 #include "Modules/DocumentMerge/QABInProcessScriptHost.h"
+#include "Modules/DocumentMerge/QABMergeCopy.h"
 #include "Modules/DocumentMerge/QABMergeScript.h"
 #include "TestMain.h"
 
@@ -218,6 +219,50 @@ private slots:
             ? "Ann, whose note says $\\{contact.city\\} lives in Lyon"
             : "Ann, whose note says ${contact.city} lives in Lyon";
         QVERIFY2(merged.contains(expected), merged);
+    }
+
+    // A letter is named by what it holds, whatever the template's own name says.
+    void extensionByFormat_data()
+    {
+        QTest::addColumn<QList<Entry>>("entries"); // empty: the bytes are the file
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("extension");
+        const QByteArray none;
+        QTest::newRow("docx") << QList<Entry>{{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", "<w:document/>"}}
+                              << none << QStringLiteral(".docx");
+        QTest::newRow("odt") << QList<Entry>{{"mimetype", "application/vnd.oasis.opendocument.text", true},
+                                             {"content.xml", "<o:document-content/>"}}
+                             << none << QStringLiteral(".odt");
+        QTest::newRow("other container") << QList<Entry>{{"other.xml", "<a/>"}} << none << QStringLiteral(".doc");
+        QTest::newRow("rtf") << QList<Entry>{} << QByteArray("{\\rtf1\\ansi Dear ${contact.name}\\par}")
+                             << QStringLiteral(".rtf");
+        QTest::newRow("text") << QList<Entry>{} << QByteArray("\xEF\xBB\xBF" "Dear ${contact.name}\r\n")
+                              << QStringLiteral(".txt");
+        QTest::newRow("old binary document") << QList<Entry>{} << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10)
+                                             << QStringLiteral(".doc");
+        QTest::newRow("broken zip") << QList<Entry>{} << QByteArray("PK\x03\x04\0\0", 6) << QStringLiteral(".doc");
+    }
+
+    void extensionByFormat()
+    {
+        QFETCH(QList<Entry>, entries);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, extension);
+        QTemporaryDir folder;
+        const QString templatePath = folder.filePath(QStringLiteral("template.doc"));
+        if (entries.isEmpty()) {
+            QFile file(templatePath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        } else {
+            makeZip(templatePath, entries);
+        }
+        QFile file(templatePath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QABMergeCopy::extensionFor(file.readAll()), extension);
+        const QABMergeCopy::Copy copy = QABMergeCopy::copyTemplate(templatePath, folder.path(), QStringLiteral("merged_Contact-x"));
+        QVERIFY2(copy.ok(), qPrintable(copy.error));
+        QCOMPARE(copy.path, folder.filePath(QStringLiteral("merged_Contact-x") + extension));
     }
 
     void brokenContainers_data()

@@ -233,9 +233,9 @@ private slots:
 
         QStringList made;
         for (int i = 0; i < 2; ++i) {
-            const Expected<QString> copy = QABMergeCopy::copyTemplate(templatePath, folder.path(), stem);
-            QVERIFY2(copy.ok(), qPrintable(copy.error()));
-            made << copy.value();
+            const QABMergeCopy::Copy copy = QABMergeCopy::copyTemplate(templatePath, folder.path(), stem);
+            QVERIFY2(copy.ok(), qPrintable(copy.error));
+            made << copy.path;
         }
         QCOMPARE(made, QStringList({folder.filePath(stem + QStringLiteral("-2.doc")),
                                     folder.filePath(stem + QStringLiteral("-4.doc"))}));
@@ -252,15 +252,33 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString stem = QStringLiteral("merged_Contact-x");
-        QVERIFY(!QABMergeCopy::copyTemplate(folder.filePath(QStringLiteral("none.doc")), folder.path(), stem).ok());
+        const QABMergeCopy::Copy noTemplate =
+            QABMergeCopy::copyTemplate(folder.filePath(QStringLiteral("none.doc")), folder.path(), stem);
+        QVERIFY(!noTemplate.ok());
+        QCOMPARE(noTemplate.failure, QABMergeCopy::Failure::Template);
         const QString templatePath = folder.filePath(QStringLiteral("letter.doc"));
         QFile file(templatePath);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        const Expected<QString> missing =
+        const QABMergeCopy::Copy missing =
             QABMergeCopy::copyTemplate(templatePath, folder.filePath(QStringLiteral("no such folder")), stem);
         QVERIFY(!missing.ok());
-        QVERIFY(missing.error().contains(QStringLiteral("no such folder")));
+        QCOMPARE(missing.failure, QABMergeCopy::Failure::Destination);
+        QVERIFY(missing.error.contains(QStringLiteral("no such folder")));
+    }
+
+    // Why a folder cannot take letters; nothing when it can.
+    void destinationProblems()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(QABMergeCopy::destinationProblem(folder.path()).isEmpty());
+        QCOMPARE(QABMergeCopy::destinationProblem(folder.filePath(QStringLiteral("none"))),
+                 QStringLiteral("the folder does not exist"));
+        QCOMPARE(QABMergeCopy::destinationProblem(QString()), QStringLiteral("the folder does not exist"));
+        QFile file(folder.filePath(QStringLiteral("file")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(QABMergeCopy::destinationProblem(file.fileName()), QStringLiteral("it is not a folder"));
     }
 };
 

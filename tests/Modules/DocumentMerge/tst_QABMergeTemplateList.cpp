@@ -24,9 +24,9 @@ private slots:
         QCOMPARE(names, QABMergeTemplateList::defaultLetterNames());
         const QVariantMap first = list.first().toMap();
         QCOMPARE(first.value(QABMergeTemplateList::FileKey).toString(),
-                 Paths::home() + QStringLiteral("/Documents/Cardwell Document Merge Templates/Bounced Check letter.doc"));
+                 Paths::home() + QStringLiteral("/Documents/Cardwell Document Merge Templates/Bounced Check letter.docx"));
         QCOMPARE(first.value(QABMergeTemplateList::DisplayKey).toString(),
-                 QStringLiteral("Bounced Check letter<!--NB-->Bounced Check letter.doc"));
+                 QStringLiteral("Bounced Check letter<!--NB-->Bounced Check letter.docx"));
         QVERIFY(!QFile::exists(path));
     }
 

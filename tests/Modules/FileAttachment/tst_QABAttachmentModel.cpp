@@ -34,7 +34,7 @@ private slots:
     void defaultPathIsInTheDataFolder()
     {
         QCOMPARE(QABAttachmentModel::defaultPath(),
-                 Paths::home() + QStringLiteral("/Library/Application Support/Cardwell/AttachedPathes.plist"));
+                 QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Cardwell/AttachedPathes.plist"));
         QCOMPARE(QABAttachmentModel::categoryKey(), QStringLiteral("All Attachments"));
     }
 

@@ -256,8 +256,15 @@ private slots:
         QVERIFY(!controller->calendarFilePanel() && !controller->openPanel() &&
                 !controller->importICalPanel()->isVisible());
 
-        // Return takes row 0: the calendar file panel, several files of two types, in ~/Library/Calendars.
-        QVERIFY(QDir().mkpath(QDir::home().filePath(QStringLiteral("Library/Calendars"))));
+        // Return takes row 0: the calendar file panel, several files of two types, in the
+        // calendars folder; the home folder while there is none.
+        QDir(Paths::calendarsFolder()).removeRecursively();
+        controller->import(nullptr);
+        QTest::keyClick(sheet, Qt::Key_Return);
+        QVERIFY(controller->calendarFilePanel());
+        QCOMPARE(controller->calendarFilePanel()->directory().absolutePath(), QDir::homePath());
+        controller->calendarFilePanel()->reject();
+        QVERIFY(QDir().mkpath(Paths::calendarsFolder()));
         controller->choiceMatrix()->button(QABTaskImportController::TextFile)->setChecked(true);
         controller->import(nullptr);
         QCOMPARE(controller->choiceMatrix()->checkedId(), int(QABTaskImportController::CalendarFiles));
@@ -268,7 +275,7 @@ private slots:
         QCOMPARE(files->windowModality(), Qt::WindowModal);
         QCOMPARE(files->fileMode(), QFileDialog::ExistingFiles);
         QVERIFY(files->nameFilters().join(u' ').contains(QLatin1String("(*.vcs *.ics)")));
-        QCOMPARE(files->directory().absolutePath(), QDir::home().filePath(QStringLiteral("Library/Calendars")));
+        QCOMPARE(files->directory().absolutePath(), Paths::calendarsFolder());
         files->reject();
         QVERIFY(!controller->calendarFilePanel());
 
@@ -341,7 +348,7 @@ private slots:
     void threeTodosWithReminders()
     {
         FakeClock clock(QDateTime(QDate(2026, 3, 1), QTime(9, 0), QTimeZone::utc()));
-        const QString path = writeFile(QStringLiteral("Library/Calendars/three.ics"), ThreeTodos);
+        const QString path = writeFile(QDir::home().relativeFilePath(Paths::calendarsFolder() + QStringLiteral("/three.ics")), ThreeTodos);
         QVERIFY(!path.isEmpty());
         ProgressWatch watch(controller, &shell.window);
         watch.onValue = [this](int value) {

@@ -282,8 +282,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, enabled);
         QFETCH(QString, warning);
-        QVERIFY(QDir().mkpath(Paths::home() + QStringLiteral("/Library/Calendars")));
-        QFile existing(Paths::home() + QStringLiteral("/Library/Calendars/Home.ics"));
+        QVERIFY(QDir().mkpath(Paths::calendarsFolder()));
+        QFile existing(Paths::calendarsFolder() + QStringLiteral("/Home.ics"));
         QVERIFY(existing.open(QIODevice::WriteOnly));
         existing.close();
         pane().taskPrefSyncButton->setChecked(true);

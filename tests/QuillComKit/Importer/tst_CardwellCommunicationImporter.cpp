@@ -51,6 +51,7 @@ HostRun runHost(const QString &file, const QString &contentType = {}, const QStr
     if (!home.isEmpty()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", home);
+        environment.insert("XDG_DATA_HOME", home + "/.local/share");
         host.setProcessEnvironment(environment);
     }
     QStringList arguments{"-g", Importer};
@@ -332,7 +333,7 @@ private slots:
 
         // A database without the names view: each look-up is logged and the others go on.
         QTemporaryDir otherHome;
-        const QString book = otherHome.filePath("Library/Application Support/AddressBook/AddressBook.sqlite");
+        const QString book = otherHome.filePath(".local/share/Cardwell/AddressBook/AddressBook.sqlite");
         QVERIFY(QDir().mkpath(QFileInfo(book).absolutePath()));
         sqlite3 *db = nullptr;
         QVERIFY(sqlite3_open(QFile::encodeName(book).constData(), &db) == SQLITE_OK);

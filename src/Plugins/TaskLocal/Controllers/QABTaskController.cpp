@@ -340,7 +340,7 @@ void QABTaskController::calendarCheck()
         warning = tasksString("Please, enter a calendar name.");
     else if (name.contains(u'/') || name.startsWith(u'.') || name.contains(QChar(0)))
         warning = tasksString("A calendar name cannot hold \"/\" nor begin with \".\".");
-    else if (QFileInfo::exists(Paths::home() + QStringLiteral("/Library/Calendars/") + name + QStringLiteral(".ics")))
+    else if (QFileInfo::exists(Paths::calendarsFolder() + u'/' + name + QStringLiteral(".ics")))
         warning = tasksString("This calendar already exists, if you use it your data will be erased after each copy of tasks.");
 
     p.taskPrefCalendarAddToICalButton->setEnabled(warning.isEmpty());

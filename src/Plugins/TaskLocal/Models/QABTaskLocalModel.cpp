@@ -107,8 +107,7 @@ QString QABTaskLocalModel::calendarPath()
 
 QString QABTaskLocalModel::calendarCopyFolder()
 {
-    return Paths::home() +
-           QStringLiteral("/Library/Application Support/iCal/Sources/com_cobalt_wren_cardwell.calendar");
+    return Paths::calendarSourcesFolder() + QStringLiteral("/com_cobalt_wren_cardwell.calendar");
 }
 
 QString QABTaskLocalModel::calendarCopyPath()
