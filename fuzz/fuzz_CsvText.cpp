@@ -1,6 +1,6 @@
 // Tab-separated files come from other programs in any encoding: the first byte picks the
 // encoding the user chose, the rest is the file. Decoding falls back rather than fails, and
-// the records must agree with the number of columns.
+// the records must agree with the number of columns, none dropped or made past the text.
 #include "Modules/ImportContacts/CsvTextReader.h"
 
 #include <algorithm>
@@ -18,12 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                                        TextEncoding::UTF16};
     const TextEncoding::Encoding encoding = encodings[data[0] % (sizeof encodings / sizeof encodings[0])];
     const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
-    const QString text = CsvTextReader::decode(bytes, encoding);
-    if (!bytes.isEmpty() && text.isEmpty()) {
-        std::fprintf(stderr, "%zu bytes decoded to nothing\n", size_t(bytes.size()));
+    // A byte-order mark alone is empty text: no check on what decoding gives.
+    const CsvText parsed = CsvTextReader::parse(CsvTextReader::decode(bytes, encoding));
+    if (parsed.rows.isEmpty()) {
+        std::fprintf(stderr, "a text without any record\n");
         std::abort();
     }
-    const CsvText parsed = CsvTextReader::parse(text);
     int widest = 0;
     for (const QStringList &row : parsed.rows)
         widest = std::max(widest, int(row.size()));
