@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QString text(const char *key)
@@ -202,7 +204,7 @@ QABSmartListDatasource::rulesForElement(const QCKSearchElementPtr &element)
     }
     if (list.isEmpty())
         return std::nullopt;
-    return QPair{list, !element->isConjunction() || element->conjunction() == QCKSearchConjunction::And};
+    return std::make_pair(list, !element->isConjunction() || element->conjunction() == QCKSearchConjunction::And);
 }
 
 void QABSmartListDatasource::setEditionData(const QCKSmartGroupPtr &group)

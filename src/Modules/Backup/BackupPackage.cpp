@@ -106,6 +106,34 @@ Status copyEntry(const QString &source, const QString &target, const BackupPacka
     return Status::success();
 }
 
+Status measureEntry(const QString &source, const BackupPackage::CopyLimits &limits, qint64 *total, bool topLevel)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(source).constData(), &info) != 0)
+        return Status::failure(QStringLiteral("cannot read %1: %2").arg(source, systemError()));
+    if (S_ISREG(info.st_mode)) {
+        *total += qint64(info.st_size);
+        if (limits.maxBytes >= 0 && *total > limits.maxBytes)
+            return Status::failure(QStringLiteral("the backup is larger than %1 bytes").arg(limits.maxBytes));
+        return Status::success();
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        if (limits.refuseOtherThanFilesAndFolders)
+            return Status::failure(QStringLiteral("%1 is not a regular file or folder").arg(source));
+        return Status::success();
+    }
+    const QStringList names =
+        QDir(source).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        if (topLevel && limits.skippedNames.contains(name))
+            continue;
+        const Status measured = measureEntry(source + u'/' + name, limits, total, false);
+        if (!measured)
+            return measured;
+    }
+    return Status::success();
+}
+
 Status checkMember(const QString &path, BackupPackage::MemberKind kind,
                    const std::function<Status(const QString &)> &checkCommunications)
 {
@@ -175,8 +203,26 @@ Status BackupPackage::checkPackageFolder(const QString &given)
     return Status::success();
 }
 
+Expected<qint64> BackupPackage::measure(const QString &source, const CopyLimits &limits)
+{
+    qint64 total = 0;
+    const Status measured = measureEntry(source, limits, &total, true);
+    if (!measured)
+        return Expected<qint64>::failure(measured.error());
+    return total;
+}
+
 Status BackupPackage::copy(const QString &source, const QString &target, const CopyLimits &limits, qint64 *copiedBytes)
 {
+    if (limits.maxBytes >= 0 || limits.freeBytes >= 0) {
+        const Expected<qint64> needed = measure(source, limits);
+        if (!needed)
+            return Status::failure(needed.error());
+        if (limits.freeBytes >= 0 && needed.value() > limits.freeBytes)
+            return Status::failure(QStringLiteral("the backup holds %1 bytes and the disk it is copied to has only %2 bytes free")
+                                       .arg(needed.value())
+                                       .arg(limits.freeBytes));
+    }
     qint64 ignored = 0;
     return copyEntry(source, target, limits, copiedBytes ? copiedBytes : &ignored, true);
 }

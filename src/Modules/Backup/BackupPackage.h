@@ -47,11 +47,20 @@ public:
         // Names of top-level entries left out.
         QStringList skippedNames;
         qint64 maxBytes = -1; // no limit when negative
+        // The room left on the target's file system; not checked when negative.
+        qint64 freeBytes = -1;
         const std::atomic_bool *cancelled = nullptr;
     };
     // Copies the file or folder `source` to `target` (which must not exist), regular files and
-    // folders only, folders 0700 and files 0600. `copiedBytes` is added to.
+    // folders only, folders 0700 and files 0600. `copiedBytes` is added to. With a size limit or
+    // the room known, the sizes of what would be copied are summed first, and a copy that
+    // cannot fit is refused before anything is written.
     static Status copy(const QString &source, const QString &target, const CopyLimits &limits, qint64 *copiedBytes);
+
+    // The bytes the regular files under `source` hold (their sizes, as a sparse file would be
+    // copied), with the copy's rules for what is left out or refused; summing stops past
+    // `limits.maxBytes`.
+    static Expected<qint64> measure(const QString &source, const CopyLimits &limits);
 
     // Checks each member present in a copy of a package; the first bad one is named. The record
     // archives of "Communications" are checked by `checkCommunications` (none: not checked).

@@ -26,6 +26,7 @@
 #include <QFutureWatcher>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QStorageInfo>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -131,7 +132,13 @@ QABDBBackupController *QABDBBackupController::sharedInstance()
     return instance;
 }
 
-QABDBBackupController::QABDBBackupController() = default;
+QABDBBackupController::QABDBBackupController()
+    : freeBytesAt([](const QString &path) {
+          const QStorageInfo volume(path);
+          return volume.isValid() ? volume.bytesAvailable() : qint64(-1);
+      })
+{
+}
 QABDBBackupController::~QABDBBackupController() = default;
 
 bool QABDBBackupController::isBusy() const
@@ -458,11 +465,15 @@ void QABDBBackupController::validationReturnCode(int returnCode)
     const QString staged = restore.staged;
     const std::atomic_bool *cancelled = &restore.cancelled;
     auto badMember = std::make_shared<QString>();
+    const std::function<qint64(const QString &)> freeBytes = freeBytesAt;
+    const QString work = restore.work;
     runOnWorker(
-        [package, staged, cancelled, checker, badMember] {
+        [package, staged, cancelled, checker, badMember, freeBytes, work] {
             BackupPackage::CopyLimits limits;
             limits.refuseOtherThanFilesAndFolders = true;
             limits.maxBytes = MaxPackageBytes;
+            // Summed before anything is copied: a package that cannot fit never fills the disk.
+            limits.freeBytes = freeBytes(work);
             limits.cancelled = cancelled;
             const Status copied = BackupPackage::copy(package, staged, limits, nullptr);
             if (!copied)

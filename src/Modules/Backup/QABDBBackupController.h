@@ -76,6 +76,9 @@ public:
     QString restoredFile;
     // How long the address book may take to announce its reload after a revert.
     int suicideReloadTimeoutMs = 60000;
+    // The bytes free on the file system that holds `path` (a restore's copy goes beside the
+    // data folder); -1 when unknown.
+    std::function<qint64(const QString &path)> freeBytesAt;
     // The progress window of the work under way; null when idle.
     QPointer<BackupProgressDialog> progress;
 

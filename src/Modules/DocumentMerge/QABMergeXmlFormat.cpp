@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -19,25 +20,6 @@ std::pair<std::string, std::string> splitName(const char *name)
     if (!colon)
         return {std::string(), std::string(name)};
     return {std::string(name, size_t(colon - name)), std::string(colon + 1)};
-}
-
-// The namespace an element's prefix stands for, from the xmlns declarations in scope.
-std::string namespaceOf(pugi::xml_node element)
-{
-    const std::string prefix = splitName(element.name()).first;
-    const std::string attribute = prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix;
-    for (pugi::xml_node node = element; node; node = node.parent()) {
-        if (node.type() != pugi::node_element)
-            continue;
-        if (const pugi::xml_attribute declared = node.attribute(attribute.c_str()))
-            return declared.value();
-    }
-    return {};
-}
-
-bool is(pugi::xml_node node, const char *uri, const char *localName)
-{
-    return node.type() == pugi::node_element && splitName(node.name()).second == localName && namespaceOf(node) == uri;
 }
 
 // One piece of a paragraph's text: a w:t element, or a text node of an ODT paragraph.
@@ -61,48 +43,115 @@ struct Holder
     }
 };
 
-class Paragraphs
+// A paragraph with its text pieces in reading order, those of nested paragraphs left out.
+struct Paragraph
+{
+    pugi::xml_node node;
+    std::vector<Holder> holders;
+};
+
+// The paragraphs of a part in document order, found in one walk without recursion: templates
+// come from anywhere, and one nested a few hundred thousand levels deep must neither exhaust
+// the stack nor cost more than its size. Each element's namespace comes from the xmlns
+// declarations in scope, kept as the walk enters and leaves elements.
+class ParagraphWalk
 {
 public:
-    explicit Paragraphs(QABMergeXmlFormat::Dialect dialect) : m_dialect(dialect) {}
-
-    bool isParagraph(pugi::xml_node node) const
+    ParagraphWalk(QABMergeXmlFormat::Dialect dialect, pugi::xml_node root)
+        : m_wordprocessing(dialect == QABMergeXmlFormat::Dialect::WordprocessingML)
     {
-        if (m_dialect == QABMergeXmlFormat::Dialect::WordprocessingML)
-            return is(node, WordNamespace, "p");
-        return is(node, TextNamespace, "p") || is(node, TextNamespace, "h");
-    }
-
-    // The paragraph's text pieces in reading order, leaving out nested paragraphs.
-    std::vector<Holder> holders(pugi::xml_node paragraph) const
-    {
-        std::vector<Holder> found;
-        collect(paragraph, found);
-        return found;
-    }
-
-    bool wordprocessing() const { return m_dialect == QABMergeXmlFormat::Dialect::WordprocessingML; }
-
-private:
-    void collect(pugi::xml_node node, std::vector<Holder> &found) const
-    {
-        for (pugi::xml_node child : node.children()) {
-            if (isParagraph(child))
+        pugi::xml_node node = root.first_child();
+        while (node) {
+            if (enter(node) && node.first_child()) {
+                node = node.first_child();
                 continue;
-            if (wordprocessing()) {
-                if (is(child, WordNamespace, "t"))
-                    found.push_back({child, true});
-                else if (child.type() == pugi::node_element)
-                    collect(child, found);
-            } else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-                found.push_back({child, false});
-            } else if (child.type() == pugi::node_element) {
-                collect(child, found);
             }
+            // Leave the node, then each ancestor that has no later sibling.
+            while (node && node != root) {
+                leave(node);
+                if (node.next_sibling()) {
+                    node = node.next_sibling();
+                    break;
+                }
+                node = node.parent();
+            }
+            if (node == root)
+                break;
         }
     }
 
-    QABMergeXmlFormat::Dialect m_dialect;
+    bool wordprocessing() const { return m_wordprocessing; }
+    std::vector<Paragraph> paragraphs;
+
+private:
+    struct Open
+    {
+        size_t declarations; // prefixes it declared, at the end of m_declared
+        long paragraph;      // whose text its content is, -1 for none
+    };
+
+    // The paragraph whose text the content of the innermost open element is.
+    long current() const { return m_open.empty() ? -1 : m_open.back().paragraph; }
+
+    // Takes `node` in; true when it is an element whose children are to be walked.
+    bool enter(pugi::xml_node node)
+    {
+        const pugi::xml_node_type type = node.type();
+        if (type == pugi::node_pcdata || type == pugi::node_cdata) {
+            if (!m_wordprocessing && current() >= 0)
+                paragraphs[size_t(current())].holders.push_back({node, false});
+            return false;
+        }
+        if (type != pugi::node_element)
+            return false;
+        size_t declarations = 0;
+        for (pugi::xml_attribute attribute : node.attributes()) {
+            const char *name = attribute.name();
+            if (std::strncmp(name, "xmlns", 5) != 0 || (name[5] != '\0' && name[5] != ':'))
+                continue;
+            const std::string prefix = name[5] == ':' ? std::string(name + 6) : std::string();
+            m_scope[prefix].push_back(attribute.value());
+            m_declared.push_back(prefix);
+            ++declarations;
+        }
+        const auto [prefix, localName] = splitName(node.name());
+        const auto uri = m_scope.find(prefix);
+        const char *ns = uri == m_scope.end() || uri->second.empty() ? "" : uri->second.back();
+        long paragraph = current();
+        if (isParagraph(ns, localName)) {
+            paragraph = long(paragraphs.size());
+            paragraphs.push_back({node, {}});
+        } else if (m_wordprocessing && localName == "t" && std::strcmp(ns, WordNamespace) == 0) {
+            if (paragraph >= 0)
+                paragraphs[size_t(paragraph)].holders.push_back({node, true});
+            paragraph = -1; // a text run's content is no further piece
+        }
+        m_open.push_back({declarations, paragraph});
+        return true;
+    }
+
+    void leave(pugi::xml_node node)
+    {
+        if (node.type() != pugi::node_element)
+            return;
+        for (size_t i = 0; i < m_open.back().declarations; ++i) {
+            m_scope[m_declared.back()].pop_back();
+            m_declared.pop_back();
+        }
+        m_open.pop_back();
+    }
+
+    bool isParagraph(const char *ns, const std::string &localName) const
+    {
+        if (m_wordprocessing)
+            return localName == "p" && std::strcmp(ns, WordNamespace) == 0;
+        return (localName == "p" || localName == "h") && std::strcmp(ns, TextNamespace) == 0;
+    }
+
+    bool m_wordprocessing;
+    std::vector<Open> m_open;
+    std::unordered_map<std::string, std::vector<const char *>> m_scope;
+    std::vector<std::string> m_declared;
 };
 
 std::string prefixed(pugi::xml_node like, const char *localName)
@@ -112,11 +161,10 @@ std::string prefixed(pugi::xml_node like, const char *localName)
 }
 
 // Puts `lines` where `holder` stands: the first line in it, each later one after a break.
-void writeLines(const Paragraphs &paragraphs, pugi::xml_node paragraph, const Holder &holder,
-                const std::vector<std::string> &lines)
+void writeLines(bool wordprocessing, pugi::xml_node paragraph, const Holder &holder, const std::vector<std::string> &lines)
 {
     holder.setText(lines.front());
-    if (paragraphs.wordprocessing()) {
+    if (wordprocessing) {
         pugi::xml_node after = holder.node;
         for (size_t i = 1; i < lines.size(); ++i) {
             pugi::xml_node lineBreak = after.parent().insert_child_after(prefixed(holder.node, "br").c_str(), after);
@@ -149,10 +197,10 @@ std::vector<std::string> splitLines(const QString &value)
 
 // Replaces the placeholders found in the paragraph's text, from the last one back, so the
 // holders and offsets of earlier ones stay right and no value is searched.
-void replaceInParagraph(const Paragraphs &paragraphs, pugi::xml_node paragraph, const QABMergeMatcher &matcher,
+void replaceInParagraph(bool wordprocessing, const Paragraph &paragraph, const QABMergeMatcher &matcher,
                         const std::vector<std::vector<std::string>> &valueLines)
 {
-    const std::vector<Holder> holders = paragraphs.holders(paragraph);
+    const std::vector<Holder> &holders = paragraph.holders;
     std::string text;
     std::vector<size_t> starts;
     for (const Holder &holder : holders) {
@@ -175,7 +223,7 @@ void replaceInParagraph(const Paragraphs &paragraphs, pugi::xml_node paragraph, 
                 std::vector<std::string> lines = valueLines[size_t(match->field)];
                 lines.front() = before + lines.front();
                 lines.back() += after;
-                writeLines(paragraphs, paragraph, holders[i], lines);
+                writeLines(wordprocessing, paragraph.node, holders[i], lines);
             } else {
                 holders[i].setText(after);
             }
@@ -201,27 +249,13 @@ Expected<QByteArray> QABMergeXmlFormat::merge(const QByteArray &part, Dialect di
     if (!parsed)
         return Expected<QByteArray>::failure(QStringLiteral("the document's XML cannot be read: %1")
                                                  .arg(QString::fromUtf8(parsed.description())));
-    const Paragraphs paragraphs(dialect);
-    std::vector<pugi::xml_node> all;
-    struct Walker : pugi::xml_tree_walker
-    {
-        const Paragraphs &paragraphs;
-        std::vector<pugi::xml_node> &found;
-        Walker(const Paragraphs &p, std::vector<pugi::xml_node> &f) : paragraphs(p), found(f) {}
-        bool for_each(pugi::xml_node &node) override
-        {
-            if (paragraphs.isParagraph(node))
-                found.push_back(node);
-            return true;
-        }
-    } walker(paragraphs, all);
-    document.traverse(walker);
+    const ParagraphWalk walk(dialect, document);
     const QABMergeMatcher matcher(replacements);
     std::vector<std::vector<std::string>> lines;
     for (const QABMergeField &field : replacements)
         lines.push_back(splitLines(field.value));
-    for (pugi::xml_node paragraph : all)
-        replaceInParagraph(paragraphs, paragraph, matcher, lines);
+    for (const Paragraph &paragraph : walk.paragraphs)
+        replaceInParagraph(walk.wordprocessing(), paragraph, matcher, lines);
     Writer writer;
     document.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
     return writer.bytes;

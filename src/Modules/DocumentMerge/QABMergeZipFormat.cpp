@@ -13,7 +13,11 @@
 
 namespace {
 
-constexpr zip_uint64_t MaxPartSize = 64 * 1024 * 1024;
+// What a letter may ask to be filled: far above any real letter, and small enough that a
+// crafted one costs seconds, not minutes and gigabytes. Checked on the sizes the archive
+// declares before anything is read; a part that holds more than it declares cannot be read.
+constexpr zip_uint64_t MaxMergedBytes = 64 * 1024 * 1024;
+constexpr int MaxMergedParts = 256;
 
 struct ArchiveCloser
 {
@@ -42,8 +46,6 @@ Expected<QByteArray> readEntry(zip_t *archive, zip_uint64_t index)
     zip_stat_init(&stat);
     if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
         return Result::failure(zipError(archive));
-    if (stat.size > MaxPartSize)
-        return Result::failure(QStringLiteral("a part of the document is too large"));
     zip_file_t *file = zip_fopen_index(archive, index, 0);
     if (!file)
         return Result::failure(zipError(archive));
@@ -101,11 +103,27 @@ Status QABMergeZipFormat::merge(const QString &path, const QList<QABMergeField> 
     const QABMergeXmlFormat::Dialect dialect = *found;
 
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    QList<zip_uint64_t> parts;
+    zip_uint64_t total = 0;
     for (zip_int64_t index = 0; index < count; ++index) {
         const char *name = zip_get_name(archive.get(), zip_uint64_t(index), 0);
         if (!name || !isMergedPart(QString::fromUtf8(name), dialect))
             continue;
-        Expected<QByteArray> part = readEntry(archive.get(), zip_uint64_t(index));
+        if (parts.size() == MaxMergedParts)
+            return Status::failure(QStringLiteral("%1: the document has more than %2 parts to fill")
+                                       .arg(path).arg(MaxMergedParts));
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive.get(), zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+            return Status::failure(QStringLiteral("%1: %2").arg(path, zipError(archive.get())));
+        if (stat.size > MaxMergedBytes - total)
+            return Status::failure(QStringLiteral("%1: the document's parts to fill hold more than %2 MiB")
+                                       .arg(path).arg(MaxMergedBytes / (1024 * 1024)));
+        total += stat.size;
+        parts.append(zip_uint64_t(index));
+    }
+    for (const zip_uint64_t index : std::as_const(parts)) {
+        Expected<QByteArray> part = readEntry(archive.get(), index);
         if (!part)
             return Status::failure(QStringLiteral("%1: %2").arg(path, part.error()));
         Expected<QByteArray> merged = QABMergeXmlFormat::merge(part.value(), dialect, replacements);
@@ -123,7 +141,7 @@ Status QABMergeZipFormat::merge(const QString &path, const QList<QABMergeField> 
             std::free(copy);
             return Status::failure(QStringLiteral("%1: %2").arg(path, zipError(archive.get())));
         }
-        if (zip_file_replace(archive.get(), zip_uint64_t(index), source, ZIP_FL_ENC_UTF_8) != 0) {
+        if (zip_file_replace(archive.get(), index, source, ZIP_FL_ENC_UTF_8) != 0) {
             zip_source_free(source);
             return Status::failure(QStringLiteral("%1: %2").arg(path, zipError(archive.get())));
         }

@@ -1,5 +1,7 @@
 #include "Modules/ImportContacts/CsvRecordSet.h"
 
+#include <algorithm>
+
 void CsvRecordSet::load(CsvText text)
 {
     m_text = std::move(text);
@@ -32,7 +34,9 @@ QList<int> CsvRecordSet::importedIndexes() const
 {
     QList<int> indexes;
     for (int i = 0; i < m_skipped.size(); ++i) {
-        if (!m_skipped.at(i))
+        const QStringList &cells = record(i);
+        const bool blank = std::all_of(cells.cbegin(), cells.cend(), [](const QString &cell) { return cell.isEmpty(); });
+        if (!m_skipped.at(i) && !blank)
             indexes.append(i);
     }
     return indexes;

@@ -26,7 +26,8 @@ public:
 
     bool isSkipped(int index) const { return m_skipped.at(index); }
     void setCurrentSkipped(bool skipped);
-    // The indexes of the records not skipped, in order.
+    // The indexes of the records to import, in order: those not skipped that hold some text (an
+    // empty line is shown, so the user sees it, but makes nothing).
     QList<int> importedIndexes() const;
 
 private:

@@ -62,7 +62,10 @@ CsvText CsvTextReader::parse(const QString &text)
         break;
     }
     CsvText result;
-    const QStringList lines = text.split(separator);
+    QStringList lines = text.split(separator);
+    // A line end ends the line before it: the one at the end of the file starts no record.
+    if (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
     result.rows.reserve(lines.size());
     for (const QString &line : lines) {
         result.rows.append(line.split(QLatin1Char('\t')));

@@ -8,7 +8,8 @@
 #include <QStringList>
 
 // A tab-separated text file as records (one per line) of cells (one per TAB-separated field).
-// Cells are taken as they stand: no quoting, no trimming; an empty line is one empty cell.
+// Cells are taken as they stand: no quoting, no trimming; an empty line is one empty cell. The
+// line end at the end of the file ends the last record.
 struct CsvText
 {
     QList<QStringList> rows;

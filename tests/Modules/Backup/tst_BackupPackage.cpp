@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -107,6 +108,44 @@ private slots:
         if (!entry.isEmpty())
             QCOMPARE(::rename(QFile::encodeName(folder + u'/' + entry).constData(),
                               QFile::encodeName(source() + u'/' + entry).constData()), 0);
+    }
+
+    void refusedBeforeAnyCopy_data()
+    {
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<qint64>("freeBytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("above the cap") << qint64(1024 * 1024) << qint64(-1) << "larger than 1048576 bytes";
+        QTest::newRow("above the free space") << qint64(-1) << qint64(1024 * 1024) << "only 1048576 bytes free";
+    }
+
+    // A sparse member of 2 GiB (no disk used) is measured, not copied: nothing is written.
+    void refusedBeforeAnyCopy()
+    {
+        QFETCH(qint64, maxBytes);
+        QFETCH(qint64, freeBytes);
+        QFETCH(QString, reason);
+        const QString folder = m_dir.filePath(QStringLiteral("sparse-source"));
+        QVERIFY(BackupPackage::removeAll(folder));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/b")));
+        QVERIFY(writeBytes(folder + QStringLiteral("/a.data"), "aaaa"));
+        QFile sparse(folder + QStringLiteral("/b/huge.data"));
+        QVERIFY(sparse.open(QIODevice::WriteOnly));
+        QVERIFY(sparse.resize(2LL * 1024 * 1024 * 1024));
+        sparse.close();
+        BackupPackage::CopyLimits limits;
+        limits.refuseOtherThanFilesAndFolders = true;
+        QCOMPARE(BackupPackage::measure(folder, limits).valueOr(-1), 2LL * 1024 * 1024 * 1024 + 4);
+
+        limits.maxBytes = maxBytes;
+        limits.freeBytes = freeBytes;
+        const QString target = m_dir.filePath(QStringLiteral("sparse-staged"));
+        qint64 copied = 0;
+        const Status status = BackupPackage::copy(folder, target, limits, &copied);
+        QVERIFY(!status);
+        QVERIFY2(status.error().contains(reason), qPrintable(status.error()));
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(copied, qint64(0));
     }
 
     void removeAllFollowsNoLink()

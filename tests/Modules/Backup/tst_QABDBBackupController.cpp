@@ -161,6 +161,7 @@ private:
     FakeWindows m_windows[4];
     FakeTrash m_trash[2];
     QString m_package; // a backup of the profile writeProfile makes
+    std::function<qint64(const QString &)> m_freeBytesAt; // the real answer
 
     QABDBBackupController *controller() { return QABDBBackupController::sharedInstance(); }
 
@@ -221,6 +222,7 @@ private:
 private slots:
     void initTestCase()
     {
+        m_freeBytesAt = controller()->freeBytesAt;
         ClassRegistry::registerObject<FakeCategories, CategoryService>(ClassName::QABLabelController, &m_categories);
         m_templates.name = ClassName::QABContactTemplateController;
         m_groups.name = ClassName::QABEnterpriseGroupController;
@@ -266,6 +268,7 @@ private slots:
             windows.onClose = {};
         }
         QVERIFY(!controller()->isBusy());
+        controller()->freeBytesAt = m_freeBytesAt;
     }
 
     void packageNames_data()
@@ -413,6 +416,8 @@ private slots:
         QTest::newRow("damaged enterprise groups") << "EnterpriseGroup.data" << int(QABDBBackupController::Refused)
                                                    << "EnterpriseGroup.data";
         QTest::newRow("symbolic link") << "link" << int(QABDBBackupController::Refused) << "cannot be read";
+        QTest::newRow("member larger than the free space") << "sparse" << int(QABDBBackupController::Refused)
+                                                           << "only 1048576 bytes free";
     }
 
     void refusedBeforeAnyChange()
@@ -427,6 +432,13 @@ private slots:
         const QString package = packageCopy(QStringLiteral("Damaged"));
         if (damage.isEmpty()) {
             m_windows[2].answer = false;
+        } else if (damage == QLatin1String("sparse")) {
+            // 4 GiB that cost no disk, for a data folder's disk with 1 MiB free.
+            QFile member(package + QStringLiteral("/Communications/Calls.data"));
+            QVERIFY(member.open(QIODevice::ReadWrite));
+            QVERIFY(member.resize(4LL * 1024 * 1024 * 1024));
+            member.close();
+            controller()->freeBytesAt = [](const QString &) { return qint64(1024 * 1024); };
         } else if (damage == QLatin1String("link")) {
             QVERIFY(QFile::remove(package + QStringLiteral("/contactTemplate.plist")));
             QVERIFY(QFile::link(Paths::dataFile(QStringLiteral("contactTemplate.plist")),

@@ -3,6 +3,7 @@
 #include "Modules/DocumentMerge/QABMergeScript.h"
 #include "TestMain.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <zip.h>
@@ -263,6 +264,75 @@ private slots:
         const QABMergeCopy::Copy copy = QABMergeCopy::copyTemplate(templatePath, folder.path(), QStringLiteral("merged_Contact-x"));
         QVERIFY2(copy.ok(), qPrintable(copy.error));
         QCOMPARE(copy.path, folder.filePath(QStringLiteral("merged_Contact-x") + extension));
+    }
+
+    void deepTemplate_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("docx") << QStringLiteral("docx");
+        QTest::newRow("odt") << QStringLiteral("odt");
+    }
+
+    // A paragraph nested 300,000 elements deep (a few KB once zipped) merges in time and
+    // memory that follow its size, without exhausting the stack.
+    void deepTemplate()
+    {
+        QFETCH(QString, kind);
+        constexpr int Depth = 300000;
+        QTemporaryDir folder;
+        const QString copy = folder.filePath(QStringLiteral("merged_Contact-x.doc"));
+        if (kind == QStringLiteral("docx")) {
+            const QByteArray body = "<w:body><w:p>" + QByteArray("<w:r>").repeated(Depth) + "<w:t>${contact.name}</w:t>"
+                + QByteArray("</w:r>").repeated(Depth) + "</w:p></w:body>";
+            makeZip(copy, {{"word/document.xml", wordPart("w", "document", body)}});
+        } else {
+            makeZip(copy, {{"mimetype", "application/vnd.oasis.opendocument.text", true},
+                           {"content.xml", "<o:document-content xmlns:o=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                                           "xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><t:p>"
+                                               + QByteArray("<t:span>").repeated(Depth) + "${contact.name}"
+                                               + QByteArray("</t:span>").repeated(Depth) + "</t:p></o:document-content>"}});
+        }
+        QVERIFY(QFileInfo(copy).size() < 64 * 1024);
+        QVERIFY(merge(copy, {{QStringLiteral("${contact.name}"), QStringLiteral("Ann")}}));
+        const QByteArray merged = entry(readZip(copy), kind == QStringLiteral("docx") ? "word/document.xml" : "content.xml");
+        QVERIFY(merged.contains(">Ann<"));
+        QVERIFY(!merged.contains("${contact.name}"));
+    }
+
+    void tooMuchToFill_data()
+    {
+        QTest::addColumn<QList<Entry>>("entries");
+        QTest::addColumn<QString>("reason");
+        QList<Entry> headers{{"word/document.xml", wordPart("w", "document", "<w:body/>")}};
+        for (int i = 1; i <= 256; ++i)
+            headers.append({"word/header" + QByteArray::number(i) + ".xml", wordPart("w", "hdr", "<w:p/>")});
+        QTest::newRow("257 parts") << headers << QStringLiteral("more than 256 parts");
+        // Each part under 64 MiB, together above.
+        const QByteArray half = wordPart("w", "hdr", QByteArray(33 * 1024 * 1024, ' '));
+        QTest::newRow("65 MiB in two parts") << QList<Entry>{{"word/document.xml", half}, {"word/footer1.xml", half}}
+                                             << QStringLiteral("more than 64 MiB");
+    }
+
+    // Refused from the sizes the archive declares, before any part is read; nothing changes.
+    void tooMuchToFill()
+    {
+        QFETCH(QList<Entry>, entries);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        const QString copy = folder.filePath(QStringLiteral("merged_Contact-x.doc"));
+        makeZip(copy, entries);
+        QFile before(copy);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+        QABInProcessScriptHost host;
+        QVERIFY(host.compile(QABMergeScript::build(copy, {{QStringLiteral("${contact.name}"), QStringLiteral("Ann")}}), copy));
+        const Status ran = host.execute();
+        QVERIFY(!ran);
+        QVERIFY2(ran.error().contains(reason) && ran.error().contains(copy), qPrintable(ran.error()));
+        QFile after(copy);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), bytes);
     }
 
     void brokenContainers_data()

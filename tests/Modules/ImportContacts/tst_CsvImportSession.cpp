@@ -9,6 +9,9 @@
 
 #include "TestMain.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace {
 
 constexpr int FirstName = 2, Birthday = 13, OtherDates = 14, Street = 26, Note = 44;
@@ -43,14 +46,14 @@ private slots:
         QCOMPARE(session.currentIndex(), -1);
         QVERIFY(!session.previewPerson());
         session.load(sample(), QStringLiteral("fr"));
-        QCOMPARE(session.recordCount(), 4); // the line end after the last line gives an empty record
+        QCOMPARE(session.recordCount(), 3);
         QCOMPARE(session.columnCount(), 4);
         QCOMPARE(session.columns(), QList<CsvContactColumn>(4));
         QCOMPARE(session.currentIndex(), 0);
         QCOMPARE(session.currentCountryCode(), QStringLiteral("fr"));
         QCOMPARE(session.cell(0), QStringLiteral("Ann"));
         QCOMPARE(session.cell(3), QString()); // a short record shows nothing
-        QVERIFY(session.importedIndexes() == (QList<int>{0, 1, 2, 3}));
+        QVERIFY(session.importedIndexes() == (QList<int>{0, 1, 2}));
     }
 
     void choosingProperties()
@@ -77,11 +80,11 @@ private slots:
         QTest::addColumn<bool>("moved");
         QTest::addColumn<int>("index");
 
-        QTest::newRow("last") << 4 << true << 3;
+        QTest::newRow("last") << 3 << true << 2;
         QTest::newRow("second") << 2 << true << 1;
         QTest::newRow("zero") << 0 << false << 2;
         QTest::newRow("negative") << -1 << false << 2;
-        QTest::newRow("above the last") << 5 << false << 2;
+        QTest::newRow("above the last") << 4 << false << 2;
     }
 
     void moving()
@@ -109,8 +112,7 @@ private slots:
         session.setCurrentSkipped(true);
         QVERIFY(session.moveToRecord(3));
         session.setCurrentCountryCode(QStringLiteral("de"));
-        QVERIFY(session.moveToRecord(4));
-        session.setCurrentSkipped(true);
+        QVERIFY(!session.moveToRecord(4));
 
         const QList<QCKPersonPtr> persons = session.importedPersons();
         QCOMPARE(persons.size(), 2);
@@ -118,7 +120,7 @@ private slots:
         QCOMPARE(countryCodeOf(persons.at(0)), QStringLiteral("fr"));
         QCOMPARE(persons.at(1)->valueForProperty(kABFirstNameProperty).toString(), QStringLiteral("Cid"));
         QCOMPARE(countryCodeOf(persons.at(1)), QStringLiteral("de"));
-        QVERIFY(session.isSkipped(1) && session.isSkipped(3) && !session.isSkipped(2));
+        QVERIFY(session.isSkipped(1) && !session.isSkipped(2));
     }
 
     void defaultCountryCode()
@@ -130,6 +132,49 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::French, QLocale::Belgium));
         QCOMPARE(CsvContactImportSession::defaultCountryCode(), QStringLiteral("be"));
         QLocale::setDefault(saved);
+    }
+
+    void lineEnds_data()
+    {
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::addColumn<bool>("endsWithLineEnd");
+        for (const auto &[name, lineEnd] : {std::pair{"LF", "\n"}, std::pair{"CR LF", "\r\n"}, std::pair{"CR", "\r"}}) {
+            QTest::addRow("%s", name) << QByteArray(lineEnd) << false;
+            QTest::addRow("%s, final line end", name) << QByteArray(lineEnd) << true;
+        }
+    }
+
+    // The line end at the end of a file ends the last record; an empty line or one of empty
+    // cells inside is a record the user sees, but makes no contact or task.
+    void lineEnds()
+    {
+        QFETCH(QByteArray, lineEnd);
+        QFETCH(bool, endsWithLineEnd);
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("records.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Ann\tLyon" + lineEnd + lineEnd + "\t" + lineEnd + "Cid" + (endsWithLineEnd ? lineEnd : QByteArray()));
+        file.close();
+        const Expected<CsvText> text = CsvTextReader::readFile(file.fileName(), TextEncoding::UTF8);
+        QVERIFY(text.ok());
+        QCOMPARE(text.value().rows, (QList<QStringList>{{"Ann", "Lyon"}, {""}, {"", ""}, {"Cid"}}));
+
+        CsvContactImportSession contacts;
+        contacts.load(text.value(), QStringLiteral("fr"));
+        contacts.choosePropertyForColumn(0, FirstName);
+        QCOMPARE(contacts.recordCount(), 4);
+        const QList<QCKPersonPtr> persons = contacts.importedPersons();
+        QCOMPARE(persons.size(), 2);
+        QCOMPARE(persons.at(0)->valueForProperty(kABFirstNameProperty).toString(), QStringLiteral("Ann"));
+        QCOMPARE(persons.at(1)->valueForProperty(kABFirstNameProperty).toString(), QStringLiteral("Cid"));
+
+        CsvTaskImportSession tasks;
+        tasks.load(text.value());
+        QCOMPARE(tasks.recordCount(), 4);
+        const QList<QVKCalendarTodoPtr> todos = tasks.importedTodos();
+        QCOMPARE(todos.size(), 2);
+        QCOMPARE(todos.at(0)->objectForKey(kQVKSummaryProperty).toString(), QStringLiteral("Ann"));
+        QCOMPARE(todos.at(1)->objectForKey(kQVKSummaryProperty).toString(), QStringLiteral("Cid"));
     }
 
     void tasks()

@@ -39,8 +39,9 @@ private slots:
         QTest::newRow("no line end is one line") << QStringLiteral("a\tb") << Rows{{"a", "b"}} << 2 << "windows";
         QTest::newRow("LF with one CR LF keeps the CR")
             << QStringLiteral("a\r\nb\nc") << Rows{{"a\r"}, {"b"}, {"c"}} << 1 << "linux";
-        QTest::newRow("last line end gives an empty record")
-            << QStringLiteral("a\tb\n") << Rows{{"a", "b"}, {""}} << 2 << "linux";
+        QTest::newRow("last line end ends the last record")
+            << QStringLiteral("a\tb\n") << Rows{{"a", "b"}} << 2 << "linux";
+        QTest::newRow("only a line end") << QStringLiteral("\r\n") << Rows{{""}} << 1 << "windows";
         QTest::newRow("quotes mean nothing")
             << QStringLiteral("\"x\ty\"\t\" z \"") << Rows{{"\"x", "y\"", "\" z \""}} << 3 << "windows";
         QTest::newRow("empty cells and lines, no trimming")

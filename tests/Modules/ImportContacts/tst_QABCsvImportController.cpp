@@ -429,7 +429,7 @@ private slots:
     {
         load("one\ntwo\nthree\n");
         CsvRecordNumberBox *number = panel->indexStepper();
-        QCOMPARE(number->maximum(), 4);
+        QCOMPARE(number->maximum(), 3);
         number->setFocus();
         QTest::keyClick(number, Qt::Key_Up);
         QCOMPARE(controller->session().currentIndex(), 1);
@@ -471,7 +471,7 @@ private slots:
         choose(0, 2);
         QTest::keyClick(panel->csvTableView(), Qt::Key_Return);
         QVERIFY(!panel->isVisible());
-        QCOMPARE(journal().value(0), QStringLiteral("addRecordToImportedGroup(2)"));
+        QCOMPARE(journal().value(0), QStringLiteral("addRecordToImportedGroup(1)")); // no empty contact after the line end
     }
 
     // What a user can meet: a file in another encoding than the one chosen, an empty file,

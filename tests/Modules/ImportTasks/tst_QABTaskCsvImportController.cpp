@@ -137,7 +137,7 @@ private slots:
              "Skipped\t5\n"
              "Call Ann\t3\t01/03/2026\tbad date\t2026-03-05\t100\t\n");
         QCOMPARE(model()->rowCount(), 8);
-        QCOMPARE(panel->indexTotalTextField()->text(), QStringLiteral("of 4"));
+        QCOMPARE(panel->indexTotalTextField()->text(), QStringLiteral("of 3")); // the last line end ends a record
         // The first seven columns start mapped in menu order; the dates at "Default".
         const QStringList properties{"Title", "Priority", "Start date", "Due date", "Complete date",
                                      "Percent complete", "Url", "Do not import"};
@@ -164,8 +164,6 @@ private slots:
         panel->csvStatusButton()->click();
         panel->indexStepper()->stepUp();
         QCOMPARE(cellText(0, CsvTaskMappingModel::DataColumn), QStringLiteral("Call Ann"));
-        panel->indexStepper()->stepUp();
-        panel->csvStatusButton()->click(); // the empty last line
         QTest::keyClick(panel->csvTableView(), Qt::Key_Return);
         QVERIFY(!panel->isVisible());
         QCOMPARE(journal(), QStringList{"updateTasks"});
