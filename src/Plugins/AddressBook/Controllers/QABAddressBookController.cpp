@@ -250,6 +250,9 @@ void QABAddressBookController::tableViewDidClickTableColumn(const QString &ident
     }
     UserDefaults::standardUserDefaults()->setObjectForKey(m_sortingProperty, HighlightedColumnKey);
     reloadTable();
+    // A new list is read from its top; a kept selection then scrolls into view.
+    if (m_contactTableView)
+        m_contactTableView->scrollToTop();
     restoreSelection(selected);
 }
 
@@ -366,6 +369,9 @@ void QABAddressBookController::searchWithTextInNode(const QString &text, const Q
     if (node)
         node->nodeData()[SearchKey] = text;
     reloadTable();
+    // A new list is read from its top; a kept selection then scrolls into view.
+    if (m_contactTableView)
+        m_contactTableView->scrollToTop();
     restoreSelection(selected);
 }
 
@@ -501,6 +507,14 @@ void QABAddressBookController::delayedTableViewSelectionDidChange()
         m_attachmentController->setOwner(n == 1 ? AttachmentOwner(selected.first()) : AttachmentOwner());
     if (tab == LowerTab::Communications)
         showCommunicationsLater(selected);
+    if (m_contactMapController) {
+        if (n > 1)
+            m_contactMapController->disableMap();
+        else if (tab == LowerTab::Map && n == 1)
+            displayMap();
+        else if (tab == LowerTab::Map)
+            m_contactMapController->clear(nullptr);
+    }
     if (m_webViewController)
         m_webViewController->displayOwners(selected);
     // The picture picker follows one person only through the card view, which the mode lacks yet.
@@ -822,6 +836,9 @@ void QABAddressBookController::labelLinkRemoved(const Notification &notification
     const QList<QCKPersonPtr> selected = selectedObjects();
     m_displayedContacts = query->queryWithObject(m_allSortedContacts);
     reloadTable();
+    // A new list is read from its top; a kept selection then scrolls into view.
+    if (m_contactTableView)
+        m_contactTableView->scrollToTop();
     restoreSelection(selected);
 }
 
