@@ -4,6 +4,7 @@
 #include "Contracts/Shell.h"
 #include "Contracts/Tasks.h"
 #include "Kits/QuillFoundationKit/QFKNode.h"
+#include "Kits/QuillToolKit/QTKEnhancedCalendarView.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Desktop/Desktop.h"
@@ -417,7 +418,7 @@ void QABTaskController::loadPreferences()
     const TaskPane &p = m_pane;
     p.taskPrefBadgeButton->setChecked(defaults()->boolForKey(QLatin1String("TaskBadge")));
     p.taskPrefColorWithLabelButton->setChecked(defaults()->boolForKey(QLatin1String("ColorWithLabel")));
-    p.taskPrefWeekStartOnMondayButton->setChecked(defaults()->boolForKey(QLatin1String("WeekStartsOnMonday")));
+    p.taskPrefWeekStartOnMondayButton->setChecked(QTKEnhancedCalendarView::weekStartsOnMondaySetting());
     p.taskPrefDeleteButton->setChecked(defaults()->boolForKey(QLatin1String("TaskDeleteActivate")));
     p.taskPrefDeleteTextField->setText(defaults()->stringForKey(QStringLiteral("TaskDeletePeriod")));
     const QString calendar = defaults()->stringForKey(QStringLiteral("TaskSyncCalendar"));
@@ -451,7 +452,7 @@ void QABTaskController::savePreferences()
     defaults()->setBoolForKey(p.taskPrefColorWithLabelButton->isChecked(), QStringLiteral("ColorWithLabel"));
     bool changed = false;
     const QString weekKey = QStringLiteral("WeekStartsOnMonday");
-    if (defaults()->boolForKey(weekKey) != p.taskPrefWeekStartOnMondayButton->isChecked()) {
+    if (QTKEnhancedCalendarView::weekStartsOnMondaySetting() != p.taskPrefWeekStartOnMondayButton->isChecked()) {
         defaults()->setBoolForKey(p.taskPrefWeekStartOnMondayButton->isChecked(), weekKey);
         changed = true;
     }
