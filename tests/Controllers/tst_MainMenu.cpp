@@ -422,7 +422,7 @@ private slots:
         QVERIFY2(alert->informativeText().contains(QStringLiteral("cobaltwren.com/cardwell/help")),
                  qPrintable(alert->informativeText()));
         alert->buttons().first()->click();
-        QCOMPARE(log.lines().size(), 1);
+        QVERIFY(log.contains(QStringLiteral("QABMenuController: cannot open")));
     }
 
     // Within each menu, the bar included, no two commands share an access key.
