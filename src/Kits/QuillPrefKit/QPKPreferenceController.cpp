@@ -234,7 +234,9 @@ void QPKPreferenceController::fitWindow()
     // At least the size the pane asks for, within the screen; never smaller than it was, so
     // that going from pane to pane does not make the window jump.
     m_window->ensurePolished();
-    QSize size = m_window->sizeHint();
+    // Wide enough for the panes with two lists side by side to show whole values.
+    constexpr int ComfortableWidth = 680;
+    QSize size = m_window->sizeHint().expandedTo(QSize(ComfortableWidth, 0));
     if (m_window->isVisible() || m_window->testAttribute(Qt::WA_Resized))
         size = size.expandedTo(m_window->size());
     if (const QScreen *screen = m_window->screen())
