@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -224,11 +225,18 @@ void tst_QTKEnhancedCalendarView::dayNamesFit()
     const QLocale before;
     QLocale::setDefault(locale);
     const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
-    QTKEnhancedCalendarView view(true);
+    // In a pane of that width, as the modes' left panes hold it.
+    QWidget pane;
+    pane.setFixedSize(width, 239);
+    auto *layout = new QVBoxLayout(&pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *shown = new QTKEnhancedCalendarView(true);
+    QTKEnhancedCalendarView &view = *shown;
+    layout->addWidget(shown);
     view.setCalendarDate(QDate(2026, 4, 1));
-    view.resize(width, 239);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QVERIFY(view.width() <= width);
     auto *grid = view.calendarWidget()->findChild<QTableView *>();
     QVERIFY(grid);
     const QFontMetrics metrics(view.calendarWidget()->font());
@@ -240,7 +248,7 @@ void tst_QTKEnhancedCalendarView::dayNamesFit()
     }
     if (width == 227) {
         QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-        QVERIFY(view.grab().save(QStringLiteral(SCREENSHOT_DIR "/calendar-%1.png").arg(locale.name())));
+        QVERIFY(pane.grab().save(QStringLiteral(SCREENSHOT_DIR "/calendar-%1.png").arg(locale.name())));
     }
 }
 
