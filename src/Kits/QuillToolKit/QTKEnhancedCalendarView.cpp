@@ -107,6 +107,11 @@ bool QTKEnhancedCalendarView::weekStartsOnMondaySetting()
     UserDefaults *defaults = UserDefaults::standardUserDefaults();
     if (defaults->objectForKey(key).isValid())
         return defaults->boolForKey(key);
+    return localeWeekStartsOnMonday();
+}
+
+bool QTKEnhancedCalendarView::localeWeekStartsOnMonday()
+{
     return QLocale().firstDayOfWeek() == Qt::Monday;
 }
 

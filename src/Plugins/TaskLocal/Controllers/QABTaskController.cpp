@@ -452,7 +452,7 @@ void QABTaskController::savePreferences()
     defaults()->setBoolForKey(p.taskPrefColorWithLabelButton->isChecked(), QStringLiteral("ColorWithLabel"));
     bool changed = false;
     const QString weekKey = QStringLiteral("WeekStartsOnMonday");
-    if (QTKEnhancedCalendarView::weekStartsOnMondaySetting() != p.taskPrefWeekStartOnMondayButton->isChecked()) {
+    if (defaults()->boolForKey(weekKey) != p.taskPrefWeekStartOnMondayButton->isChecked()) {
         defaults()->setBoolForKey(p.taskPrefWeekStartOnMondayButton->isChecked(), weekKey);
         changed = true;
     }
@@ -477,7 +477,7 @@ void QABTaskController::defaultsActivated(QObject *)
     const TaskPane &p = m_pane;
     p.taskPrefBadgeButton->setChecked(true);
     p.taskPrefColorWithLabelButton->setChecked(true);
-    p.taskPrefWeekStartOnMondayButton->setChecked(true);
+    p.taskPrefWeekStartOnMondayButton->setChecked(QTKEnhancedCalendarView::localeWeekStartsOnMonday());
     p.taskPrefDeleteButton->setChecked(false);
     p.taskPrefDeleteTextField->setText(QStringLiteral("7"));
     p.taskPrefSyncButton->setChecked(false);
