@@ -15,6 +15,7 @@
 #include "Kits/QuillMessageKit/QMEKDocDelegateProtocol.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Desktop/Desktop.h"
+#include "Platform/Gui/Alert.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
@@ -23,6 +24,7 @@
 #include "Widgets/MainMenu.h"
 #include "Widgets/QABMainWindow.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QHash>
 #include <QIcon>
@@ -627,8 +629,17 @@ void QABMenuController::openHelpAddress(const char *key)
         return;
     }
     const Status opened = Desktop::openUrl(address);
-    if (!opened)
-        Log::line(QStringLiteral("QABMenuController: cannot open %@: %@"), text, opened.error());
+    if (opened)
+        return;
+    Log::line(QStringLiteral("QABMenuController: cannot open %@: %@"), text, opened.error());
+    // Without a browser the command would otherwise seem to do nothing.
+    Alert alert;
+    alert.title = Strings::localized("CW7Strings", QStringLiteral("The page cannot be opened."));
+    alert.message = opened.error();
+    QWidget *window = QApplication::activeWindow();
+    if (!window && shell())
+        window = shell()->mainWindow();
+    alert.begin(window);
 }
 
 void QABMenuController::showHelpActivated(QObject *)

@@ -83,7 +83,7 @@ MainMenu MainMenu::load(QABMainWindow *window, QObject *target, QObject *applica
                icon("appointment-new"));
     build.item(file, "New &Message", "newMessageMenuItemActivated", QKeySequence(QStringLiteral("Ctrl+Shift+M")),
                icon("mail-message-new"));
-    build.item(file, "New Ma&iling", "newEmailingMessageMenuItemActivated");
+    build.item(file, "New Mai&ling", "newEmailingMessageMenuItemActivated");
     outlets.sendMailMenu = build.submenu(file, "Send E-mail &with Template");
     file->addSeparator();
     build.item(file, "&Import Contacts...", "importContacts", {}, icon("document-import"));
@@ -120,7 +120,7 @@ MainMenu MainMenu::load(QABMainWindow *window, QObject *target, QObject *applica
     build.item(edit, "Edit Gro&up...", "editGroupMenuItemActivated");
     build.item(edit, "&Delete Group", "deleteGroupMenuItemActivated", {}, icon("edit-delete"));
     edit->addSeparator();
-    QFKMenuItem *preferences = build.item(edit, "Pre&ferences...", "prefMenuItemActivated",
+    QFKMenuItem *preferences = build.item(edit, "Prefere&nces...", "prefMenuItemActivated",
                                           QKeySequence(QStringLiteral("Ctrl+,")),
                                           icon("preferences-system", "GeneralPreferences"));
     preferences->setMenuRole(QAction::PreferencesRole);
@@ -146,7 +146,7 @@ MainMenu MainMenu::load(QABMainWindow *window, QObject *target, QObject *applica
     build.item(tasks, "This &Week", "weekTasksMenuItemActivated");
     build.item(tasks, "This &Day", "dayTasksMenuItemActivated");
     tasks->addSeparator();
-    outlets.labelTaskMenu = build.submenu(tasks, "C&ategory");
+    outlets.labelTaskMenu = build.submenu(tasks, "Cat&egory");
 
     QMenu *communications = build.menu("Co&mmunications");
     build.item(communications, "New &Chat", "newComChatMenuItemActivated");
@@ -159,7 +159,7 @@ MainMenu MainMenu::load(QABMainWindow *window, QObject *target, QObject *applica
     build.item(communications, "This &Week", "weekComMenuItemActivated");
     build.item(communications, "This &Day", "dayComMenuItemActivated");
     communications->addSeparator();
-    outlets.labelComMenu = build.submenu(communications, "C&ategory");
+    outlets.labelComMenu = build.submenu(communications, "Cat&egory");
 
     QMenu *windows = build.menu("&Window");
     build.item(windows, "&Main Window", "mainWindowMenuItemActivated", QKeySequence(QStringLiteral("Ctrl+0")));
@@ -171,7 +171,7 @@ MainMenu MainMenu::load(QABMainWindow *window, QObject *target, QObject *applica
     help->addSeparator();
     build.item(help, "Check for &Updates...", "checkUpdateMenuItemActivated", {},
                icon("system-software-update", "Update"));
-    build.item(help, "First-Run &Assistant...", "assistantMenuItemActivated");
+    build.item(help, "First-Run A&ssistant...", "assistantMenuItemActivated");
     QFKMenuItem *about = build.item(help, "&About Cardwell", "aboutMenuItemActivated", {}, icon("help-about", "About"));
     about->setMenuRole(QAction::AboutRole);
     return outlets;

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QVBoxLayout>
@@ -403,6 +405,50 @@ private slots:
         item("showHelpActivated")->trigger();
         QCOMPARE(opener.opened.size(), 3);
         QCOMPARE(log.lines(), QStringList{"QABMenuController: no web address under HelpPath in CW7Strings"});
+    }
+
+    // No browser (the offscreen platform opens nothing): the user is told, not left waiting.
+    void helpWithoutABrowser()
+    {
+        LogCapture log;
+        item("showHelpActivated")->trigger();
+        QMessageBox *alert = nullptr;
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                alert = box;
+        }
+        QVERIFY(alert);
+        QCOMPARE(alert->text(), QStringLiteral("The page cannot be opened."));
+        QVERIFY2(alert->informativeText().contains(QStringLiteral("cobaltwren.com/cardwell/help")),
+                 qPrintable(alert->informativeText()));
+        alert->buttons().first()->click();
+        QVERIFY(log.contains(QStringLiteral("QABMenuController: cannot open")));
+    }
+
+    // Within each menu, the bar included, no two commands share an access key.
+    void accessKeysAreUniquePerMenu()
+    {
+        QList<QWidget *> menus{delegate->menuBar()};
+        for (QMenu *menu : delegate->menuBar()->findChildren<QMenu *>())
+            menus.append(menu);
+        QVERIFY(menus.size() > 8);
+        for (QWidget *menu : std::as_const(menus)) {
+            QHash<QChar, QString> taken;
+            for (QAction *action : menu->actions()) {
+                if (action->isSeparator())
+                    continue;
+                const QString text = action->text();
+                for (qsizetype i = text.indexOf(u'&'); i >= 0 && i + 1 < text.size(); i = text.indexOf(u'&', i + 2)) {
+                    if (text.at(i + 1) == u'&')
+                        continue;
+                    const QChar key = text.at(i + 1).toLower();
+                    QVERIFY2(!taken.contains(key), qPrintable(QStringLiteral("\"%1\" and \"%2\" in %3 share \"%4\"")
+                                                                  .arg(taken.value(key), text, menu->property("title").toString(), key)));
+                    taken.insert(key, text);
+                    break;
+                }
+            }
+        }
     }
 
     // A category menu: "No Category", the kind's categories (names as given), a separator,

@@ -1,10 +1,17 @@
 #include "Kits/QuillAddressBookKit/QABKContactKeyNoteController.h"
 
+#include "Contracts/Categories.h"
+#include "Contracts/ClassNames.h"
 #include "Kits/QuillAddressBookKit/QABKContactDocumentProtocol.h"
 #include "Kits/QuillAddressBookKit/QABKContactForm.h"
 #include "Kits/QuillAddressBookKit/QABKLabels.h"
+#include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillContactKit/QCKPersonPage.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
+#include "Kits/QuillMapKit/MapController.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
+#include "Platform/ClassRegistry.h"
 #include "Platform/Gui/Alert.h"
 #include "Platform/Gui/ItemWindow.h"
 #include "Platform/Gui/HtmlView.h"
@@ -21,18 +28,9 @@
 
 namespace {
 
-// Every group of fields a card can show.
-const QStringList &cardProperties()
+ContactTemplates *cardTemplates()
 {
-    static const QStringList properties = {
-        QStringLiteral("withPrefix"),   QStringLiteral("withSuffix"),     QStringLiteral("withPhonetic"),
-        QStringLiteral("withJobTitle"), QStringLiteral("withDepartments"), QStringLiteral("withNickName"),
-        QStringLiteral("withMaidenName"), QStringLiteral("withRating"),   QStringLiteral("withLastUpdate"),
-        QStringLiteral("withPhones"),   QStringLiteral("withEmail"),      QStringLiteral("withWebPage"),
-        QStringLiteral("withBirthday"), QStringLiteral("withDates"),      QStringLiteral("withNames"),
-        QStringLiteral("withChat"),     QStringLiteral("withAddresses"),
-    };
-    return properties;
+    return ClassRegistry::find<ContactTemplates>(ClassName::QABContactTemplateController);
 }
 
 } // namespace
@@ -93,6 +91,8 @@ void QABKContactKeyNoteController::buildWindow()
     m_templateButton->setFocusPolicy(Qt::StrongFocus);
     m_labelMenuButton.emplace(m_labelButton, m_window);
     m_templateMenuButton.emplace(m_templateButton, m_window);
+    m_templateMenuButton->setTarget(this);
+    m_templateMenuButton->setAction([this](QAction *item) { templateItemChosen(item); });
     m_editButton = new QToolButton(m_window);
     m_editButton->setIcon(QIcon::fromTheme(QStringLiteral("document-edit"), QABKLabels::icon(QStringLiteral("EditNormal"))));
     m_editButton->setText(QABKLabels::text("Edit"));
@@ -119,8 +119,37 @@ void QABKContactKeyNoteController::buildWindow()
 
     m_pages = new QStackedWidget(m_window);
     auto *viewPage = new QSplitter(Qt::Horizontal, m_pages);
-    m_cardView = new HtmlView(viewPage);
+    auto *cardAndMap = new QSplitter(Qt::Vertical, viewPage);
+    cardAndMap->setChildrenCollapsible(false);
+    m_cardView = new HtmlView(cardAndMap);
     m_cardView->setAccessibleName(QABKLabels::text("Card"));
+    m_cardView->setLinkHandler(QCKPersonPage::MapLinkScheme, [this](const QUrl &url) { followMapLink(url); });
+    m_mapPane = new QWidget(cardAndMap);
+    m_mapPane->setObjectName(QStringLiteral("contactMapPane"));
+    auto *mapLayout = new QVBoxLayout(m_mapPane);
+    mapLayout->setContentsMargins(0, 0, 0, 0);
+    auto *mapBar = new QHBoxLayout;
+    auto *mapTitle = new QLabel(QABKLabels::text("Map"), m_mapPane);
+    QFont titleFont = mapTitle->font();
+    titleFont.setBold(true);
+    mapTitle->setFont(titleFont);
+    auto *hideMap = new QToolButton(m_mapPane);
+    hideMap->setObjectName(QStringLiteral("hideMapButton"));
+    hideMap->setIcon(QIcon::fromTheme(QStringLiteral("window-close")));
+    hideMap->setText(QABKLabels::text("Hide Map"));
+    hideMap->setToolTip(hideMap->text());
+    hideMap->setAccessibleName(hideMap->text());
+    hideMap->setAutoRaise(true);
+    connect(hideMap, &QToolButton::clicked, m_mapPane, &QWidget::hide);
+    mapBar->addWidget(mapTitle);
+    mapBar->addStretch(1);
+    mapBar->addWidget(hideMap);
+    mapLayout->addLayout(mapBar);
+    m_mapController = std::make_unique<MapController>();
+    mapLayout->addWidget(m_mapController->mapView(), 1);
+    m_mapPane->hide();
+    cardAndMap->setStretchFactor(0, 3);
+    cardAndMap->setStretchFactor(1, 2);
     auto *summary = new QWidget(viewPage);
     auto *summaryLayout = new QVBoxLayout(summary);
     summaryLayout->setContentsMargins(0, 0, 0, 0);
@@ -133,7 +162,7 @@ void QABKContactKeyNoteController::buildWindow()
     m_summaryPlaceholderView->setEnabled(false);
     summaryLayout->addWidget(m_summaryOutlineView);
     summaryLayout->addWidget(m_summaryPlaceholderView);
-    viewPage->addWidget(m_cardView);
+    viewPage->addWidget(cardAndMap);
     viewPage->addWidget(summary);
     viewPage->setStretchFactor(0, 3);
     viewPage->setStretchFactor(1, 2);
@@ -294,10 +323,58 @@ void QABKContactKeyNoteController::reloadContactWebView()
         return true;
     }();
     Q_UNUSED(cacheMade);
-    m_person->createHtmlDisplayStringWithSharingWithReadOnlyWithProperties(false, m_readOnly, cardProperties());
+    QStringList properties = cardProperties();
+    properties.append(QStringLiteral("withMapLinks"));
+    m_person->createHtmlDisplayStringWithSharingWithReadOnlyWithProperties(false, m_readOnly, properties);
     const QUrl url = m_readOnly ? m_person->personURLTrashed() : m_person->personURL();
     if (!m_cardView->showFile(url.toLocalFile()))
         m_cardView->setPlainText(m_person->displayName());
+}
+
+QStringList QABKContactKeyNoteController::cardProperties() const
+{
+    ContactTemplates *templates = cardTemplates();
+    return templates && m_person ? templates->attributesForContactId(m_person->uniqueId()) : QCKPersonPage::allProperties();
+}
+
+void QABKContactKeyNoteController::templateItemChosen(QAction *item)
+{
+    ContactTemplates *templates = cardTemplates();
+    const QString attribute = item ? item->data().toString() : QString();
+    if (!templates || !m_person || attribute.isEmpty())
+        return;
+    const QStringList chosen = templates->attributesForContactId(m_person->uniqueId());
+    const bool adding = !chosen.contains(attribute);
+    // Kept in the order of every attribute, so that the stored template reads like the menu.
+    QStringList changed;
+    for (const QString &candidate : templates->allAttributes()) {
+        if (candidate == attribute ? adding : chosen.contains(candidate))
+            changed.append(candidate);
+    }
+    templates->setAttributesForContactId(changed, m_person->uniqueId());
+    item->setChecked(adding);
+    reloadContactWebView();
+}
+
+void QABKContactKeyNoteController::followMapLink(const QUrl &url)
+{
+    if (!m_person)
+        return;
+    bool ok = false;
+    const int index = url.path().toInt(&ok);
+    const QCKMultiValue addresses = m_person->valueForProperty(kABAddressProperty).value<QCKMultiValue>();
+    if (ok && index >= 0 && index < addresses.count())
+        emit mapAddressChosen(addresses.valueAtIndex(index).toMap());
+}
+
+void QABKContactKeyNoteController::displayMapPane()
+{
+    m_mapPane->show();
+}
+
+bool QABKContactKeyNoteController::isMapPaneShown() const
+{
+    return !m_mapPane->isHidden();
 }
 
 void QABKContactKeyNoteController::reloadSpotLightView()

@@ -10,12 +10,14 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <optional>
 #include <memory>
 
 class HtmlView;
+class MapController;
 class QABKContactDocumentProtocol;
 class QABKContactForm;
 class QAction;
@@ -28,8 +30,15 @@ class QToolButton;
 class QWidget;
 
 // The window of one contact: its origin, category and card-template buttons, an Edit button, the
-// card in view mode, the editing form in edit mode, and a summary slot (section nodes, a
-// one-column outline and the placeholder shown while it is empty) that a subclass fills.
+// card in view mode, the editing form in edit mode, a map pane under the card (hidden until
+// asked for), and a summary slot (section nodes, a one-column outline and the placeholder shown
+// while it is empty) that a subclass fills.
+//
+// The card shows the groups of fields of the contact's card template (the program's
+// "QABContactTemplateController"; every group without it). Choosing an item of the template
+// menu (whose items hold the groups' keys) adds that group to the contact's own template or
+// takes it out, and the card follows. Each address of the card is a link: choosing it emits
+// mapAddressChosen.
 //
 // Edit mode ends with Save (the form is written into the person, then the document delegate's
 // saveDocument) or Cancel (the card shows the person unchanged, then unsaveDocument). A window
@@ -83,7 +92,8 @@ public:
     void changeLabelWithValue(const QString &name);
     QToolButton *labelButton() const { return m_labelButton; }
 
-    // The card-template button: its menu and who is told just before it opens.
+    // The card-template button: its menu and who is told just before it opens. A chosen item
+    // toggles its group in the contact's template.
     void setMenuForTemplateButton(QMenu *menu);
     QMenu *templateMenu() const { return m_templateMenuButton->menu(); }
     void setObserverForTemplateButton(std::function<void(QToolButton *button)> observer) { m_templateMenuButton->setObserver(std::move(observer)); }
@@ -96,6 +106,11 @@ public:
     // The instant-messaging account name of the contact, shown beside the origin.
     void changeBuddyStatus(const QString &accountName);
 
+    // Shows the map pane under the card; its map is contactMapController().
+    void displayMapPane();
+    bool isMapPaneShown() const;
+    MapController *contactMapController() const { return m_mapController.get(); }
+
     // For tests and subclasses.
     QABKContactForm *form() const { return m_form; }
     HtmlView *cardView() const { return m_cardView; }
@@ -107,6 +122,8 @@ signals:
     void windowWillClose(QABKContactKeyNoteController *controller);
     // The user answered Cancel to the question asked before closing: the window stays open.
     void closeCancelled(QABKContactKeyNoteController *controller);
+    // An address of the card was chosen (its address dictionary).
+    void mapAddressChosen(const QVariantMap &address);
 
 protected:
     // Called once, when the first contact is set (the subclass is whole by then): a subclass
@@ -128,6 +145,9 @@ private:
     void updateMode();
     void updateTitle();
     void showError(const QString &message);
+    QStringList cardProperties() const;
+    void templateItemChosen(QAction *item);
+    void followMapLink(const QUrl &url);
 
     const bool m_readOnly;
     QCKPersonPtr m_person;
@@ -144,6 +164,8 @@ private:
     QStackedWidget *m_pages = nullptr;
     HtmlView *m_cardView = nullptr;
     QABKContactForm *m_form = nullptr;
+    std::unique_ptr<MapController> m_mapController;
+    QWidget *m_mapPane = nullptr;
     std::optional<ItemMenuButton> m_labelMenuButton;
     std::optional<ItemMenuButton> m_templateMenuButton;
     bool m_edited = false;

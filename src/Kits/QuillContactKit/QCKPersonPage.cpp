@@ -252,8 +252,15 @@ QString PageBuilder::html(const QString &picturePath)
         for (const QCKVCard::InstantService &service : QCKVCard::instantServices())
             listRows(*service.property, plain, QCKLocalizedPropertyOrLabel(*service.property));
     }
-    if (shows("withAddresses"))
-        listRows(kABAddressProperty, [](const QVariant &value) { return escaped(QCKPerson::prettyPrintFormattedAddress(value.toMap())); });
+    if (shows("withAddresses")) {
+        const QCKMultiValue addresses = list(kABAddressProperty);
+        const bool mapLinks = shows("withMapLinks");
+        for (int i = 0; i < addresses.count(); ++i) {
+            const QString printed = QCKPerson::prettyPrintFormattedAddress(addresses.valueAtIndex(i).toMap());
+            row(QCKLocalizedPropertyOrLabel(addresses.labelAtIndex(i)),
+                mapLinks ? linked(QCKPersonPage::MapLinkScheme + u':' + QString::number(i), printed) : escaped(printed));
+        }
+    }
 
     QString page = QStringLiteral("<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\n<title>")
         + escaped(m_person.displayName()) + QStringLiteral("</title>\n<link href='person.css' rel='stylesheet' type='text/css'>\n</head>\n<body>\n");

@@ -10,7 +10,8 @@ class QCKPerson;
 // private temporary folder, for the contact views to load by file URL. A page shows the
 // person's picture, name and organisation, then only the groups of fields whose attribute keys
 // it is given ("withPhones", "withEmail", … "withAddresses"; "isDemo" marks the sample card of
-// a preview, which links nothing), then the note. Every value is escaped; pages are UTF-8 and
+// a preview, which links nothing; "withMapLinks" links each address to "cwaddress:<n>", n its
+// index in the person's addresses, for a view that shows maps), then the note. Every value is escaped; pages are UTF-8 and
 // say so. A read-only page links nothing; the other page links e-mail addresses (mailto) and
 // web addresses of safe schemes (http, https, ftp). A page made for sharing says it shows a
 // shared contact.
@@ -21,6 +22,8 @@ class QCKPerson;
 class QCKPersonPage
 {
 public:
+    static inline const QString MapLinkScheme = QStringLiteral("cwaddress");
+
     // "<temporary folder>/QCKPerson"; empty when there is no temporary folder.
     static QString cacheFolder();
     // Creates the folder (private) and writes the pages' style sheet "person.css".

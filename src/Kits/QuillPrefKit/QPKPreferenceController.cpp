@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -222,9 +223,25 @@ void QPKPreferenceController::select(QABPreferencesProtocol *client)
         }
         updateChrome();
     }
+    fitWindow();
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+}
+
+void QPKPreferenceController::fitWindow()
+{
+    // At least the size the pane asks for, within the screen; never smaller than it was, so
+    // that going from pane to pane does not make the window jump.
+    m_window->ensurePolished();
+    // Wide enough for the panes with two lists side by side to show whole values.
+    constexpr int ComfortableWidth = 680;
+    QSize size = m_window->sizeHint().expandedTo(QSize(ComfortableWidth, 0));
+    if (m_window->isVisible() || m_window->testAttribute(Qt::WA_Resized))
+        size = size.expandedTo(m_window->size());
+    if (const QScreen *screen = m_window->screen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    m_window->resize(size);
 }
 
 void QPKPreferenceController::windowClosing()

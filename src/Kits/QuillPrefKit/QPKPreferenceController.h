@@ -61,6 +61,7 @@ signals:
 private:
     void select(QABPreferencesProtocol *client);
     void windowClosing();
+    void fitWindow();
     QWidget *pageFor(QABPreferencesProtocol *client);
     QABPreferencesProtocol *clientWithIdentifier(const QString &identifier) const;
     void rebuildToolbar();

@@ -1,10 +1,13 @@
 #include "Kits/QuillToolKit/QTKEnhancedCalendarView.h"
 
 #include "Platform/NotificationCenter.h"
+#include "Platform/UserDefaults.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QEvent>
+#include <QHeaderView>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTableView>
@@ -24,7 +27,37 @@ public:
 
     QTKEnhancedCalendarViewDataSource *dataSource = nullptr;
 
+    // Short day names where they fit in a column, else one letter each, so that none is cut.
+    void fitDayNames()
+    {
+        const auto *grid = findChild<QTableView *>();
+        if (!grid)
+            return;
+        const int headerWidth = verticalHeaderFormat() == NoVerticalHeader ? 0 : grid->columnWidth(0);
+        const int column = (grid->viewport()->width() - headerWidth) / 7;
+        const QFontMetrics metrics(font());
+        int widest = 0;
+        for (int day = Qt::Monday; day <= Qt::Sunday; ++day)
+            widest = qMax(widest, metrics.horizontalAdvance(locale().dayName(day, QLocale::ShortFormat)));
+        // The cell keeps a little room on each side of its text.
+        const HorizontalHeaderFormat format = widest + 4 <= column ? ShortDayNames : SingleLetterDayNames;
+        if (format != horizontalHeaderFormat())
+            setHorizontalHeaderFormat(format);
+    }
+
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QCalendarWidget::resizeEvent(event);
+        fitDayNames();
+    }
+
+    void showEvent(QShowEvent *event) override
+    {
+        QCalendarWidget::showEvent(event);
+        fitDayNames();
+    }
+
     void paintCell(QPainter *painter, const QRect &rect, QDate date) const override
     {
         QCalendarWidget::paintCell(painter, rect, date);
@@ -66,6 +99,20 @@ QTKEnhancedCalendarView::QTKEnhancedCalendarView(bool weekStartsOnMonday, QWidge
     });
     if (auto *grid = m_calendar->findChild<QTableView *>())
         grid->viewport()->installEventFilter(this);
+}
+
+bool QTKEnhancedCalendarView::weekStartsOnMondaySetting()
+{
+    const QString key = QStringLiteral("WeekStartsOnMonday");
+    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    if (defaults->objectForKey(key).isValid())
+        return defaults->boolForKey(key);
+    return localeWeekStartsOnMonday();
+}
+
+bool QTKEnhancedCalendarView::localeWeekStartsOnMonday()
+{
+    return QLocale().firstDayOfWeek() == Qt::Monday;
 }
 
 QList<QDate> QTKEnhancedCalendarView::periodDays(const QString &mode, const QDate &date, bool weekStartsOnMonday)

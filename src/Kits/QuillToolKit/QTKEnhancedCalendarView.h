@@ -37,6 +37,11 @@ public:
 
     explicit QTKEnhancedCalendarView(bool weekStartsOnMonday, QWidget *parent = nullptr);
 
+    // The setting "WeekStartsOnMonday" when the user has one, else whether the weeks of the
+    // user's locale start on Monday.
+    static bool weekStartsOnMondaySetting();
+    static bool localeWeekStartsOnMonday();
+
     // The days of a "Month" or "Week" period around `date`, in date order; nothing for other modes.
     static QList<QDate> periodDays(const QString &mode, const QDate &date, bool weekStartsOnMonday);
 

@@ -145,7 +145,9 @@ void QABPhoneFormatController::setupPreferences()
             popUp->addItem(country);
     }
     loadPreferences();
-    popUp->setCurrentIndex(popUp->count() > 0 ? 0 : -1);
+    // The country the user chose in the first-run assistant, else the first one.
+    const int chosen = popUp->findText(UserDefaults::standardUserDefaults()->stringForKey(QStringLiteral("PhoneCountryCode")));
+    popUp->setCurrentIndex(chosen >= 0 ? chosen : (popUp->count() > 0 ? 0 : -1));
     availableFormattersArray = chosenCountryRecords();
     reloadAvailableTableView();
     m_outlets.addSelectedFormatersButton->setEnabled(false);

@@ -28,6 +28,9 @@ bool Sheet::begin(QDialog *panel, QWidget *window, EndHandler handler)
         Qt::SingleShotConnection);
     panel->setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);
     panel->show();
+    // In front of its window and taking the keyboard, also when opened from a menu or a timer.
+    panel->raise();
+    panel->activateWindow();
     return true;
 }
 

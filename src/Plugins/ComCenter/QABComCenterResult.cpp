@@ -149,7 +149,7 @@ QTKEnhancedCalendarView *QABComCenterResult::calendarView()
 {
     if (m_comCalendarView)
         return m_comCalendarView;
-    m_comCalendarView = new QTKEnhancedCalendarView(defaults()->boolForKey(QStringLiteral("WeekStartsOnMonday")));
+    m_comCalendarView = new QTKEnhancedCalendarView(QTKEnhancedCalendarView::weekStartsOnMondaySetting());
     m_comCalendarView->setObjectName(QStringLiteral("comCalendarView"));
     m_comCalendarView->setActivateMode(AllMode);
     m_comCalendarView->setCalendarDate(Clock::now().toLocalTime().date());

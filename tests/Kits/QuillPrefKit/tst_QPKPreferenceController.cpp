@@ -50,6 +50,14 @@ private:
     bool m_hasView;
 };
 
+// A page that asks for more room than its controls need at the least.
+class RoomyPage : public QWidget
+{
+public:
+    QSize sizeHint() const override { return {560, 380}; }
+    QSize minimumSizeHint() const override { return {80, 60}; }
+};
+
 struct Window
 {
     QStringList calls;
@@ -234,6 +242,23 @@ private slots:
             QCOMPARE(view->window(), window.controller.window());
         }
         QVERIFY(view.isNull());
+    }
+
+    // Opening on a small pane, then showing one that asks for more: the window makes room for
+    // it, and keeps that size when going back.
+    void theWindowMakesRoomForThePaneShown()
+    {
+        Window window;
+        window.controller.showPreferencesPanelWithClient(&window.general);
+        QWidget *shown = window.controller.window();
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        window.contacts.view = new RoomyPage;
+        window.controller.showPreferencesPanelWithClient(&window.contacts);
+        QVERIFY2(window.contacts.view->width() >= 560 && window.contacts.view->height() >= 380,
+                 qPrintable(QStringLiteral("%1 x %2").arg(window.contacts.view->width()).arg(window.contacts.view->height())));
+        const QSize roomy = shown->size();
+        window.controller.showPreferencesPanelWithClient(&window.general);
+        QCOMPARE(shown->size(), roomy);
     }
 
     void unregisteredPaneIsNotShown()

@@ -2,12 +2,17 @@
 
 #include "Kits/QuillToolKit/QTKEnhancedCalendarView.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/UserDefaults.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDir>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -35,6 +40,10 @@ private slots:
     void dateChangeNotifiesInDatedModesOnly();
     void dayCountsAskedForShownDays();
     void weekDoubleClick();
+    void firstDayOfTheWeek_data();
+    void firstDayOfTheWeek();
+    void dayNamesFit_data();
+    void dayNamesFit();
 };
 
 void tst_QTKEnhancedCalendarView::periodDays_data()
@@ -163,6 +172,84 @@ void tst_QTKEnhancedCalendarView::weekDoubleClick()
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, weekNumber);
     QCOMPARE(weeks.size(), 1);
     QCOMPARE(view.calendarDateFromWeekDoubleClick(), QDate(2026, 4, 6));
+}
+
+// Without a setting of the user's, the locale decides; a setting wins.
+void tst_QTKEnhancedCalendarView::firstDayOfTheWeek_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("monday");
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << QVariant() << false;
+    QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France) << QVariant() << true;
+    QTest::newRow("fr_FR, set to Sunday") << QLocale(QLocale::French, QLocale::France) << QVariant(false) << false;
+    QTest::newRow("en_US, set to Monday") << QLocale(QLocale::English, QLocale::UnitedStates) << QVariant(true) << true;
+}
+
+void tst_QTKEnhancedCalendarView::firstDayOfTheWeek()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QVariant, stored);
+    QFETCH(bool, monday);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    const QString key = QStringLiteral("WeekStartsOnMonday");
+    if (stored.isValid())
+        defaults->setBoolForKey(stored.toBool(), key);
+    const auto restore = qScopeGuard([&] {
+        QLocale::setDefault(before);
+        defaults->removeObjectForKey(key);
+    });
+    QCOMPARE(QTKEnhancedCalendarView::weekStartsOnMondaySetting(), monday);
+    QTKEnhancedCalendarView view(QTKEnhancedCalendarView::weekStartsOnMondaySetting());
+    QCOMPARE(view.calendarWidget()->firstDayOfWeek(), monday ? Qt::Monday : Qt::Sunday);
+}
+
+// Every weekday name in the header fits its column, in the narrow left pane and wider.
+void tst_QTKEnhancedCalendarView::dayNamesFit_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<int>("width");
+    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::French, QLocale::France),
+                                  QLocale(QLocale::German, QLocale::Germany)}) {
+        for (int width : {180, 227, 420})
+            QTest::addRow("%s %d", qPrintable(locale.name()), width) << locale << width;
+    }
+}
+
+void tst_QTKEnhancedCalendarView::dayNamesFit()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(int, width);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    // In a pane of that width, as the modes' left panes hold it.
+    QWidget pane;
+    pane.setFixedSize(width, 239);
+    auto *layout = new QVBoxLayout(&pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *shown = new QTKEnhancedCalendarView(true);
+    QTKEnhancedCalendarView &view = *shown;
+    layout->addWidget(shown);
+    view.setCalendarDate(QDate(2026, 4, 1));
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QVERIFY(view.width() <= width);
+    auto *grid = view.calendarWidget()->findChild<QTableView *>();
+    QVERIFY(grid);
+    const QFontMetrics metrics(view.calendarWidget()->font());
+    for (int column = 1; column <= 7; ++column) {
+        const QString name = grid->model()->index(0, column).data().toString();
+        QVERIFY(!name.isEmpty());
+        QVERIFY2(metrics.horizontalAdvance(name) <= grid->columnWidth(column),
+                 qPrintable(QStringLiteral("%1 in %2 px").arg(name).arg(grid->columnWidth(column))));
+    }
+    if (width == 227) {
+        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+        QVERIFY(pane.grab().save(QStringLiteral(SCREENSHOT_DIR "/calendar-%1.png").arg(locale.name())));
+    }
 }
 
 CW_TEST_MAIN(tst_QTKEnhancedCalendarView)

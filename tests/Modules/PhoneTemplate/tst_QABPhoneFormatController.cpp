@@ -134,6 +134,31 @@ private slots:
         QVERIFY(!item.image().isNull());
     }
 
+    // The country chosen in the first-run assistant is the one shown; a name the pane does not
+    // list falls back to the first country.
+    void opensOnTheCountryChosenAtFirstRun_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("firstPattern");
+        QTest::newRow("United States") << "United States" << "United States" << "(###) ###-####";
+        QTest::newRow("not listed") << "Atlantis" << "France" << "0# ## ## ## ##";
+    }
+
+    void opensOnTheCountryChosenAtFirstRun()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, shown);
+        QFETCH(QString, firstPattern);
+        defaults()->setObjectForKey(chosen, QStringLiteral("PhoneCountryCode"));
+        makePane();
+        defaults()->removeObjectForKey(QStringLiteral("PhoneCountryCode"));
+        QCOMPARE(ui().formattersListPopUpButton->currentText(), shown);
+        QCOMPARE(patternsOf(pane->availableFormatters()).value(0), firstPattern);
+        pane->savePreferences();
+        QCOMPARE(posted, 0);
+    }
+
     void screenshot()
     {
         makePane({"(###) ###-####", "## ## ## ## ##", "+33 # ## ## ## ##"});

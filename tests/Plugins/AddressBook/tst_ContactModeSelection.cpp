@@ -11,12 +11,14 @@
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillFoundationKit/QFKNode.h"
+#include "Kits/QuillMapKit/MapController.h"
 #include "Kits/QuillToolKit/QTKNavigationBar.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/UserDefaults.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -315,6 +317,79 @@ private slots:
         contacts()->markContactWithLabelActivated(&none);
         QVERIFY(!m_categories.links.contains(m_ann->uniqueId()));
         QVERIFY(m_categories.links.contains(m_bob->uniqueId()));
+    }
+    // The map tab follows every selection change, those a search makes included: one person
+    // shows its addresses, none clears the map, several switch it off.
+    void theMapFollowsTheSelectionAfterASearch()
+    {
+        FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+        const auto setAddress = [](const QCKPersonPtr &person, const QString &city) {
+            QCKMultiValue addresses;
+            addresses.addValue(QVariantMap{{kABAddressStreetKey, QStringLiteral("1 Main Street")}, {kABAddressCityKey, city}},
+                               kABWorkLabel);
+            person->setValueForProperty(QVariant::fromValue(addresses), kABAddressProperty);
+        };
+        setAddress(m_ann, QStringLiteral("Lyon"));
+        setAddress(m_cid, QStringLiteral("Nantes"));
+        const QFKNodePtr node = contacts()->groupController()->selectedGroupNode();
+        contacts()->searchWithTextInNode(QString(), node);
+        contacts()->selectContacts({m_ann});
+        clock.advance(200);
+        QTRY_VERIFY(!contacts()->selectionHandlerIsPending());
+        contacts()->mapsButtonActivated(nullptr);
+        MapController *map = contacts()->contactMapController();
+        QVERIFY(map);
+        QCOMPARE(map->rowCount(), 1);
+        QVERIFY(map->printedAddressAt(0).contains(u"Lyon"));
+
+        contacts()->searchWithTextInNode(QStringLiteral("Cid"), node);
+        QCOMPARE(map->rowCount(), 1);
+        QVERIFY(map->printedAddressAt(0).contains(u"Nantes"));
+
+        contacts()->searchWithTextInNode(QStringLiteral("nobody"), node);
+        QCOMPARE(map->rowCount(), 0);
+        QVERIFY(!map->isDisabled());
+
+        contacts()->searchWithTextInNode(QStringLiteral("oe"), node);
+        selectRows({0, 1});
+        QCOMPARE(map->rowCount(), 0);
+        QVERIFY(map->isDisabled());
+
+        contacts()->searchWithTextInNode(QString(), node);
+        contacts()->tasksButtonActivated(nullptr);
+        for (const QCKPersonPtr &person : {m_ann, m_cid})
+            person->removeValueForProperty(kABAddressProperty);
+    }
+
+    // A new search shows its first rows, wherever the list was scrolled to.
+    void aNewSearchShowsTheTopOfTheList()
+    {
+        const QList<QCKPersonPtr> before = contacts()->allSortedContacts();
+        QList<QCKPersonPtr> many = before;
+        for (int i = 0; i < 300; ++i) {
+            QCKPersonPtr person = QCKPerson::create();
+            person->setValueForProperty(QStringLiteral("Zed%1").arg(i, 3, 10, QLatin1Char('0')), kABFirstNameProperty);
+            many.append(person);
+        }
+        contacts()->setAllSortedContacts(many);
+        const QFKNodePtr node = contacts()->groupController()->selectedGroupNode();
+        contacts()->searchWithTextInNode(QString(), node);
+        QWidget *view = contacts()->displayView();
+        view->resize(900, 700);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QABContactTableView *table = contacts()->contactTableView();
+        table->clearSelection();
+        table->scrollToBottom();
+        QVERIFY(table->verticalScrollBar()->value() > 0);
+
+        contacts()->searchWithTextInNode(QStringLiteral("Zed1"), node);
+        QCOMPARE(contacts()->displayedContacts().size(), 100);
+        QCOMPARE(table->verticalScrollBar()->value(), 0);
+
+        view->hide();
+        contacts()->setAllSortedContacts(before);
+        contacts()->searchWithTextInNode(QString(), node);
     }
 };
 

@@ -291,6 +291,9 @@ private slots:
         groups()->addGroup(nullptr);
         QABGroupNamePanel *panel = groups()->groupPanel();
         QVERIFY(panel->isVisible());
+        // Its own title, in front and taking the keyboard.
+        QCOMPARE(panel->windowTitle(), QStringLiteral("New Group"));
+        QVERIFY(QTest::qWaitForWindowActive(panel));
         QVERIFY(panel->titleField->text().contains(QStringLiteral("\"Solo\"")));
         QVERIFY(!panel->okButton->isEnabled());
         QTest::keyClicks(panel->nameTextField, QStringLiteral("New"));
@@ -326,6 +329,7 @@ private slots:
         const QDateTime changed = solo->modificationDate();
         groups()->editGroup(nullptr);
         QABGroupNamePanel *panel = groups()->renameGroupPanel();
+        QCOMPARE(panel->windowTitle(), QStringLiteral("Rename Group"));
         QCOMPARE(panel->nameTextField->text(), QStringLiteral("Solo"));
         panel->labelPopupButton->setCurrentIndex(panel->labelPopupButton->findData(QStringLiteral("red")));
         QTest::mouseClick(panel->okButton, Qt::LeftButton);

@@ -7,6 +7,9 @@
 #include "Contracts/Tasks.h"
 #include "Kits/QuillAddressBookKit/QABKContactForm.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKMultiValue.h"
+#include "Kits/QuillContactKit/QCKPersonPage.h"
+#include "Kits/QuillMapKit/MapController.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Platform/ClassRegistry.h"
@@ -17,6 +20,7 @@
 #include "Plugins/AddressBook/Controllers/QABContactWindowController.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,6 +99,46 @@ public:
     }
     bool hasChatAccount(const QCKPersonPtr &person) override { return names.contains(person->uniqueId()); }
 };
+
+// Card templates kept in memory: the default is every attribute.
+class FakeTemplates : public QObject, public ContactTemplates
+{
+    Q_OBJECT
+
+public:
+    QHash<QString, QStringList> own;
+
+    int ratingForContactId(const QString &) override { return 0; }
+    void setRatingForContactId(int, const QString &) override {}
+    QStringList allAttributes() override { return QCKPersonPage::allProperties(); }
+    QStringList allLocalizedAttributes() override
+    {
+        QStringList names = QCKPersonPage::allProperties();
+        names.replace(names.indexOf(QStringLiteral("withPhonetic")), QStringLiteral("Phonetic names"));
+        return names;
+    }
+    QStringList attributesForContactId(const QString &uniqueId) override { return own.value(uniqueId, allAttributes()); }
+    void setAttributesForContactId(const QStringList &attributes, const QString &uniqueId) override
+    {
+        own.insert(uniqueId, attributes);
+    }
+    void suicideReload() override {}
+    PersonComparison ratingComparison() override { return nullptr; }
+};
+
+QVariantMap address(const QString &street, const QString &city)
+{
+    return {{kABAddressStreetKey, street}, {kABAddressCityKey, city}, {kABAddressCountryKey, QStringLiteral("France")}};
+}
+
+void saveScreenshot(QWidget *window, const QString &name)
+{
+    window->resize(760, 560);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    QVERIFY(window->grab().toImage().save(QStringLiteral(SCREENSHOT_DIR "/") + name));
+}
 
 bool showsText(QWidget *window, const QString &text)
 {
@@ -416,6 +460,85 @@ private slots:
         emit menu->triggered(itemTitled(menu, QStringLiteral("No Category")));
         QVERIFY(!m_categories.links.contains(m_people[2]->uniqueId()));
         QCOMPARE(button->text(), QStringLiteral("No Category"));
+    }
+    // Unticking a group takes its fields off the card and keeps the choice as the contact's own
+    // template; the ticks follow it, and a window opened again shows the short card.
+    void cardTemplateMenu()
+    {
+        FakeTemplates templates;
+        ClassRegistry::registerObject<FakeTemplates, ContactTemplates>(ClassName::QABContactTemplateController, &templates);
+        QCKPersonPtr person = addPerson(QStringLiteral("Hana"));
+        person->setValueForProperty(QStringLiteral("Hanako-yomi"), kABFirstNamePhoneticProperty);
+        QCKMultiValue phones;
+        phones.addValue(QStringLiteral("+33 1 23 45 67 89"), kABPhoneWorkLabel);
+        person->setValueForProperty(QVariant::fromValue(phones), kABPhoneProperty);
+        QABContactWindowController manager;
+        manager.openInSeparateWindowWithContact(person);
+        QABContactLocalKeyNoteController *controller = manager.controllerForContact(person->uniqueId());
+        QMenu *menu = controller->templateMenu();
+        QVERIFY(controller->cardView()->toPlainText().contains(u"Hanako-yomi"));
+        emit menu->aboutToShow();
+        QCOMPARE(checkedTitles(menu).size(), QCKPersonPage::allProperties().size());
+
+        emit menu->triggered(itemTitled(menu, QStringLiteral("Phonetic names")));
+        QVERIFY(!controller->cardView()->toPlainText().contains(u"Hanako-yomi"));
+        QVERIFY(controller->cardView()->toPlainText().contains(u"+33 1 23 45 67 89"));
+        QVERIFY(!templates.own.value(person->uniqueId()).contains(u"withPhonetic"));
+        emit menu->aboutToShow();
+        QVERIFY(!checkedTitles(menu).contains(u"Phonetic names"));
+        QCOMPARE(checkedTitles(menu).size(), QCKPersonPage::allProperties().size() - 1);
+
+        emit menu->triggered(itemTitled(menu, QStringLiteral("withPhones")));
+        controller->contactWindow()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        manager.openInSeparateWindowWithContact(person);
+        controller = manager.controllerForContact(person->uniqueId());
+        QVERIFY(!controller->cardView()->toPlainText().contains(u"+33 1 23 45 67 89"));
+        QVERIFY(controller->cardView()->toPlainText().contains(u"Hana"));
+
+        // Ticking a group again puts it back.
+        emit controller->templateMenu()->triggered(itemTitled(controller->templateMenu(), QStringLiteral("Phonetic names")));
+        QVERIFY(controller->cardView()->toPlainText().contains(u"Hanako-yomi"));
+
+        // A short card: the name, phones and e-mail only.
+        templates.own.insert(person->uniqueId(), {QStringLiteral("withPhones"), QStringLiteral("withEmail")});
+        controller->reloadContactWebView();
+        saveScreenshot(controller->contactWindow(), QStringLiteral("contact-window-short-template.png"));
+        ClassRegistry::unregisterClass(ClassName::QABContactTemplateController);
+    }
+
+    // Choosing an address of the card shows that address alone in the window's map pane.
+    void mapPane()
+    {
+        QCKPersonPtr person = addPerson(QStringLiteral("Mara"));
+        QCKMultiValue addresses;
+        addresses.addValue(address(QStringLiteral("1 rue Haute"), QStringLiteral("Lyon")), kABAddressWorkLabel);
+        addresses.addValue(address(QStringLiteral("9 quai Bas"), QStringLiteral("Nantes")), kABAddressHomeLabel);
+        person->setValueForProperty(QVariant::fromValue(addresses), kABAddressProperty);
+        QABContactWindowController manager;
+        manager.openInSeparateWindowWithContact(person);
+        QABContactLocalKeyNoteController *controller = manager.controllerForContact(person->uniqueId());
+        QVERIFY(!controller->isMapPaneShown());
+        QVERIFY(controller->cardView()->toHtml().contains(u"cwaddress:1"));
+
+        emit controller->cardView()->anchorClicked(QUrl(QStringLiteral("cwaddress:1")));
+        QVERIFY(controller->isMapPaneShown());
+        MapController *map = controller->contactMapController();
+        QCOMPARE(map->rowCount(), 1);
+        QVERIFY(map->printedAddressAt(0).contains(u"Nantes"));
+        emit controller->cardView()->anchorClicked(QUrl(QStringLiteral("cwaddress:0")));
+        QCOMPARE(map->rowCount(), 1);
+        QVERIFY(map->printedAddressAt(0).contains(u"Lyon"));
+        // An index the contact does not have shows nothing new.
+        emit controller->cardView()->anchorClicked(QUrl(QStringLiteral("cwaddress:7")));
+        QVERIFY(map->printedAddressAt(0).contains(u"Lyon"));
+        saveScreenshot(controller->contactWindow(), QStringLiteral("contact-window-map.png"));
+
+        // A window the manager does not hold is left alone.
+        QABContactLocalKeyNoteController stranger(QString(), false);
+        manager.showMapAddressForWindow(address(QStringLiteral("2 rue Basse"), QStringLiteral("Metz")), stranger.contactWindow());
+        QVERIFY(!stranger.isMapPaneShown());
+        QCOMPARE(stranger.contactMapController()->rowCount(), 0);
     }
 };
 

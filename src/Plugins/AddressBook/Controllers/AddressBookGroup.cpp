@@ -37,10 +37,11 @@ QLabel *titleImage(QWidget *parent)
 
 } // namespace
 
-QABGroupNamePanel::QABGroupNamePanel(const QString &objectName, QWidget *parent)
+QABGroupNamePanel::QABGroupNamePanel(const QString &objectName, const QString &title, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(objectName);
+    setWindowTitle(title);
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
     top->addWidget(titleImage(this), 0, Qt::AlignTop);

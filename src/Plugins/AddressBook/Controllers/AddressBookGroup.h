@@ -17,7 +17,7 @@ class QABGroupNamePanel : public QDialog
     Q_OBJECT
 
 public:
-    explicit QABGroupNamePanel(const QString &objectName, QWidget *parent = nullptr);
+    QABGroupNamePanel(const QString &objectName, const QString &title, QWidget *parent = nullptr);
 
     QLabel *titleField = nullptr;
     QLineEdit *nameTextField = nullptr;

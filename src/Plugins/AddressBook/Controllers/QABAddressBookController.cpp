@@ -249,8 +249,16 @@ void QABAddressBookController::tableViewDidClickTableColumn(const QString &ident
             ContactModeLayout::indicatorForSortingOrder(m_sortingOrder), m_sortingProperty);
     }
     UserDefaults::standardUserDefaults()->setObjectForKey(m_sortingProperty, HighlightedColumnKey);
+    const quint64 changesBefore = m_selectionChanges;
     reloadTable();
+    // A new list is read from its top; a kept selection then scrolls into view.
+    if (m_contactTableView)
+        m_contactTableView->scrollToTop();
     restoreSelection(selected);
+    // Reloading drops the selection without a word: the persons left selected must still be
+    // shown in the card, the tabs and the status.
+    if (m_selectionChanges == changesBefore && selectedObjects() != selected)
+        tableViewSelectionDidChange();
 }
 
 QList<QCKPersonPtr> QABAddressBookController::sortedMembersForGroupUID(const QString &uid) const
@@ -365,8 +373,16 @@ void QABAddressBookController::searchWithTextInNode(const QString &text, const Q
     // Kept before the selection is restored, so that the status text it writes knows the search.
     if (node)
         node->nodeData()[SearchKey] = text;
+    const quint64 changesBefore = m_selectionChanges;
     reloadTable();
+    // A new list is read from its top; a kept selection then scrolls into view.
+    if (m_contactTableView)
+        m_contactTableView->scrollToTop();
     restoreSelection(selected);
+    // Reloading drops the selection without a word: the persons left selected must still be
+    // shown in the card, the tabs and the status.
+    if (m_selectionChanges == changesBefore && selectedObjects() != selected)
+        tableViewSelectionDidChange();
 }
 
 void QABAddressBookController::clearStatusTextField()
@@ -468,6 +484,7 @@ void QABAddressBookController::selectPreviousCard()
 
 void QABAddressBookController::tableViewSelectionDidChange()
 {
+    ++m_selectionChanges;
     if (m_displayedContacts.size() > 2) {
         m_selectionHandler.schedule(SelectionDelayMsecs, [this] { delayedTableViewSelectionDidChange(); });
     } else {
@@ -501,6 +518,14 @@ void QABAddressBookController::delayedTableViewSelectionDidChange()
         m_attachmentController->setOwner(n == 1 ? AttachmentOwner(selected.first()) : AttachmentOwner());
     if (tab == LowerTab::Communications)
         showCommunicationsLater(selected);
+    if (m_contactMapController) {
+        if (n > 1)
+            m_contactMapController->disableMap();
+        else if (tab == LowerTab::Map && n == 1)
+            displayMap();
+        else if (tab == LowerTab::Map)
+            m_contactMapController->clear(nullptr);
+    }
     if (m_webViewController)
         m_webViewController->displayOwners(selected);
     // The picture picker follows one person only through the card view, which the mode lacks yet.
@@ -821,8 +846,16 @@ void QABAddressBookController::labelLinkRemoved(const Notification &notification
         return;
     const QList<QCKPersonPtr> selected = selectedObjects();
     m_displayedContacts = query->queryWithObject(m_allSortedContacts);
+    const quint64 changesBefore = m_selectionChanges;
     reloadTable();
+    // A new list is read from its top; a kept selection then scrolls into view.
+    if (m_contactTableView)
+        m_contactTableView->scrollToTop();
     restoreSelection(selected);
+    // Reloading drops the selection without a word: the persons left selected must still be
+    // shown in the card, the tabs and the status.
+    if (m_selectionChanges == changesBefore && selectedObjects() != selected)
+        tableViewSelectionDidChange();
 }
 
 double QABAddressBookController::splitViewConstrainSplitPositionOfSubviewAt(QTKSplitView *splitView,

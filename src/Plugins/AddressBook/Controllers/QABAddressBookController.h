@@ -313,6 +313,7 @@ private:
     QString m_statusText;
     // Raised by each search; an older search still walking its candidates stops when it changes.
     quint64 m_searchGeneration = 0;
+    quint64 m_selectionChanges = 0; // selection changes seen, to find those a reload made silently
 
     QPointer<QTKSplitView> m_contactView;
     QPointer<QTKSplitView> m_horizSplitView;

@@ -320,7 +320,7 @@ bool QABAddressBookGroupController::validateMenuItem(QFKMenuItem *item)
 QABGroupNamePanel *QABAddressBookGroupController::groupPanel()
 {
     if (!m_groupPanel) {
-        m_groupPanel = new QABGroupNamePanel(QStringLiteral("groupPanel"));
+        m_groupPanel = new QABGroupNamePanel(QStringLiteral("groupPanel"), abString("New Group"));
         connect(m_groupPanel->okButton, &QPushButton::clicked, this, [this] { groupPanelOKActivated(); });
         connect(m_groupPanel->cancelButton, &QPushButton::clicked, this, [this] { groupPanelCancelActivated(); });
     }
@@ -330,7 +330,7 @@ QABGroupNamePanel *QABAddressBookGroupController::groupPanel()
 QABGroupNamePanel *QABAddressBookGroupController::renameGroupPanel()
 {
     if (!m_renameGroupPanel) {
-        m_renameGroupPanel = new QABGroupNamePanel(QStringLiteral("renameGroupPanel"));
+        m_renameGroupPanel = new QABGroupNamePanel(QStringLiteral("renameGroupPanel"), abString("Rename Group"));
         connect(m_renameGroupPanel->okButton, &QPushButton::clicked, this, [this] { renameGroupPanelOKActivated(); });
         connect(m_renameGroupPanel->cancelButton, &QPushButton::clicked, this,
                 [this] { renameGroupPanelCancelActivated(); });

@@ -7,6 +7,7 @@
 #include "Kits/QuillAddressBookKit/QABKContactDocumentProtocol.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillMapKit/MapController.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Gui/ItemWindowClosing.h"
 #include "Platform/NotificationCenter.h"
@@ -182,6 +183,8 @@ QABContactLocalKeyNoteController *QABContactWindowController::openWithContact(co
         // The user kept an edited window open: the quit it was part of is over.
         connect(controller, &QABKContactKeyNoteController::closeCancelled, this,
                 [this] { m_mustCloseAllWindow = false; });
+        connect(controller, &QABKContactKeyNoteController::mapAddressChosen, this,
+                [this, controller](const QVariantMap &address) { showMapAddressForWindow(address, controller->contactWindow()); });
         controller->setDocumentDelegate(
             ClassRegistry::find<QABKContactDocumentProtocol>(ClassName::QABAddressBookController));
         controller->setDisplayedContact(person);
@@ -356,6 +359,25 @@ void QABContactWindowController::reloadIChatStatus()
         if (!account.name.isEmpty())
             controller->changeBuddyStatus(account.name);
     }
+}
+
+// Map ----------------------------------------------------------------------------------------
+
+void QABContactWindowController::showMapAddressForWindow(const QVariantMap &address, QWidget *window)
+{
+    QABContactLocalKeyNoteController *controller = nullptr;
+    for (QABContactLocalKeyNoteController *candidate : std::as_const(m_windows)) {
+        if (candidate->contactWindow() == window)
+            controller = candidate;
+    }
+    if (!controller)
+        return;
+    controller->displayMapPane();
+    MapController *map = controller->contactMapController();
+    // The pane shows the address last chosen, not every one chosen since the window opened.
+    map->clear(nullptr);
+    map->setMapData(std::make_shared<const MapData>(address));
+    map->mappify(nullptr);
 }
 
 // Category and card-template menus -----------------------------------------------------------

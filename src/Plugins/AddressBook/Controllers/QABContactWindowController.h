@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QObject>
 #include <QStringList>
+#include <QVariantMap>
 
 class QABContactLocalKeyNoteController;
 class QABKContactKeyNoteController;
@@ -67,6 +68,9 @@ public:
     // The person's window shows its category again.
     void reloadContactLabel(const QCKPersonPtr &person) override;
     void reloadIChatStatus() override;
+
+    // Shows `address` in the map pane of `window`, when it is one of the managed windows.
+    void showMapAddressForWindow(const QVariantMap &address, QWidget *window);
 
     // The store's persons whose windows are open, in opening order.
     QList<QCKPersonPtr> contactControllerDictionary() const;

@@ -4,6 +4,7 @@
 #include "Contracts/Shell.h"
 #include "Contracts/Tasks.h"
 #include "Kits/QuillFoundationKit/QFKNode.h"
+#include "Kits/QuillToolKit/QTKEnhancedCalendarView.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Desktop/Desktop.h"
@@ -417,7 +418,7 @@ void QABTaskController::loadPreferences()
     const TaskPane &p = m_pane;
     p.taskPrefBadgeButton->setChecked(defaults()->boolForKey(QLatin1String("TaskBadge")));
     p.taskPrefColorWithLabelButton->setChecked(defaults()->boolForKey(QLatin1String("ColorWithLabel")));
-    p.taskPrefWeekStartOnMondayButton->setChecked(defaults()->boolForKey(QLatin1String("WeekStartsOnMonday")));
+    p.taskPrefWeekStartOnMondayButton->setChecked(QTKEnhancedCalendarView::weekStartsOnMondaySetting());
     p.taskPrefDeleteButton->setChecked(defaults()->boolForKey(QLatin1String("TaskDeleteActivate")));
     p.taskPrefDeleteTextField->setText(defaults()->stringForKey(QStringLiteral("TaskDeletePeriod")));
     const QString calendar = defaults()->stringForKey(QStringLiteral("TaskSyncCalendar"));
@@ -476,7 +477,7 @@ void QABTaskController::defaultsActivated(QObject *)
     const TaskPane &p = m_pane;
     p.taskPrefBadgeButton->setChecked(true);
     p.taskPrefColorWithLabelButton->setChecked(true);
-    p.taskPrefWeekStartOnMondayButton->setChecked(true);
+    p.taskPrefWeekStartOnMondayButton->setChecked(QTKEnhancedCalendarView::localeWeekStartsOnMonday());
     p.taskPrefDeleteButton->setChecked(false);
     p.taskPrefDeleteTextField->setText(QStringLiteral("7"));
     p.taskPrefSyncButton->setChecked(false);

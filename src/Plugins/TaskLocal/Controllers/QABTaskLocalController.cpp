@@ -157,7 +157,7 @@ void QABTaskLocalController::setupInterface()
     auto *left = new QVBoxLayout(m_filterView);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(4);
-    m_taskCalendarView = new QTKEnhancedCalendarView(defaults()->boolForKey(QStringLiteral("WeekStartsOnMonday")));
+    m_taskCalendarView = new QTKEnhancedCalendarView(QTKEnhancedCalendarView::weekStartsOnMondaySetting());
     m_taskCalendarView->setObjectName(QStringLiteral("taskCalendarView"));
     m_taskCalendarView->setFixedHeight(239);
     m_taskCalendarView->setDataSource(this);
@@ -561,7 +561,7 @@ void QABTaskLocalController::applyPreferences(bool reload)
         buildBadge();
     }
     m_taskTableView->viewport()->update();
-    m_taskCalendarView->setWeekStartsOnMonday(defaults()->boolForKey(QStringLiteral("WeekStartsOnMonday")));
+    m_taskCalendarView->setWeekStartsOnMonday(QTKEnhancedCalendarView::weekStartsOnMondaySetting());
     if (reload) {
         updateTasks();
         m_taskCalendarView->redraw();
