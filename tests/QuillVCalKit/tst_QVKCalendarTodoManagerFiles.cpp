@@ -410,11 +410,15 @@ private slots:
         QCOMPARE(readFile(file), stored);
         QVERIFY(log.contains(QStringLiteral("could not be read, so it is not written over")));
 
-        // Once the user has moved it away, the store is written again.
-        QVERIFY(QFile::rename(file, file + QStringLiteral(".aside")));
+        // Once it is set aside its path is a fresh target: a backup copied there and every save
+        // after it are written, and the file set aside stays as it was.
+        const Expected<QString> aside = QVKCalendarTodoManager::setUnreadFileAside(file);
+        QVERIFY(aside.ok());
+        QVERIFY(writeArchive(file, good).ok());
         QVERIFY(empty.saveToArchive().ok());
+        QVERIFY(empty.saveToArchive().ok());
+        QCOMPARE(readFile(aside.value()), stored);
         QVERIFY(QVKCalendarTodoManager::initWithArchiveFile(file).ok());
-        QVERIFY(empty.saveToArchive().ok());
     }
 
     // An archive that passes its checksum but is refused part-way: the tasks read before the

@@ -77,7 +77,7 @@ QCLKTaskFormValues valuesFromTask(const QVKCalendarTodo &task, const QDateTime &
         switch (each->reminderMode()) {
         case QVKCalendarReminder::Sound:
             values.playSound = true;
-            values.soundName = each->audioContentPathString();
+            values.soundName = each->pathToFileString();
             break;
         case QVKCalendarReminder::Email:
             values.mailMode = true;
@@ -215,8 +215,9 @@ void writeToTask(const QCLKTaskFormValues &values, QVKCalendarTodo &task, const 
         if (values.messageMode) {
             QVKCalendarReminderPtr message =
                 reminder(values.playSound ? QVKCalendarReminder::Sound : QVKCalendarReminder::Message, fire, values, task);
+            // The alert plays, or speaks for "Voice", the sound named by the path.
             if (values.playSound)
-                message->setAudioContentPathString(values.soundName);
+                message->setPathToFileString(values.soundName);
             made.append(message);
         }
         if (values.mailMode) {

@@ -101,6 +101,8 @@ public:
     QLineEdit *reminderDayField() const { return m_reminderDay; }
     QLineEdit *reminderTimeField() const { return m_reminderTime; }
     QCheckBox *messageSwitch() const { return m_message; }
+    QCheckBox *playSoundSwitch() const { return m_playSound; }
+    QComboBox *soundField() const { return m_sound; }
     QCheckBox *mailSwitch() const { return m_mail; }
     QCheckBox *fileSwitch() const { return m_file; }
     QToolButton *editButton() const { return m_editButton; }

@@ -59,6 +59,10 @@ public:
     // The tasks of an iCalendar or vCalendar file for an import, read as above, each with a
     // fresh UID to which its reminders refer; no store keeps them.
     static Expected<QList<QVKCalendarTodoPtr>> todoFromICalFile(const QString &path);
+    // Sets a store file that could not be read aside ("<path>.unreadable-<time>", nothing
+    // replaced) and answers its new path. Once it is gone its path is a fresh target, which the
+    // stores of this process write again; a file still in place is never written over.
+    static Expected<QString> setUnreadFileAside(const QString &path);
 
     // Writes one VCALENDAR ("-//QuillTech //QuillVCalKit 2.0//EN") holding a VTODO per task, in
     // order, without alarms; UTF-8, atomically.

@@ -9,6 +9,7 @@
 #include "Platform/Archive.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/Clock.h"
+#include "Platform/DamagedFile.h"
 #include "Platform/Log.h"
 #include "Platform/Strings.h"
 #include "Platform/TextEncoding.h"
@@ -45,7 +46,8 @@ using Index = QHash<QString, TodoList>;
 // ---- Files this process could not read ----------------------------------------------------
 
 // A store file that could not be read stays as it is for the user: no store of this process
-// writes over it until it has been read (or is gone).
+// writes over it until it has been read. Once it is gone (set aside, or removed) its path is a
+// fresh target: what is written there afterwards is the store's own.
 QSet<QString> &unreadFiles()
 {
     static QSet<QString> files;
@@ -67,8 +69,12 @@ void noteRead(const QString &path, bool read)
 
 Status refuseUnread(const QString &path)
 {
-    if (!unreadFiles().contains(absolute(path)) || !QFileInfo::exists(path))
+    if (!unreadFiles().contains(absolute(path)))
         return Status::success();
+    if (!QFileInfo::exists(path)) {
+        unreadFiles().remove(absolute(path));
+        return Status::success();
+    }
     const Status refused =
         Status::failure(QStringLiteral("%1 could not be read, so it is not written over").arg(path));
     Log::line(QStringLiteral("QVKCalendarTodoManager: %@"), refused.error());
@@ -459,6 +465,14 @@ Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::initWithContentsOf
     if (!store)
         Log::line(QStringLiteral("QVKCalendarTodoManager: tasks cannot be read: %@"), store.error());
     return store;
+}
+
+Expected<QString> QVKCalendarTodoManager::setUnreadFileAside(const QString &path)
+{
+    const Expected<QString> moved = DamagedFile::moveAside(path);
+    if (moved)
+        unreadFiles().remove(absolute(path));
+    return moved;
 }
 
 Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::initWithVCalStringRepresentation(const QString &text)

@@ -217,7 +217,7 @@ private slots:
         const QList<QVKCalendarReminderPtr> first = task.reminders();
         QCOMPARE(first.size(), 3);
         QCOMPARE(first.at(0)->reminderMode(), int(QVKCalendarReminder::Sound));
-        QCOMPARE(first.at(0)->audioContentPathString(), QStringLiteral("Voice"));
+        QCOMPARE(first.at(0)->pathToFileString(), QStringLiteral("Voice"));
         QCOMPARE(first.at(1)->reminderMode(), int(QVKCalendarReminder::Email));
         QCOMPARE(first.at(1)->emailString(), QStringLiteral("me@example.org"));
         QCOMPARE(first.at(2)->reminderMode(), int(QVKCalendarReminder::Open));

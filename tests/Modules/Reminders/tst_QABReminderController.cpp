@@ -21,6 +21,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 #include "QuillVCalKit/Classes/QVKReminderTimer.h"
+#include "RecordingReminderOutputs.h"
 #include "RecordingUrlOpener.h"
 #include "TestMain.h"
 
@@ -29,47 +30,6 @@
 #include <QPushButton>
 
 namespace {
-
-class FakeSound : public ReminderSoundPlayer
-{
-public:
-    QStringList available{QStringLiteral("Glass")};
-    QStringList played;
-    bool canPlay(const QString &name) override { return available.contains(name); }
-    bool play(const QString &name) override
-    {
-        if (!canPlay(name))
-            return false;
-        played.append(name);
-        return true;
-    }
-};
-
-class FakeSpeaker : public ReminderSpeaker
-{
-public:
-    bool speaking = false;
-    QStringList said;
-    bool isSpeaking() override { return speaking; }
-    bool say(const QString &text) override
-    {
-        said.append(text);
-        return true;
-    }
-};
-
-class FakeAttention : public AttentionRequester
-{
-public:
-    QList<Request> requests;
-    QList<int> cancelled;
-    int requestUserAttention(const Request &request) override
-    {
-        requests.append(request);
-        return int(requests.size());
-    }
-    void cancelUserAttentionRequest(int request) override { cancelled.append(request); }
-};
 
 class FakeTaskModel : public QObject, public TaskModel
 {
@@ -188,9 +148,9 @@ class tst_QABReminderController : public QObject
 {
     Q_OBJECT
 
-    FakeSound m_sound;
-    FakeSpeaker m_speaker;
-    FakeAttention m_attention;
+    RecordingSoundPlayer m_sound;
+    RecordingSpeaker m_speaker;
+    RecordingAttention m_attention;
     FakeTaskModel m_tasks;
     FakeAttachments m_attachments;
     FakeTemplates m_templates;
@@ -212,6 +172,7 @@ private slots:
                                                                         &m_attachments);
         ClassRegistry::registerObject<FakeTemplates, MailTemplateService>(
             QLatin1String(ClassName::QABAddressBookMailTemplates), &m_templates);
+        m_sound.available = {QStringLiteral("Glass")};
         controller()->setOutputs(&m_sound, &m_speaker, &m_attention);
         controller()->setScreenFrame(QRect(0, 0, 1040, 700));
     }

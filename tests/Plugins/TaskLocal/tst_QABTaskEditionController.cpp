@@ -7,9 +7,12 @@
 #include "Contracts/ClassNames.h"
 #include "Contracts/Reminders.h"
 #include "FakeClock.h"
+#include "Kits/QuillCalendarKit/QCLKTaskKeyNoteController.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillToolKit/QTKEnhancedCalendarView.h"
+#include "Kits/QuillToolKit/QTKInfoWindow.h"
 #include "Modules/FileAttachment/QABAttachmentModel.h"
+#include "Modules/Reminders/QABReminderController.h"
 #include "Platform/CalendarDateFormat.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Paths.h"
@@ -22,6 +25,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarReminderManager.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+#include "RecordingReminderOutputs.h"
 #include "RecordingUrlOpener.h"
 
 #include <QCheckBox>
@@ -163,6 +167,15 @@ QVariantMap propertiesOf(const QVKCalendarTodo &task)
     return values;
 }
 
+// The sound of the task's sound reminder; empty without one.
+QString soundOf(const QVKCalendarTodo &task)
+{
+    for (const QVKCalendarReminderPtr &each : task.reminders())
+        if (each->reminderMode() == QVKCalendarReminder::Sound)
+            return each->pathToFileString();
+    return {};
+}
+
 QList<int> modes(const QVKCalendarTodo &task)
 {
     QList<int> found;
@@ -180,6 +193,9 @@ class tst_QABTaskEditionController : public QObject
     FakeClock m_clock{Now};
     FakeCategories m_categories;
     FakeSounds m_sounds;
+    RecordingSoundPlayer m_player;
+    RecordingSpeaker m_speaker;
+    RecordingAttention m_attention;
     ForeignDelegate m_foreign;
     QABTaskLocalModel *m_model = QABTaskLocalModel::sharedInstance();
     QABTaskLocalController *m_list = QABTaskLocalController::sharedInstance();
@@ -365,9 +381,10 @@ private slots:
              {kQVKDescriptionProperty, QStringLiteral("About the engine")},
              {kQVKContactIdProperty, QStringList{id("mark"), QStringLiteral("gone-person"), id("ada")}}});
         const QVKCalendarReminderPtr reminder = makeReminder(mode, fire);
-        reminder->setAudioContentPathString(QStringLiteral("Glass"));
+        // The path names the sound of a sound reminder, the file of a file reminder.
+        reminder->setPathToFileString(mode == QVKCalendarReminder::Sound ? QStringLiteral("Glass")
+                                                                         : QStringLiteral("/home/zoe/notes.txt"));
         reminder->setEmailString(QStringLiteral("me@example.org"));
-        reminder->setPathToFileString(QStringLiteral("/home/zoe/notes.txt"));
         task->addReminder(reminder);
         m_categories.links.insert(task->objectForKey(kQVKUIDProperty).toString(), QStringLiteral("k2"));
 
@@ -646,7 +663,7 @@ private slots:
             QCOMPARE(each->referenceUID(), saved->objectForKey(kQVKUIDProperty).toString());
             QCOMPARE(scheduler->timerForReminderUID(each->reminderUID()) != nullptr, armed);
             if (each->reminderMode() == QVKCalendarReminder::Sound)
-                QCOMPARE(each->audioContentPathString(), QStringLiteral("Voice"));
+                QCOMPARE(each->pathToFileString(), QStringLiteral("Voice"));
             if (each->reminderMode() == QVKCalendarReminder::Email)
                 QCOMPARE(each->emailString(), QStringLiteral("zoe@work.org"));
         }
@@ -681,6 +698,105 @@ private slots:
         QVERIFY(m_categories.calls.isEmpty());
         for (const QVKCalendarReminderPtr &each : task->reminders())
             QVKCalendarReminderManager::sharedInstance()->removeReminder(each);
+    }
+
+    // A sound reminder made in either editor sounds as chosen once the clock passes it: a sound
+    // is played by its name, "Voice" speaks the task's text. The archive and a calendar file
+    // keep the sound, and the editor shows it again.
+    void soundRemindersSoundAsChosen_data()
+    {
+        QTest::addColumn<bool>("window");
+        QTest::addColumn<QString>("sound");
+        for (const bool window : {false, true})
+            for (const char *sound : {"Ping", "Voice"})
+                QTest::addRow("%s, %s", window ? "task window" : "sheet", sound) << window << QString::fromLatin1(sound);
+    }
+
+    void soundRemindersSoundAsChosen()
+    {
+        QFETCH(bool, window);
+        QFETCH(QString, sound);
+        QABReminderController *alerts = QABReminderController::sharedInstance();
+        alerts->setOutputs(&m_player, &m_speaker, &m_attention);
+        QVKCalendarReminderManager::sharedInstance()->setDelegate(alerts);
+        m_player.available = QCLKTaskForm::soundNames();
+        const QString title = QStringLiteral("Call the garage");
+        const QString note = QStringLiteral("Ask about the brakes");
+
+        if (window) {
+            QCLKTaskKeyNoteController editor(false);
+            editor.setDisplayedTask(makeTask(title, {{kQVKDTStartProperty, Now}, {kQVKDescriptionProperty, note}}));
+            editor.setDocumentDelegate(m_list);
+            editor.editTask(nullptr);
+            editor.reminderSwitch()->setChecked(true);
+            editor.playSoundSwitch()->setChecked(true);
+            QComboBox *sounds = editor.soundField();
+            sounds->setCurrentIndex(sound == QCLKTaskForm::VoiceSound ? sounds->count() - 1 : sounds->findText(sound));
+            editor.saveButton()->click();
+        } else {
+            m_sheet->newTaskWithDelegate(m_list);
+            m_sheet->taskTitleComboBox()->setEditText(title);
+            m_sheet->descriptionTextView()->setPlainText(note);
+            m_sheet->taskReminderSwitchButton()->setChecked(true);
+            m_sheet->taskReminderPlaySoundSwitchButton()->setChecked(true);
+            QComboBox *sounds = m_sheet->taskReminderSoundPopupButton();
+            sounds->setCurrentIndex(sound == QCLKTaskForm::VoiceSound ? sounds->count() - 1 : sounds->findText(sound));
+            emit sounds->activated(sounds->currentIndex());
+            m_sheet->panelValidActivated();
+        }
+        QCOMPARE(store()->todoArray().size(), 1);
+        const QVKCalendarTodoPtr task = store()->todoArray().first();
+        const QString uid = task->objectForKey(kQVKUIDProperty).toString();
+
+        m_clock.setNow(QDateTime(Now.date(), QTime(15, 0, 1)));
+        QTRY_COMPARE(m_attention.requests.size(), 1);
+        if (sound == QCLKTaskForm::VoiceSound) {
+            QVERIFY(m_player.played.isEmpty());
+            QCOMPARE(m_speaker.said, QStringList{"Don't forget... " + title + "... " + note});
+        } else {
+            QCOMPARE(m_player.played, QStringList{sound});
+            QVERIFY(m_speaker.said.isEmpty());
+        }
+
+        // The archive the list wrote, and a calendar file holding the task's text, read back.
+        Expected<QVKCalendarTodoManager::Ptr> archive = QVKCalendarTodoManager::initWithArchiveFile(QABTaskLocalModel::archivePath());
+        QVERIFY(archive);
+        const QVKCalendarTodoPtr archived = archive.value()->findTodoWithId(uid);
+        QVERIFY(archived);
+        QCOMPARE(soundOf(*archived), sound);
+        const QString calendar = QDir::home().filePath(QStringLiteral("copied.ics"));
+        QFile file(calendar);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n" + task->icsStringRepresentation().toUtf8()
+                   + "END:VCALENDAR\r\n");
+        file.close();
+        const Expected<QList<QVKCalendarTodoPtr>> read = QVKCalendarTodoManager::todoFromICalFile(calendar);
+        QVERIFY(read);
+        QCOMPARE(read.value().size(), 1);
+        QCOMPARE(soundOf(*read.value().first()), sound);
+
+        if (window) {
+            QCLKTaskKeyNoteController editor(false);
+            editor.setDisplayedTask(read.value().first());
+            editor.editTask(nullptr);
+            QVERIFY(editor.playSoundSwitch()->isChecked());
+            QCOMPARE(editor.soundField()->currentText(), sound);
+            editor.cancelEditing();
+        } else {
+            m_sheet->editTaskWithDelegateAndTask(&m_foreign, archived);
+            QVERIFY(m_sheet->taskReminderPlaySoundSwitchButton()->isChecked());
+            QCOMPARE(m_sheet->taskReminderSoundPopupButton()->currentText(), sound);
+            m_sheet->panelCancelActivated();
+        }
+
+        for (const QVKCalendarReminderPtr &each : task->reminders())
+            QVKCalendarReminderManager::sharedInstance()->removeReminder(each);
+        for (QTKInfoWindow *alert : QTKInfoWindow::openWindows())
+            alert->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_player.played.clear();
+        m_speaker.said.clear();
+        m_attention.requests.clear();
     }
 
     void cancelChangesNothing()

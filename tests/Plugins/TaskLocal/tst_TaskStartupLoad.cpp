@@ -1,6 +1,7 @@
 #include "TaskFakes.h"
 
 #include "LogCapture.h"
+#include "OrdinaryUser.h"
 #include "TestMain.h"
 
 #include "Platform/Paths.h"
@@ -11,8 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-
-#include <unistd.h>
 
 namespace {
 
@@ -100,8 +99,8 @@ private slots:
     {
         QDir(folder()).removeRecursively();
         QVERIFY(QDir().mkpath(folder()));
-        // A store that is not the one the rules load.
-        model->setPathForTodoManager(folder() + QStringLiteral("/none.ics"));
+        // An empty store that is not the one the rules load, as before the first start.
+        QVERIFY(model->loadTodoManagerWithContentsOfFile(folder() + QStringLiteral("/none.data")));
         model->blockSavingOver({});
     }
 
@@ -199,25 +198,82 @@ private slots:
         QCOMPARE(second.loadedPath, folder() + QStringLiteral("/CardwellTodo.data"));
     }
 
-    // A damaged file that cannot be set aside stays, and the store is never saved over it.
+    // A damaged archive set aside at start, with or without a backup: every save of the session
+    // reaches the disk, the next start finds every task, and the file set aside stays as it was.
+    void savesReachTheDiskOnceADamagedArchiveIsSetAside_data()
+    {
+        QTest::addColumn<bool>("backup");
+        QTest::newRow("with a backup") << true;
+        QTest::newRow("without a backup") << false;
+    }
+
+    void savesReachTheDiskOnceADamagedArchiveIsSetAside()
+    {
+        QFETCH(bool, backup);
+        writeFile(QStringLiteral("CardwellTodo.data"), QStringLiteral("bad"));
+        if (backup)
+            writeFile(QStringLiteral("CardwellTodo.data.backup"), QStringLiteral("data:b"));
+        LogCapture log;
+        startTasksMode();
+        const QStringList aside = QDir(folder()).entryList({QStringLiteral("*.unreadable-*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+
+        for (const QString &uid : {QStringLiteral("n1"), QStringLiteral("n2")}) {
+            auto todo = std::make_shared<QVKCalendarTodo>();
+            todo->setObjectForKey(uid, kQVKUIDProperty);
+            model->todoManager()->addTodo(todo);
+            model->saveDataSource();
+        }
+        model->saveAtQuit();
+
+        QCOMPARE(startTasksMode().loadedPath, QABTaskLocalModel::archivePath());
+        QCOMPARE(uidsOf(*model->todoManager()), backup ? QStringList({"b", "n1", "n2"}) : QStringList({"n1", "n2"}));
+        QFile setAside(folder() + u'/' + aside.first());
+        QVERIFY(setAside.open(QIODevice::ReadOnly));
+        QCOMPARE(setAside.readAll(), Garbage);
+        QCOMPARE(QDir(folder()).entryList({QStringLiteral("*.unreadable-*")}, QDir::Files), aside);
+        QVERIFY(!log.contains(QStringLiteral("not written over")));
+        QVERIFY(!log.contains(QStringLiteral("not saved over")));
+        QVERIFY(QVKCalendarTodoManager::initWithContentsOfFile(QABTaskLocalModel::calendarPath()).ok());
+    }
+
+    // A damaged file that cannot be set aside stays, and the store is never saved over it. The
+    // folder without write access stops only an ordinary user from renaming: run as root, the
+    // case runs as one.
     void aFileThatCannotBeSetAsideIsNeverWrittenOver()
     {
-        if (::geteuid() == 0)
-            QSKIP("a folder without write access does not stop the superuser from renaming");
         writeFile(QStringLiteral("CardwellTodo.data"), QStringLiteral("bad"));
         writeFile(QStringLiteral("CardwellTodo.data.backup"), QStringLiteral("data:b"));
-        QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner);
-        const TaskStartupLoad::Result result = TaskStartupLoad::run(*model, folder());
-        QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY2(result.alertMessage.contains(QLatin1String("could not be moved aside")), qPrintable(result.alertMessage));
-        QCOMPARE(uidsOf(*model->todoManager()), QStringList{"b"});
+        const bool ran = runAsOrdinaryUser([this] {
+            QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner);
+            const TaskStartupLoad::Result result = TaskStartupLoad::run(*model, folder());
+            QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QVERIFY2(result.alertMessage.contains(QLatin1String("could not be moved aside")),
+                     qPrintable(result.alertMessage));
+            QCOMPARE(uidsOf(*model->todoManager()), QStringList{"b"});
 
+            model->setPathForTodoManager(QABTaskLocalModel::calendarPath());
+            LogCapture log;
+            model->todoManager()->addTodo(std::make_shared<QVKCalendarTodo>());
+            model->saveDataSource();
+            model->saveAtQuit();
+            QVERIFY(log.contains(QStringLiteral("are not saved over")));
+            model->blockSavingOver({});
+            // Nor does the store itself write there.
+            QVERIFY(!model->todoManager()->saveToArchive());
+        });
+        QCOMPARE(folderContents().filter(QStringLiteral("CardwellTodo.data")),
+                 (QStringList{"CardwellTodo.data.backup=b", "CardwellTodo.data=bad"}));
+        QVERIFY2(ran, "the case failed as an ordinary user");
+    }
+
+private:
+    // The tasks mode's start: the rules, then the store's files in the data folder.
+    TaskStartupLoad::Result startTasksMode()
+    {
+        const TaskStartupLoad::Result result = TaskStartupLoad::run(*model, folder());
         model->setPathForTodoManager(QABTaskLocalModel::calendarPath());
-        LogCapture log;
-        model->saveDataSource();
-        QVERIFY(log.contains(QStringLiteral("are not saved over")));
-        QCOMPARE(folderContents(), (QStringList{"CardwellTodo.data.backup=b", "CardwellTodo.data=bad"}));
-        model->blockSavingOver({});
+        return result;
     }
 };
 

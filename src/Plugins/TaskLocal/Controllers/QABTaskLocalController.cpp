@@ -485,11 +485,7 @@ void QABTaskLocalController::applicationIsTerminating()
     defaults()->setIntegerForKey(selectedCriteriaRow(), QStringLiteral("TaskFilterIndex"));
     // The archive goes through the model, which never writes over a file it could not read;
     // it also copies the tasks into the calendar when "TaskSync" is on.
-    model->saveDataSource();
-    if (store) {
-        if (const Status saved = store->save(); !saved)
-            Log::line(QStringLiteral("QABTaskLocalController: the calendar file could not be written: %@"), saved.error());
-    }
+    model->saveAtQuit();
 }
 
 void QABTaskLocalController::sendOldTasksToTrash(const QList<QVKCalendarTodoPtr> &tasks)

@@ -215,6 +215,15 @@ void QABTaskLocalModel::saveDataSource()
         mirror->updateTasks();
 }
 
+void QABTaskLocalModel::saveAtQuit()
+{
+    saveDataSource();
+    if (m_todoManager) {
+        if (const Status saved = m_todoManager->save(); !saved)
+            Log::line(QStringLiteral("QABTaskLocalModel: the calendar file could not be written: %@"), saved.error());
+    }
+}
+
 void QABTaskLocalModel::restoreFromFile(const QString &path)
 {
     if (!loadTodoManagerWithContentsOfFile(path)) {

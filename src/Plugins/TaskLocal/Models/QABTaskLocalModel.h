@@ -43,6 +43,8 @@ public:
     // Writes the archive, updates the node's count and redraws it, copies the tasks into the
     // calendar when "TaskSync" is on, tells the outside copy ("QABIpodModel").
     void saveDataSource() override;
+    // At quit: saveDataSource, then the store's calendar file ("CardwellTodo.ics").
+    void saveAtQuit();
     // Makes an empty store when there is none; its calendar path is `path`, its archive path the
     // same with ".data" for ".ics".
     void setPathForTodoManager(const QString &path) override;

@@ -1,11 +1,11 @@
 #include "Plugins/TaskLocal/Models/TaskStartupLoad.h"
 
 #include "Platform/AtomicFile.h"
-#include "Platform/DamagedFile.h"
 #include "Platform/Gui/Alert.h"
 #include "Platform/Log.h"
 #include "Platform/Strings.h"
 #include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -50,11 +50,11 @@ void copyOver(const QString &from, const QString &to)
         Log::line(QStringLiteral("QABTaskController: cannot copy %@: %@"), from, written.error());
 }
 
-// Sets an unreadable file aside. Answers the sentence for the user; `blocked` is set when the
-// file had to stay in place.
+// Sets an unreadable file aside, after which its path takes the store's saves again. Answers
+// the sentence for the user; `blocked` is set when the file had to stay in place.
 QString setAside(const QString &path, QString *blocked)
 {
-    const Expected<QString> moved = DamagedFile::moveAside(path);
+    const Expected<QString> moved = QVKCalendarTodoManager::setUnreadFileAside(path);
     if (!moved) {
         Log::line(QStringLiteral("QABTaskController: %@ cannot be read nor set aside: %@"), path, moved.error());
         *blocked = path;
