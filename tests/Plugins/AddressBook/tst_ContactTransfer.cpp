@@ -363,20 +363,15 @@ private slots:
     // A name far past the file system's limit gives a file whose name fills it.
     void dragOutOfALongName()
     {
-        UserDefaults::standardUserDefaults()->setIntegerForKey(1, QStringLiteral("DesktopSingleFile"));
-        const QCKPersonPtr person = stored(QString(400, QChar(0xe9)) + QStringLiteral(" -"));
-        show(groups()->ABNode());
         const QDir folder(QABAddressBookController::dragFolder());
-        std::unique_ptr<QMimeData> data(
-            contacts()->tableViewWriteRowsToPasteboard(contacts()->contactTableView(), {rowOf(person)}, QPoint(2, 2)));
+        const DragData data(QStringLiteral("QABAddressBookController"), {makePerson(QString(400, QChar(0xe9)) + QStringLiteral(" -"))},
+                            folder.path(), false, false);
         const QString name = QString(125, QChar(0xe9)) + QStringLiteral(".vcf");
-        QCOMPARE(data->urls(), QList<QUrl>{QUrl::fromLocalFile(folder.filePath(name))});
+        QCOMPARE(data.urls(), QList<QUrl>{QUrl::fromLocalFile(folder.filePath(name))});
         QFile file(folder.filePath(name));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().startsWith("BEGIN:VCARD"));
         QVERIFY(m_log.isEmpty());
-        QVERIFY(book()->removeRecord(person));
-        show(groups()->ABNode());
     }
 
     // The drag is refused over the stars; dragging an unselected row selects it alone.
