@@ -13,6 +13,7 @@
 #include "Controllers/QABController.h"
 #include "Kits/QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillMessageKit/QMEKDocDelegateProtocol.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Gui/Alert.h"
@@ -188,7 +189,8 @@ void QABMenuController::initializeClass()
     else
         Log::line(QStringLiteral("QABMenuController: no default settings: %@"), defaults.error());
 
-    QDir().mkpath(Paths::communicationsFolder()); // a failure shows later, in the writers
+    if (const Status made = AtomicFile::makeFolder(Paths::communicationsFolder()); !made)
+        Log::line(QStringLiteral("QABMenuController: %@"), made.error()); // the writers fail later
 
     if (!Paths::prepareTemporaryFolder())
         Log::line(QStringLiteral("QABMenuController: problem creating tmp directories at path: %@"),

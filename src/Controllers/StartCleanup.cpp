@@ -22,7 +22,8 @@ constexpr int MaxDepth = 16;
 void makePrivateFolder(const QString &folder)
 {
     const QByteArray path = QFile::encodeName(folder);
-    QDir().mkpath(QFileInfo(folder).absolutePath());
+    if (const Status made = AtomicFile::makeFolder(QFileInfo(folder).absolutePath()); !made)
+        Log::line(QStringLiteral("StartCleanup: %@"), made.error());
     if (::mkdir(path.constData(), 0700) == 0)
         return;
     struct stat st;

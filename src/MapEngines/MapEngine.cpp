@@ -2,6 +2,7 @@
 
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillWebKit/QWKHTMLString.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Strings.h"
@@ -105,7 +106,7 @@ void MapEngine::mapImageWithParameter(const MapRequestParameter &parameter)
         const std::optional<QString> folder = mapCache()->folderForParts(
             folderPrefix(), {address.value(kABAddressCountryCodeKey).toString(), address.value(kABAddressZIPKey).toString(),
                              address.value(kABAddressCityKey).toString(), address.value(kABAddressStreetKey).toString()});
-        if (folder && QDir().mkpath(*folder))
+        if (folder && AtomicFile::makeFolder(*folder))
             context.folder = *folder;
         else
             cacheFolderFailed(folder.value_or(mapCache()->cacheDirectoryPath() + folderPrefix()));

@@ -16,8 +16,12 @@
 
 namespace {
 
+// A temporary is ".cwsave-" and 12 random letters, whatever the target's name, so that a
+// target whose name fills the file system's limit can still be written. Older versions put
+// the target's name before the mark and 6 letters after it; those are still recognised.
 const QString TemporaryMark = QStringLiteral(".cwsave-");
-constexpr int RandomLength = 6;
+constexpr int RandomLength = 12;
+constexpr int OldRandomLength = 6;
 
 QString reason(int error)
 {
@@ -92,15 +96,15 @@ Status AtomicFile::write(const QString &requestedPath, const QByteArray &data, A
     if (QFileInfo::exists(path) && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
         return failed(requestedPath, errno);
     const QString folder = QFileInfo(path).absolutePath();
+    if (const Status made = makeFolder(folder, access); !made)
+        return made;
     int error = 0;
-    if (!makeFolders(folder, access, &error))
-        return Status::failure(QStringLiteral("cannot create folder %1: %2").arg(folder, reason(error)));
 
     const QByteArray target = QFile::encodeName(path);
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = QFile::encodeName(path + TemporaryMark + randomSuffix());
+        temporary = QFile::encodeName(folder + u'/' + TemporaryMark + randomSuffix());
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     access == Access::Private ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST)
@@ -136,9 +140,18 @@ Status AtomicFile::write(const QString &requestedPath, const QByteArray &data, A
     return Status::success();
 }
 
+Status AtomicFile::makeFolder(const QString &folder, Access access)
+{
+    int error = 0;
+    if (!makeFolders(QFileInfo(folder).absoluteFilePath(), access, &error))
+        return Status::failure(QStringLiteral("cannot create folder %1: %2").arg(folder, reason(error)));
+    return Status::success();
+}
+
 bool AtomicFile::isTemporaryName(const QString &fileName)
 {
-    static const QRegularExpression pattern(QStringLiteral("^.+\\.cwsave-[A-Za-z0-9]{%1}$").arg(RandomLength));
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\.cwsave-[A-Za-z0-9]{%1}|.+\\.cwsave-[A-Za-z0-9]{%2})$").arg(RandomLength).arg(OldRandomLength));
     return pattern.match(fileName).hasMatch();
 }
 

@@ -6,8 +6,8 @@
 #include <QString>
 
 // Whole-file writes that never leave a half-written file: the new content goes to a temporary
-// file beside the target ("<name>.cwsave-XXXXXX"), reaches the disk, and is then renamed over
-// the target. Missing parent folders are created. A failure names the file and the system's
+// file in the target's folder (".cwsave-" and 12 random letters, short whatever the target's
+// name), reaches the disk, and is then renamed over the target. Missing parent folders are created. A failure names the file and the system's
 // reason ("No space left on device").
 class AtomicFile
 {
@@ -22,7 +22,12 @@ public:
     static Status write(const QString &path, const QByteArray &data, Access access = Access::Private,
                         Durability durability = Durability::Synced);
 
-    // Whether a file name is one of our temporaries.
+    // Creates `folder` and its missing parents, made 0700 when private; existing ones are left
+    // as they are. A failure names the folder and the system's reason.
+    static Status makeFolder(const QString &folder, Access access = Access::Private);
+
+    // Whether a file name is one of our temporaries (also the "<name>.cwsave-XXXXXX" of older
+    // versions).
     static bool isTemporaryName(const QString &fileName);
     // Removes the temporaries a killed write left in `folder` (not below it); answers how many.
     // Call it only while no write of ours can be running there (at start, under the lock).

@@ -80,7 +80,9 @@ private slots:
         const QString book = Paths::addressBookFolder() + u'/' + AddressBookDatabase::FileName;
         QVERIFY(QDir().mkpath(data));
         ::chmod(QFile::encodeName(data).constData(), 0755);
-        const QStringList leftovers = {data + QStringLiteral("/Tasks.data.cwsave-Ab12Cd"),
+        const QStringList leftovers = {data + QStringLiteral("/.cwsave-Ab12Cd34Ef56"),
+                                       data + QStringLiteral("/Communications/.cwsave-x9Y8z7w6V5u4"),
+                                       data + QStringLiteral("/Tasks.data.cwsave-Ab12Cd"),
                                        data + QStringLiteral("/Communications/call.cw7call.cwsave-x9Y8z7"),
                                        Paths::preferencesFile(QStringLiteral("com.cobaltwren.Cardwell")) + QStringLiteral(".cwsave-qQ1wW2"),
                                        book + QStringLiteral(".revert"), book + QStringLiteral(".revert-journal")};

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "LogCapture.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/DamagedFile.h"
@@ -46,29 +47,6 @@ QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
-
-// Files larger than `bytes` cannot be written while it lives: each write past it fails as on
-// a full disk, with the system's reason ("File too large").
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, m_saved.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = nullptr;
-};
 
 } // namespace
 
@@ -198,18 +176,36 @@ private slots:
         }
     }
 
+    // A name that fills the file system's 255 bytes is written and replaced: the temporary's
+    // name does not grow with the target's.
+    void nameOfTheLongestLengthIsWritten()
+    {
+        const QString name = QString(127, QChar(0xe9)) + u'x';
+        QCOMPARE(name.toUtf8().size(), 255);
+        const QString path = m_dir.filePath(QStringLiteral("longest/") + name);
+        for (const QByteArray &content : {QByteArray("first"), QByteArray("second")}) {
+            const Status written = AtomicFile::write(path, content);
+            QVERIFY2(written.ok(), qPrintable(written.error()));
+            QCOMPARE(contents(path), content);
+        }
+        QCOMPARE(entries(QFileInfo(path).absolutePath()), QStringList{name});
+    }
+
     void staleTemporariesAreRemovedAndNothingElse()
     {
         const QString folder = m_dir.filePath(QStringLiteral("stale"));
-        const QStringList ours = {QStringLiteral("Tasks.data.cwsave-Ab12Cd"), QStringLiteral(".hidden.plist.cwsave-000000")};
+        // Ours: today's short names, and the "<name>.cwsave-XXXXXX" of older versions.
+        const QStringList ours = {QStringLiteral(".cwsave-Ab12Cd34Ef56"), QStringLiteral("Tasks.data.cwsave-Ab12Cd"),
+                                  QStringLiteral(".hidden.plist.cwsave-000000")};
         const QStringList others = {QStringLiteral("Tasks.data"), QStringLiteral("Tasks.data.cwsave-Ab12C"),
                                     QStringLiteral("Tasks.data.cwsave-backup1"), QStringLiteral("Tasks.data.backup"),
-                                    QStringLiteral(".cwsave-Ab12Cd")};
+                                    QStringLiteral(".cwsave-Ab12Cd"), QStringLiteral(".cwsave-Ab12Cd34Ef5"),
+                                    QStringLiteral("x.cwsave-Ab12Cd34Ef56"), QStringLiteral(".cwsave-Ab12Cd34Ef5_")};
         for (const QString &name : ours + others)
             put(folder + u'/' + name, "x");
         put(folder + QStringLiteral("/below/Tasks.data.cwsave-Ab12Cd"), "x");
         LogCapture log;
-        QCOMPARE(AtomicFile::removeStaleTemporaries(folder), 2);
+        QCOMPARE(AtomicFile::removeStaleTemporaries(folder), 3);
         QStringList expected = others;
         expected.sort();
         QStringList found = entries(folder);

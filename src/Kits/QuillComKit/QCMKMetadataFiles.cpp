@@ -79,7 +79,8 @@ unsigned QCMKMetadataFiles::missingFiles(qsizetype recordCount) const
 
 void QCMKMetadataFiles::createLackingFiles(const QList<QCMKRecordPtr> &records) const
 {
-    QDir().mkpath(folder());
+    if (const Status made = AtomicFile::makeFolder(folder()); !made)
+        Log::line("QCMKRecordManager: %@", made.error());
     qint64 count = 0;
     for (const QCMKRecordPtr &record : records) {
         if (QFileInfo::exists(pathForRecord(*record)) || writeFile(*record))

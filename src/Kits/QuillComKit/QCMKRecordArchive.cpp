@@ -17,9 +17,16 @@
 #include <QTimeZone>
 #include <QtEndian>
 
+#include <QScopeGuard>
+
 #include <zlib.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -980,9 +987,33 @@ Expected<qint64> QCMKRecordArchive::appendToJournal(const QString &path, quint64
             return Expected<qint64>::failure(written.error());
         return qint64(bytes.size());
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) || file.size() < journalSize || !file.resize(journalSize) ||
-        !file.seek(journalSize) || file.write(bytes) != bytes.size() || !file.flush() || ::fdatasync(file.handle()) != 0)
-        return Expected<qint64>::failure(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    // Plain calls, so that each failure keeps the system's reason: a buffered file would lose it
+    // when a full disk takes part of a write ("Unknown error").
+    const auto failed = [&path](const QString &reason) {
+        return Expected<qint64>::failure(QStringLiteral("cannot write %1: %2").arg(path, reason));
+    };
+    const auto systemReason = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return failed(systemReason());
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return failed(systemReason());
+    if (st.st_size < journalSize)
+        return failed(QStringLiteral("the journal holds %1 bytes, %2 were written").arg(st.st_size).arg(journalSize));
+    if (::ftruncate(fd, off_t(journalSize)) != 0)
+        return failed(systemReason());
+    qint64 at = 0;
+    while (at < bytes.size()) {
+        const ssize_t written = ::pwrite(fd, bytes.constData() + at, size_t(bytes.size() - at), off_t(journalSize + at));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return failed(written < 0 ? systemReason() : QStringLiteral("nothing more could be written"));
+        at += written;
+    }
+    if (::fdatasync(fd) != 0)
+        return failed(systemReason());
     return journalSize + bytes.size();
 }

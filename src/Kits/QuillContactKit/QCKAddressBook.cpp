@@ -3,6 +3,7 @@
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillContactKit/QCKRecordCodec.h"
 #include "Platform/AddressBook/AddressBookDatabase.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
@@ -419,8 +420,8 @@ bool QCKAddressBook::backupDatabaseToPath(const QString &path)
 {
     if (!save())
         return false;
-    if (!QDir().mkpath(path)) {
-        Log::line(QStringLiteral("QCKAddressBook: cannot create the backup folder %@"), path);
+    if (const Status made = AtomicFile::makeFolder(path); !made) {
+        Log::line(QStringLiteral("QCKAddressBook: cannot create the backup folder: %@"), made.error());
         return false;
     }
     const Status written = m_database->backupToFile(path + u'/' + AddressBookDatabase::FileName);

@@ -1,6 +1,7 @@
 #include "Kits/QuillMapKit/MapCache.h"
 
 #include "Kits/QuillMapKit/MappingRequest.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/DamagedFile.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
@@ -107,8 +108,8 @@ Status MapCache::synchronize()
         for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
             items.insert(it.key(), it.value()->dictionary());
     }
-    if (!QDir().mkpath(m_root))
-        return Status::failure(QStringLiteral("the folder %1 cannot be made").arg(m_root));
+    if (const Status made = AtomicFile::makeFolder(m_root); !made)
+        return made;
     return PropertyList::writeFile(m_root + u'/' + FileName, items);
 }
 

@@ -5,6 +5,7 @@
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillMessageKit/QMEKDocDelegateProtocol.h"
 #include "Kits/QuillMessageKit/QMEKEmailWindow.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/Clock.h"
 #include "Platform/Gui/Alert.h"
 #include "Platform/Gui/HtmlView.h"
@@ -254,7 +255,8 @@ void QMEKDocument::saveTemplateActivated()
                         text(QStringLiteral("There is no folder for email templates.")));
             return;
         }
-        QDir().mkpath(folder);
+        if (const Status made = AtomicFile::makeFolder(folder); !made)
+            Log::line(QStringLiteral("QMEKDocument: %@"), made.error()); // the template's write fails then
         path = QDir(folder).filePath(QStringLiteral("Template.cw7email"));
         for (int number = 1; QFileInfo::exists(path); ++number)
             path = QDir(folder).filePath(QStringLiteral("Template-%1.cw7email").arg(number));

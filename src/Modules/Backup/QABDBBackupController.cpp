@@ -10,6 +10,7 @@
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Modules/Backup/BackupPackage.h"
 #include "Modules/Backup/BackupProgressDialog.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Gui/Alert.h"
 #include "Platform/Log.h"
@@ -527,7 +528,7 @@ void QABDBBackupController::stagedAndChecked(const Status &checked)
     restore.packageHasCommunications = exists(restore.staged + u'/' + BackupPackage::Communications);
 
     showProgress(cw7("Setting the current data aside…"), false);
-    if (!QDir().mkpath(restore.aside + QStringLiteral("/categories"))) {
+    if (!AtomicFile::makeFolder(restore.aside + QStringLiteral("/categories"))) {
         failRestore(OtherError, QStringLiteral("cannot create %1").arg(restore.aside));
         return;
     }
@@ -630,8 +631,8 @@ Status QABDBBackupController::swapMembers()
     if (exists(oldEmails)) {
         const QString communications = Paths::communicationsFolder();
         if (!exists(communications)) {
-            if (!QDir().mkpath(communications))
-                return Status::failure(QStringLiteral("cannot create %1").arg(communications));
+            if (const Status made = AtomicFile::makeFolder(communications); !made)
+                return made;
             restore.communicationsMadeForEmails = true;
         }
         if (!renameEntry(oldEmails, communications + u'/' + BackupPackage::Emails))
@@ -677,8 +678,8 @@ void QABDBBackupController::resetMetadata()
     for (const QString &path : {Paths::taskMetadataFolder(), communications + QStringLiteral("/Calls"),
                                 communications + QStringLiteral("/Chats"), communications + QStringLiteral("/Faxes"),
                                 communications + QStringLiteral("/Documents")}) {
-        if (!QDir().mkpath(path))
-            Log::line(QStringLiteral("QABDBBackupController: cannot create %@"), path);
+        if (const Status made = AtomicFile::makeFolder(path); !made)
+            Log::line(QStringLiteral("QABDBBackupController: %@"), made.error());
     }
     if (const std::unique_ptr<MetadataChecker> checker =
             ClassRegistry::create<MetadataChecker>(ClassName::QABMetadataCheckerController))

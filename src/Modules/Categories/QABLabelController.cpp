@@ -11,6 +11,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/DamagedFile.h"
+#include "Platform/Gui/Alert.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
@@ -18,6 +19,7 @@
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+#include "Widgets/QABMainWindow.h"
 
 #include <QColorDialog>
 #include <QFile>
@@ -398,7 +400,8 @@ void QABLabelController::addLinkForKey(const QString &key, const QString &object
     const auto found = m_links.constFind(objectId);
     const std::optional<QString> previous = found == m_links.cend() ? std::nullopt : std::optional<QString>(*found);
     m_links.insert(objectId, key);
-    (void)writeLinksFile();
+    m_linksPending = true;
+    writePendingFiles();
     NotificationCenter *center = NotificationCenter::defaultCenter();
     if (previous)
         center->postNotification(LinkRemovedNotification, this,
@@ -421,7 +424,8 @@ void QABLabelController::addLinkForKeys(const QString &key, const QStringList &o
     if (!previousKeys.isEmpty())
         center->postNotification(LinkRemovedNotification, this,
                                  {{LabelUids, toStringList(previousKeys)}, {ObjectUids, toStringList(relinked)}});
-    (void)writeLinksFile();
+    m_linksPending = true;
+    writePendingFiles();
     center->postNotification(LinkAddedNotification, this, {{LabelUids, QStringList{key}}, {ObjectUids, objectIds}});
 }
 
@@ -430,7 +434,8 @@ void QABLabelController::removeLink(const QString &objectId)
     const auto found = m_links.constFind(objectId);
     const QStringList keys = found == m_links.cend() ? QStringList{} : QStringList{*found};
     m_links.remove(objectId);
-    (void)writeLinksFile();
+    m_linksPending = true;
+    writePendingFiles();
     NotificationCenter::defaultCenter()->postNotification(LinkRemovedNotification, this,
                                                           {{LabelUids, keys}, {ObjectUids, QStringList{objectId}}});
 }
@@ -445,7 +450,8 @@ void QABLabelController::removeLinks(const QStringList &objectIds)
             m_links.erase(found);
         }
     }
-    (void)writeLinksFile();
+    m_linksPending = true;
+    writePendingFiles();
     NotificationCenter::defaultCenter()->postNotification(LinkRemovedNotification, this,
                                                           {{LabelUids, toStringList(keys)}, {ObjectUids, objectIds}});
 }
@@ -478,10 +484,54 @@ void QABLabelController::pruneLinks()
 void QABLabelController::savePreferences()
 {
     buildImages();
-    (void)writeLabelsFile();
     pruneLinks();
-    (void)writeLinksFile();
+    m_labelsPending = true;
+    m_linksPending = true;
+    writePendingFiles();
     NotificationCenter::defaultCenter()->postNotification(ChangedNotification, this);
+}
+
+bool QABLabelController::writePendingFiles()
+{
+    Status result = Status::success();
+    if (m_labelsPending) {
+        result = writeLabelsFile();
+        m_labelsPending = !result;
+    }
+    if (m_linksPending) {
+        const Status written = writeLinksFile();
+        m_linksPending = !written;
+        if (result && !written)
+            result = written;
+    }
+    if (result) {
+        if (m_writeFailing)
+            Log::line(QStringLiteral("QABLabelController: the categories are saved again"));
+        m_writeFailing = false;
+        return true;
+    }
+    // One line for a run of failures: a full disk would fail every change the same way.
+    if (!m_writeFailing)
+        Log::line(QStringLiteral("QABLabelController: %1; the changes are kept and written at the next change or at quit")
+                      .arg(result.error()));
+    m_writeFailing = true;
+    tellWriteFailure(result.error());
+    return false;
+}
+
+void QABLabelController::tellWriteFailure(const QString &reason)
+{
+    if (m_toldWriteFailure)
+        return;
+    m_toldWriteFailure = true;
+    Alert alert;
+    alert.title = Strings::localized("CW7Strings", QStringLiteral("Your categories cannot be saved."));
+    alert.message = Strings::format(
+        Strings::localized("CW7Strings",
+                           QStringLiteral("%@. Your changes are kept and saved again at your next change and when you quit.")),
+        reason);
+    const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
+    alert.begin(shell ? shell->mainWindow() : nullptr);
 }
 
 void QABLabelController::applicationIsTerminating()
@@ -491,6 +541,15 @@ void QABLabelController::applicationIsTerminating()
     if (!writeLabelsFile())
         Log::line(QStringLiteral("QABLabelController: applicationIsTerminating : can not save categories dictionary to file: %1")
                       .arg(labelsPath()));
+    else
+        m_labelsPending = false;
+    if (m_linksPending) {
+        if (const Status written = writeLinksFile(); !written)
+            Log::line(QStringLiteral("QABLabelController: applicationIsTerminating: the category links are lost: %1")
+                          .arg(written.error()));
+        else
+            m_linksPending = false;
+    }
 }
 
 // Editing
@@ -683,11 +742,12 @@ int QABLabelController::comparePersonsByCategory(const QCKPerson &a, const QCKPe
 
 bool QABLabelController::backupDBToPath(const QString &folder)
 {
-    // A profile that never wrote its files backs up what it holds.
-    if (!QFileInfo::exists(labelsPath()))
-        (void)writeLabelsFile();
-    if (!QFileInfo::exists(linksPath()))
-        (void)writeLinksFile();
+    // A profile that never wrote its files, or whose last changes are pending, backs up what it
+    // holds.
+    m_labelsPending = m_labelsPending || !QFileInfo::exists(labelsPath());
+    m_linksPending = m_linksPending || !QFileInfo::exists(linksPath());
+    if (!writePendingFiles())
+        return false;
     if (!QFile::copy(labelsPath(), folder + QStringLiteral("/labels.plist")))
         return false;
     return QFile::copy(linksPath(), folder + QStringLiteral("/labelsProperties.plist"));
@@ -708,7 +768,7 @@ bool QABLabelController::restoreDBFromPath(const QString &folder)
         loadFromDefaultsOrBuiltIn();
         savePreferences();
         reloadTable();
-        return true;
+        return !m_labelsPending && !m_linksPending;
     }
 
     Expected<QVariantMap> labels = readPackageFile(packageLabels);
@@ -740,10 +800,12 @@ bool QABLabelController::restoreDBFromPath(const QString &folder)
     const Status wroteLinks = PropertyList::writeFile(linksPath(), links);
     if (!wroteLinks) {
         Log::line(QStringLiteral("QABLabelController: restore: %1").arg(wroteLinks.error()));
-        if (hadLabels)
-            (void)AtomicFile::write(labelsPath(), oldLabelsBytes);
-        else
+        if (hadLabels) {
+            if (const Status putBack = AtomicFile::write(labelsPath(), oldLabelsBytes); !putBack)
+                Log::line(QStringLiteral("QABLabelController: restore: the categories cannot be put back: %1").arg(putBack.error()));
+        } else {
             QFile::remove(labelsPath());
+        }
         return false;
     }
     m_labelsFileBlocked = false;

@@ -121,6 +121,10 @@ private:
     void loadFromDefaultsOrBuiltIn();
     Status writeLabelsFile();
     Status writeLinksFile();
+    // Writes the files marked pending. A file that cannot be written stays pending for the next
+    // change or the quit; the failure is logged and the user hears of it once per run.
+    bool writePendingFiles();
+    void tellWriteFailure(const QString &reason);
     void startImageBuild();
     void buildImages();
     void handOver(ImageTables tables, quint64 generation);
@@ -142,6 +146,11 @@ private:
     // A file found damaged that could not be set aside is never written over.
     bool m_labelsFileBlocked = false;
     bool m_linksFileBlocked = false;
+    // Changes not on the disk yet, and whether the user was told that they could not be written.
+    bool m_labelsPending = false;
+    bool m_linksPending = false;
+    bool m_writeFailing = false;
+    bool m_toldWriteFailure = false;
 
     mutable QMutex m_imagesMutex;
     ImageTables m_images;

@@ -42,6 +42,7 @@
 #include <QToolButton>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -200,18 +201,24 @@ void QABAddressBookMailTemplates::load()
         sortDisplayedTemplates();
         return;
     }
+    if (!m_listSetAside.isEmpty()) {
+        listTemplatesOfFolder(m_listSetAside);
+        sortDisplayedTemplates();
+        return;
+    }
     const QString olderList = Paths::dataFile(OlderListFileName);
     const bool migrating = QFileInfo::exists(olderList);
     // The data folder is the application's; the template folder is made here, once: an existing
     // one without a list means something else made it, and nothing is put into it.
-    QDir().mkpath(Paths::dataFolder());
-    if (!QDir().mkdir(directoryPath())) {
+    if (const Status made = AtomicFile::makeFolder(Paths::dataFolder()); !made) {
+        Log::line(QStringLiteral("QABAddressBookMailTemplates: %@"), made.error());
+    } else if (::mkdir(QFile::encodeName(directoryPath()).constData(), 0700) != 0) {
         Log::line(QStringLiteral("*** cannot create template directory ***"));
     } else if (migrating) {
         migrate(olderList);
     } else {
         addExamples();
-        (void)writeList();
+        saveList();
     }
     sortDisplayedTemplates();
 }
@@ -227,6 +234,7 @@ bool QABAddressBookMailTemplates::readList()
                                     : read.error();
         const Expected<QString> aside = DamagedFile::moveAside(path);
         if (aside) {
+            m_listSetAside = aside.value();
             Log::line(QStringLiteral("QABAddressBookMailTemplates: the template list cannot be read (%@); set aside as %@"),
                       reason, aside.value());
         } else {
@@ -251,6 +259,37 @@ bool QABAddressBookMailTemplates::readList()
         m_templateDictionary.insert(it.key(), {entry.at(0).toString(), entry.at(1).toString()});
     }
     return true;
+}
+
+void QABAddressBookMailTemplates::listTemplatesOfFolder(const QString &asidePath)
+{
+    // Every file of the folder that reads as an e-mail record, but the list and its set-aside copies.
+    const QFileInfoList files = QDir(directoryPath()).entryInfoList(QDir::Files, QDir::Name);
+    int skipped = 0;
+    for (const QFileInfo &file : files) {
+        if (file.fileName().startsWith(ListFileName))
+            continue;
+        const Expected<std::unique_ptr<QCMKEmail>> email = QCMKRecord::fromFile<QCMKEmail>(file.filePath());
+        if (!email) {
+            ++skipped;
+            Log::line(QStringLiteral("QABAddressBookMailTemplates: %@ is not listed: %@"), file.filePath(), email.error());
+            continue;
+        }
+        setEntry(file.filePath(), *email.value(), titleOrNoSubject(*email.value()));
+    }
+    Log::line(QStringLiteral("QABAddressBookMailTemplates: a new template list is made from the %@ templates found in %@ "
+                             "(%@ files skipped)"),
+              m_templateDictionary.size(), directoryPath(), skipped);
+    saveList();
+
+    Alert alert;
+    alert.title = cw7("Your email template list could not be read.");
+    alert.message = Strings::format(
+        cw7("It was set aside as \"%@\". The list now holds the %d templates found in the folder \"%@\"; templates kept "
+            "elsewhere can be added again from the Emails preferences."),
+        asidePath, int(m_templateDictionary.size()), directoryPath());
+    auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
+    alert.begin(shell ? shell->mainWindow() : nullptr);
 }
 
 void QABAddressBookMailTemplates::migrate(const QString &olderList)
@@ -295,6 +334,26 @@ void QABAddressBookMailTemplates::addExamples()
         }
         m_templateDictionary.insert(path, {cw7(example.subject), QString::fromLatin1(example.mode)});
     }
+}
+
+void QABAddressBookMailTemplates::saveList()
+{
+    const Status written = writeList();
+    m_listPending = !written;
+    if (written || m_toldWriteFailure)
+        return;
+    m_toldWriteFailure = true;
+    Alert alert;
+    alert.title = cw7("Your email template list cannot be saved.");
+    alert.message = Strings::format(
+        cw7("%@. Your changes are kept and saved again at your next change and when you quit."), written.error());
+    alert.begin(listWindow());
+}
+
+void QABAddressBookMailTemplates::applicationIsTerminating()
+{
+    if (m_listPending)
+        m_listPending = !writeList(); // a failure is logged by writeList
 }
 
 Status QABAddressBookMailTemplates::writeList()
@@ -354,7 +413,7 @@ void QABAddressBookMailTemplates::addTemplateWithFilename(const QString &path)
             return;
         setEntry(path, *email.value(), titleOrNoSubject(*email.value()));
         sortDisplayedTemplates();
-        (void)writeList();
+        saveList();
         reloadTemplateList();
     }
     openForEditing(path);
@@ -370,7 +429,7 @@ void QABAddressBookMailTemplates::saveEmailWithNameWithPath(const QCMKEmail &ema
 {
     setEntry(path, email, name.isNull() ? noSubject() : name);
     sortDisplayedTemplates();
-    (void)writeList();
+    saveList();
     reloadTemplateList();
     postChanged();
 }
@@ -384,7 +443,7 @@ QList<QWidget *> QABAddressBookMailTemplates::prefTabViewItems()
 
 void QABAddressBookMailTemplates::savePreferences()
 {
-    (void)writeList();
+    saveList();
     postChanged();
 }
 
@@ -399,9 +458,8 @@ void QABAddressBookMailTemplates::defaultsActivated(QObject *sender)
     alert.begin(windowOf(sender), [this](int code) {
         if (code != Alert::DefaultReturn)
             return;
-        QDir().mkpath(directoryPath());
         addExamples();
-        (void)writeList();
+        saveList();
         sortDisplayedTemplates();
         reloadTemplateList();
         postChanged();

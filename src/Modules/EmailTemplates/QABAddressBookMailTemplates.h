@@ -22,7 +22,8 @@ class TemplateListModel;
 // The list is read once, when the service is made: an older "emailTemplates.plist" is moved to
 // template files of their own (and deleted only once all of them and the new list are
 // written); with no list at all the three example templates are copied in. A list file that
-// does not read is set aside and counts as missing.
+// does not read is set aside, and a new list is made from the templates found in the folder.
+// A list that cannot be written stays pending: written again at the next change and at quit.
 //
 // The interface has no send panel: nothing in the program would open one.
 class QABAddressBookMailTemplates : public QObject,
@@ -67,6 +68,8 @@ public:
     void loadPreferences() override {}
     // Writes the list and tells the template users.
     void savePreferences() override;
+    // ApplicationLifecycle: writes a list left pending by a failed write.
+    void applicationIsTerminating() override;
     // Asks, on the sender's window, whether to add the three examples.
     void defaultsActivated(QObject *sender) override;
     // Not a pane of its own: its tab goes into the Emails pane.
@@ -104,6 +107,10 @@ private:
     // Copies the examples that are not in the folder yet and enters all three.
     void addExamples();
     Status writeList();
+    // Writes the list; a failure leaves it pending and the user hears of it once per run.
+    void saveList();
+    // After a damaged list went aside: lists the template files of the folder and tells the user.
+    void listTemplatesOfFolder(const QString &asidePath);
     void sortDisplayedTemplates();
     void reloadTemplateList();
     void postChanged();
@@ -117,6 +124,9 @@ private:
     QMap<QString, QStringList> m_templateDictionary;
     QStringList m_displayedTemplates;
     bool m_listWritable = true; // false while an unreadable list could not be set aside
+    QString m_listSetAside;     // where a damaged list went at load
+    bool m_listPending = false;
+    bool m_toldWriteFailure = false;
     EmailTemplates m_outlets;
     TemplateListModel *m_model = nullptr;
 };

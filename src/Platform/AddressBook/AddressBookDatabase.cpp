@@ -1,5 +1,6 @@
 #include "Platform/AddressBook/AddressBookDatabase.h"
 
+#include "Platform/AtomicFile.h"
 #include "Platform/DamagedFile.h"
 #include "Platform/Log.h"
 
@@ -44,7 +45,7 @@ Status makePrivateFile(const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
     const QByteArray encodedFolder = QFile::encodeName(folder);
-    if (!QDir().mkpath(QFileInfo(folder).absolutePath()) || (::mkdir(encodedFolder.constData(), 0700) != 0 && errno != EEXIST))
+    if (!AtomicFile::makeFolder(QFileInfo(folder).absolutePath()) || (::mkdir(encodedFolder.constData(), 0700) != 0 && errno != EEXIST))
         return Status::failure(QStringLiteral("The address book folder \"%1\" cannot be created: %2.")
                                    .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
     struct stat st;
@@ -859,6 +860,11 @@ Status AddressBookDatabase::backupToFile(const QString &file)
         return Status::failure(QStringLiteral("the backup %1 would replace the address book itself").arg(file));
     const QString partial = file + QStringLiteral(".partial");
     QFile::remove(partial);
+    // Made private before SQLite makes it with the umask's mode.
+    const int fd = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return Status::failure(QStringLiteral("cannot create %1: %2").arg(partial, QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(fd);
     Expected<sqlite3 *> connection = openConnection(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (!connection)
         return Status::failure(QStringLiteral("cannot create %1: %2").arg(partial, connection.error()));

@@ -12,6 +12,7 @@
 #include "Kits/QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKEnhancedCalendarView.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
@@ -132,7 +133,8 @@ QABComCenterController *QABComCenterController::sharedInstance()
 QABComCenterController::QABComCenterController()
 {
     // A missing folder is made by the store when it writes; failing here changes nothing.
-    QDir().mkpath(Paths::communicationsFolder());
+    if (const Status made = AtomicFile::makeFolder(Paths::communicationsFolder()); !made)
+        Log::line(QStringLiteral("QABComCenterController: %@"), made.error());
     m_resultController = new QABComCenterResult(this);
     NotificationCenter *center = NotificationCenter::defaultCenter();
     center->addObserver(this, QStringLiteral("AsynchronousNewRecords"), nullptr,

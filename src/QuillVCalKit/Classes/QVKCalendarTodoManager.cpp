@@ -1,6 +1,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 
 #include "Kits/QuillFoundationKit/QFKString.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
@@ -30,7 +31,10 @@ const QString MetadataExtension = QStringLiteral(".cw7task");
 void setUpClass()
 {
     static std::once_flag once;
-    std::call_once(once, [] { QDir().mkpath(Paths::taskMetadataFolder()); });
+    std::call_once(once, [] {
+        if (const Status made = AtomicFile::makeFolder(Paths::taskMetadataFolder()); !made)
+            Log::line(QStringLiteral("QVKCalendarTodoManager: %@"), made.error());
+    });
 }
 
 QString metadataPath(const QVKCalendarTodo &todo)
@@ -39,8 +43,8 @@ QString metadataPath(const QVKCalendarTodo &todo)
            + MetadataExtension;
 }
 
-// Writes the task's search metadata as an XML property list. A cache for the desktop search:
-// written in place, and a failure is logged, never the caller's concern.
+// Writes the task's search metadata as an XML property list. A cache for the desktop search,
+// rebuilt when lost: private, not synced, and a failure is logged, never the caller's concern.
 bool writeMetadata(const QVKCalendarTodo &todo)
 {
     const Expected<QByteArray> data = PropertyList::toData(todo.metaDataRepresentation());
@@ -50,9 +54,9 @@ bool writeMetadata(const QVKCalendarTodo &todo)
         return false;
     }
     const QString path = metadataPath(todo);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data.value()) != data.value().size()) {
-        Log::line(QStringLiteral("Failed to write task metadata to %@"), QFileInfo(path).fileName());
+    const Status written = AtomicFile::write(path, data.value(), AtomicFile::Access::Private, AtomicFile::Durability::Cache);
+    if (!written) {
+        Log::line(QStringLiteral("Failed to write task metadata to %@: %@"), QFileInfo(path).fileName(), written.error());
         return false;
     }
     return true;
@@ -505,7 +509,8 @@ unsigned QVKCalendarTodoManager::checkMetadataFiles() const
 
 bool QVKCalendarTodoManager::createLackingMetadataFiles() const
 {
-    QDir().mkpath(Paths::taskMetadataFolder());
+    if (const Status made = AtomicFile::makeFolder(Paths::taskMetadataFolder()); !made)
+        Log::line(QStringLiteral("QVKCalendarTodoManager: %@"), made.error());
     qint64 count = 0;
     for (const QVKCalendarTodoPtr &todo : m_todoArray) {
         if (!hasUID(*todo))

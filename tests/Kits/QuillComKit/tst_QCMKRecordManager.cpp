@@ -1,6 +1,7 @@
 // The record store over a folder of the test's HOME: queries, storing and reopening, bad files,
 // backup and restore, metadata files, deletion, opening and printing.
 
+#include "FileSizeLimit.h"
 #include "LogCapture.h"
 #include "RecordingUrlOpener.h"
 #include "TestMain.h"
@@ -36,6 +37,8 @@
 #include <QTextDocument>
 #include <QTimeZone>
 #include <QtEndian>
+
+#include <cstring>
 
 namespace {
 
@@ -597,6 +600,37 @@ private slots:
         QCOMPARE(reread(), QStringList({"a", "b", "c", "d", "e"}));
         QCOMPARE(contents(journal + ".damaged"), QByteArray("garbage"));
         QVERIFY(log.contains("Calls.data.journal cannot be read"));
+    }
+
+    // A disk that fills up during a journal's append (here a file-size limit, which lets the
+    // append write its first bytes) and then refuses the whole write: every failure names its
+    // file and the system's reason.
+    void fullDiskFailuresNameFileAndReason()
+    {
+        const QString folder = newFolder();
+        const QString calls = folder + "/Calls.data";
+        const QString journal = calls + ".journal";
+        QCMKRecordManager store(folder, m_book.get());
+        QVERIFY(store.storeRecord(record("QCMKCall", "a", day(1), {m_p1}), true).ok());
+        QVERIFY(store.storeRecord(record("QCMKCall", "b", day(2), {}), true).ok());
+        QVERIFY(QFileInfo::exists(journal));
+        const QCMKRecordPtr big = record("QCMKCall", "c", day(3), {});
+        QVERIFY(big->setValueForProperty(QString(4000, u'x'), kQCMKCommentProperty).ok());
+
+        const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+        LogCapture log;
+        Status stored = Status::success();
+        {
+            const FileSizeLimit limit(rlim_t(QFileInfo(journal).size() + 16));
+            stored = store.storeRecord(big, true);
+        }
+        QVERIFY(!stored.ok());
+        QVERIFY2(stored.error().contains(calls) && stored.error().contains(reason), qPrintable(stored.error()));
+        QVERIFY2(log.contains(QStringLiteral("cannot write %1: %2").arg(journal, reason)), qPrintable(log.lines().join(u'\n')));
+        QVERIFY(!log.contains(QStringLiteral("Unknown error")));
+        QVERIFY(store.saveDatasToDisk().ok());
+        QCOMPARE(uids(QCMKRecordManager(folder, m_book.get()).recordsOfKind("QCMKCall", std::nullopt, std::nullopt)),
+                 QStringList({"a", "b", "c"}));
     }
 
     void backupThenRestore()

@@ -132,6 +132,7 @@ private slots:
         row("3.0 other program's id left out", v30, 0, kQCKVCardExtrasProperty, QStringLiteral("*CATEGORIES=CATEGORIES:work,research"));
         row("3.0 company flag", v30, 1, kABPersonFlags, QStringLiteral("1"));
         row("3.0 home page by label", v30, 1, kABHomePageProperty, QStringLiteral("http://initech.example"));
+        row("3.0 capital N escape is a line break", v30, 1, kABNoteProperty, QStringLiteral("Reception\nBuilding 4"));
         row("4.0 PREF=1 wins", v40, 0, kABEmailProperty, QStringLiteral("Work=j.gross@firma.example | *Home=juergen@privat.example"));
         row("4.0 tel: addresses and quoted types", v40, 0, kABPhoneProperty,
             QStringLiteral("Work=+49-30-1234567 | *Mobile=+49-170-1234567"));
@@ -139,6 +140,7 @@ private slots:
         row("4.0 anniversary", v40, 0, kABOtherDatesProperty, QStringLiteral("*Anniversary=2010-06-19T12:00:00Z"));
         row("4.0 xmpp account", v40, 0, kABJabberInstantProperty, QStringLiteral("*Other=juergen@jabber.example"));
         row("4.0 related name as text", v40, 0, kABRelatedNamesProperty, QStringLiteral("*Spouse=Anna Groß"));
+        row("4.0 capital N escape is a line break", v40, 0, kABNoteProperty, QStringLiteral("Ruhezeit\nab 22 Uhr"));
         row("4.0 what has no property is kept", v40, 0, kQCKVCardExtrasProperty,
             QStringLiteral("*KIND=KIND:individual | GENDER=GENDER:M | IMPP=IMPP:skype:juergen.gross | "
                            "RELATED=RELATED;TYPE=contact:urn:uuid:f81d4fae-7dec-11d0-a765-00a0c91e6bf6 | LANG=LANG;PREF=1:de"));

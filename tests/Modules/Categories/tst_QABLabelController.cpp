@@ -17,10 +17,14 @@
 #include "TestFiles.h"
 #include "TestMain.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QSemaphore>
 #include <QTemporaryDir>
+
+#include <cstring>
 
 using Map = QVariantMap;
 
@@ -39,6 +43,15 @@ Map readMap(const QString &path)
 {
     Expected<QVariantMap> read = PropertyList::readDictionary(path);
     return read ? read.value() : Map();
+}
+
+QMessageBox *openAlert()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
 }
 
 QStringList asideFiles()
@@ -342,6 +355,46 @@ private slots:
         controller.savePreferences();
         QCOMPARE(readMap(linksPath()), (Map{{"b:ABPerson", "2"}}));
         QVERIFY(!readMap(labelsPath()).value("LabelNames").toMap().contains("1"));
+    }
+
+    // A links file that cannot be written (a folder stands where it goes, refused as a full disk
+    // would refuse it): the user hears of it once, with the file and the reason, the links stay
+    // pending, and they reach the disk at the next change that can be written, or at quit.
+    void failedLinksWriteIsToldOnceAndKept_data()
+    {
+        QTest::addColumn<bool>("atQuit");
+        QTest::newRow("written at the next change") << false;
+        QTest::newRow("written at quit") << true;
+    }
+    void failedLinksWriteIsToldOnceAndKept()
+    {
+        QFETCH(bool, atQuit);
+        QABLabelController controller;
+        QVERIFY(QDir().mkpath(linksPath()));
+        LogCapture log;
+        controller.addLinkForKey("1", "a:ABPerson");
+        QMessageBox *alert = openAlert();
+        QVERIFY(alert);
+        QVERIFY2(alert->informativeText().contains(linksPath()), qPrintable(alert->informativeText()));
+        QVERIFY(alert->informativeText().contains(QString::fromLocal8Bit(std::strerror(EISDIR))));
+        alert->done(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        controller.addLinkForKeys("2", {"b:ABPerson", "c:ABPerson"});
+        controller.removeLink("c:ABPerson");
+        controller.savePreferences();
+        QVERIFY(!openAlert());
+        QCOMPARE(log.lines().filter(linksPath()).size(), 1);
+
+        QVERIFY(QDir(linksPath()).removeRecursively());
+        Map expected{{"a:ABPerson", "1"}, {"b:ABPerson", "2"}};
+        if (atQuit) {
+            controller.applicationIsTerminating();
+        } else {
+            controller.removeLink("b:ABPerson");
+            expected.remove("b:ABPerson");
+        }
+        QCOMPARE(readMap(linksPath()), expected);
+        QVERIFY(!openAlert());
     }
 
     void quitWritesCategories()

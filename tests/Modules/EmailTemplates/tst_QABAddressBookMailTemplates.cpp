@@ -13,7 +13,9 @@
 #include "TestFiles.h"
 #include "TestMain.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QItemSelectionModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -124,9 +126,11 @@ private slots:
                                                << QStringLiteral("stays for a later start");
         QTest::newRow("existing folder") << int(ExistingFolder) << QStringList() << -1 << false
                                          << QStringLiteral("*** cannot create template directory ***");
-        // Set aside, the list counts as missing; its folder is there, so nothing more is made.
-        QTest::newRow("list not a dictionary") << int(ListNotADictionary) << QStringList() << -1 << false
-                                               << QStringLiteral("set aside as");
+        // Set aside, the list is made again from the template files still in the folder.
+        QTest::newRow("list not a dictionary")
+            << int(ListNotADictionary)
+            << QStringList{QStringLiteral("A.cw7email|Alpha|0"), QStringLiteral("Untitled|No Subject|1")} << 2 << false
+            << QStringLiteral("a new template list is made from the 2 templates found in");
         QTest::newRow("list with bad entries")
             << int(ListWithBadEntries) << QStringList{QStringLiteral("Good.cw7email|Good|2")} << 3 << false
             << QStringLiteral("is not a subject and a text mode; skipped");
@@ -159,6 +163,9 @@ private slots:
             break;
         case ListNotADictionary:
             QVERIFY(PropertyList::writeFile(listFile(), QVariantList{QStringLiteral("a")}).ok());
+            writeTemplate(inFolder(QStringLiteral("A.cw7email")), QStringLiteral("Alpha"));
+            writeTemplate(inFolder(QStringLiteral("Untitled")), QVariant(), QStringLiteral("1"));
+            QVERIFY(TestFiles::write(inFolder(QStringLiteral("notes.txt")), "not a template"));
             break;
         case ListWithBadEntries:
             QVERIFY(PropertyList::writeFile(
@@ -188,8 +195,19 @@ private slots:
                          .toString(),
                      QStringLiteral("Dear ${Firstname}"));
         if (setup == ListNotADictionary) {
-            QCOMPARE(QDir(folder()).entryList({QStringLiteral("emailPropertiesTemplates.plist.unreadable-*")}).size(), 1);
+            const QStringList aside = QDir(folder()).entryList({QStringLiteral("emailPropertiesTemplates.plist.unreadable-*")});
+            QCOMPARE(aside.size(), 1);
             QCOMPARE(changes, 0);
+            QVERIFY(!log.contains(QStringLiteral("cannot create template directory")));
+            // One message says what happened.
+            QList<QMessageBox *> alerts;
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                    alerts.append(box);
+            }
+            QCOMPARE(alerts.size(), 1);
+            QVERIFY2(alerts.first()->informativeText().contains(aside.first()), qPrintable(alerts.first()->informativeText()));
+            alerts.first()->done(0);
         }
     }
 

@@ -360,6 +360,20 @@ private slots:
         QVERIFY(QDir(folder).removeRecursively());
     }
 
+    // A name far past the file system's limit gives a file whose name fills it.
+    void dragOutOfALongName()
+    {
+        const QDir folder(QABAddressBookController::dragFolder());
+        const DragData data(QStringLiteral("QABAddressBookController"), {makePerson(QString(400, QChar(0xe9)) + QStringLiteral(" -"))},
+                            folder.path(), false, false);
+        const QString name = QString(125, QChar(0xe9)) + QStringLiteral(".vcf");
+        QCOMPARE(data.urls(), QList<QUrl>{QUrl::fromLocalFile(folder.filePath(name))});
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith("BEGIN:VCARD"));
+        QVERIFY(m_log.isEmpty());
+    }
+
     // The drag is refused over the stars; dragging an unselected row selects it alone.
     void dragStart()
     {

@@ -364,6 +364,26 @@ private slots:
         defaults()->removeObjectForKey(QStringLiteral("DesktopSingleVCalFile"));
     }
 
+    // A title far past the file system's limit gives a file whose name fills it.
+    void dragOfALongTitle()
+    {
+        defaults()->setIntegerForKey(1, QStringLiteral("DesktopSingleVCalFile"));
+        const QString title(400, QChar(0xe9));
+        add(title);
+        showAndSelect({});
+        const QList<QVKCalendarTodoPtr> &shown = list()->state().displayedTasks();
+        const int row = int(std::find_if(shown.begin(), shown.end(), [&](auto &t) { return titleOf(t) == title; }) - shown.begin());
+        QMimeData data;
+        QVERIFY(list()->tableViewWriteRowsToPasteboard({row}, QStringLiteral("TASK_TITLE"), &data));
+        const QString name = QString(125, QChar(0xe9)) + QStringLiteral(".ics");
+        QCOMPARE(data.urls(), QList<QUrl>{QUrl::fromLocalFile(QDir(QABTaskLocalController::dragFolder()).filePath(name))});
+        Expected<QVKCalendarTodoManager::Ptr> back = QVKCalendarTodoManager::initWithContentsOfFile(data.urls().first().toLocalFile());
+        QVERIFY2(back, qPrintable(back.error()));
+        QCOMPARE(back.value()->todoArray().size(), 1);
+        QCOMPARE(titleOf(back.value()->todoArray().first()), title);
+        defaults()->removeObjectForKey(QStringLiteral("DesktopSingleVCalFile"));
+    }
+
     // Copy, then paste twice: two sets of copies with new UIDs whose reminders name them; only the
     // open copies are armed. Without the internal type on the clipboard paste does nothing.
     void copyAndPasteTwice()

@@ -12,7 +12,9 @@
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 #include "TestMain.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -55,6 +57,15 @@ void writeArray(const QString &name, const QStringList &list)
 {
     QDir().mkpath(Paths::dataFolder());
     QVERIFY(PropertyList::writeFile(Paths::dataFile(name), QVariant(list)));
+}
+
+QMessageBox *openAlert()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
 }
 
 QStringList templateTitles()
@@ -159,6 +170,31 @@ private slots:
         QVERIFY(titles()->write());
         titles()->readTitles();
         QVERIFY(titles()->lists().all.contains(QStringLiteral("Gamma")));
+    }
+
+    // A titles file that cannot be written (a folder in its place): the pane's save tells the
+    // user once; the titles stay and reach the disk at quit.
+    void failedSaveIsToldOnceAndWrittenAtQuit()
+    {
+        removeFiles();
+        titles()->readTitles();
+        QFile::remove(titlesFile());
+        QVERIFY(QDir().mkpath(titlesFile()));
+        titles()->addTitleToCombo(QStringLiteral("Kept"));
+        LogCapture log;
+        titles()->savePreferences();
+        QMessageBox *alert = openAlert();
+        QVERIFY(alert);
+        QVERIFY2(alert->informativeText().contains(titlesFile()), qPrintable(alert->informativeText()));
+        alert->done(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        titles()->savePreferences();
+        QVERIFY(!openAlert());
+        QVERIFY(QDir(titlesFile()).removeRecursively());
+        titles()->applicationIsTerminating();
+        const Expected<QVariantMap> written = PropertyList::readDictionary(titlesFile());
+        QVERIFY(written);
+        QVERIFY(written.value().value("All").toStringList().contains(QStringLiteral("Kept")));
     }
 
     void firstStartWithoutOlderTitlesTakesTheSuggestedOnes()

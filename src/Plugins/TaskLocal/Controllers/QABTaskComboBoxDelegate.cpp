@@ -4,6 +4,7 @@
 #include "Contracts/Tasks.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/DamagedFile.h"
+#include "Platform/Gui/Alert.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
@@ -283,7 +284,6 @@ void QABTaskComboBoxDelegate::runDefaultsStep(bool migrating)
 
 bool QABTaskComboBoxDelegate::write()
 {
-    QDir().mkpath(Paths::dataFolder());
     const Status written = PropertyList::writeFile(Paths::dataFile(TitlesFileName), m_lists.dictionary());
     if (!written)
         Log::line(QStringLiteral("QABTaskComboBoxDelegate: cannot write %@: %@"), TitlesFileName, written.error());
@@ -292,7 +292,8 @@ bool QABTaskComboBoxDelegate::write()
 
 void QABTaskComboBoxDelegate::applicationIsTerminating()
 {
-    (void)write();
+    if (!write())
+        Log::line(QStringLiteral("QABTaskComboBoxDelegate: the task titles are not saved at quit"));
 }
 
 void QABTaskComboBoxDelegate::setupPreferences()
@@ -371,7 +372,16 @@ void QABTaskComboBoxDelegate::savePreferences()
     for (const QString &title : m_lists.preferences)
         addTitleToCombo(title);
     showCount();
-    (void)write();
+    if (write() || m_toldWriteFailure)
+        return;
+    // Told once per run; the titles stay in memory and are written again at each save and at quit.
+    m_toldWriteFailure = true;
+    Alert alert;
+    alert.title = cw7("Your task titles cannot be saved.");
+    alert.message = Strings::format(
+        cw7("%@ cannot be written. Your titles are kept and saved again at your next change and when you quit."),
+        Paths::dataFile(TitlesFileName));
+    alert.begin(m_prefView ? m_prefView->window() : nullptr);
 }
 
 void QABTaskComboBoxDelegate::defaultsActivated(QObject *)

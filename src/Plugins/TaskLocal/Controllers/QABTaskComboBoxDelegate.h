@@ -95,6 +95,7 @@ private:
 
     TaskTitleLists m_lists;
     int m_placeholders = 0; // rows added and not edited yet, after the user's titles
+    bool m_toldWriteFailure = false;
     bool m_editing = false;
     std::optional<std::pair<QString, int>> m_pendingEdit; // the edit's text and row
     QPKIconbarPrefItem m_prefIconbarItem;

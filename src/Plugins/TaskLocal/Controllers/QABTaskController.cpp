@@ -6,6 +6,7 @@
 #include "Kits/QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKEnhancedCalendarView.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Gui/Alert.h"
@@ -69,8 +70,8 @@ QABTaskController *QABTaskController::sharedInstance()
 
 QABTaskController::QABTaskController()
 {
-    if (!QDir().mkpath(Paths::dataFolder()))
-        Log::line(QStringLiteral("QABTaskController: cannot create %@"), Paths::dataFolder());
+    if (const Status made = AtomicFile::makeFolder(Paths::dataFolder()); !made)
+        Log::line(QStringLiteral("QABTaskController: %@"), made.error());
 
     m_taskMainView = new QABMainTaskView;
     m_taskMainView->resize(737, 528);

@@ -267,8 +267,8 @@ Status QABTaskLocalModel::copyTaskToICal()
     if (!m_todoManager)
         return Status::failure(QStringLiteral("there is no task store yet"));
     const QString folder = calendarCopyFolder();
-    if (!QDir().mkpath(folder))
-        return Status::failure(Strings::format(QStringLiteral("cannot create %@"), folder));
+    if (const Status made = AtomicFile::makeFolder(folder); !made)
+        return made;
     const QVariantMap info{
         {QStringLiteral("Key"), QStringLiteral("com_cobalt_wren_cardwell")},
         {QStringLiteral("Title"), defaults()->stringForKey(QStringLiteral("TaskSyncCalendar"))},
