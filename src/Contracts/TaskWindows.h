@@ -53,6 +53,18 @@ public:
     virtual void editTask(const QVKCalendarTodoPtr &task) = 0;
 };
 
+// The save path of the per-contact task table, answered by the local task list
+// ("QABTaskLocalController"): as TaskSaving::saveEditedTasks, and each task's
+// "QABTaskHasChangedNotification" is followed at once by "QABTaskReloadNotification" with the
+// task's contacts, so that the views following those contacts refresh.
+class ContactTaskSaving
+{
+public:
+    virtual ~ContactTaskSaving() = default;
+
+    virtual void saveTasksChangedForContacts(const QList<QVKCalendarTodoPtr> &tasks) = 0;
+};
+
 // The per-contact task table ("QABTaskForContactController") as a save tells it.
 class ContactTaskTableSaves
 {

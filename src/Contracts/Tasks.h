@@ -32,8 +32,9 @@ public:
     virtual void restoreFromFile(const QString &path) = 0;
 };
 
-// Posted by the local task model after it added tasks for contacts: object none, user info
-// "ContactIds" (the contacts' unique ids), so that their views reload.
+// Posted by the local task model after it added tasks for contacts, and by the task list after a
+// change made in the per-contact task table: user info "ContactIds" (the contacts' unique ids),
+// so that their views reload.
 inline constexpr const char QABTaskReloadNotification[] = "QABTaskReloadNotification";
 // Posted by the local task model (the sender) when the per-contact task table must search again.
 inline constexpr const char QABTaskForContactDataSourceHasChangedNotification[] =

@@ -22,7 +22,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -102,13 +104,14 @@ class FakeEnterpriseStore : public QObject, public EnterpriseGroupStore
 public:
     QHash<QString, QCKOrganizationGroupPtr> groups;
     int saves = 0;
+    bool failing = false;
 
     void suicideReload() override {}
     QCKOrganizationGroupPtr entGroupWithGroupUid(const QString &uid) override { return groups.value(uid); }
     bool save() override
     {
         ++saves;
-        return true;
+        return !failing;
     }
     RoleLabelComparison roleLabelComparison() override { return QABeGroupCompareLocalizedRoleLabels; }
 };
@@ -396,6 +399,46 @@ private slots:
         QCOMPARE(table()->model()->columnCount(), 10);
         QVERIFY(!table()->shownColumnIdentifiers().contains(QStringLiteral("EnterpriseGroupRole")));
         ClassRegistry::unregisterClass(QLatin1String(ClassName::QABEnterpriseGroupController));
+    }
+
+    // A role whose save fails is told and kept; the quit writes it.
+    void roleSaveFailure()
+    {
+        FakeEnterpriseStore store;
+        ClassRegistry::registerObject<FakeEnterpriseStore, EnterpriseGroupStore>(ClassName::QABEnterpriseGroupController,
+                                                                                 &store);
+        QCKGroupPtr group = QCKGroup::create();
+        QVERIFY(QCKAddressBook::sharedAddressBook()->addRecord(group));
+        QVERIFY(group->addMember(m_ann));
+        auto company = std::make_shared<QCKOrganizationGroup>();
+        company->setGroupRef(group);
+        store.groups.insert(group->uniqueId(), company);
+        const QFKNodePtr all = contacts()->groupController()->selectedGroupNode();
+        const auto restore = qScopeGuard([&all] {
+            contacts()->updateDisplayViewWithItem(all);
+            ClassRegistry::unregisterClass(QLatin1String(ClassName::QABEnterpriseGroupController));
+        });
+        contacts()->updateDisplayViewWithItem(
+            std::make_shared<QFKNode>(QVariantMap{{QStringLiteral("UID"), group->uniqueId()}}));
+
+        store.failing = true;
+        contacts()->contactRoleChosen(m_ann, kQCKITRoleLabel);
+        QCOMPARE(company->roleLabelForMember(m_ann), kQCKITRoleLabel);
+        QMessageBox *told = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (box && box->isVisible() && box->text() == u"The role cannot be saved.")
+                told = box;
+        }
+        QVERIFY(told);
+        told->close();
+
+        store.failing = false;
+        const int saves = store.saves;
+        contacts()->applicationIsTerminating();
+        QCOMPARE(store.saves - saves, 1);
+        contacts()->applicationIsTerminating(); // written: nothing more
+        QCOMPARE(store.saves - saves, 1);
     }
 
     void cardView()

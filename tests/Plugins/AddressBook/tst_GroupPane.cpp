@@ -8,6 +8,7 @@
 #include "Contracts/ClassNames.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKOrganizationGroup.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillContactKit/QCKSmartGroup.h"
 #include "Kits/QuillFoundationKit/QFKNode.h"
@@ -21,10 +22,12 @@
 #include "Plugins/AddressBook/Controllers/QABSmartGroup.h"
 #include "Plugins/AddressBook/Views/QABGroupOvDelegate.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -43,19 +46,21 @@ public:
 class FakeEnterprises : public QObject, public EnterpriseGroups, public EnterpriseGroupStore
 {
 public:
-    QSet<QString> ids;
+    QHash<QString, QCKOrganizationGroupPtr> groups;
+    int saves = 0;
     void suicideReload() override {}
-    QCKOrganizationGroupPtr entGroupWithGroupUid(const QString &uid) override
+    QCKOrganizationGroupPtr entGroupWithGroupUid(const QString &uid) override { return groups.value(uid); }
+    bool save() override
     {
-        return ids.contains(uid) ? std::make_shared<QCKOrganizationGroup>() : nullptr;
+        ++saves;
+        return true;
     }
-    bool save() override { return true; }
     RoleLabelComparison roleLabelComparison() override { return nullptr; }
     bool addEnterpriseGroup(const QCKOrganizationGroupPtr &) override { return false; }
     void newEnterpriseGroup() override {}
     void removeEnterpriseGroupWithUIDGroup(const QString &) override {}
-    bool containsGroup(const QCKGroupPtr &group) override { return group && ids.contains(group->uniqueId()); }
-    bool containsGroupUID(const QString &uid) override { return ids.contains(uid); }
+    bool containsGroup(const QCKGroupPtr &group) override { return group && groups.contains(group->uniqueId()); }
+    bool containsGroupUID(const QString &uid) override { return groups.contains(uid); }
     QCKOrganizationGroupPtr entGroupWithGroup(const QCKGroupPtr &) override { return nullptr; }
     QList<QCKOrganizationGroupPtr> allEnterpriseGroups() override { return {}; }
 };
@@ -178,7 +183,9 @@ private slots:
         m_child->addMember(m_bob);
         m_plain->addMember(m_ann);
         m_plain->addMember(m_cid);
-        m_enterprises.ids.insert(m_acme->uniqueId());
+        auto acme = std::make_shared<QCKOrganizationGroup>();
+        acme->setGroupRef(m_acme);
+        m_enterprises.groups.insert(m_acme->uniqueId(), acme);
         m_categories.names = {{QStringLiteral("friends"), QStringLiteral("Friends")},
                               {QStringLiteral("work"), QStringLiteral("work")}};
         m_categories.links = {{m_ann->uniqueId(), QStringLiteral("friends")},
@@ -355,6 +362,44 @@ private slots:
         QStringList expected = shown.isEmpty() ? QStringList() : shown.split(u',');
         expected.sort();
         QCOMPARE(names, expected);
+    }
+
+    // Selected after "All contacts", an enterprise group's role column is its own: its roles are
+    // offered, and a role chosen in a member's cell is stored in the enterprise store.
+    void enterpriseRoleColumn()
+    {
+        setView(7, 0);
+        QTKOutlineView *outline = groups()->groupOutlineView();
+        const QCKOrganizationGroupPtr acme = m_enterprises.groups.value(m_acme->uniqueId());
+        const auto restore = qScopeGuard([&] {
+            outline->selectRow(0);
+            acme->setRoleLabelForMember(QString(), m_bob);
+            m_acme->removeMember(m_bob);
+        });
+        QVERIFY(m_acme->addMember(m_bob));
+        QVERIFY(acme->setRoleLabelForMember(QStringLiteral("Baker"), m_bob));
+        groups()->buildNodes();
+        outline->selectRow(0);
+        outline->selectRow(rowOf(groups()->findNodeForUid(m_acme->uniqueId())));
+
+        QABContactTableView *table = contacts()->contactTableView();
+        const int row = int(contacts()->displayedContacts().indexOf(m_bob));
+        const QModelIndex cell =
+            table->model()->index(row, table->columnWithIdentifier(QStringLiteral("EnterpriseGroupRole")));
+        QVERIFY(cell.isValid());
+        QCOMPARE(cell.data().toString(), QStringLiteral("Baker"));
+        table->setCurrentIndex(cell);
+        table->edit(cell);
+        auto *popUp = qobject_cast<QComboBox *>(table->indexWidget(cell));
+        QVERIFY(popUp);
+        const int executive = popUp->findText(QStringLiteral("Executive"));
+        QVERIFY(popUp->findText(QStringLiteral("Baker")) >= 0);
+        QVERIFY(executive >= 0);
+        const int saves = m_enterprises.saves;
+        popUp->setCurrentIndex(executive);
+        emit popUp->activated(executive);
+        QCOMPARE(m_enterprises.groups.value(m_acme->uniqueId())->roleLabelForMember(m_bob), kQCKExecutiveRoleLabel);
+        QCOMPARE(m_enterprises.saves, saves + 1);
     }
 
     void separatorRow()

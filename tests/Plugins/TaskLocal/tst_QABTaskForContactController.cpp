@@ -375,6 +375,50 @@ private slots:
         lunch->setObjectForKey(QStringLiteral("3"), kQVKPriorityProperty);
     }
 
+    // Every task a star click or a completion changes is told, then its contacts, in row order.
+    void changeNotices_data()
+    {
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<bool>("star");
+        QTest::newRow("star click") << QStringList{"Lunch"} << true;
+        QTest::newRow("completion") << QStringList{"Lunch", "Send invoice"} << false;
+    }
+
+    void changeNotices()
+    {
+        QFETCH(QStringList, titles);
+        QFETCH(bool, star);
+        select(titles);
+        QStringList expected;
+        for (const QVKCalendarTodoPtr &todo : table()->selectedObjects()) {
+            expected << "changed " + uid(todo)
+                     << "reload " + todo->objectForKey(kQVKContactIdProperty).toStringList().join(u'+');
+        }
+        QStringList notices;
+        QObject observer;
+        NotificationCenter *center = NotificationCenter::defaultCenter();
+        center->addObserver(&observer, QLatin1String(QABTaskHasChangedNotification), nullptr,
+                            [&notices](const Notification &notice) {
+                                notices << "changed " + notice.userInfo.value(QABTaskHasChangedUIDKey).toString();
+                            });
+        center->addObserver(&observer, QLatin1String(QABTaskReloadNotification), nullptr,
+                            [&notices](const Notification &notice) {
+                                const QVariant ids = notice.userInfo.value(QABTaskReloadContactIdsKey);
+                                notices << "reload " + ids.toStringList().join(u'+');
+                            });
+        if (star)
+            table()->tableViewSetObjectValueForTableColumnRow(QStringLiteral("1"), "TASK_PRIORITY",
+                                                              table()->getRowForTask(task(titles.first())));
+        else
+            table()->completeTask(nullptr);
+        center->removeObserver(&observer);
+        QCOMPARE(notices, expected);
+        if (star)
+            task("Lunch")->setObjectForKey(QStringLiteral("3"), kQVKPriorityProperty);
+        else
+            table()->completeTask(nullptr); // open again
+    }
+
     // A drag from the status or priority column never starts; one from the title carries only the
     // class name under "QABUIDTask", and the receiver asks for draggedTasks.
     void drag()

@@ -718,6 +718,11 @@ void QABAddressBookController::applicationIsTerminating()
     if (m_com4ContactController)
         m_com4ContactController->saveColumns();
     (void)m_saver.finishForQuit(); // a failure is logged by the saver
+    if (m_enterpriseRolesUnsaved) {
+        auto *store = ClassRegistry::find<EnterpriseGroupStore>(ClassName::QABEnterpriseGroupController);
+        // A failure is logged by the store.
+        m_enterpriseRolesUnsaved = store && !store->save();
+    }
 
     UserDefaults *defaults = UserDefaults::standardUserDefaults();
     defaults->setObjectForKey(m_sortingProperty, HighlightedColumnKey);

@@ -122,7 +122,8 @@ public:
     void removeEnterpriseGroupRoleColumn() override;
     void updateEnterpriseRoleMenuForGroup(const QCKOrganizationGroupPtr &group) override;
     QMenu *eGroupRoleMenu() const { return m_eGroupRoleMenu.get(); }
-    // A role chosen in a row: stored for a member of the shown enterprise group, and the store saved.
+    // A role chosen in a row: stored for a member of the shown enterprise group, and the store
+    // saved. A failed save is told; the role stays and is written with the next save or at quit.
     void contactRoleChosen(const QCKPersonPtr &person, const QString &label);
     // The custom role sheet: its OK gives the typed role to the last selected person.
     Q_INVOKABLE void changeContactRole(QObject *sender);
@@ -329,6 +330,7 @@ private:
     QMenu *m_sendMailMenu = nullptr;
     QMenu *m_categoryMenu = nullptr;
     std::unique_ptr<QMenu> m_eGroupRoleMenu;
+    bool m_enterpriseRolesUnsaved = false;
     std::unique_ptr<QABAddressBookWebViewController> m_webViewController;
     QPointer<QDialog> m_newRolePanel;
     QLineEdit *m_newRoleTF = nullptr;

@@ -10,6 +10,7 @@
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Platform/ClassRegistry.h"
+#include "Platform/Gui/Alert.h"
 #include "Platform/Gui/Sheet.h"
 #include "Platform/Strings.h"
 #include "Plugins/AddressBook/Views/QABContactTableModel.h"
@@ -199,8 +200,17 @@ void QABAddressBookController::contactRoleChosen(const QCKPersonPtr &person, con
     // Only a member gets a role: a person who left the group meanwhile keeps none.
     if (!group || !store || !group->groupRef() || !group->groupRef()->members().contains(person))
         return;
-    if (group->setRoleLabelForMember(label, person))
-        store->save();
+    if (!group->setRoleLabelForMember(label, person))
+        return;
+    m_enterpriseRolesUnsaved = !store->save();
+    if (!m_enterpriseRolesUnsaved)
+        return;
+    Alert alert;
+    alert.title = abString("The role cannot be saved.");
+    alert.message = abString("The enterprise groups file could not be written. Your change is kept and saved with the "
+                             "next change or at quit.");
+    const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
+    alert.begin(shell ? shell->mainWindow() : nullptr);
 }
 
 QDialog *QABAddressBookController::newRolePanel()

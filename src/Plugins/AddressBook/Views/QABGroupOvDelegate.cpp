@@ -272,15 +272,16 @@ void QABGroupOvDelegate::outlineViewSelectionDidChange()
 
     // The role column belongs to an enterprise group's rows only.
     contacts->removeEnterpriseGroupRoleColumn();
-    auto *companies = ClassRegistry::find<EnterpriseGroupStore>(ClassName::QABEnterpriseGroupController);
-    if (companies && !uid.isEmpty() && companies->entGroupWithGroupUid(uid))
-        contacts->addEnterpriseGroupRoleColumn();
 
     if (!selected)
         return;
     if (auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController))
         shell->tintin(selected->nodeData().value(QStringLiteral("Search")).toString());
     contacts->updateDisplayViewWithItem(selected);
+    // Only now is the node the contacts mode's selected one: the column is built for its group.
+    auto *companies = ClassRegistry::find<EnterpriseGroupStore>(ClassName::QABEnterpriseGroupController);
+    if (companies && !uid.isEmpty() && companies->entGroupWithGroupUid(uid))
+        contacts->addEnterpriseGroupRoleColumn();
 }
 
 void QABGroupOvDelegate::doubleClick(const QFKNode *node)

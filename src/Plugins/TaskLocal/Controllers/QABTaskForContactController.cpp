@@ -591,13 +591,13 @@ void QABTaskForContactController::tableViewDidClickTableColumn(const QString &id
 
 // Changes: completion, stars, categories.
 
-// The task list's save path writes the store once and refreshes every view, this table included
-// (which drops the selection: it is taken again).
+// The task list's save path writes the store once, refreshes every view, this table included
+// (which drops the selection: it is taken again), and tells each task's contacts.
 void QABTaskForContactController::saveChangedTasks(const QList<QVKCalendarTodoPtr> &tasks)
 {
     const QList<QVKCalendarTodoPtr> remembered = selectedObjects();
-    if (auto *saving = ClassRegistry::find<TaskSaving>(ClassName::QABTaskLocalController)) {
-        saving->saveEditedTasks(tasks);
+    if (auto *saving = ClassRegistry::find<ContactTaskSaving>(ClassName::QABTaskLocalController)) {
+        saving->saveTasksChangedForContacts(tasks);
     } else {
         Log::line(QStringLiteral("QABTaskForContactController: no task list to save the changed tasks"));
         reloadTaskTableView();

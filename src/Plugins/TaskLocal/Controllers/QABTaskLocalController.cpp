@@ -50,8 +50,8 @@
 
 CW_REGISTER_SHARED_CLASS(QABTaskLocalController, TaskSourceController, MenuValidation, ApplicationLifecycle,
                          TaskPreferencesClient, TaskPeriodCommands, TaskSearchTarget, TaskTableAppearance, TaskSaving,
-                         TaskListRefresh, TaskListDay, QCLKTaskDocumentProtocol, TaskListController, SourceDropTarget,
-                         TaskRemoval, LocalTaskCreation);
+                         ContactTaskSaving, TaskListRefresh, TaskListDay, QCLKTaskDocumentProtocol, TaskListController,
+                         SourceDropTarget, TaskRemoval, LocalTaskCreation);
 
 namespace {
 

@@ -45,6 +45,7 @@ class QABTaskLocalController : public QObject,
                                public QTKEnhancedCalendarViewDataSource,
                                public QABTaskPageSource,
                                public TaskSaving,
+                               public ContactTaskSaving,
                                public TaskListRefresh,
                                public TaskListDay,
                                public QCLKTaskDocumentProtocol
@@ -181,6 +182,8 @@ public:
     void saveCreatedTask(const QVKCalendarTodoPtr &task) override;
     void saveEditedTask(const QVKCalendarTodoPtr &task) override;
     void saveEditedTasks(const QList<QVKCalendarTodoPtr> &tasks) override;
+    // ContactTaskSaving: as saveEditedTasks, each task's contacts told after its change.
+    void saveTasksChangedForContacts(const QList<QVKCalendarTodoPtr> &tasks) override;
     void editTask(const QVKCalendarTodoPtr &task) override;
     // Stores the task and refreshes its views, without the period, selection and warning.
     void saveOnlyEditedTask(const QVKCalendarTodoPtr &task) override;
@@ -254,7 +257,9 @@ private:
     void refreshPeriodAfterSave(const QVKCalendarTodoPtr &task);
     void selectAfterSave(const QVKCalendarTodoPtr &task);
     void checkSmtp(const QList<QVKCalendarTodoPtr> &tasks);
-    void saveTasks(const QList<QVKCalendarTodoPtr> &tasks, bool created);
+    enum class SaveKind { Created, Edited, EditedForContacts };
+    void saveTasks(const QList<QVKCalendarTodoPtr> &given, SaveKind kind);
+    void postContactsReload(const QVKCalendarTodoPtr &task);
     void setupInterface();
     QWidget *buildUpperPane();
     QWidget *buildLowerPane();

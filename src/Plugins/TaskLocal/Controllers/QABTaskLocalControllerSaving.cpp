@@ -43,41 +43,48 @@ TaskWindows *taskWindows()
 void QABTaskLocalController::saveCreatedTask(const QVKCalendarTodoPtr &task)
 {
     if (task)
-        saveTasks({task}, true);
+        saveTasks({task}, SaveKind::Created);
 }
 
 void QABTaskLocalController::saveEditedTask(const QVKCalendarTodoPtr &task)
 {
     if (task)
-        saveTasks({task}, false);
+        saveTasks({task}, SaveKind::Edited);
 }
 
 void QABTaskLocalController::saveEditedTasks(const QList<QVKCalendarTodoPtr> &tasks)
 {
-    QList<QVKCalendarTodoPtr> present;
-    for (const QVKCalendarTodoPtr &task : tasks) {
-        if (task)
-            present.append(task);
-    }
-    if (!present.isEmpty())
-        saveTasks(present, false);
+    saveTasks(tasks, SaveKind::Edited);
 }
 
-void QABTaskLocalController::saveTasks(const QList<QVKCalendarTodoPtr> &tasks, bool created)
+void QABTaskLocalController::saveTasksChangedForContacts(const QList<QVKCalendarTodoPtr> &tasks)
 {
+    saveTasks(tasks, SaveKind::EditedForContacts);
+}
+
+void QABTaskLocalController::saveTasks(const QList<QVKCalendarTodoPtr> &given, SaveKind kind)
+{
+    QList<QVKCalendarTodoPtr> tasks;
+    for (const QVKCalendarTodoPtr &task : given) {
+        if (task)
+            tasks.append(task);
+    }
     QABTaskLocalModel *model = dataModel();
     QVKCalendarTodoManager *store = model->todoManager();
-    if (!store)
+    if (tasks.isEmpty() || !store)
         return;
-    if (created) {
+    if (kind == SaveKind::Created) {
         for (const QVKCalendarTodoPtr &task : tasks)
             store->addTodo(task);
     } else {
         store->reloadTodos(tasks);
     }
     model->saveDataSource();
-    for (const QVKCalendarTodoPtr &task : tasks)
+    for (const QVKCalendarTodoPtr &task : tasks) {
         updateAndNotifyTask(task);
+        if (kind == SaveKind::EditedForContacts)
+            postContactsReload(task);
+    }
     refreshViewsAfterSave();
     // One task decides the period; several are shown among all tasks.
     refreshPeriodAfterSave(tasks.size() == 1 ? tasks.first() : nullptr);
@@ -92,10 +99,19 @@ void QABTaskLocalController::saveTasks(const QList<QVKCalendarTodoPtr> &tasks, b
         selectAfterSave(tasks.first());
         if (auto *table = ClassRegistry::find<ContactTaskTableSaves>(ClassName::QABTaskForContactController))
             table->selectLastRowFromTaskTableView(tasks.first());
-        if (!created && m_navigBarView && m_attachmentController && m_navigBarView->highligthedButtonIndex() == 0)
+        if (kind != SaveKind::Created && m_navigBarView && m_attachmentController &&
+            m_navigBarView->highligthedButtonIndex() == 0)
             m_attachmentController->setOwner(AttachmentOwner(tasks.first()));
     }
     checkSmtp(tasks);
+}
+
+// The contact windows of the task's contacts reload their task summaries.
+void QABTaskLocalController::postContactsReload(const QVKCalendarTodoPtr &task)
+{
+    NotificationCenter::defaultCenter()->postNotification(
+        QLatin1String(QABTaskReloadNotification), this,
+        {{QLatin1String(QABTaskReloadContactIdsKey), task->objectForKey(kQVKContactIdProperty).toStringList()}});
 }
 
 void QABTaskLocalController::saveOnlyEditedTask(const QVKCalendarTodoPtr &task)
