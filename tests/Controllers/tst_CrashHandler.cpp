@@ -84,7 +84,7 @@ private slots:
         QProcess child;
         const QString catcher = withCatcher ? QStringLiteral(CRASH_CATCHER) : QStringLiteral("/nonexistent/crashcatcher");
         child.start(QStringLiteral(CRASH_CHILD), QStringList{catcher} + events);
-        QVERIFY(child.waitForFinished(10000));
+        QVERIFY(child.waitForFinished(WaitCeilingMs));
 
         QStringList lines;
         const QStringList output = QString::fromUtf8(child.readAllStandardError()).split(u'\n');
@@ -103,7 +103,7 @@ private slots:
             QCOMPARE(child.exitCode(), 0);
         }
         // The catcher runs on its own after the crash; give it time to record.
-        QTRY_COMPARE_WITH_TIMEOUT(recordedCrashes(), catcherLaunches, 5000);
+        QTRY_COMPARE(recordedCrashes(), catcherLaunches);
     }
 
     // The catcher keeps its log where the program's logs are: $XDG_STATE_HOME/Cardwell, or

@@ -30,7 +30,7 @@ private slots:
 
         QProcess child;
         child.start(QStringLiteral(ATOMICFILE_CHILD), {path, QString::number(size), QStringLiteral("4096")});
-        QVERIFY(child.waitForFinished(10000));
+        QVERIFY(child.waitForFinished(WaitCeilingMs));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         const QString answer = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
         QCOMPARE(child.exitCode(), written ? 0 : 1);

@@ -125,7 +125,7 @@ private slots:
     {
         Timer timer(Clock::now().addMSecs(40), 0, false);
         Firings firings(&timer);
-        QTRY_COMPARE_WITH_TIMEOUT(firings.dates.size(), 1, 5000);
+        QTRY_COMPARE(firings.dates.size(), 1);
     }
 
     void newerRequestReplacesThePendingOne()

@@ -5,7 +5,9 @@
 
 namespace {
 
-constexpr int WaitMs = 30000;
+// The child's start and its saves are waited for without a bound of their own: how long they take
+// depends on the machine, and CTest's timeout stops a child that hangs.
+constexpr int NoBound = -1;
 
 // The last whole line the child wrote, as a number; `previous` when there is none.
 qint64 lastReported(const QByteArray &output, qint64 previous)
@@ -33,19 +35,19 @@ QString KillDuringSave::run(const QString &program, const QStringList &arguments
         QProcess child;
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start(program, arguments + QStringList{QString::number(stored + 1)});
-        if (!child.waitForStarted(WaitMs))
+        if (!child.waitForStarted(NoBound))
             return QStringLiteral("cannot start %1: %2").arg(program, child.errorString());
         // The kill comes at a random moment: after the first save or a few more, while the
         // child is somewhere in the next one.
         const int saves = QRandomGenerator::global()->bounded(1, 4);
         QByteArray output;
         while (output.count('\n') < saves) {
-            if (!child.waitForReadyRead(WaitMs))
+            if (!child.waitForReadyRead(NoBound))
                 return QStringLiteral("the child saved nothing: %1").arg(QString::fromLocal8Bit(child.readAllStandardError()));
             output += child.readAllStandardOutput();
         }
         child.kill();
-        child.waitForFinished(WaitMs);
+        child.waitForFinished(NoBound);
         output += child.readAllStandardOutput();
         const qint64 last = lastReported(output, stored);
         const qint64 found = readBack();

@@ -290,7 +290,7 @@ private slots:
         QMEKMailing mailing(std::make_shared<QEMKSendEmailWithMailController>(), plan.recipients);
         QSignalSpy finished(&mailing, &QMEKMailing::finished);
         mailing.start();
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(WaitCeilingMs));
         QCOMPARE(states(mailing), QList<State>({State::Sent, State::Refused, State::Sent}));
         QVERIFY2(mailing.journal().at(1).reason.contains(QLatin1String("not a valid e-mail address")),
                  qPrintable(mailing.journal().at(1).reason));
@@ -317,7 +317,7 @@ private slots:
         }
         QCOMPARE(LoopbackServer::receivedMessages(out).size(), sent);
         QSignalSpy ended(document, &QMEKDocument::sendingEnded);
-        QVERIFY(ended.wait(10000));
+        QVERIFY(ended.wait(WaitCeilingMs));
         if (QMessageBox *report = openAlert(document->window()))
             report->close();
         document->close();
@@ -350,7 +350,7 @@ private slots:
             QVERIFY(mail.composed.isEmpty());
             press(question, QStringLiteral("Continue"));
         }
-        QVERIFY(ended.wait(10000));
+        QVERIFY(ended.wait(WaitCeilingMs));
         QCOMPARE(mail.composed.size(), count);
         for (const MailMessage &message : std::as_const(mail.composed))
             QCOMPARE(message.to.size(), 1);

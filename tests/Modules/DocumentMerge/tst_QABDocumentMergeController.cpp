@@ -494,7 +494,7 @@ private slots:
             screenshot(o.mergingPanel, QStringLiteral("merge-progress"));
 
         gate.release(2);
-        QVERIFY(!returned.isEmpty() || returned.wait());
+        QVERIFY(!returned.isEmpty() || returned.wait(WaitCeilingMs));
         QCOMPARE(returned.first().first().toInt(), result);
         QCOMPARE(o.mergeProgressBar->value(), result == -4 ? 1 : o.mergeProgressBar->maximum());
         QCOMPARE(o.mergeProgressBar->maximum(), 4);

@@ -367,7 +367,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(stored().isEmpty()); // not before 0.2 s
         clock.advance(QABTaskImportController::PanelDelayMsecs);
-        QVERIFY(ended.wait());
+        QVERIFY(ended.wait(WaitCeilingMs));
 
         QCOMPARE(watch.values, (QList<QPair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
         QVERIFY(watch.sheetOnMainWindow);

@@ -133,7 +133,7 @@ private:
             controller()->startTimer();
             break;
         }
-        if (!finished.wait(30000))
+        if (!finished.wait(WaitCeilingMs))
             return false;
         return finished.first().first().value<Caller>() == caller;
     }

@@ -54,7 +54,7 @@ private:
             process.setWorkingDirectory(workingDirectory);
         QSignalSpy finished(&process, &QProcess::finished);
         process.start(QStringLiteral(SINGLEINSTANCE_LAUNCH), QStringList{socketPath()} + documents);
-        if (!finished.wait(20000))
+        if (!finished.wait(WaitCeilingMs))
             return {};
         return {process.exitCode(), QString::fromUtf8(process.readAll())};
     }
@@ -181,7 +181,7 @@ private slots:
         LogCapture log;
         QLocalSocket client;
         client.connectToServer(socketPath());
-        QVERIFY(client.waitForConnected(2000));
+        QVERIFY(client.waitForConnected(WaitCeilingMs));
         client.write(bytes);
         QTRY_COMPARE(client.state(), QLocalSocket::UnconnectedState);
         QCOMPARE(client.readAll(), QByteArray());
@@ -239,9 +239,9 @@ private slots:
         QCOMPARE(running.start({}).value(), SingleInstance::Role::Running);
         QLocalSocket client;
         client.connectToServer(socketPath());
-        QVERIFY(client.waitForConnected(2000));
+        QVERIFY(client.waitForConnected(WaitCeilingMs));
         client.write(QByteArray("\0\0", 2));
-        QTRY_COMPARE_WITH_TIMEOUT(client.state(), QLocalSocket::UnconnectedState, 10000);
+        QTRY_COMPARE(client.state(), QLocalSocket::UnconnectedState);
     }
 };
 

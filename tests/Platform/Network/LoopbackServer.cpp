@@ -1,4 +1,5 @@
 #include "LoopbackServer.h"
+#include "Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,12 +20,12 @@ bool LoopbackServer::start(const QStringList &arguments, QString *error)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral(CW_TEST_PYTHON), QStringList{QStringLiteral(LOOPBACK_SERVER_SCRIPT)} + arguments);
-    if (!m_process.waitForStarted(10000)) {
+    if (!m_process.waitForStarted(WaitCeilingMs)) {
         *error = QStringLiteral("cannot run %1: %2").arg(QStringLiteral(CW_TEST_PYTHON), m_process.errorString());
         return false;
     }
     while (!m_process.canReadLine()) {
-        if (!m_process.waitForReadyRead(20000)) {
+        if (!m_process.waitForReadyRead(WaitCeilingMs)) {
             *error = QStringLiteral("the loopback server did not start (%1)").arg(arguments.join(u' '));
             return false;
         }
@@ -50,7 +51,7 @@ bool LoopbackServer::makeCertificate(const QString &folder, QString *error)
                    folder + QStringLiteral("/cert.pem"), QStringLiteral("-days"), QStringLiteral("2"),
                    QStringLiteral("-subj"), QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
                    QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost")});
-    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
+    if (!openssl.waitForFinished(WaitCeilingMs) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
         *error = QStringLiteral("openssl could not make a certificate: %1")
                      .arg(QString::fromUtf8(openssl.readAll()) + openssl.errorString());
         return false;

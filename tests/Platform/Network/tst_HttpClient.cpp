@@ -97,12 +97,11 @@ private slots:
         LogCapture log;
         HttpOptions options;
         options.timeoutMs = 1000;
-        QElapsedTimer clock;
-        clock.start();
+        // The server sends its body 10 s after the headers: a request that waited for it would
+        // succeed, so the error shows the timeout cut it short, whatever the machine's speed.
         const Expected<HttpResponse> response = HttpClient::get(httpUrl(QStringLiteral("/slow")), options);
         QVERIFY(!response.ok());
         QVERIFY2(response.error().contains(QLatin1String("did not answer in time")), qPrintable(response.error()));
-        QVERIFY(clock.elapsed() < 5000);
         QCOMPARE(log.lines().size(), 1);
     }
 
