@@ -56,18 +56,35 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// Every folder and file under `folder`, files with their bytes.
+// Every folder and file under `folder`, files with their bytes. The address book's own folder,
+// which sits in the data folder, is left out: the book is compared by its persons.
 QMap<QString, QByteArray> snapshot(const QString &folder)
 {
     QMap<QString, QByteArray> entries;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
+    const QString book = Paths::addressBookFolder();
     while (it.hasNext()) {
         const QString path = it.next();
+        if (path == book || path.startsWith(book + u'/'))
+            continue;
         const QString relative = QDir(folder).relativeFilePath(path);
         entries.insert(relative, it.fileInfo().isDir() ? QByteArray("<folder>") : readAll(path));
     }
     return entries;
+}
+
+// Empties the data folder but for the address book's own folder, which the open book uses.
+bool clearDataFolder()
+{
+    const QFileInfoList entries =
+        QDir(Paths::dataFolder()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.absoluteFilePath() != QFileInfo(Paths::addressBookFolder()).absoluteFilePath() &&
+            !BackupPackage::removeAll(entry.absoluteFilePath()))
+            return false;
+    }
+    return true;
 }
 
 // The persons of the address book, one line each.
@@ -168,7 +185,7 @@ private:
     // A profile of every member, e-mails included, and two persons.
     void writeProfile()
     {
-        QVERIFY(BackupPackage::removeAll(Paths::dataFolder()));
+        QVERIFY(clearDataFolder());
         QVERIFY(QDir().mkpath(Paths::communicationsFolder() + QStringLiteral("/Emails")));
         QVERIFY(PropertyList::writeFile(Paths::dataFile(QStringLiteral("contactRating.plist")), QVariantMap{{"p1", 3}}));
         QVERIFY(PropertyList::writeFile(Paths::dataFile(QStringLiteral("contactTemplate.plist")),
@@ -459,7 +476,7 @@ private slots:
         QVERIFY(!Journal::calls().contains(QStringLiteral("QABLabelController.restoreDBFromPath(package)")));
         // Nothing is left beside the data folder.
         QCOMPARE(QDir(Paths::dataFolder() + QStringLiteral("/..")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList({"AddressBook", "Cardwell"}));
+                 QStringList{QFileInfo(Paths::dataFolder()).fileName()});
     }
 
     // Failures once the data is being replaced: everything set aside is put back.
@@ -508,7 +525,7 @@ private slots:
                  fault == QLatin1String("categories") ? 0 : 1);
         QVERIFY(!Journal::calls().contains(QStringLiteral("QABTrashController.emptyTrash")));
         QCOMPARE(QDir(Paths::dataFolder() + QStringLiteral("/..")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList({"AddressBook", "Cardwell"}));
+                 QStringList{QFileInfo(Paths::dataFolder()).fileName()});
     }
 
     // A restore on a wiped profile puts every member back, keeps the current e-mails and has the
@@ -516,7 +533,7 @@ private slots:
     void fullRestore()
     {
         const QMap<QString, QByteArray> package = snapshot(m_package);
-        QVERIFY(BackupPackage::removeAll(Paths::dataFolder()));
+        QVERIFY(clearDataFolder());
         QVERIFY(QDir().mkpath(Paths::communicationsFolder() + QStringLiteral("/Emails")));
         QVERIFY(writeBytes(Paths::communicationsFolder() + QStringLiteral("/Emails/Emails.data"), "today's mail"));
         QVERIFY(writeBytes(Paths::communicationsFolder() + QStringLiteral("/Calls.data"), "gone"));
