@@ -172,8 +172,9 @@ bool QABApplication::notify(QObject *receiver, QEvent *event)
     }
     // The menu's Quit keys reach no menu while the main window is hidden or a modal window
     // stands over it: the key then comes to the active window, and quits from there.
+    static const QList<QKeySequence> quitKeys = MainMenu::quitKeys();
     if (event->type() == QEvent::KeyPress && receiver->isWindowType() &&
-        MainMenu::quitKeys().contains(QKeySequence(static_cast<QKeyEvent *>(event)->keyCombination()))) {
+        quitKeys.contains(QKeySequence(static_cast<QKeyEvent *>(event)->keyCombination()))) {
         terminate(nullptr);
         return true;
     }
