@@ -1,7 +1,7 @@
 // The program's own preferences window with every pane the program registers, offscreen: each
 // pane is shown in turn, saved as a PNG under the build folder (SCREENSHOT_FOLDER) and checked for
 // controls cut by the window (a label or button smaller than its text, or one reaching past the
-// window's edge). The phone formats pane opens on the country stored by the first-run assistant.
+// window's edge, a table column narrower than its texts). The phone formats pane opens on the country stored by the first-run assistant.
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABApplicationMain.h"
 #include "Controllers/QABController.h"
@@ -15,13 +15,16 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -55,6 +58,19 @@ QString cut(const QWidget *widget, const QWidget *window)
         return needed.width() > label->width() || needed.height() > label->height()
             ? QStringLiteral("needs %1x%2, has %3x%4").arg(needed.width()).arg(needed.height()).arg(label->width()).arg(label->height())
             : QString();
+    }
+    if (const auto *table = qobject_cast<const QTableView *>(widget); table && table->model()) {
+        // A column narrower than the texts it shows at opening cuts them.
+        for (int column = 0; column < table->model()->columnCount(); ++column) {
+            if (table->isColumnHidden(column))
+                continue;
+            int needed = 0;
+            for (int row = 0; row < table->model()->rowCount(); ++row)
+                needed = std::max(needed, table->sizeHintForIndex(table->model()->index(row, column)).width());
+            if (needed > table->columnWidth(column))
+                return QStringLiteral("column %1 needs %2 px, has %3").arg(column).arg(needed).arg(table->columnWidth(column));
+        }
+        return {};
     }
     if (qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget)) {
         const QSize needed = widget->minimumSizeHint();

@@ -106,7 +106,8 @@ void QABLabelController::setupPreferences()
         table->setColumnWidth(column, 20);
     }
     table->setColumnWidthLimits(QStringLiteral("CATEG_COLOR"), 24, 10000);
-    table->setColumnWidth(CategoryTableModel::ColorColumn, 24);
+    // The 24-pixel colour chip and the cell's margins.
+    table->setColumnWidth(CategoryTableModel::ColorColumn, 30);
     table->setColumnWidthLimits(QStringLiteral("CATEG_TITLE"), 373, 373);
     table->setColumnWidth(CategoryTableModel::TitleColumn, 373);
     table->horizontalHeader()->setStretchLastSection(false);

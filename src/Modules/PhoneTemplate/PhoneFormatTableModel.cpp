@@ -5,7 +5,6 @@
 #include "Modules/PhoneTemplate/QABPhoneFormatController.h"
 #include "Platform/Strings.h"
 
-#include <QFont>
 #include <QMimeData>
 
 #include <algorithm>
@@ -45,12 +44,6 @@ QVariant PhoneFormatTableModel::data(const QModelIndex &index, int role) const
     case Qt::EditRole:
         return m_controller->tableViewObjectValueForTableColumnRow(m_tableView, ColumnIdentifiers.at(index.column()),
                                                                    index.row());
-    case Qt::FontRole: {
-        // Small print, as the lists of other panes.
-        QFont font;
-        font.setPointSize(11);
-        return font;
-    }
     default:
         return {};
     }
