@@ -163,6 +163,7 @@ private slots:
             QSKIP("run by scenarios");
         launch();
         QDialog modal(mainWindow());
+        modal.setWindowTitle(QStringLiteral("Modal"));
         modal.setWindowModality(Qt::ApplicationModal);
         modal.open();
         QVERIFY(QTest::qWaitForWindowActive(&modal));

@@ -39,12 +39,23 @@
 #define CW_TEST_APPLICATION QCoreApplication
 #endif
 
+#if defined(QT_WIDGETS_LIB)
+#include "WindowTitles.h"
+#define CW_CHECK_WINDOW_TITLES UntitledWindows untitled(&app);
+#define CW_WINDOW_TITLES_RESULT(result) (result != 0 ? result : untitled.found().isEmpty() ? 0 : 1)
+#else
+#define CW_CHECK_WINDOW_TITLES
+#define CW_WINDOW_TITLES_RESULT(result) result
+#endif
+
 #define CW_TEST_MAIN(TestObject)                                                                           \
     int main(int argc, char *argv[])                                                                       \
     {                                                                                                      \
         TestEnvironment environment;                                                                       \
         CW_TEST_APPLICATION app(argc, argv);                                                               \
+        CW_CHECK_WINDOW_TITLES                                                                             \
         TestObject tc;                                                                                     \
         QTEST_SET_MAIN_SOURCE_PATH                                                                         \
-        return QTest::qExec(&tc, argc, argv);                                                              \
+        const int result = QTest::qExec(&tc, argc, argv);                                                  \
+        return CW_WINDOW_TITLES_RESULT(result);                                                            \
     }

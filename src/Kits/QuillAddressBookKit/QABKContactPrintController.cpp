@@ -70,6 +70,7 @@ void QABKContactPrintController::showWindow()
                                      Strings::localized("ABStrings", QStringLiteral("Cancel")), 0,
                                      int(m_contacts.size()), QApplication::activeWindow());
     m_progress->setObjectName(QStringLiteral("contactPrintProgress"));
+    m_progress->setWindowTitle(m_progress->labelText());
     m_progress->setWindowModality(Qt::WindowModal);
     m_progress->setAttribute(Qt::WA_DeleteOnClose);
     m_progress->setAutoClose(false);

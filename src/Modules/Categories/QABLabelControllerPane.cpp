@@ -245,6 +245,7 @@ void QABLabelController::addCategoryButtonActivated()
     LabelPane &pane = *m_pane;
     pane.addButtonOK->setEnabled(false);
     pane.addTitlePanel->setText(tr7("Add Category"));
+    pane.addView->setWindowTitle(pane.addTitlePanel->text());
     for (QCheckBox *kind : {pane.addContactSwitch, pane.addGroupSwitch, pane.addTaskSwitch, pane.addRecordSwitch})
         kind->setChecked(true);
     pane.addTitleComboBox->setEditText(tr7("Work"));

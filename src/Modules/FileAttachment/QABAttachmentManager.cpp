@@ -391,6 +391,7 @@ void QABAttachmentManager::loadAttachmentInterface()
     // The interface "Attachment": the add-URL sheet.
     m_addURLSheetPanel = new QDialog;
     m_addURLSheetPanel->setObjectName(QStringLiteral("Attachment"));
+    m_addURLSheetPanel->setWindowTitle(ab("Add an URL"));
     m_addURLSheetTitle = new QLabel(m_addURLSheetPanel);
     m_addURLSheetTitle->setTextFormat(Qt::PlainText);
     QFont bold = m_addURLSheetTitle->font();

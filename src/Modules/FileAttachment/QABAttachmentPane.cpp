@@ -316,7 +316,9 @@ void QABAttachmentPane::addURL()
     if (!hasOwner())
         return;
     QABAttachmentManager::addURL();
-    addURLSheetTitle()->setText(Strings::format(ab("Attach URL to: %@"), ownerName()));
+    const QString title = Strings::format(ab("Attach URL to: %@"), ownerName());
+    addURLSheetTitle()->setText(title);
+    addURLSheetTitle()->window()->setWindowTitle(title);
 }
 
 void QABAttachmentPane::addURLOK()

@@ -201,6 +201,7 @@ void QABTaskImportController::buildProgressPanel()
     m_panelImporting = new QDialog;
     m_panelImporting->setObjectName(QStringLiteral("panelImporting"));
     m_panelTitle = boldLabel(tasks("Import vCal/iCal files"), m_panelImporting);
+    m_panelImporting->setWindowTitle(m_panelTitle->text());
     m_panelProgressIndicator = new QProgressBar(m_panelImporting);
     m_panelProgressIndicator->setTextVisible(false);
     m_panelProgressIndicator->setMinimumWidth(340);

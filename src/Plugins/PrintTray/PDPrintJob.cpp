@@ -189,6 +189,7 @@ void PDPrintJob::printPages(QWidget *window)
     // Qt's printing shows no progress of its own: this one shows it page by page.
     m_progress = new QProgressDialog(PrintTray::pdString("Printing..."), PrintTray::pdString("Cancel"), 0, m_layout.sheets, window);
     m_progress->setObjectName(QStringLiteral("printTrayProgress"));
+    m_progress->setWindowTitle(m_progress->labelText());
     m_progress->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     m_progress->setAutoClose(false);
     m_progress->setAutoReset(false);

@@ -125,6 +125,7 @@ private slots:
         window.show();
         QWidget owner;
         auto *panel = new QDialog(&owner);
+        panel->setWindowTitle(QStringLiteral("Panel"));
         QList<int> codes;
         QVERIFY(Sheet::begin(panel, &window, [&codes](int code) { codes.append(code); }));
         QVERIFY(panel->isVisible());
@@ -151,6 +152,7 @@ private slots:
     {
         QDialog panel;
         panel.setObjectName(QStringLiteral("thereIsNewUpdatePanel"));
+        panel.setWindowTitle(QStringLiteral("A new version"));
         int ends = 0;
         QVERIFY(Sheet::begin(&panel, nullptr, [&ends](int) { ++ends; }));
         LogCapture log;

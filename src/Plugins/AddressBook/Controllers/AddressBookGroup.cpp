@@ -93,6 +93,7 @@ QABEditGroupPanel::QABEditGroupPanel(QWidget *parent)
     editGroupPanelImageTitle = titleImage(this);
     top->addWidget(editGroupPanelImageTitle);
     editGroupPanelTitle = new QLabel(abString("Multiple Edition Of Contacts"), this);
+    setWindowTitle(editGroupPanelTitle->text());
     QFont bold = editGroupPanelTitle->font();
     bold.setBold(true);
     editGroupPanelTitle->setFont(bold);
@@ -183,6 +184,7 @@ QABMultipleDialogPanel::QABMultipleDialogPanel(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("multipleDialogPanel"));
+    setWindowTitle(abString("Multiple Edition Of Contacts"));
     auto *layout = new QVBoxLayout(this);
     auto *text = new QLabel(abString("You are about to edit several contacts at once. The fields you tick will be "
                                      "set on every selected contact."),

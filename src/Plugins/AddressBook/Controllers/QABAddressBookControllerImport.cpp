@@ -217,6 +217,7 @@ void QABAddressBookController::importContactsWithFilenames(const QStringList &pa
     progress->setWindowModality(mainWindow() ? Qt::WindowModal : Qt::ApplicationModal);
     progress->setMinimumDuration(0);
     auto cancelled = std::make_shared<std::atomic_bool>(false);
+    progress->setWindowTitle(progress->labelText());
     connect(progress, &QProgressDialog::canceled, this, [cancelled] { *cancelled = true; });
     auto *watcher = new QFutureWatcher<QList<QCKPersonPtr>>(this);
     connect(watcher, &QFutureWatcherBase::progressValueChanged, progress, &QProgressDialog::setValue);
@@ -677,6 +678,7 @@ void QABAddressBookController::exportContacts(const QList<QCKPersonPtr> &persons
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(0);
     auto cancelled = std::make_shared<std::atomic_bool>(false);
+    progress->setWindowTitle(progress->labelText());
     connect(progress, &QProgressDialog::canceled, this, [cancelled] { *cancelled = true; });
     // The text is made off the main thread; it is written once made unless cancelled by then.
     using Outcome = QPair<std::optional<QByteArray>, QString>;

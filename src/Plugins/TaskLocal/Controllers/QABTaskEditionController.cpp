@@ -766,6 +766,7 @@ void QABTaskEditionController::panelValidActivated()
 {
     finishFields();
     m_warningTitle->setText(tasks("Some dates are missing !"));
+    m_warningPanel->setWindowTitle(m_warningTitle->text());
     QString message;
     if (m_start->text().trimmed().isEmpty())
         message += tasks("The start date field is empty. Start date will be set to the current date.\n");
