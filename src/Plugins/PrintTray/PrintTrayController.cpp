@@ -3,7 +3,7 @@
 #include "Contracts/ClassNames.h"
 #include "Contracts/Shell.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
 #include "Kits/QuillToolKit/QTKPDFView.h"
 #include "Kits/QuillToolKit/QTKTableView.h"

@@ -4,7 +4,7 @@
 #include "Contracts/Shell.h"
 #include "Contracts/TaskWindows.h"
 #include "Contracts/Tasks.h"
-#include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "QuillFoundationKit/QFKMenuItem.h"
 #include "Platform/ClassRegistry.h"
 #include "Plugins/PrintTray/PrintTrayCommon.h"
 #include "Plugins/PrintTray/QABPDTaskGroupController.h"
