@@ -11,7 +11,7 @@
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Modules/Categories/QABLabelController.h"
 #include "Modules/ContactTemplate/QABContactTemplateController.h"

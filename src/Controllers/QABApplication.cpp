@@ -4,7 +4,7 @@
 #include "Controllers/QABExceptionHandlerDelegate.h"
 #include "Controllers/RefusedDocuments.h"
 #include "Controllers/ShippedStrings.h"
-#include "Kits/QuillFoundationKit/QFKImage.h"
+#include "QuillFoundationKit/QFKImage.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"

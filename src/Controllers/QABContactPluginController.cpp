@@ -5,7 +5,7 @@
 #include "Contracts/SourceProviders.h"
 #include "Controllers/SourceListView.h"
 #include "Kits/QuillABPluginBaseKit/QABPluginView.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Log.h"

@@ -11,7 +11,7 @@
 #include "Controllers/OpenedDocuments.h"
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABController.h"
-#include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillMessageKit/QMEKDocDelegateProtocol.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/ClassRegistry.h"

@@ -1,7 +1,7 @@
 #include "Controllers/QABSourceListDelegate.h"
 
 #include "Contracts/SourceProviders.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/UserDefaults.h"

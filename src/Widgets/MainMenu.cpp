@@ -1,6 +1,6 @@
 #include "Widgets/MainMenu.h"
 
-#include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "QuillFoundationKit/QFKMenuItem.h"
 #include "Platform/Strings.h"
 #include "Widgets/QABMainWindow.h"
 

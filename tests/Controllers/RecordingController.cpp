@@ -1,7 +1,7 @@
 #include "RecordingController.h"
 
 #include "Platform/ClassRegistry.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNode.h"
 #include "QuillComKit/Classes/QCMKRecord.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"

@@ -4,7 +4,7 @@
 // "ready", so that a test knows when to send it a signal.
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABApplicationMain.h"
-#include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "QuillFoundationKit/QFKMenuItem.h"
 #include "Modules/Backup/QABDBBackupController.h"
 
 #include <QApplication>

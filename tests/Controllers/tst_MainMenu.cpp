@@ -2,7 +2,7 @@
 #include "Controllers/QABController.h"
 #include "Controllers/QABMenuController.h"
 #include "Controllers/ShippedStrings.h"
-#include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillPrefKit/QPKPreferenceController.h"
 #include "LogCapture.h"
 #include "MenuReceivers.h"

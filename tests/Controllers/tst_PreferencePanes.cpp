@@ -6,7 +6,7 @@
 #include "Controllers/PreferencePanes.h"
 #include "Controllers/QABContactPluginController.h"
 #include "Controllers/QABController.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillPrefKit/QPKPreferenceController.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
 #include "LogCapture.h"

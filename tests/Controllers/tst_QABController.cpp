@@ -1,6 +1,6 @@
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABController.h"
-#include "Kits/QuillFoundationKit/QFKImage.h"
+#include "QuillFoundationKit/QFKImage.h"
 #include "Kits/QuillToolKit/QTKNavigationBar.h"
 #include "LogCapture.h"
 #include "Platform/Gui/PageStack.h"

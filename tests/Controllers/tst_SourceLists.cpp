@@ -7,7 +7,7 @@
 #include "Controllers/QABTaskPluginController.h"
 #include "Controllers/SourceNodes.h"
 #include "Kits/QuillABPluginBaseKit/QABPluginView.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
 #include "LogCapture.h"
 #include "Platform/ClassRegistry.h"

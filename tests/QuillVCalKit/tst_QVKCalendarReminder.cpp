@@ -1,5 +1,5 @@
-#include "Kits/QuillFoundationKit/QFKArchiver.h"
-#include "Kits/QuillFoundationKit/QFKUnarchiver.h"
+#include "QuillFoundationKit/QFKArchiver.h"
+#include "QuillFoundationKit/QFKUnarchiver.h"
 #include "QuillVCalKit/Classes/QVKCalendarReminder.h"
 #include "TestMain.h"
 

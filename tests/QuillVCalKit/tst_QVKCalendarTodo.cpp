@@ -1,6 +1,6 @@
 #include "FakeClock.h"
-#include "Kits/QuillFoundationKit/QFKArchiver.h"
-#include "Kits/QuillFoundationKit/QFKUnarchiver.h"
+#include "QuillFoundationKit/QFKArchiver.h"
+#include "QuillFoundationKit/QFKUnarchiver.h"
 #include "Platform/Archive.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"

@@ -1,6 +1,6 @@
 #include "CalendarFiles.h"
 #include "FakeClock.h"
-#include "Kits/QuillFoundationKit/QFKArchiver.h"
+#include "QuillFoundationKit/QFKArchiver.h"
 #include "LogCapture.h"
 #include "Platform/Archive.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"

@@ -2,7 +2,7 @@
 
 #include "Contracts/ContractTypes.h"
 #include "Kits/QuillAddressBookKit/QABKSLOutlineViewTreeDelegate.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNode.h"
 #include "Platform/Expected.h"
 #include "Platform/Gui/ItemWindow.h"
 

@@ -1,6 +1,6 @@
 #include "Kits/QuillMessageKit/QMEKTemplateFiller.h"
 
-#include "Kits/QuillFoundationKit/QFKCalendarDate.h"
+#include "QuillFoundationKit/QFKCalendarDate.h"
 #include "Platform/TextEscaping.h"
 #include "Platform/UserDefaults.h"
 #include "QuillComKit/Classes/QCMKRecordKeys.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kits/QuillFoundationKit/QFKRelativeDateFormatter.h"
+#include "QuillFoundationKit/QFKRelativeDateFormatter.h"
 
 #include <QVariant>
 

@@ -1,7 +1,7 @@
 #include "MapEngines/MapQuestEngine/MapQuestController.h"
 
 #include "Kits/QuillContactKit/QCKProperties.h"
-#include "Kits/QuillFoundationKit/QFKString.h"
+#include "QuillFoundationKit/QFKString.h"
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
 

@@ -1,7 +1,7 @@
 #include "MapEngines/MaporamaEngine/MaporamaController.h"
 
 #include "Kits/QuillContactKit/QCKProperties.h"
-#include "Kits/QuillFoundationKit/QFKString.h"
+#include "QuillFoundationKit/QFKString.h"
 #include "Kits/QuillWebKit/QWKHTMLString.h"
 #include "Platform/Clock.h"
 #include "Platform/Log.h"

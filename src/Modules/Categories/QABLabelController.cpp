@@ -4,7 +4,7 @@
 #include "Contracts/Shell.h"
 #include "Contracts/Tasks.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
-#include "Kits/QuillFoundationKit/QFKString.h"
+#include "QuillFoundationKit/QFKString.h"
 #include "Kits/QuillToolKit/QTKImage.h"
 #include "Kits/QuillToolKit/QTKImageTextCell.h"
 #include "Modules/Categories/LabelPane.h"

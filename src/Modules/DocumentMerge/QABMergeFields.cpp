@@ -3,7 +3,7 @@
 #include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
-#include "Kits/QuillFoundationKit/QFKCalendarDate.h"
+#include "QuillFoundationKit/QFKCalendarDate.h"
 #include "Platform/UserDefaults.h"
 
 #include <QVariantMap>

@@ -10,7 +10,7 @@
 #include "Kits/QuillEmailKit/QEMKEmailTemplateManager.h"
 #include "Kits/QuillEmailKit/QEMKSendEmailWithMailController.h"
 #include "Kits/QuillEmailKit/QEMKSendEmailWithSMTPController.h"
-#include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillMessageKit/QMEKDocument.h"
 #include "Kits/QuillMessageKit/QMEKTemplateFiller.h"
 #include "Kits/QuillToolKit/QTKImageTextCell.h"

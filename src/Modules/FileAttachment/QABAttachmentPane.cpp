@@ -2,7 +2,7 @@
 
 #include "Kits/QuillABPluginBaseKit/QABHBox.h"
 #include "Kits/QuillABPluginBaseKit/QABRelatedTaskView.h"
-#include "Kits/QuillFoundationKit/QFKCalendarDate.h"
+#include "QuillFoundationKit/QFKCalendarDate.h"
 #include "Kits/QuillToolKit/QTKBorderView.h"
 #include "Kits/QuillToolKit/QTKFilePreview.h"
 #include "Kits/QuillToolKit/QTKImage.h"

@@ -1,7 +1,7 @@
 #include "Modules/Update/QABUpdateController.h"
 
 #include "Contracts/ClassNames.h"
-#include "Kits/QuillFoundationKit/QFKCalendarDate.h"
+#include "QuillFoundationKit/QFKCalendarDate.h"
 #include "Platform/CalendarDateFormat.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Clock.h"

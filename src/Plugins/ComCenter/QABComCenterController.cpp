@@ -9,7 +9,7 @@
 #include "Kits/QuillComKit/QCMKRecordManager.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKEnhancedCalendarView.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Platform/AtomicFile.h"

@@ -7,7 +7,7 @@
 #include "Kits/QuillABPluginBaseKit/QABPluginView.h"
 #include "Kits/QuillComKit/QCMKKindManager.h"
 #include "Kits/QuillComKit/QCMKRecordManager.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKEnhancedCalendarView.h"
 #include "Kits/QuillToolKit/QTKTableView.h"
 #include "Platform/CalendarDateFormat.h"

@@ -2,7 +2,7 @@
 
 #include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
-#include "Kits/QuillFoundationKit/QFKString.h"
+#include "QuillFoundationKit/QFKString.h"
 #include "Platform/Log.h"
 #include "Platform/Strings.h"
 

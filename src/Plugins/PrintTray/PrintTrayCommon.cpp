@@ -1,10 +1,13 @@
 #include "Plugins/PrintTray/PrintTrayCommon.h"
 
 #include "Contracts/ClassNames.h"
+#include "Contracts/Shell.h"
 #include "Contracts/SourceProviders.h"
-#include "Kits/QuillFoundationKit/QFKImage.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKImage.h"
+#include "QuillFoundationKit/QFKNode.h"
+#include "Platform/ClassRegistry.h"
 #include "Platform/Strings.h"
+#include "Widgets/QABMainWindow.h"
 
 #include <QPixmap>
 
@@ -66,6 +69,12 @@ bool keepsTrays()
 bool printsOnDrop()
 {
     return UserDefaults::standardUserDefaults()->boolForKey(QStringLiteral("PrintNowWithPrintTray"));
+}
+
+QMainWindow *mainWindow()
+{
+    auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
+    return shell ? shell->mainWindow() : nullptr;
 }
 
 } // namespace PrintTray

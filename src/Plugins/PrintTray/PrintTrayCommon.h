@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class QMainWindow;
+
 
 // What the two trays share: their texts, images and node, their settings, and how a tray is
 // restored from and saved into the tray file.
@@ -33,6 +35,9 @@ void setNodeNumber(const QFKNodePtr &node, int count);
 bool keepsTrays();
 // "PrintNowWithPrintTray": elements dropped on a tray are also printed at once.
 bool printsOnDrop();
+
+// The program's main window; null while the shell is absent.
+QMainWindow *mainWindow();
 
 // Fills `queue` from the tray file's entries under `key`, in the file's order: an id that
 // `lookUp` does not find is dropped (one log line for all of them); an entry whose date does

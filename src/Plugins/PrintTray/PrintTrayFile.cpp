@@ -1,6 +1,6 @@
 #include "Plugins/PrintTray/PrintTrayFile.h"
 
-#include "Kits/QuillFoundationKit/QFKFileManager.h"
+#include "QuillFoundationKit/QFKFileManager.h"
 #include "Platform/CalendarDateFormat.h"
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"

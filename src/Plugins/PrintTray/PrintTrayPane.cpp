@@ -1,7 +1,7 @@
 #include "Plugins/PrintTray/PrintTrayPane.h"
 
 #include "Contracts/ClassNames.h"
-#include "Kits/QuillFoundationKit/QFKImage.h"
+#include "QuillFoundationKit/QFKImage.h"
 #include "Plugins/PrintTray/PrintTrayCommon.h"
 #include "Plugins/PrintTray/QABPDPrefController.h"
 

@@ -1,8 +1,8 @@
 #include "QuillVCalKit/Classes/QVKCalendarReminder.h"
 
-#include "Kits/QuillFoundationKit/QFKArchiver.h"
-#include "Kits/QuillFoundationKit/QFKString.h"
-#include "Kits/QuillFoundationKit/QFKUnarchiver.h"
+#include "QuillFoundationKit/QFKArchiver.h"
+#include "QuillFoundationKit/QFKString.h"
+#include "QuillFoundationKit/QFKUnarchiver.h"
 #include "Platform/CalendarDateFormat.h"
 #include "Platform/Strings.h"
 

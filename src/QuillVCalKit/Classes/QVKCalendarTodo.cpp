@@ -1,8 +1,8 @@
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 
-#include "Kits/QuillFoundationKit/QFKArchiver.h"
-#include "Kits/QuillFoundationKit/QFKString.h"
-#include "Kits/QuillFoundationKit/QFKUnarchiver.h"
+#include "QuillFoundationKit/QFKArchiver.h"
+#include "QuillFoundationKit/QFKString.h"
+#include "QuillFoundationKit/QFKUnarchiver.h"
 #include "Platform/Strings.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarReminderManager.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNode.h"
 #include "QuillVCalKit/Classes/QVKCalendarReminder.h"
 #include "QuillVCalKit/Classes/QVKGlobal.h"
 

@@ -1,6 +1,6 @@
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 
-#include "Kits/QuillFoundationKit/QFKString.h"
+#include "QuillFoundationKit/QFKString.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"

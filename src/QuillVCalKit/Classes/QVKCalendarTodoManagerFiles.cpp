@@ -3,9 +3,9 @@
 
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 
-#include "Kits/QuillFoundationKit/QFKArchiver.h"
-#include "Kits/QuillFoundationKit/QFKString.h"
-#include "Kits/QuillFoundationKit/QFKUnarchiver.h"
+#include "QuillFoundationKit/QFKArchiver.h"
+#include "QuillFoundationKit/QFKString.h"
+#include "QuillFoundationKit/QFKUnarchiver.h"
 #include "Platform/Archive.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/Clock.h"

@@ -1,6 +1,6 @@
 #include "QuillVCalKit/Classes/QVKPageText.h"
 
-#include "Kits/QuillFoundationKit/QFKCalendarDate.h"
+#include "QuillFoundationKit/QFKCalendarDate.h"
 #include "Platform/CalendarDateFormat.h"
 #include "Platform/Clock.h"
 #include "Platform/Strings.h"

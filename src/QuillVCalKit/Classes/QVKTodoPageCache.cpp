@@ -1,6 +1,6 @@
 #include "QuillVCalKit/Classes/QVKTodoPageCache.h"
 
-#include "Kits/QuillFoundationKit/QFKFileManager.h"
+#include "QuillFoundationKit/QFKFileManager.h"
 #include "Platform/Paths.h"
 #include "Platform/Strings.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"

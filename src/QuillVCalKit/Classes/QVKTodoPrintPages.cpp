@@ -1,6 +1,6 @@
 #include "QuillVCalKit/Classes/QVKTodoPrintPages.h"
 
-#include "Kits/QuillFoundationKit/QFKString.h"
+#include "QuillFoundationKit/QFKString.h"
 #include "Platform/Strings.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKContactDirectory.h"

@@ -7,7 +7,7 @@
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillEmailKit/QEMKSendEmailWithMailController.h"
 #include "Kits/QuillEmailKit/QEMKSendEmailWithSMTPController.h"
-#include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillMessageKit/QMEKDocument.h"
 #include "Platform/Keychain/SecretStore.h"
 #include "Platform/Paths.h"

@@ -8,7 +8,7 @@
 #include "Kits/QuillContactKit/QCKGroup.h"
 #include "Kits/QuillContactKit/QCKOrganizationGroup.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKMultiEditableImageCell.h"
 #include "Modules/Enterprise/QABeGroupCompareLocalizedRoleLabels.h"
 #include "Platform/ClassRegistry.h"

@@ -11,7 +11,7 @@
 #include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillContactKit/QCKSmartGroup.h"
-#include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/NotificationCenter.h"

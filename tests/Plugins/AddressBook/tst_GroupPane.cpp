@@ -11,7 +11,7 @@
 #include "Kits/QuillContactKit/QCKOrganizationGroup.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillContactKit/QCKSmartGroup.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKImageTextCell.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
 #include "Kits/QuillToolKit/QTKPopUpButton.h"

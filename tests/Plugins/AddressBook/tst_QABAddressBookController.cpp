@@ -3,7 +3,7 @@
 #include "Kits/QuillContactKit/QCKGroup.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKImage.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Platform/NotificationCenter.h"

@@ -6,7 +6,7 @@
 #include "Contracts/Shell.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNode.h"
 #include "QuillComKit/Classes/QCMKRecord.h"
 
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 #include "Contracts/Shell.h"
 #include "Contracts/SourceProviders.h"
 #include "Contracts/Tasks.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNode.h"
 #include "Plugins/PrintTray/PDPrintPanels.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 

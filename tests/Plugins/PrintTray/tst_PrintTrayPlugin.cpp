@@ -1,6 +1,6 @@
 #include "Contracts/ClassNames.h"
 #include "Contracts/PrintTray.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillPrefKit/QABPreferencesProtocol.h"
 #include "Platform/ClassRegistry.h"
 

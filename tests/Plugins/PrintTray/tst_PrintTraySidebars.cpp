@@ -3,7 +3,7 @@
 #include "Contracts/ClassNames.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
-#include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/UserDefaults.h"

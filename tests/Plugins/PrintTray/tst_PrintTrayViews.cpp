@@ -1,6 +1,6 @@
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKPDFView.h"
 #include "Kits/QuillToolKit/QTKTableView.h"
 #include "Plugins/PrintTray/PDImageButton.h"

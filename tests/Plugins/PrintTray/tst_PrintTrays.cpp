@@ -1,7 +1,7 @@
 #include "Contracts/ClassNames.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
-#include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "QuillFoundationKit/QFKMenuItem.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"

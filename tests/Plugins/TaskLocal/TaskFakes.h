@@ -3,7 +3,7 @@
 #include "Contracts/ClassNames.h"
 #include "Contracts/Shell.h"
 #include "Contracts/Tasks.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNode.h"
 #include "Platform/ClassRegistry.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarReminderProtocol.h"

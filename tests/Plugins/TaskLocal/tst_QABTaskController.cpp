@@ -5,7 +5,7 @@
 #include "RecordingUrlOpener.h"
 #include "TestMain.h"
 
-#include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Platform/Gui/PageStack.h"
 #include "Platform/NotificationCenter.h"

@@ -9,7 +9,7 @@
 #include "Contracts/TaskWindows.h"
 #include "Contracts/Tasks.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
-#include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillToolKit/QTKImage.h"
 #include "Kits/QuillToolKit/QTKTableView.h"
 #include "LogCapture.h"

@@ -12,7 +12,7 @@
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
-#include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillToolKit/QTKPopUpButton.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Kits/QuillToolKit/QTKTableView.h"

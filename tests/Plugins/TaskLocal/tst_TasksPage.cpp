@@ -2,7 +2,7 @@
 #include "TestMain.h"
 
 #include "Controllers/QABTaskPluginController.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
 #include "Plugins/TaskLocal/Controllers/QABTaskController.h"
 #include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"

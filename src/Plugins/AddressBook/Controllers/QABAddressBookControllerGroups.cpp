@@ -5,7 +5,7 @@
 #include "Contracts/ClassNames.h"
 #include "Contracts/Shell.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
-#include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "QuillFoundationKit/QFKMenuItem.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Gui/Sheet.h"
 #include "Platform/UserDefaults.h"

@@ -9,7 +9,7 @@
 #include "Kits/QuillAddressBookKit/QABKLabels.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
-#include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillMapKit/MapController.h"
 #include "Kits/QuillToolKit/QTKMultiEditableImageCell.h"
 #include "Kits/QuillToolKit/QTKNavigationBar.h"

@@ -6,7 +6,7 @@
 #include "Contracts/Tasks.h"
 #include "Kits/QuillComKit/QCMKKindManager.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
-#include "Kits/QuillFoundationKit/QFKRelativeDateFormatter.h"
+#include "QuillFoundationKit/QFKRelativeDateFormatter.h"
 #include "Kits/QuillToolKit/QTKImageTextCell.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
 #include "Platform/ClassRegistry.h"

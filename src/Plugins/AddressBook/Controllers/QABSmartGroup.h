@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Contracts/ContractTypes.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNode.h"
 
 #include <QList>
 

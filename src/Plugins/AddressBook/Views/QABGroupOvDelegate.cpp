@@ -7,7 +7,7 @@
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKGroup.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKImageTextCell.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
 #include "Platform/AtomicFile.h"

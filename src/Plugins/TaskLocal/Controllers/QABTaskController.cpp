@@ -3,7 +3,7 @@
 #include "Contracts/ClassNames.h"
 #include "Contracts/Shell.h"
 #include "Contracts/Tasks.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKEnhancedCalendarView.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Platform/AtomicFile.h"

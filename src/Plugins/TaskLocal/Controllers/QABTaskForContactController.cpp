@@ -8,7 +8,7 @@
 #include "Contracts/Contacts.h"
 #include "Contracts/PrintTray.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
-#include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillToolKit/QTKImage.h"
 #include "Kits/QuillToolKit/QTKMultiEditableImageCell.h"
 #include "Kits/QuillToolKit/QTKPopUpButton.h"

@@ -4,7 +4,7 @@
 
 #include "Contracts/ClassNames.h"
 #include "Contracts/Contacts.h"
-#include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillToolKit/QTKEnhancedCalendarView.h"
 #include "Kits/QuillToolKit/QTKImage.h"
 #include "Kits/QuillToolKit/QTKMultiEditableImageCell.h"

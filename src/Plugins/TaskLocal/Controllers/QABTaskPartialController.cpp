@@ -3,7 +3,7 @@
 #include "Contracts/ClassNames.h"
 #include "Contracts/TaskWindows.h"
 #include "Contracts/Tasks.h"
-#include "Kits/QuillFoundationKit/QFKString.h"
+#include "QuillFoundationKit/QFKString.h"
 #include "Kits/QuillToolKit/QTKImage.h"
 #include "Kits/QuillToolKit/QTKMultiEditableImageCell.h"
 #include "Kits/QuillToolKit/QTKTableView.h"

@@ -2,7 +2,7 @@
 
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
-#include "Kits/QuillFoundationKit/QFKString.h"
+#include "QuillFoundationKit/QFKString.h"
 
 #include <QFont>
 

@@ -1,4 +1,4 @@
-#include "Kits/QuillFoundationKit/QFKNodeGroupSorting.h"
+#include "QuillFoundationKit/QFKNodeGroupSorting.h"
 
 namespace QFKNodeGroupSorting {
 

@@ -1,5 +1,5 @@
-#include "Kits/QuillFoundationKit/QFKCalendarDate.h"
-#include "Kits/QuillFoundationKit/QFKString.h"
+#include "QuillFoundationKit/QFKCalendarDate.h"
+#include "QuillFoundationKit/QFKString.h"
 #include "TestMain.h"
 
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
-#include "Kits/QuillFoundationKit/QFKArchiver.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
-#include "Kits/QuillFoundationKit/QFKNodeGroupSorting.h"
-#include "Kits/QuillFoundationKit/QFKUnarchiver.h"
+#include "QuillFoundationKit/QFKArchiver.h"
+#include "QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKNodeGroupSorting.h"
+#include "QuillFoundationKit/QFKUnarchiver.h"
 #include "Platform/Archive.h"
 #include "TestMain.h"
 

@@ -1,4 +1,4 @@
-#include "Kits/QuillFoundationKit/QFKFileManager.h"
+#include "QuillFoundationKit/QFKFileManager.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "Kits/QuillFoundationKit/QFKUnarchiver.h"
+#include "QuillFoundationKit/QFKUnarchiver.h"
 
-#include "Kits/QuillFoundationKit/QFKArchiveForm.h"
-#include "Kits/QuillFoundationKit/QFKArchiver.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKArchiveForm.h"
+#include "QuillFoundationKit/QFKArchiver.h"
+#include "QuillFoundationKit/QFKNode.h"
 
 #include "Platform/Archive.h"
 

@@ -1,4 +1,4 @@
-#include "Kits/QuillFoundationKit/QFKMenuItem.h"
+#include "QuillFoundationKit/QFKMenuItem.h"
 
 #include "Contracts/MenuValidation.h"
 #include "Platform/ClassRegistry.h"

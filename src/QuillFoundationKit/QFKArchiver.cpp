@@ -1,8 +1,8 @@
-#include "Kits/QuillFoundationKit/QFKArchiver.h"
+#include "QuillFoundationKit/QFKArchiver.h"
 
-#include "Kits/QuillFoundationKit/QFKArchiveForm.h"
-#include "Kits/QuillFoundationKit/QFKNode.h"
-#include "Kits/QuillFoundationKit/QFKUnarchiver.h"
+#include "QuillFoundationKit/QFKArchiveForm.h"
+#include "QuillFoundationKit/QFKNode.h"
+#include "QuillFoundationKit/QFKUnarchiver.h"
 #include "Platform/Archive.h"
 
 #include <QIODevice>

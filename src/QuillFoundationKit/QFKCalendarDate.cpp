@@ -1,4 +1,4 @@
-#include "Kits/QuillFoundationKit/QFKCalendarDate.h"
+#include "QuillFoundationKit/QFKCalendarDate.h"
 
 #include "Platform/CalendarDateFormat.h"
 

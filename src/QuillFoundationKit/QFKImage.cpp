@@ -1,4 +1,4 @@
-#include "Kits/QuillFoundationKit/QFKImage.h"
+#include "QuillFoundationKit/QFKImage.h"
 
 #include <QFileInfo>
 #include <QHash>

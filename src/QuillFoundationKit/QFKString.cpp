@@ -1,4 +1,4 @@
-#include "Kits/QuillFoundationKit/QFKString.h"
+#include "QuillFoundationKit/QFKString.h"
 
 #include <QFont>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "Kits/QuillFoundationKit/QFKRelativeDateFormatter.h"
+#include "QuillFoundationKit/QFKRelativeDateFormatter.h"
 
 #include "Platform/CalendarDateFormat.h"
 #include "Platform/Clock.h"

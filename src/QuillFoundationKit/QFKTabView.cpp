@@ -1,4 +1,4 @@
-#include "Kits/QuillFoundationKit/QFKTabView.h"
+#include "QuillFoundationKit/QFKTabView.h"
 
 #include <QTabBar>
 #include <QTabWidget>

@@ -1,9 +1,9 @@
-#include "Kits/QuillFoundationKit/QFKArray.h"
-#include "Kits/QuillFoundationKit/QFKDictionary.h"
-#include "Kits/QuillFoundationKit/QFKFileManager.h"
-#include "Kits/QuillFoundationKit/QFKImage.h"
-#include "Kits/QuillFoundationKit/QFKMenuItem.h"
-#include "Kits/QuillFoundationKit/QFKTabView.h"
+#include "QuillFoundationKit/QFKArray.h"
+#include "QuillFoundationKit/QFKDictionary.h"
+#include "QuillFoundationKit/QFKFileManager.h"
+#include "QuillFoundationKit/QFKImage.h"
+#include "QuillFoundationKit/QFKMenuItem.h"
+#include "QuillFoundationKit/QFKTabView.h"
 #include "TestMain.h"
 
 #include <QFile>
