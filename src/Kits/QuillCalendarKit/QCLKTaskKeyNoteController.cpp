@@ -46,12 +46,9 @@ QString text(const char *key)
     return Strings::localized(Table, QString::fromUtf8(key));
 }
 
-const QString Voice = QCLKTaskForm::VoiceSound;
-
 } // namespace
 
-QCLKTaskKeyNoteController::QCLKTaskKeyNoteController(bool readOnly)
-    : m_readOnly(readOnly), m_dateFormat(QCLKTaskForm::dateFieldFormat())
+QCLKTaskKeyNoteController::QCLKTaskKeyNoteController(bool readOnly) : m_readOnly(readOnly)
 {
     buildWindow();
 }
@@ -147,30 +144,14 @@ void QCLKTaskKeyNoteController::buildWindow()
                                   },
                                   [this] { cancelEditing(); });
 
-    QWidget::setTabOrder(m_labelButton, m_editButton);
-    QWidget::setTabOrder(m_editButton, m_title);
-    QWidget::setTabOrder(m_title, m_start);
-    QWidget::setTabOrder(m_start, m_due);
-    QWidget::setTabOrder(m_due, m_duration);
-    QWidget::setTabOrder(m_duration, m_stars);
-    QWidget::setTabOrder(m_stars, m_percentText);
-    QWidget::setTabOrder(m_percentText, m_percentSlider);
-    QWidget::setTabOrder(m_percentSlider, m_url);
-    QWidget::setTabOrder(m_url, m_urlButton);
-    QWidget::setTabOrder(m_urlButton, m_completed);
-    QWidget::setTabOrder(m_completed, m_description);
-    QWidget::setTabOrder(m_description, m_reminderOn);
-    QWidget::setTabOrder(m_reminderOn, m_reminderDay);
-    QWidget::setTabOrder(m_reminderDay, m_reminderTime);
-    QWidget::setTabOrder(m_reminderTime, m_message);
-    QWidget::setTabOrder(m_message, m_playSound);
-    QWidget::setTabOrder(m_playSound, m_sound);
-    QWidget::setTabOrder(m_sound, m_mail);
-    QWidget::setTabOrder(m_mail, m_email);
-    QWidget::setTabOrder(m_email, m_file);
-    QWidget::setTabOrder(m_file, m_fileChoose);
-    QWidget::setTabOrder(m_fileChoose, m_cancelButton);
-    QWidget::setTabOrder(m_cancelButton, m_saveButton);
+    const QCLKTaskFormFields &f = *m_fields;
+    const QList<QWidget *> order{m_labelButton,     m_editButton,   m_title,         f.start(),       f.due(),
+                                 f.duration(),      f.stars(),      f.percentText(), f.percentSlider(), m_url,
+                                 m_urlButton,       f.completed(),  f.description(), f.reminderOn(),  f.reminderDay(),
+                                 f.reminderTime(),  f.message(),    f.playSound(),   f.sound(),       f.mail(),
+                                 f.email(),         f.file(),       f.fileChoose(),  m_cancelButton,  m_saveButton};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 
     m_editButton->setVisible(!m_readOnly);
     m_window->resize(520, 560);
@@ -182,6 +163,7 @@ QWidget *QCLKTaskKeyNoteController::buildForm()
 {
     auto *page = new QWidget;
     auto *form = new QFormLayout(page);
+    m_fields = new QCLKTaskFormFields(page, [this] { fieldEdited(); }, this);
 
     m_title = new QLineEdit(page);
     if (auto *titles = ClassRegistry::find<TaskTitleList>(ClassName::QABTaskComboBoxDelegate)) {
@@ -191,80 +173,11 @@ QWidget *QCLKTaskKeyNoteController::buildForm()
         m_title->setCompleter(completer);
     }
     connect(m_title, &QLineEdit::textEdited, this, [this](const QString &value) {
-        m_values.title = value;
+        m_fields->values().title = value;
         fieldEdited();
     });
     form->addRow(text("Title:"), m_title);
-
-    m_start = new QLineEdit(page);
-    m_due = new QLineEdit(page);
-    m_start->setPlaceholderText(CalendarDateFormat::format(Clock::now(), m_dateFormat));
-    for (QLineEdit *field : {m_start, m_due}) {
-        connect(field, &QLineEdit::editingFinished, this, [this, field] { dateFieldFinished(field); });
-        connect(field, &QLineEdit::textEdited, this, &QCLKTaskKeyNoteController::fieldEdited);
-    }
-    form->addRow(text("Start:"), m_start);
-    m_duration = new QSpinBox(page);
-    m_duration->setRange(-36500, 36500);
-    m_duration->setSuffix(text(" days"));
-    auto *dueRow = new QHBoxLayout;
-    dueRow->addWidget(m_due, 1);
-    dueRow->addWidget(new QLabel(text("Duration:"), page));
-    dueRow->addWidget(m_duration);
-    form->addRow(text("Due:"), dueRow);
-    // A duration typed moves the due date; the due date's own rule does not run back.
-    connect(m_duration, &QSpinBox::valueChanged, this, [this](int days) {
-        if (m_loading || !m_values.start.isValid())
-            return;
-        m_values.due = QCLKTaskForm::dueForDuration(m_values.start, days);
-        m_loading = true;
-        m_due->setText(CalendarDateFormat::format(m_values.due, m_dateFormat));
-        m_loading = false;
-        fieldEdited();
-    });
-
-    m_stars = new QSpinBox(page);
-    m_stars->setRange(0, 5);
-    m_stars->setSuffix(text(" stars"));
-    m_priorityName = new QLabel(page);
-    auto *priorityRow = new QHBoxLayout;
-    priorityRow->addWidget(m_stars);
-    priorityRow->addWidget(m_priorityName, 1);
-    form->addRow(text("Priority:"), priorityRow);
-    connect(m_stars, &QSpinBox::valueChanged, this, [this](int stars) {
-        m_priorityName->setText(QVKCalendarTodo::number2priority(QVKCalendarTodo::stars2number(stars)));
-        if (m_loading)
-            return;
-        m_values.stars = stars;
-        fieldEdited();
-    });
-
-    m_percentText = new QLineEdit(page);
-    m_percentText->setMaximumWidth(60);
-    m_percentSlider = new QSlider(Qt::Horizontal, page);
-    m_percentSlider->setRange(0, 100);
-    auto *percentRow = new QHBoxLayout;
-    percentRow->addWidget(m_percentText);
-    percentRow->addWidget(m_percentSlider, 1);
-    form->addRow(text("Percent complete:"), percentRow);
-    connect(m_percentSlider, &QSlider::valueChanged, this, [this](int value) {
-        if (m_loading)
-            return;
-        m_values.percent = value;
-        m_percentText->setText(QString::number(value));
-        fieldEdited();
-    });
-    connect(m_percentText, &QLineEdit::editingFinished, this, [this] {
-        const int accepted = QCLKTaskForm::acceptedPercent(m_percentText->text(), m_values.percent);
-        const bool changed = accepted != m_values.percent;
-        m_values.percent = accepted;
-        m_loading = true;
-        m_percentText->setText(QString::number(accepted));
-        m_percentSlider->setValue(accepted);
-        m_loading = false;
-        if (changed)
-            fieldEdited();
-    });
+    m_fields->addDateRows(form);
 
     m_url = new QLineEdit(page);
     m_url->setPlaceholderText(QStringLiteral("https://www.example.org"));
@@ -276,150 +189,24 @@ QWidget *QCLKTaskKeyNoteController::buildForm()
     m_urlButton->setFocusPolicy(Qt::StrongFocus);
     connect(m_urlButton, &QToolButton::clicked, this, &QCLKTaskKeyNoteController::openUrl);
     connect(m_url, &QLineEdit::textEdited, this, [this](const QString &value) {
-        m_values.url = value;
+        m_fields->values().url = value;
         fieldEdited();
     });
     auto *urlRow = new QHBoxLayout;
     urlRow->addWidget(m_urlButton);
     urlRow->addWidget(m_url, 1);
     form->addRow(text("Web page:"), urlRow);
-
-    m_completed = new QCheckBox(text("Completed"), page);
-    connect(m_completed, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_loading)
-            return;
-        m_values.completed = on;
-        fieldEdited();
-    });
-    form->addRow(QString(), m_completed);
-
-    m_description = new QPlainTextEdit(page);
-    m_description->setTabChangesFocus(true);
-    m_description->setMinimumHeight(80);
-    connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_loading)
-            return;
-        m_values.description = m_description->toPlainText();
-        fieldEdited();
-    });
-    form->addRow(text("Description:"), m_description);
+    form->addRow(QString(), m_fields->completed());
+    m_fields->description()->setMinimumHeight(80);
+    form->addRow(text("Description:"), m_fields->description());
 
     auto *reminder = new QGroupBox(text("Reminder"), page);
     auto *reminderForm = new QFormLayout(reminder);
-    m_reminderOn = new QCheckBox(text("Remind me"), reminder);
-    m_reminderDay = new QLineEdit(reminder);
-    m_reminderTime = new QLineEdit(reminder);
-    m_reminderTime->setMaximumWidth(70);
-    m_reminderTime->setPlaceholderText(QStringLiteral("HH:MM"));
-    auto *whenRow = new QHBoxLayout;
-    whenRow->addWidget(m_reminderDay, 1);
-    whenRow->addWidget(m_reminderTime);
-    reminderForm->addRow(m_reminderOn);
-    reminderForm->addRow(text("On:"), whenRow);
-    m_message = new QCheckBox(text("Message"), reminder);
-    m_playSound = new QCheckBox(text("with sound"), reminder);
-    m_sound = new QComboBox(reminder);
-    m_sound->addItems(QCLKTaskForm::soundNames());
-    m_sound->insertSeparator(m_sound->count());
-    m_sound->addItem(Strings::localized("CW7Strings", Voice), Voice);
-    auto *messageRow = new QHBoxLayout;
-    messageRow->addWidget(m_message);
-    messageRow->addWidget(m_playSound);
-    messageRow->addWidget(m_sound, 1);
-    reminderForm->addRow(messageRow);
-    m_mail = new QCheckBox(text("E-mail"), reminder);
-    m_email = new QComboBox(reminder);
-    m_email->setEditable(true);
-    m_email->addItems(QCLKTaskForm::ownEmailAddresses());
-    auto *mailRow = new QHBoxLayout;
-    mailRow->addWidget(m_mail);
-    mailRow->addWidget(m_email, 1);
-    reminderForm->addRow(mailRow);
-    m_file = new QCheckBox(text("Open file"), reminder);
-    m_fileName = new QLabel(reminder);
-    m_fileChoose = new QToolButton(reminder);
-    m_fileChoose->setText(text("Choose..."));
-    m_fileChoose->setFocusPolicy(Qt::StrongFocus);
-    auto *fileRow = new QHBoxLayout;
-    fileRow->addWidget(m_file);
-    fileRow->addWidget(m_fileName, 1);
-    fileRow->addWidget(m_fileChoose);
-    reminderForm->addRow(fileRow);
+    m_fields->reminderTime()->setMaximumWidth(70);
+    m_fields->reminderTime()->setPlaceholderText(QStringLiteral("HH:MM"));
+    m_fields->addReminderRows(reminderForm);
     form->addRow(reminder);
-
-    connect(m_reminderOn, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_loading)
-            return;
-        m_values.reminderOn = on;
-        updateReminderControls();
-        fieldEdited();
-    });
-    connect(m_reminderDay, &QLineEdit::editingFinished, this, [this] {
-        const std::optional<QDateTime> day = QCLKTaskForm::parseDate(m_reminderDay->text() + QStringLiteral(" 00:00"), m_dateFormat);
-        if (day && day->isValid() && day->date() != m_values.reminderDay) {
-            m_values.reminderDay = day->date();
-            fieldEdited();
-        }
-        m_reminderDay->setText(CalendarDateFormat::format(QDateTime(m_values.reminderDay, QTime(0, 0)),
-                                                          m_dateFormat.left(m_dateFormat.size() - 6)));
-    });
-    connect(m_reminderTime, &QLineEdit::editingFinished, this, [this] {
-        const std::optional<QTime> time = QCLKTaskForm::parseTime(m_reminderTime->text());
-        if (time && *time != m_values.reminderTime) {
-            m_values.reminderTime = *time;
-            fieldEdited();
-        }
-        m_reminderTime->setText(m_values.reminderTime.toString(QStringLiteral("HH:mm")));
-    });
-    connect(m_message, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_loading)
-            return;
-        m_values.messageMode = on;
-        reminderKindToggled(QCLKTaskForm::ReminderKind::Message);
-    });
-    connect(m_mail, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_loading)
-            return;
-        m_values.mailMode = on;
-        reminderKindToggled(QCLKTaskForm::ReminderKind::Mail);
-    });
-    connect(m_file, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_loading)
-            return;
-        m_values.fileMode = on;
-        reminderKindToggled(QCLKTaskForm::ReminderKind::File);
-    });
-    connect(m_playSound, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_loading)
-            return;
-        m_values.playSound = on;
-        m_values.soundName = m_sound->currentData().isValid() ? Voice : m_sound->currentText();
-        updateReminderControls();
-        fieldEdited();
-    });
-    connect(m_sound, &QComboBox::currentIndexChanged, this, [this] {
-        if (m_loading)
-            return;
-        m_values.soundName = m_sound->currentData().isValid() ? Voice : m_sound->currentText();
-        fieldEdited();
-    });
-    connect(m_email, &QComboBox::currentTextChanged, this, [this](const QString &value) {
-        if (m_loading)
-            return;
-        m_values.email = value;
-        fieldEdited();
-    });
-    connect(m_fileChoose, &QToolButton::clicked, this, [this] {
-        auto *dialog = new QFileDialog(m_window, text("Choose a file"), QDir::homePath());
-        dialog->setFileMode(QFileDialog::ExistingFile);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
-            m_values.filePath = path;
-            m_fileName->setText(QFileInfo(path).fileName());
-            fieldEdited();
-        });
-        dialog->open();
-    });
+    connect(m_fields->fileChoose(), &QToolButton::clicked, this, [this] { m_fields->chooseFile(m_window); });
     return page;
 }
 
@@ -440,75 +227,14 @@ void QCLKTaskKeyNoteController::loadForm()
 
 void QCLKTaskKeyNoteController::setFormValues(const QCLKTaskFormValues &values)
 {
-    m_values = values;
-    showValues();
+    m_fields->setValues(values);
+    m_title->setText(values.title);
+    m_url->setText(values.url);
 }
 
-void QCLKTaskKeyNoteController::showValues()
+QCLKTaskFormValues QCLKTaskKeyNoteController::formValues() const
 {
-    m_loading = true;
-    const auto dateText = [this](const QDateTime &date) {
-        return date.isValid() ? CalendarDateFormat::format(date.toLocalTime(), m_dateFormat) : QString();
-    };
-    m_title->setText(m_values.title);
-    m_start->setText(dateText(m_values.start));
-    m_due->setText(dateText(m_values.due));
-    m_duration->setValue(QCLKTaskForm::durationDays(m_values.start, m_values.due));
-    m_stars->setValue(m_values.stars);
-    m_priorityName->setText(QVKCalendarTodo::number2priority(QVKCalendarTodo::stars2number(m_values.stars)));
-    m_percentText->setText(QString::number(m_values.percent));
-    m_percentSlider->setValue(m_values.percent);
-    m_url->setText(m_values.url);
-    m_completed->setChecked(m_values.completed);
-    m_description->setPlainText(m_values.description);
-    m_reminderOn->setChecked(m_values.reminderOn);
-    m_reminderDay->setText(CalendarDateFormat::format(QDateTime(m_values.reminderDay, QTime(0, 0)),
-                                                      m_dateFormat.left(m_dateFormat.size() - 6)));
-    m_reminderTime->setText(m_values.reminderTime.toString(QStringLiteral("HH:mm")));
-    m_message->setChecked(m_values.messageMode);
-    m_playSound->setChecked(m_values.playSound);
-    const int sound = m_values.soundName == Voice ? m_sound->count() - 1 : m_sound->findText(m_values.soundName);
-    m_sound->setCurrentIndex(sound >= 0 ? sound : 0);
-    m_mail->setChecked(m_values.mailMode);
-    if (!m_values.email.isEmpty())
-        m_email->setCurrentText(m_values.email);
-    m_file->setChecked(m_values.fileMode);
-    m_fileName->setText(QFileInfo(m_values.filePath).fileName());
-    m_loading = false;
-    updateReminderControls();
-}
-
-QCLKTaskForm::ReminderControls QCLKTaskKeyNoteController::reminderControls() const
-{
-    return {m_reminderDay, m_reminderTime, m_message, m_mail, m_file, m_playSound, m_sound, m_email, m_fileChoose};
-}
-
-void QCLKTaskKeyNoteController::updateReminderControls()
-{
-    QCLKTaskForm::enableReminderControls(m_values, reminderControls());
-}
-
-void QCLKTaskKeyNoteController::reminderKindToggled(QCLKTaskForm::ReminderKind kind)
-{
-    QCLKTaskForm::keepOneKind(m_values, kind);
-    m_loading = true;
-    QCLKTaskForm::showReminderKinds(m_values, reminderControls());
-    m_loading = false;
-    updateReminderControls();
-    fieldEdited();
-}
-
-void QCLKTaskKeyNoteController::dateFieldFinished(QLineEdit *field)
-{
-    const std::optional<QDateTime> date = QCLKTaskForm::parseDate(field->text(), m_dateFormat);
-    QDateTime &kept = field == m_start ? m_values.start : m_values.due;
-    if (date)
-        kept = *date;
-    // A text that does not read gives the field back its last valid date.
-    m_loading = true;
-    field->setText(kept.isValid() ? CalendarDateFormat::format(kept.toLocalTime(), m_dateFormat) : QString());
-    m_duration->setValue(QCLKTaskForm::durationDays(m_values.start, m_values.due));
-    m_loading = false;
+    return m_fields->values();
 }
 
 void QCLKTaskKeyNoteController::openUrl()
@@ -535,14 +261,13 @@ void QCLKTaskKeyNoteController::saveTask()
     if (!m_editing || !m_task)
         return;
     // Fields still being typed in count as finished.
-    dateFieldFinished(m_start);
-    dateFieldFinished(m_due);
-    const QDateTime now = Clock::now();
-    QCLKTaskForm::writeToTask(m_values, *m_task, now);
-    if (!m_values.title.isEmpty()) {
+    m_fields->finishDates();
+    const QCLKTaskFormValues &values = m_fields->values();
+    QCLKTaskForm::writeToTask(values, *m_task, Clock::now());
+    if (!values.title.isEmpty()) {
         // The completer's model follows the list.
         if (auto *titles = ClassRegistry::find<TaskTitleList>(ClassName::QABTaskComboBoxDelegate))
-            titles->addTitleToCombo(m_values.title);
+            titles->addTitleToCombo(values.title);
     }
     m_editing = false;
     setDocumentEdited(false);
@@ -621,6 +346,6 @@ void QCLKTaskKeyNoteController::updateTitle()
 
 void QCLKTaskKeyNoteController::fieldEdited()
 {
-    if (!m_loading && m_editing)
+    if (!m_fields->isLoading() && m_editing)
         setDocumentEdited(true);
 }

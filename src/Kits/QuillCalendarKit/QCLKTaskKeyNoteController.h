@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kits/QuillCalendarKit/QCLKTaskForm.h"
+#include "Kits/QuillCalendarKit/QCLKTaskFormFields.h"
 #include "Platform/Gui/ItemWindow.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 
@@ -83,28 +84,28 @@ public:
     QMenu *labelMenu() const { return m_labelMenuButton->menu(); }
 
     // The form's values as the widgets hold them, and filling the widgets.
-    QCLKTaskFormValues formValues() const { return m_values; }
+    QCLKTaskFormValues formValues() const;
     void setFormValues(const QCLKTaskFormValues &values);
 
     // For tests.
     QLineEdit *titleField() const { return m_title; }
-    QLineEdit *startField() const { return m_start; }
-    QLineEdit *dueField() const { return m_due; }
-    QSpinBox *durationField() const { return m_duration; }
-    QSpinBox *starsField() const { return m_stars; }
-    QLineEdit *percentField() const { return m_percentText; }
+    QLineEdit *startField() const { return m_fields->start(); }
+    QLineEdit *dueField() const { return m_fields->due(); }
+    QSpinBox *durationField() const { return m_fields->duration(); }
+    QSpinBox *starsField() const { return m_fields->stars(); }
+    QLineEdit *percentField() const { return m_fields->percentText(); }
     QLineEdit *urlField() const { return m_url; }
     QToolButton *urlButton() const { return m_urlButton; }
-    QCheckBox *completedField() const { return m_completed; }
-    QPlainTextEdit *descriptionField() const { return m_description; }
-    QCheckBox *reminderSwitch() const { return m_reminderOn; }
-    QLineEdit *reminderDayField() const { return m_reminderDay; }
-    QLineEdit *reminderTimeField() const { return m_reminderTime; }
-    QCheckBox *messageSwitch() const { return m_message; }
-    QCheckBox *playSoundSwitch() const { return m_playSound; }
-    QComboBox *soundField() const { return m_sound; }
-    QCheckBox *mailSwitch() const { return m_mail; }
-    QCheckBox *fileSwitch() const { return m_file; }
+    QCheckBox *completedField() const { return m_fields->completed(); }
+    QPlainTextEdit *descriptionField() const { return m_fields->description(); }
+    QCheckBox *reminderSwitch() const { return m_fields->reminderOn(); }
+    QLineEdit *reminderDayField() const { return m_fields->reminderDay(); }
+    QLineEdit *reminderTimeField() const { return m_fields->reminderTime(); }
+    QCheckBox *messageSwitch() const { return m_fields->message(); }
+    QCheckBox *playSoundSwitch() const { return m_fields->playSound(); }
+    QComboBox *soundField() const { return m_fields->sound(); }
+    QCheckBox *mailSwitch() const { return m_fields->mail(); }
+    QCheckBox *fileSwitch() const { return m_fields->file(); }
     QToolButton *editButton() const { return m_editButton; }
     QPushButton *saveButton() const { return m_saveButton; }
 
@@ -117,21 +118,15 @@ private:
     void buildWindow();
     QWidget *buildForm();
     void loadForm();
-    void showValues();
     void updateMode();
     void updateTitle();
-    void updateReminderControls();
-    QCLKTaskForm::ReminderControls reminderControls() const;
     void fieldEdited();
-    void dateFieldFinished(QLineEdit *field);
-    void reminderKindToggled(QCLKTaskForm::ReminderKind kind);
     void openUrl();
 
     const bool m_readOnly;
     QVKCalendarTodoPtr m_task;
     QCLKTaskDocumentProtocol *m_delegate = nullptr;
-    QCLKTaskFormValues m_values; // the form as last accepted field by field
-    QString m_dateFormat;
+    QCLKTaskFormFields *m_fields = nullptr; // the form as last accepted field by field
 
     ItemWindow *m_window = nullptr;
     QLabel *m_originImage = nullptr;
@@ -141,32 +136,11 @@ private:
     QStackedWidget *m_pages = nullptr;
     HtmlView *m_webView = nullptr;
     QLineEdit *m_title = nullptr;
-    QLineEdit *m_start = nullptr;
-    QLineEdit *m_due = nullptr;
-    QSpinBox *m_duration = nullptr;
-    QSpinBox *m_stars = nullptr;
-    QLabel *m_priorityName = nullptr;
-    QLineEdit *m_percentText = nullptr;
-    QSlider *m_percentSlider = nullptr;
     QLineEdit *m_url = nullptr;
     QToolButton *m_urlButton = nullptr;
-    QCheckBox *m_completed = nullptr;
-    QPlainTextEdit *m_description = nullptr;
-    QCheckBox *m_reminderOn = nullptr;
-    QLineEdit *m_reminderDay = nullptr;
-    QLineEdit *m_reminderTime = nullptr;
-    QCheckBox *m_message = nullptr;
-    QCheckBox *m_playSound = nullptr;
-    QComboBox *m_sound = nullptr;
-    QCheckBox *m_mail = nullptr;
-    QComboBox *m_email = nullptr;
-    QCheckBox *m_file = nullptr;
-    QLabel *m_fileName = nullptr;
-    QToolButton *m_fileChoose = nullptr;
     QPushButton *m_saveButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
     std::optional<ItemMenuButton> m_labelMenuButton;
     bool m_editing = false;
     bool m_documentEdited = false;
-    bool m_loading = false;
 };

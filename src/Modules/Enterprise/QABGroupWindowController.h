@@ -1,13 +1,11 @@
 #pragma once
 
 #include "Contracts/Contacts.h"
-#include "Platform/Gui/WindowCascade.h"
+#include "Kits/QuillToolKit/QTKItemWindows.h"
+#include "Modules/Enterprise/QABEGroupKeyNoteController.h"
 
-#include <QHash>
 #include <QObject>
-#include <QStringList>
 
-class QABEGroupKeyNoteController;
 class QAction;
 
 // The separate enterprise group windows, one per group unique id, placed in a cascade. Each
@@ -40,22 +38,16 @@ public:
 
     // For tests.
     QABEGroupKeyNoteController *controllerForGroup(const QString &uid) const { return m_windows.value(uid); }
-    bool mustCloseAllWindow() const { return m_mustCloseAllWindow; }
-    const WindowCascade &cascade() const { return m_cascade; }
+    bool mustCloseAllWindow() const { return m_windows.mustCloseAllWindow(); }
+    const WindowCascade &cascade() const { return m_windows.cascade(); }
 
 private:
     void openGroup(const QCKOrganizationGroupPtr &group, bool editMode, bool documentEdited, const QString &origin,
                    bool readOnly);
     void setupLabelMenuForController(QABEGroupKeyNoteController *controller);
-    void labelPopupNotification(QABEGroupKeyNoteController *controller);
     void labelButtonActivated(QABEGroupKeyNoteController *controller, QAction *chosen);
     void labelChanged();
-    void windowWillClose(QABEGroupKeyNoteController *controller);
-    QString labelTextFor(const QCKOrganizationGroupPtr &group) const;
     QABEGroupKeyNoteController *controllerFor(const QCKOrganizationGroupPtr &group) const;
 
-    QHash<QString, QABEGroupKeyNoteController *> m_windows; // by group unique id
-    QStringList m_order;                                    // the ids in opening order
-    bool m_mustCloseAllWindow = false;
-    WindowCascade m_cascade;
+    QTKItemWindows<QABEGroupKeyNoteController> m_windows; // by group unique id
 };

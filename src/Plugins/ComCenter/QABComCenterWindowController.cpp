@@ -5,15 +5,13 @@
 #include "Contracts/Shell.h"
 #include "Kits/QuillComKit/QCMKKindManager.h"
 #include "Kits/QuillComKit/QCMKRecordKeyNoteController.h"
+#include "Kits/QuillToolKit/QTKCategoryMenu.h"
 #include "Platform/ClassRegistry.h"
-#include "Platform/Gui/ItemWindowClosing.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Strings.h"
 #include "QuillComKit/Classes/QCMKRecord.h"
 
-#include <QGuiApplication>
-#include <QMenu>
-#include <QScreen>
+#include <QPixmap>
 #include <QToolButton>
 #include <QWidget>
 
@@ -22,29 +20,32 @@ CW_REGISTER_SHARED_CLASS(QABComCenterWindowController, ComWindowManager, ItemWin
 namespace {
 
 const QString LabelChangedNotification = QStringLiteral("QABLabelChangedNotification");
-// The pop-up's own item that opens the categories pane rather than choosing a category.
-const char *const EditCategoriesItem = "cwEditCategories";
-
-CategoryService *categories()
-{
-    return ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
-}
 
 QString noCategoryText()
 {
     return Strings::localized("ComStrings", QStringLiteral("No Category"));
 }
 
-QRect screenGeometry()
+// Categories link records by the record's own unique id property.
+QString categoryIdOf(const QCMKRecordPtr &record)
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    return record ? record->valueForProperty(kQCMKUIDProperty).toString() : QString();
+}
+
+QString labelTextFor(const QCMKRecordPtr &record)
+{
+    return QTKCategoryMenu::labelText(categoryIdOf(record), noCategoryText());
+}
+
+QString uidOf(const QCMKRecordPtr &record)
+{
+    return record ? record->uniqueId() : QString();
 }
 
 } // namespace
 
 QABComCenterWindowController::QABComCenterWindowController()
-    : m_cascade(WindowCascade::initial(screenGeometry().height()))
+    : m_windows(this, &QCMKRecordKeyNoteController::recordWindow)
 {
     NotificationCenter::defaultCenter()->addObserver(this, LabelChangedNotification, nullptr,
                                                      [this](const Notification &) { labelChanged(); });
@@ -53,7 +54,6 @@ QABComCenterWindowController::QABComCenterWindowController()
 QABComCenterWindowController::~QABComCenterWindowController()
 {
     NotificationCenter::defaultCenter()->removeObserver(this);
-    qDeleteAll(m_windows);
 }
 
 QABComCenterWindowController *QABComCenterWindowController::sharedInstance()
@@ -89,11 +89,6 @@ void QABComCenterWindowController::openRecord(const QCMKRecordPtr &record, bool 
     QCMKRecordKeyNoteController *controller = m_windows.value(uid);
     if (!controller) {
         controller = new QCMKRecordKeyNoteController(readOnly);
-        connect(controller, &QCMKRecordKeyNoteController::windowWillClose, this,
-                &QABComCenterWindowController::windowWillClose);
-        // The user kept an edited window open: the quit it was part of is over.
-        connect(controller, &QCMKRecordKeyNoteController::closeCancelled, this,
-                [this] { m_mustCloseAllWindow = false; });
         controller->setDisplayedRecord(record);
         controller->setActionForLabelButton([this, controller](QAction *chosen) { labelButtonActivated(controller, chosen); });
         controller->setTargetForLabelButton(this);
@@ -101,44 +96,27 @@ void QABComCenterWindowController::openRecord(const QCMKRecordPtr &record, bool 
         controller->setOriginWithStringWithPicture(QStringLiteral("local"),
                                                    Strings::localized("ComString", QStringLiteral("Local Communications")),
                                                    QImage());
-
-        QWidget *window = controller->recordWindow();
-        const QRect screen = screenGeometry();
-        const QSizeF size = window->frameGeometry().size();
-        const QPointF origin = m_cascade.place(screen.size(), size);
-        // Under compositors that place windows themselves this is only a wish.
-        window->move((WindowCascade::topLeftFor(origin, screen.height(), size.height()) + screen.topLeft()).toPoint());
-
-        m_windows.insert(uid, controller);
-        m_order.append(uid);
+        m_windows.adopt(uid, controller);
     }
     if (editMode && record->isEditable())
         controller->editRecord(nullptr);
     controller->setDocumentEdited(edited && record->isEditable());
-    QWidget *window = controller->recordWindow();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    QTKItemWindowsBase::bringToFront(controller->recordWindow());
 }
 
 bool QABComCenterWindowController::closeAllWindows()
 {
-    return ItemWindowClosing::closeAll(m_order, m_windows, [](QCMKRecordKeyNoteController *controller) { return controller->recordWindow(); });
+    return m_windows.closeAll();
 }
 
 void QABComCenterWindowController::closeAllEditedWindows()
 {
-    m_mustCloseAllWindow = true;
-    ItemWindowClosing::closeEdited(m_order, m_windows, [](QCMKRecordKeyNoteController *controller) { return controller->recordWindow(); });
+    m_windows.closeEdited();
 }
 
 void QABComCenterWindowController::forceClosingWindowForRecord(const QCMKRecordPtr &record)
 {
-    QCMKRecordKeyNoteController *controller = record ? m_windows.value(record->uniqueId()) : nullptr;
-    if (!controller)
-        return;
-    controller->setDocumentEdited(false);
-    controller->recordWindow()->close();
+    m_windows.forceClose(uidOf(record));
 }
 
 void QABComCenterWindowController::forceClosingWindowsForRecords(const QList<QCMKRecordPtr> &records)
@@ -149,88 +127,42 @@ void QABComCenterWindowController::forceClosingWindowsForRecords(const QList<QCM
 
 void QABComCenterWindowController::reloadRecordLabel(const QCMKRecordPtr &record)
 {
-    if (!record)
-        return;
-    if (QCMKRecordKeyNoteController *controller = m_windows.value(record->valueForProperty(kQCMKUIDProperty).toString()))
+    if (QCMKRecordKeyNoteController *controller = m_windows.value(categoryIdOf(record)))
         controller->changeLabelWithValue(labelTextFor(record));
 }
 
 bool QABComCenterWindowController::isRecordEdited(const QCMKRecordPtr &record) const
 {
-    const QCMKRecordKeyNoteController *controller = record ? m_windows.value(record->uniqueId()) : nullptr;
-    return controller && controller->isEdited();
+    return m_windows.isEdited(uidOf(record));
 }
 
 void QABComCenterWindowController::reloadWindowForRecord(const QCMKRecordPtr &record)
 {
-    if (QCMKRecordKeyNoteController *controller = record ? m_windows.value(record->uniqueId()) : nullptr)
+    if (QCMKRecordKeyNoteController *controller = m_windows.value(uidOf(record)))
         controller->reload();
 }
 
 void QABComCenterWindowController::closeWindowForRecord(const QCMKRecordPtr &record)
 {
-    if (QCMKRecordKeyNoteController *controller = record ? m_windows.value(record->uniqueId()) : nullptr)
-        controller->recordWindow()->close();
+    m_windows.close(uidOf(record));
 }
 
 void QABComCenterWindowController::setupLabelMenuForController(QCMKRecordKeyNoteController *controller)
 {
-    CategoryService *service = categories();
-    auto *menu = new QMenu;
-    QAction *none = menu->addAction(QIcon::fromTheme(QStringLiteral("edit-clear"),
-                                                     QIcon(QPixmap::fromImage(QCMKKindManager::namedImage(QStringLiteral("None"))))),
-                                    noCategoryText());
-    none->setCheckable(true);
-    if (service) {
-        for (const QString &key : service->getRecordKeys()) {
-            QAction *item = menu->addAction(QIcon(QPixmap::fromImage(service->imageForKey(key))), service->nameForKey(key));
-            item->setData(key);
-            item->setCheckable(true);
-        }
-    }
-    menu->addSeparator();
-    QAction *edit = menu->addAction(Strings::localized("TasksStrings", QStringLiteral("Edit Categories...")));
-    edit->setProperty(EditCategoriesItem, true);
-    connect(edit, &QAction::triggered, this, [] {
-        if (CategoryService *found = categories())
-            found->createNewCategory(nullptr);
-    });
-    controller->setMenuForLabelButton(menu);
+    const QIcon none = QIcon::fromTheme(QStringLiteral("edit-clear"),
+                                        QIcon(QPixmap::fromImage(QCMKKindManager::namedImage(QStringLiteral("None")))));
+    controller->setMenuForLabelButton(QTKCategoryMenu::make(&CategoryService::getRecordKeys, noCategoryText(), none));
     controller->changeLabelWithValue(labelTextFor(controller->displayedRecord()));
-    controller->setObserverForLabelButton([this, controller](QToolButton *) { labelPopupNotification(controller); });
-}
-
-void QABComCenterWindowController::labelPopupNotification(QCMKRecordKeyNoteController *controller)
-{
-    QMenu *menu = controller->labelMenu();
-    if (!menu)
-        return;
-    CategoryService *service = categories();
-    const QCMKRecordPtr record = controller->displayedRecord();
-    const QString linked = service && record ? service->linkForKey(record->valueForProperty(kQCMKUIDProperty).toString()) : QString();
-    bool matched = false;
-    const QList<QAction *> items = menu->actions();
-    for (QAction *item : items) {
-        const bool on = item->data().isValid() && item->data().toString() == linked;
-        item->setChecked(on);
-        matched = matched || on;
-    }
-    if (!matched && !items.isEmpty())
-        items.first()->setChecked(true);
+    controller->setObserverForLabelButton([controller](QToolButton *) {
+        QTKCategoryMenu::checkLinked(controller->labelMenu(), categoryIdOf(controller->displayedRecord()));
+    });
 }
 
 void QABComCenterWindowController::labelButtonActivated(QCMKRecordKeyNoteController *controller, QAction *chosen)
 {
-    if (!chosen || chosen->property(EditCategoriesItem).toBool())
-        return;
     const QCMKRecordPtr record = controller->displayedRecord();
-    CategoryService *service = categories();
-    if (record && service) {
-        const QString uid = record->valueForProperty(kQCMKUIDProperty).toString();
-        service->removeLink(uid);
-        if (chosen->data().isValid())
-            service->addLinkForKey(chosen->data().toString(), uid);
-    }
+    if (!QTKCategoryMenu::choose(chosen, categoryIdOf(record)))
+        return;
     reloadRecordLabel(record);
     if (auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController))
         shell->reloadMainWindow();
@@ -238,31 +170,6 @@ void QABComCenterWindowController::labelButtonActivated(QCMKRecordKeyNoteControl
 
 void QABComCenterWindowController::labelChanged()
 {
-    for (QCMKRecordKeyNoteController *controller : std::as_const(m_windows))
+    for (QCMKRecordKeyNoteController *controller : m_windows.controllers())
         setupLabelMenuForController(controller);
-}
-
-void QABComCenterWindowController::windowWillClose(QCMKRecordKeyNoteController *controller)
-{
-    const QString uid = controller->displayedRecord() ? controller->displayedRecord()->uniqueId()
-                                                      : m_windows.key(controller);
-    m_windows.remove(uid);
-    m_order.removeOne(uid);
-    controller->deleteLater();
-    if (!m_mustCloseAllWindow)
-        return;
-    // The quit starts over; it sets the mark again while edited windows remain.
-    m_mustCloseAllWindow = false;
-    if (auto *application = ClassRegistry::find<ApplicationTermination>(ClassName::QABApplication))
-        application->terminate(this);
-}
-
-QString QABComCenterWindowController::labelTextFor(const QCMKRecordPtr &record) const
-{
-    CategoryService *service = categories();
-    if (!service || !record)
-        return noCategoryText();
-    const QString key = service->linkForKey(record->valueForProperty(kQCMKUIDProperty).toString());
-    const QString name = key.isEmpty() ? QString() : service->nameForKey(key);
-    return name.isEmpty() ? noCategoryText() : name;
 }

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "Contracts/Communications.h"
-#include "Platform/Gui/WindowCascade.h"
+#include "Kits/QuillComKit/QCMKRecordKeyNoteController.h"
+#include "Kits/QuillToolKit/QTKItemWindows.h"
 
-#include <QHash>
 #include <QObject>
 #include <QStringList>
 
 class QAction;
-class QCMKRecordKeyNoteController;
-class QMenu;
 
 // The separate record windows, one per record unique id, placed in a cascade. Each window has a
 // category pop-up over the categories service ("QABLabelController"; absent: no categories).
@@ -40,21 +38,15 @@ public:
 
     // For tests.
     QCMKRecordKeyNoteController *controllerForRecord(const QString &uniqueId) const { return m_windows.value(uniqueId); }
-    QStringList openRecordIds() const { return m_order; }
-    bool mustCloseAllWindow() const { return m_mustCloseAllWindow; }
-    const WindowCascade &cascade() const { return m_cascade; }
+    QStringList openRecordIds() const { return m_windows.order(); }
+    bool mustCloseAllWindow() const { return m_windows.mustCloseAllWindow(); }
+    const WindowCascade &cascade() const { return m_windows.cascade(); }
 
 private:
     void openRecord(const QCMKRecordPtr &record, bool editMode, bool edited, bool readOnly);
     void setupLabelMenuForController(QCMKRecordKeyNoteController *controller);
-    void labelPopupNotification(QCMKRecordKeyNoteController *controller);
     void labelButtonActivated(QCMKRecordKeyNoteController *controller, QAction *chosen);
     void labelChanged();
-    void windowWillClose(QCMKRecordKeyNoteController *controller);
-    QString labelTextFor(const QCMKRecordPtr &record) const;
 
-    QHash<QString, QCMKRecordKeyNoteController *> m_windows; // by record unique id
-    QStringList m_order;                                     // the ids in opening order
-    bool m_mustCloseAllWindow = false;
-    WindowCascade m_cascade;
+    QTKItemWindows<QCMKRecordKeyNoteController> m_windows; // by record unique id
 };

@@ -8,15 +8,13 @@
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillMapKit/MapController.h"
+#include "Kits/QuillToolKit/QTKCategoryMenu.h"
 #include "Platform/ClassRegistry.h"
-#include "Platform/Gui/ItemWindowClosing.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Strings.h"
 #include "Plugins/AddressBook/Controllers/QABContactLocalKeyNoteController.h"
 
-#include <QGuiApplication>
 #include <QMenu>
-#include <QScreen>
 #include <QToolButton>
 #include <QWidget>
 
@@ -28,13 +26,6 @@ namespace {
 const QString LabelChangedNotification = QStringLiteral("QABLabelChangedNotification");
 const QString PhoneFormattersChangedNotification = QStringLiteral("QABPhoneFormattersChangedNotification");
 const QString PersonSuffix = QStringLiteral(":ABPerson");
-// The pop-up's own item that opens the categories pane rather than choosing a category.
-const char *const EditCategoriesItem = "cwEditCategories";
-
-CategoryService *categories()
-{
-    return ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
-}
 
 ContactTemplates *cardTemplates()
 {
@@ -56,16 +47,20 @@ QString localOrigin()
     return ab("Local AddressBook");
 }
 
-QRect availableGeometry()
+QString uidOf(const QCKPersonPtr &person)
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    return person ? person->uniqueId() : QString();
+}
+
+QString labelTextFor(const QCKPersonPtr &person)
+{
+    return QTKCategoryMenu::labelText(uidOf(person), ab("No Category"));
 }
 
 } // namespace
 
 QABContactWindowController::QABContactWindowController()
-    : m_cascade(WindowCascade::initial(availableGeometry().height()))
+    : m_windows(this, &QABContactLocalKeyNoteController::contactWindow, QTKItemWindowsBase::Screen::Available)
 {
     NotificationCenter *center = NotificationCenter::defaultCenter();
     center->addObserver(this, QString::fromLatin1(QABTaskReloadNotification), nullptr,
@@ -78,7 +73,6 @@ QABContactWindowController::QABContactWindowController()
 QABContactWindowController::~QABContactWindowController()
 {
     NotificationCenter::defaultCenter()->removeObserver(this);
-    qDeleteAll(m_windows);
 }
 
 QABContactWindowController *QABContactWindowController::sharedInstance()
@@ -114,14 +108,11 @@ void QABContactWindowController::openSeveral(const QList<QCKPersonPtr> &persons,
         if (QABContactLocalKeyNoteController *controller = controllerFor(person)) {
             if (mode == Mode::Edit)
                 controller->editContact(nullptr); // nothing when it is editing already
-            QWidget *window = controller->contactWindow();
-            window->show();
-            window->raise();
-            window->activateWindow();
+            QTKItemWindowsBase::bringToFront(controller->contactWindow());
             continue;
         }
         openWithContact(person, mode == Mode::Edit, mode == Mode::ReadOnly, origin, image);
-        m_cascade.moveOn();
+        m_windows.cascade().moveOn();
     }
 }
 
@@ -166,7 +157,7 @@ QCKPersonPtr QABContactWindowController::personForId(QString uniqueId) const
 
 QABContactLocalKeyNoteController *QABContactWindowController::controllerFor(const QCKPersonPtr &person) const
 {
-    return person ? m_windows.value(person->uniqueId()) : nullptr;
+    return m_windows.value(uidOf(person));
 }
 
 QABContactLocalKeyNoteController *QABContactWindowController::openWithContact(const QCKPersonPtr &person, bool edit,
@@ -178,11 +169,6 @@ QABContactLocalKeyNoteController *QABContactWindowController::openWithContact(co
     if (!controller) {
         // The kit loads nothing from a plug-ins folder.
         controller = new QABContactLocalKeyNoteController(QString(), readOnly);
-        connect(controller, &QABKContactKeyNoteController::windowWillClose, this,
-                &QABContactWindowController::windowWillClose);
-        // The user kept an edited window open: the quit it was part of is over.
-        connect(controller, &QABKContactKeyNoteController::closeCancelled, this,
-                [this] { m_mustCloseAllWindow = false; });
         connect(controller, &QABKContactKeyNoteController::mapAddressChosen, this,
                 [this, controller](const QVariantMap &address) { showMapAddressForWindow(address, controller->contactWindow()); });
         controller->setDocumentDelegate(
@@ -195,10 +181,9 @@ QABContactLocalKeyNoteController *QABContactWindowController::openWithContact(co
             setupLabelMenuForController(controller);
             setupTemplateMenuForController(controller);
         }
-        placeWindow(controller->contactWindow());
         controller->setOriginStringWithPicture(origin, image);
-        m_windows.insert(uid, controller);
-        m_order.append(uid);
+        // Several persons move the cascade on after each new window; one alone leaves it.
+        m_windows.adopt(uid, controller, false);
     }
     if (PresenceService *service = presence()) {
         const PresenceService::Account account = service->connectedBuddyAccount(person);
@@ -207,20 +192,8 @@ QABContactLocalKeyNoteController *QABContactWindowController::openWithContact(co
     }
     if (edit)
         controller->editContact(nullptr);
-    QWidget *window = controller->contactWindow();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    QTKItemWindowsBase::bringToFront(controller->contactWindow());
     return controller;
-}
-
-// Under compositors that place windows themselves this is only a wish.
-void QABContactWindowController::placeWindow(QWidget *window)
-{
-    const QRect screen = availableGeometry();
-    const QSizeF size = window->frameGeometry().size();
-    const QPointF origin = m_cascade.origin(screen.size(), size);
-    window->move((WindowCascade::topLeftFor(origin, screen.height(), size.height()) + screen.topLeft()).toPoint());
 }
 
 void QABContactWindowController::setOriginWithModeWithStringForPerson(const QString &mode, const QString &text,
@@ -241,49 +214,23 @@ QImage QABContactWindowController::imageForOriginMode(const QString &mode)
 
 bool QABContactWindowController::closeAllWindows()
 {
-    return ItemWindowClosing::closeAll(m_order, m_windows, [](QABContactLocalKeyNoteController *controller) { return controller->contactWindow(); });
+    return m_windows.closeAll();
 }
 
 void QABContactWindowController::closeAllEditedWindows()
 {
-    m_mustCloseAllWindow = true;
-    ItemWindowClosing::closeEdited(m_order, m_windows, [](QABContactLocalKeyNoteController *controller) { return controller->contactWindow(); });
+    m_windows.closeEdited();
 }
 
 void QABContactWindowController::forceClosingWindowForContact(const QCKPersonPtr &person)
 {
-    QABContactLocalKeyNoteController *controller = controllerFor(person);
-    if (!controller)
-        return;
-    controller->setDocumentEdited(false);
-    controller->contactWindow()->close();
+    m_windows.forceClose(uidOf(person));
 }
 
 void QABContactWindowController::forceClosingWindowsForContacts(const QList<QCKPersonPtr> &persons)
 {
     for (auto it = persons.crbegin(); it != persons.crend(); ++it)
         forceClosingWindowForContact(*it);
-}
-
-void QABContactWindowController::windowWillClose(QABKContactKeyNoteController *controller)
-{
-    const QCKPersonPtr person = controller->displayedContact();
-    QString uid = person ? person->uniqueId() : QString();
-    if (m_windows.value(uid) != controller) {
-        for (auto it = m_windows.cbegin(); it != m_windows.cend(); ++it) {
-            if (it.value() == controller)
-                uid = it.key();
-        }
-    }
-    m_windows.remove(uid);
-    m_order.removeOne(uid);
-    controller->deleteLater();
-    if (!m_mustCloseAllWindow)
-        return;
-    // The quit starts over; it sets the mark again while edited windows remain.
-    m_mustCloseAllWindow = false;
-    if (auto *application = ClassRegistry::find<ApplicationTermination>(ClassName::QABApplication))
-        application->terminate(this);
 }
 
 // Reloads ----------------------------------------------------------------------------------
@@ -302,13 +249,13 @@ void QABContactWindowController::reloadSLViewForContact(const QCKPersonPtr &pers
 
 void QABContactWindowController::reloadWebViewForAllContacts()
 {
-    for (QABContactLocalKeyNoteController *controller : std::as_const(m_windows))
+    for (QABContactLocalKeyNoteController *controller : m_windows.controllers())
         controller->reloadContactWebView();
 }
 
 void QABContactWindowController::reloadSLViewForAllContacts()
 {
-    for (QABContactLocalKeyNoteController *controller : std::as_const(m_windows))
+    for (QABContactLocalKeyNoteController *controller : m_windows.controllers())
         controller->reloadSpotLightView();
 }
 
@@ -325,7 +272,7 @@ QList<QCKPersonPtr> QABContactWindowController::contactControllerDictionary() co
 {
     QList<QCKPersonPtr> persons;
     QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
-    for (const QString &uid : m_order) {
+    for (const QString &uid : m_windows.order()) {
         if (!uid.endsWith(QLatin1String("ABPerson")))
             continue;
         if (const auto person = std::dynamic_pointer_cast<QCKPerson>(book->recordForUniqueId(uid)))
@@ -336,8 +283,7 @@ QList<QCKPersonPtr> QABContactWindowController::contactControllerDictionary() co
 
 bool QABContactWindowController::editedContact(const QCKPersonPtr &person) const
 {
-    const QABContactLocalKeyNoteController *controller = controllerFor(person);
-    return controller && controller->isEdited();
+    return m_windows.isEdited(uidOf(person));
 }
 
 // Presence ---------------------------------------------------------------------------------
@@ -354,7 +300,7 @@ void QABContactWindowController::reloadIChatStatus()
     PresenceService *service = presence();
     if (!service)
         return;
-    for (QABContactLocalKeyNoteController *controller : std::as_const(m_windows)) {
+    for (QABContactLocalKeyNoteController *controller : m_windows.controllers()) {
         const PresenceService::Account account = service->connectedBuddyAccount(controller->displayedContact());
         if (!account.name.isEmpty())
             controller->changeBuddyStatus(account.name);
@@ -366,7 +312,7 @@ void QABContactWindowController::reloadIChatStatus()
 void QABContactWindowController::showMapAddressForWindow(const QVariantMap &address, QWidget *window)
 {
     QABContactLocalKeyNoteController *controller = nullptr;
-    for (QABContactLocalKeyNoteController *candidate : std::as_const(m_windows)) {
+    for (QABContactLocalKeyNoteController *candidate : m_windows.controllers()) {
         if (candidate->contactWindow() == window)
             controller = candidate;
     }
@@ -384,29 +330,12 @@ void QABContactWindowController::showMapAddressForWindow(const QVariantMap &addr
 
 void QABContactWindowController::setupLabelMenuForController(QABContactLocalKeyNoteController *controller)
 {
-    CategoryService *service = categories();
-    auto *menu = new QMenu;
-    QAction *none = menu->addAction(QIcon::fromTheme(QStringLiteral("edit-clear"),
-                                                     QIcon(QStringLiteral(":/AddressBook/None.png"))),
-                                    ab("No Category"));
-    none->setCheckable(true);
-    if (service) {
-        for (const QString &key : service->getContactKeys()) {
-            QAction *item = menu->addAction(QIcon(QPixmap::fromImage(service->imageForKey(key))), service->nameForKey(key));
-            item->setData(key);
-            item->setCheckable(true);
-        }
-    }
-    menu->addSeparator();
-    QAction *edit = menu->addAction(Strings::localized("TasksStrings", QStringLiteral("Edit Categories...")));
-    edit->setProperty(EditCategoriesItem, true);
-    connect(edit, &QAction::triggered, this, [] {
-        if (CategoryService *found = categories())
-            found->createNewCategory(nullptr);
-    });
-    controller->setMenuForLabelButton(menu);
+    const QIcon none = QIcon::fromTheme(QStringLiteral("edit-clear"), QIcon(QStringLiteral(":/AddressBook/None.png")));
+    controller->setMenuForLabelButton(QTKCategoryMenu::make(&CategoryService::getContactKeys, ab("No Category"), none));
     controller->changeLabelWithValue(labelTextFor(controller->displayedContact()));
-    controller->setObserverForLabelButton([this, controller](QToolButton *) { labelPopupNotification(controller); });
+    controller->setObserverForLabelButton([controller](QToolButton *) {
+        QTKCategoryMenu::checkLinked(controller->labelButton()->menu(), uidOf(controller->displayedContact()));
+    });
 }
 
 void QABContactWindowController::setupTemplateMenuForController(QABContactLocalKeyNoteController *controller)
@@ -425,25 +354,6 @@ void QABContactWindowController::setupTemplateMenuForController(QABContactLocalK
     controller->setObserverForTemplateButton([this, controller](QToolButton *) { templatePopupNotification(controller); });
 }
 
-void QABContactWindowController::labelPopupNotification(QABContactLocalKeyNoteController *controller)
-{
-    QMenu *menu = controller->labelButton()->menu();
-    if (!menu)
-        return;
-    CategoryService *service = categories();
-    const QCKPersonPtr person = controller->displayedContact();
-    const QString linked = service && person ? service->linkForKey(person->uniqueId()) : QString();
-    bool matched = false;
-    const QList<QAction *> items = menu->actions();
-    for (QAction *item : items) {
-        const bool on = item->data().isValid() && item->data().toString() == linked;
-        item->setChecked(on);
-        matched = matched || on;
-    }
-    if (!matched && !items.isEmpty())
-        items.first()->setChecked(true); // "No Category"
-}
-
 void QABContactWindowController::templatePopupNotification(QABContactLocalKeyNoteController *controller)
 {
     QMenu *menu = controller->templateMenu();
@@ -458,16 +368,9 @@ void QABContactWindowController::templatePopupNotification(QABContactLocalKeyNot
 
 void QABContactWindowController::labelButtonActivated(QABContactLocalKeyNoteController *controller, QAction *chosen)
 {
-    if (!chosen || chosen->property(EditCategoriesItem).toBool())
-        return;
     const QCKPersonPtr person = controller->displayedContact();
-    CategoryService *service = categories();
-    if (person && service) {
-        // An object has at most one category.
-        service->removeLink(person->uniqueId());
-        if (chosen->data().isValid())
-            service->addLinkForKey(chosen->data().toString(), person->uniqueId());
-    }
+    if (!QTKCategoryMenu::choose(chosen, uidOf(person)))
+        return;
     reloadContactLabel(person);
     if (auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController))
         shell->reloadMainWindow();
@@ -479,19 +382,9 @@ void QABContactWindowController::reloadContactLabel(const QCKPersonPtr &person)
         controller->changeLabelWithValue(labelTextFor(person));
 }
 
-QString QABContactWindowController::labelTextFor(const QCKPersonPtr &person) const
-{
-    CategoryService *service = categories();
-    if (!service || !person)
-        return ab("No Category");
-    const QString key = service->linkForKey(person->uniqueId());
-    const QString name = key.isEmpty() ? QString() : service->nameForKey(key);
-    return name.isEmpty() ? ab("No Category") : name;
-}
-
 void QABContactWindowController::labelChanged()
 {
-    for (QABContactLocalKeyNoteController *controller : std::as_const(m_windows)) {
+    for (QABContactLocalKeyNoteController *controller : m_windows.controllers()) {
         if (!controller->isReadOnly())
             setupLabelMenuForController(controller);
     }

@@ -2,16 +2,14 @@
 
 #include "Contracts/Communications.h"
 #include "Contracts/Contacts.h"
-#include "Platform/Gui/WindowCascade.h"
+#include "Kits/QuillToolKit/QTKItemWindows.h"
+#include "Plugins/AddressBook/Controllers/QABContactLocalKeyNoteController.h"
 
-#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
 
-class QABContactLocalKeyNoteController;
-class QABKContactKeyNoteController;
 class QAction;
 struct Notification;
 
@@ -79,9 +77,9 @@ public:
 
     // For tests.
     QABContactLocalKeyNoteController *controllerForContact(const QString &uniqueId) const { return m_windows.value(uniqueId); }
-    QStringList openContactIds() const { return m_order; }
-    bool mustCloseAllWindow() const { return m_mustCloseAllWindow; }
-    const WindowCascade &cascade() const { return m_cascade; }
+    QStringList openContactIds() const { return m_windows.order(); }
+    bool mustCloseAllWindow() const { return m_windows.mustCloseAllWindow(); }
+    const WindowCascade &cascade() const { return m_windows.cascade(); }
 
 private:
     enum class Mode { Edit, View, ReadOnly };
@@ -91,22 +89,15 @@ private:
                                                       const QString &origin, const QImage &image);
     QCKPersonPtr personForId(QString uniqueId) const;
     QABContactLocalKeyNoteController *controllerFor(const QCKPersonPtr &person) const;
-    void placeWindow(QWidget *window);
 
     void setupLabelMenuForController(QABContactLocalKeyNoteController *controller);
     void setupTemplateMenuForController(QABContactLocalKeyNoteController *controller);
-    void labelPopupNotification(QABContactLocalKeyNoteController *controller);
     void templatePopupNotification(QABContactLocalKeyNoteController *controller);
     void labelButtonActivated(QABContactLocalKeyNoteController *controller, QAction *chosen);
-    QString labelTextFor(const QCKPersonPtr &person) const;
     void reloadContactBuddyStatus(const QCKPersonPtr &person, const PresenceService::Account &account);
 
-    void windowWillClose(QABKContactKeyNoteController *controller);
     void reloadTasks(const Notification &notification);
     void labelChanged();
 
-    QHash<QString, QABContactLocalKeyNoteController *> m_windows; // by person unique id
-    QStringList m_order;                                          // the ids in opening order
-    bool m_mustCloseAllWindow = false;
-    WindowCascade m_cascade;
+    QTKItemWindows<QABContactLocalKeyNoteController> m_windows; // by person unique id
 };

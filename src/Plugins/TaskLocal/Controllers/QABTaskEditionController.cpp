@@ -93,8 +93,7 @@ QABTaskEditionController *QABTaskEditionController::sharedInstance()
 }
 
 QABTaskEditionController::QABTaskEditionController()
-    : m_dateFormat(QCLKTaskForm::dateFieldFormat()),
-      m_attachments(ClassRegistry::create<AttachmentList>(ClassName::QABAttachmentManager))
+    : m_attachments(ClassRegistry::create<AttachmentList>(ClassName::QABAttachmentManager))
 {
     buildPanel();
     buildWarningPanel();
@@ -104,11 +103,6 @@ QABTaskEditionController::~QABTaskEditionController()
 {
     delete m_warningPanel;
     delete m_taskPanel;
-}
-
-QString QABTaskEditionController::dayFormat() const
-{
-    return m_dateFormat.left(m_dateFormat.size() - 6);
 }
 
 // Building ----------------------------------------------------------------------------------------
@@ -157,11 +151,12 @@ void QABTaskEditionController::buildPanel()
     buttons->addWidget(m_saveButton);
     layout->addLayout(buttons);
 
-    const QList<QWidget *> order{m_title,     m_start,       m_due,         m_duration,    m_stars,
-                                 m_percentText, m_percentSlider, m_urlButton, m_url,       m_completed,
-                                 m_category,  m_description, m_reminderOn,  m_reminderDay, m_reminderTime,
-                                 m_message,   m_playSound,   m_sound,       m_mail,        m_email,
-                                 m_file,      m_fileChoose,  m_fileOutline, m_addFile,     m_removeFile,
+    const QCLKTaskFormFields &f = *m_fields;
+    const QList<QWidget *> order{m_title,          f.start(),       f.due(),          f.duration(),      f.stars(),
+                                 f.percentText(),  f.percentSlider(), m_urlButton,    m_url,             f.completed(),
+                                 m_category,       f.description(), f.reminderOn(),   f.reminderDay(),   f.reminderTime(),
+                                 f.message(),      f.playSound(),   f.sound(),        f.mail(),          f.email(),
+                                 f.file(),         f.fileChoose(),  m_fileOutline,    m_addFile,         m_removeFile,
                                  m_contacts->contactsButton(), m_contacts->taskSearchTextField(),
                                  m_contacts->taskAllContactsTableView(), m_contacts->taskAddContactButton(),
                                  m_contacts->taskRemoveContactButton(), m_contacts->taskContactTableView(),
@@ -174,6 +169,8 @@ QWidget *QABTaskEditionController::buildTaskTab()
 {
     auto *page = new QWidget;
     auto *form = new QFormLayout(page);
+    // The sheet marks nothing as edited: Save and Cancel end it.
+    m_fields = new QCLKTaskFormFields(page, {}, this);
 
     m_title = new QComboBox(page);
     m_title->setEditable(true);
@@ -184,68 +181,11 @@ QWidget *QABTaskEditionController::buildTaskTab()
         m_title->completer()->setCompletionMode(QCompleter::InlineCompletion);
     }
     connect(m_title, &QComboBox::currentTextChanged, this, [this](const QString &value) {
-        if (!m_loading)
-            m_values.title = value;
+        if (!m_fields->isLoading())
+            m_fields->values().title = value;
     });
     form->addRow(tasks("Title:"), m_title);
-
-    m_start = new QLineEdit(page);
-    m_due = new QLineEdit(page);
-    m_start->setPlaceholderText(CalendarDateFormat::format(Clock::now(), m_dateFormat));
-    for (QLineEdit *field : {m_start, m_due})
-        connect(field, &QLineEdit::editingFinished, this, [this, field] { dateFieldFinished(field); });
-    form->addRow(tasks("Start:"), m_start);
-    m_duration = new QSpinBox(page);
-    m_duration->setRange(-36500, 36500);
-    m_duration->setSuffix(tasks(" days"));
-    m_duration->setAccessibleName(tasks("Duration"));
-    auto *dueRow = new QHBoxLayout;
-    dueRow->addWidget(m_due, 1);
-    dueRow->addWidget(new QLabel(tasks("Duration:"), page));
-    dueRow->addWidget(m_duration);
-    form->addRow(tasks("Due:"), dueRow);
-    // A duration moves the due date; the due date's own rule does not run back.
-    connect(m_duration, &QSpinBox::valueChanged, this, [this](int days) {
-        if (m_loading || !m_values.start.isValid())
-            return;
-        m_values.due = QCLKTaskForm::dueForDuration(m_values.start, days);
-        m_loading = true;
-        m_due->setText(CalendarDateFormat::format(m_values.due.toLocalTime(), m_dateFormat));
-        m_loading = false;
-    });
-
-    m_stars = new QSpinBox(page);
-    m_stars->setRange(0, 5);
-    m_stars->setSuffix(tasks(" stars"));
-    m_stars->setAccessibleName(tasks("Priority"));
-    m_priorityName = new QLabel(page);
-    auto *priorityRow = new QHBoxLayout;
-    priorityRow->addWidget(m_stars);
-    priorityRow->addWidget(m_priorityName, 1);
-    form->addRow(tasks("Priority:"), priorityRow);
-    connect(m_stars, &QSpinBox::valueChanged, this, [this](int stars) {
-        m_priorityName->setText(QVKCalendarTodo::number2priority(QVKCalendarTodo::stars2number(stars)));
-        if (!m_loading)
-            m_values.stars = stars;
-    });
-
-    m_percentText = new QLineEdit(page);
-    m_percentText->setMaximumWidth(60);
-    m_percentText->setAccessibleName(tasks("Percent complete"));
-    m_percentSlider = new QSlider(Qt::Horizontal, page);
-    m_percentSlider->setRange(0, 100);
-    m_percentSlider->setAccessibleName(tasks("Percent complete"));
-    auto *percentRow = new QHBoxLayout;
-    percentRow->addWidget(m_percentText);
-    percentRow->addWidget(m_percentSlider, 1);
-    form->addRow(tasks("Percent complete:"), percentRow);
-    connect(m_percentSlider, &QSlider::valueChanged, this, [this](int value) {
-        if (m_loading)
-            return;
-        m_values.percent = value;
-        m_percentText->setText(QString::number(value));
-    });
-    connect(m_percentText, &QLineEdit::editingFinished, this, &QABTaskEditionController::percentFinished);
+    m_fields->addDateRows(form);
 
     m_url = new QLineEdit(page);
     m_url->setPlaceholderText(QStringLiteral("https://www.example.org"));
@@ -257,33 +197,21 @@ QWidget *QABTaskEditionController::buildTaskTab()
     m_urlButton->setFocusPolicy(Qt::StrongFocus);
     connect(m_urlButton, &QToolButton::clicked, this, &QABTaskEditionController::taskReminderLaunchURLActivated);
     connect(m_url, &QLineEdit::textEdited, this, [this](const QString &value) {
-        m_values.url = value;
+        m_fields->values().url = value;
         m_urlEdited = true;
     });
     auto *urlRow = new QHBoxLayout;
     urlRow->addWidget(m_urlButton);
     urlRow->addWidget(m_url, 1);
     form->addRow(tasks("Web page:"), urlRow);
-
-    m_completed = new QCheckBox(tasks("Completed"), page);
-    connect(m_completed, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_loading)
-            m_values.completed = on;
-    });
-    form->addRow(QString(), m_completed);
+    form->addRow(QString(), m_fields->completed());
 
     m_category = new QComboBox(page);
     m_category->setAccessibleName(tasks("Category"));
     form->addRow(tasks("Category:"), m_category);
 
-    m_description = new QPlainTextEdit(page);
-    m_description->setTabChangesFocus(true);
-    m_description->setMinimumHeight(70);
-    connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_loading)
-            m_values.description = m_description->toPlainText();
-    });
-    form->addRow(tasks("Description:"), m_description);
+    m_fields->description()->setMinimumHeight(70);
+    form->addRow(tasks("Description:"), m_fields->description());
     return page;
 }
 
@@ -291,86 +219,11 @@ QWidget *QABTaskEditionController::buildReminderTab()
 {
     auto *page = new QWidget;
     auto *form = new QFormLayout(page);
-    m_reminderOn = new QCheckBox(tasks("Remind me"), page);
-    m_reminderDay = new QLineEdit(page);
-    m_reminderDay->setAccessibleName(tasks("Reminder day"));
-    m_reminderTime = new QLineEdit(page);
-    m_reminderTime->setMaximumWidth(90);
-    m_reminderTime->setAccessibleName(tasks("Reminder time"));
-    auto *whenRow = new QHBoxLayout;
-    whenRow->addWidget(m_reminderDay, 1);
-    whenRow->addWidget(m_reminderTime);
-    form->addRow(m_reminderOn);
-    form->addRow(tasks("On:"), whenRow);
-
-    m_message = new QCheckBox(tasks("Message"), page);
-    m_playSound = new QCheckBox(tasks("with sound"), page);
-    m_sound = new QComboBox(page);
-    m_sound->setAccessibleName(tasks("Sound"));
-    auto *messageRow = new QHBoxLayout;
-    messageRow->addWidget(m_message);
-    messageRow->addWidget(m_playSound);
-    messageRow->addWidget(m_sound, 1);
-    form->addRow(messageRow);
-    m_mail = new QCheckBox(tasks("E-mail"), page);
-    m_email = new QComboBox(page);
-    m_email->setEditable(true);
-    m_email->setAccessibleName(tasks("E-mail address"));
-    auto *mailRow = new QHBoxLayout;
-    mailRow->addWidget(m_mail);
-    mailRow->addWidget(m_email, 1);
-    form->addRow(mailRow);
-    m_file = new QCheckBox(tasks("Open file"), page);
-    m_fileName = new QLabel(page);
-    m_fileName->setEnabled(false);
-    m_fileChoose = new QToolButton(page);
-    m_fileChoose->setText(tasks("Choose..."));
-    m_fileChoose->setFocusPolicy(Qt::StrongFocus);
-    auto *fileRow = new QHBoxLayout;
-    fileRow->addWidget(m_file);
-    fileRow->addWidget(m_fileName, 1);
-    fileRow->addWidget(m_fileChoose);
-    form->addRow(fileRow);
-
-    connect(m_reminderOn, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_loading)
-            return;
-        m_values.reminderOn = on;
-        updateReminderControls();
-    });
-    connect(m_reminderDay, &QLineEdit::editingFinished, this, &QABTaskEditionController::reminderDayFinished);
-    connect(m_reminderTime, &QLineEdit::editingFinished, this, &QABTaskEditionController::reminderTimeFinished);
-    connect(m_message, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_loading)
-            return;
-        m_values.messageMode = on;
-        reminderKindToggled(QCLKTaskForm::ReminderKind::Message);
-    });
-    connect(m_mail, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_loading)
-            return;
-        m_values.mailMode = on;
-        reminderKindToggled(QCLKTaskForm::ReminderKind::Mail);
-    });
-    connect(m_file, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_loading)
-            return;
-        m_values.fileMode = on;
-        reminderKindToggled(QCLKTaskForm::ReminderKind::File);
-    });
-    connect(m_playSound, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_loading)
-            return;
-        m_values.playSound = on;
-        m_values.soundName = soundNameShown();
-        updateReminderControls();
-    });
-    connect(m_sound, &QComboBox::activated, this, &QABTaskEditionController::taskReminderSoundPopupButtonActivated);
-    connect(m_email, &QComboBox::currentTextChanged, this, [this](const QString &value) {
-        if (!m_loading)
-            m_values.email = value;
-    });
-    connect(m_fileChoose, &QToolButton::clicked, this, &QABTaskEditionController::taskReminderFileChooseButtonActivated);
+    m_fields->reminderTime()->setMaximumWidth(90);
+    m_fields->fileName()->setEnabled(false);
+    m_fields->addReminderRows(form);
+    connect(m_fields->sound(), &QComboBox::activated, this, &QABTaskEditionController::taskReminderSoundPopupButtonActivated);
+    connect(m_fields->fileChoose(), &QToolButton::clicked, this, &QABTaskEditionController::taskReminderFileChooseButtonActivated);
     return page;
 }
 
@@ -484,19 +337,11 @@ void QABTaskEditionController::setupTaskPanel(TaskSaving *delegate)
     QDateTime start = now;
     if (const auto *day = dynamic_cast<const TaskListDay *>(delegate); day && day->isDayMode())
         start = QDateTime(day->currentCalendarDate(), now.time());
-    m_values = QCLKTaskForm::newTaskValues(start, now);
-    m_twelveHour = defaults()->boolForKey(QStringLiteral("ShowAMPM"));
-
-    m_sound->clear();
-    m_sound->addItems(QCLKTaskForm::soundNames());
-    m_sound->insertSeparator(m_sound->count());
-    m_sound->addItem(cw7(QCLKTaskForm::VoiceSound), QCLKTaskForm::VoiceSound);
-    m_loading = true;
-    m_email->clear();
-    m_email->addItems(QCLKTaskForm::ownEmailAddresses());
-    m_loading = false;
-    m_values.email = m_email->currentText();
-    m_values.soundName = m_sound->itemText(0);
+    QCLKTaskFormValues values = QCLKTaskForm::newTaskValues(start, now);
+    m_fields->setTwelveHour(defaults()->boolForKey(QStringLiteral("ShowAMPM")));
+    m_fields->fillSoundsAndAddresses();
+    values.email = m_fields->email()->currentText();
+    values.soundName = m_fields->sound()->itemText(0);
 
     m_contacts->resetForNewTask();
     if (m_attachments) {
@@ -504,42 +349,16 @@ void QABTaskEditionController::setupTaskPanel(TaskSaving *delegate)
         m_attachments->flush();
         m_fileOutline->expandAll();
     }
-    showValues();
+    showValues(values);
 }
 
-void QABTaskEditionController::showValues()
+void QABTaskEditionController::showValues(const QCLKTaskFormValues &values)
 {
-    m_loading = true;
-    const auto dateText = [this](const QDateTime &date) {
-        return date.isValid() ? CalendarDateFormat::format(date.toLocalTime(), m_dateFormat) : QString();
-    };
+    m_fields->setLoading(true);
     m_title->setCurrentIndex(-1);
-    m_title->setEditText(m_values.title);
-    m_start->setText(dateText(m_values.start));
-    m_due->setText(dateText(m_values.due));
-    m_duration->setValue(QCLKTaskForm::durationDays(m_values.start, m_values.due));
-    m_stars->setValue(m_values.stars);
-    m_priorityName->setText(QVKCalendarTodo::number2priority(QVKCalendarTodo::stars2number(m_values.stars)));
-    m_percentText->setText(QString::number(m_values.percent));
-    m_percentSlider->setValue(m_values.percent);
-    m_url->setText(m_values.url);
-    m_completed->setChecked(m_values.completed);
-    m_description->setPlainText(m_values.description);
-    m_reminderOn->setChecked(m_values.reminderOn);
-    m_reminderDay->setText(CalendarDateFormat::format(QDateTime(m_values.reminderDay, QTime(0, 0)), dayFormat()));
-    m_reminderTime->setText(QCLKTaskForm::timeText(m_values.reminderTime, m_twelveHour));
-    m_message->setChecked(m_values.messageMode);
-    m_playSound->setChecked(m_values.playSound);
-    const int sound = m_values.soundName == QCLKTaskForm::VoiceSound ? m_sound->count() - 1
-                                                                     : m_sound->findText(cw7(m_values.soundName));
-    m_sound->setCurrentIndex(sound >= 0 ? sound : 0);
-    m_mail->setChecked(m_values.mailMode);
-    if (!m_values.email.isEmpty())
-        m_email->setCurrentText(m_values.email);
-    m_file->setChecked(m_values.fileMode);
-    m_fileName->setText(QFileInfo(m_values.filePath).fileName());
-    m_loading = false;
-    updateReminderControls();
+    m_title->setEditText(values.title);
+    m_url->setText(values.url);
+    m_fields->setValues(values);
 }
 
 void QABTaskEditionController::showSheet()
@@ -549,8 +368,8 @@ void QABTaskEditionController::showSheet()
     if (!Sheet::begin(m_taskPanel, window))
         return;
     m_title->setFocus(Qt::OtherFocusReason);
-    m_start->setEnabled(true);
-    m_due->setEnabled(true);
+    m_fields->start()->setEnabled(true);
+    m_fields->due()->setEnabled(true);
 }
 
 void QABTaskEditionController::newTaskWithDelegate(TaskSaving *delegate)
@@ -580,14 +399,14 @@ void QABTaskEditionController::editTaskWithDelegateAndTask(TaskSaving *delegate,
     m_isEditing = true;
     m_tmpTodo = task;
 
-    const QCLKTaskFormValues fresh = m_values;
-    m_values = QCLKTaskForm::valuesFromTask(*task, Clock::now());
+    const QCLKTaskFormValues &fresh = m_fields->values();
+    QCLKTaskFormValues values = QCLKTaskForm::valuesFromTask(*task, Clock::now());
     // A task without a reminder of that kind keeps the new task's choices.
-    if (!m_values.playSound)
-        m_values.soundName = fresh.soundName;
-    if (m_values.email.isEmpty())
-        m_values.email = fresh.email;
-    showValues();
+    if (!values.playSound)
+        values.soundName = fresh.soundName;
+    if (values.email.isEmpty())
+        values.email = fresh.email;
+    showValues(values);
 
     const QString uid = task->objectForKey(kQVKUIDProperty).toString();
     if (CategoryService *service = categories(); service && m_category->isEnabled()) {
@@ -615,90 +434,23 @@ void QABTaskEditionController::reloadCombo()
 
 // Fields ------------------------------------------------------------------------------------------
 
-void QABTaskEditionController::dateFieldFinished(QLineEdit *field)
-{
-    if (m_loading)
-        return;
-    const std::optional<QDateTime> date = QCLKTaskForm::parseDate(field->text(), m_dateFormat);
-    QDateTime &kept = field == m_start ? m_values.start : m_values.due;
-    if (date)
-        kept = *date;
-    // A text that does not read gives the field back its last valid date.
-    m_loading = true;
-    field->setText(kept.isValid() ? CalendarDateFormat::format(kept.toLocalTime(), m_dateFormat) : QString());
-    m_duration->setValue(QCLKTaskForm::durationDays(m_values.start, m_values.due));
-    m_loading = false;
-}
-
-void QABTaskEditionController::reminderDayFinished()
-{
-    const std::optional<QDateTime> day =
-        QCLKTaskForm::parseDate(m_reminderDay->text() + QStringLiteral(" 00:00"), m_dateFormat);
-    if (day && day->isValid())
-        m_values.reminderDay = day->date();
-    m_reminderDay->setText(CalendarDateFormat::format(QDateTime(m_values.reminderDay, QTime(0, 0)), dayFormat()));
-}
-
-void QABTaskEditionController::reminderTimeFinished()
-{
-    if (const std::optional<QTime> time = QCLKTaskForm::parseTime(m_reminderTime->text()))
-        m_values.reminderTime = *time;
-    m_reminderTime->setText(QCLKTaskForm::timeText(m_values.reminderTime, m_twelveHour));
-}
-
-void QABTaskEditionController::percentFinished()
-{
-    m_values.percent = QCLKTaskForm::acceptedPercent(m_percentText->text(), m_values.percent);
-    m_loading = true;
-    m_percentText->setText(QString::number(m_values.percent));
-    m_percentSlider->setValue(m_values.percent);
-    m_loading = false;
-}
-
 void QABTaskEditionController::finishFields()
 {
-    dateFieldFinished(m_start);
-    dateFieldFinished(m_due);
-    reminderDayFinished();
-    reminderTimeFinished();
-    percentFinished();
-    m_values.title = m_title->currentText().trimmed();
-}
-
-QCLKTaskForm::ReminderControls QABTaskEditionController::reminderControls() const
-{
-    return {m_reminderDay, m_reminderTime, m_message, m_mail, m_file, m_playSound, m_sound, m_email, m_fileChoose};
-}
-
-void QABTaskEditionController::updateReminderControls()
-{
-    QCLKTaskForm::enableReminderControls(m_values, reminderControls());
-}
-
-void QABTaskEditionController::reminderKindToggled(QCLKTaskForm::ReminderKind kind)
-{
-    QCLKTaskForm::keepOneKind(m_values, kind);
-    m_loading = true;
-    QCLKTaskForm::showReminderKinds(m_values, reminderControls());
-    m_loading = false;
-    updateReminderControls();
-}
-
-QString QABTaskEditionController::soundNameShown() const
-{
-    return m_sound->currentIndex() == m_sound->count() - 1 ? QCLKTaskForm::VoiceSound : m_sound->currentText();
+    m_fields->finishFields();
+    m_fields->values().title = m_title->currentText().trimmed();
 }
 
 void QABTaskEditionController::taskReminderSoundPopupButtonActivated()
 {
-    m_values.soundName = soundNameShown();
+    const QString sound = m_fields->soundNameShown();
+    m_fields->values().soundName = sound;
     auto *preview = ClassRegistry::find<ReminderSoundPreview>(ClassName::QABReminderController);
     if (!preview)
         return;
-    if (m_values.soundName == QCLKTaskForm::VoiceSound)
+    if (sound == QCLKTaskForm::VoiceSound)
         preview->sayText(cw7(QStringLiteral("Reminder using a voice !!!")));
     else
-        preview->playSound(m_values.soundName);
+        preview->playSound(sound);
 }
 
 void QABTaskEditionController::taskReminderLaunchURLActivated()
@@ -714,15 +466,7 @@ void QABTaskEditionController::taskReminderLaunchURLActivated()
 
 void QABTaskEditionController::taskReminderFileChooseButtonActivated()
 {
-    auto *panel = new QFileDialog(m_taskPanel, tasks("Choose a file"), QDir::homePath());
-    panel->setFileMode(QFileDialog::ExistingFile);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    connect(panel, &QFileDialog::fileSelected, this, [this](const QString &path) {
-        m_values.filePath = path;
-        m_fileName->setText(QFileInfo(path).fileName());
-    });
-    m_openPanel = panel;
-    panel->open();
+    m_openPanel = m_fields->chooseFile(m_taskPanel);
 }
 
 void QABTaskEditionController::addFileButtonActivated()
@@ -768,7 +512,7 @@ void QABTaskEditionController::panelValidActivated()
     m_warningTitle->setText(tasks("Some dates are missing !"));
     m_warningPanel->setWindowTitle(m_warningTitle->text());
     QString message;
-    if (m_start->text().trimmed().isEmpty())
+    if (m_fields->start()->text().trimmed().isEmpty())
         message += tasks("The start date field is empty. Start date will be set to the current date.\n");
     if (message.isEmpty() || m_warningSwitch->isChecked()) {
         warningContinueActivated();
@@ -803,13 +547,14 @@ void QABTaskEditionController::warningContinueActivated()
     finishFields();
     const QVKCalendarTodoPtr task = m_isEditing ? m_tmpTodo : std::make_shared<QVKCalendarTodo>();
     m_tmpTodo = task;
-    if (!m_values.title.isEmpty()) {
-        if (TaskTitleList *titles = titleList(); titles && titles->addTitleToCombo(m_values.title))
+    const QCLKTaskFormValues &values = m_fields->values();
+    if (!values.title.isEmpty()) {
+        if (TaskTitleList *titles = titleList(); titles && titles->addTitleToCombo(values.title))
             reloadCombo();
     }
     // Title, dates, priority, percent, address, completion, description and the reminders,
     // rebuilt and armed unless the task is completed.
-    QCLKTaskForm::writeToTask(m_values, *task, Clock::now());
+    QCLKTaskForm::writeToTask(values, *task, Clock::now());
     const QStringList contactIds = m_contacts->linkedContactIds();
     if (contactIds.isEmpty())
         task->removeObjectForKey(kQVKContactIdProperty);

@@ -2,7 +2,7 @@
 
 #include "Contracts/Categories.h"
 #include "Contracts/TaskWindows.h"
-#include "Kits/QuillCalendarKit/QCLKTaskForm.h"
+#include "Kits/QuillCalendarKit/QCLKTaskFormFields.h"
 
 #include <QDialog>
 #include <QObject>
@@ -61,9 +61,9 @@ public:
     bool isEditing() const { return m_isEditing; }
     TaskSaving *delegate() const { return m_delegate; }
     QVKCalendarTodoPtr tmpTodo() const { return m_tmpTodo; }
-    QString reminderFilenameString() const { return m_values.filePath; }
+    QString reminderFilenameString() const { return m_fields->values().filePath; }
     // The form as last accepted field by field.
-    const QCLKTaskFormValues &formValues() const { return m_values; }
+    const QCLKTaskFormValues &formValues() const { return m_fields->values(); }
     AttachmentList *attachementController() const { return m_attachments.get(); }
     QABTaskContactsPanel *contactsPanel() const { return m_contacts; }
 
@@ -73,29 +73,29 @@ public:
     QWidget *fileTabViewItem() const { return m_fileTab; }
     QLabel *taskTitleTextField() const { return m_heading; }
     QComboBox *taskTitleComboBox() const { return m_title; }
-    QLineEdit *taskStartCalendarComboBox() const { return m_start; }
-    QLineEdit *taskDueCalendarComboBox() const { return m_due; }
-    QSpinBox *taskDurationStepper() const { return m_duration; }
-    QSpinBox *taskStarView() const { return m_stars; }
-    QLabel *taskPriorityTextField() const { return m_priorityName; }
-    QLineEdit *taskPercentTextField() const { return m_percentText; }
-    QSlider *taskPercentSlider() const { return m_percentSlider; }
+    QLineEdit *taskStartCalendarComboBox() const { return m_fields->start(); }
+    QLineEdit *taskDueCalendarComboBox() const { return m_fields->due(); }
+    QSpinBox *taskDurationStepper() const { return m_fields->duration(); }
+    QSpinBox *taskStarView() const { return m_fields->stars(); }
+    QLabel *taskPriorityTextField() const { return m_fields->priorityName(); }
+    QLineEdit *taskPercentTextField() const { return m_fields->percentText(); }
+    QSlider *taskPercentSlider() const { return m_fields->percentSlider(); }
     QLineEdit *taskURLTextField() const { return m_url; }
     QToolButton *taskURLButton() const { return m_urlButton; }
-    QCheckBox *taskCompletedButton() const { return m_completed; }
-    QPlainTextEdit *descriptionTextView() const { return m_description; }
+    QCheckBox *taskCompletedButton() const { return m_fields->completed(); }
+    QPlainTextEdit *descriptionTextView() const { return m_fields->description(); }
     QComboBox *taskLabelPopupButton() const { return m_category; }
-    QCheckBox *taskReminderSwitchButton() const { return m_reminderOn; }
-    QLineEdit *taskReminderCalendarComboBox() const { return m_reminderDay; }
-    QLineEdit *taskReminderTimeTextField() const { return m_reminderTime; }
-    QCheckBox *taskReminderMessageSwitchButton() const { return m_message; }
-    QCheckBox *taskReminderPlaySoundSwitchButton() const { return m_playSound; }
-    QComboBox *taskReminderSoundPopupButton() const { return m_sound; }
-    QCheckBox *taskReminderMailSwitchButton() const { return m_mail; }
-    QComboBox *taskReminderEmailComboBox() const { return m_email; }
-    QCheckBox *taskReminderFileSwitchButton() const { return m_file; }
-    QLabel *taskReminderFileTextField() const { return m_fileName; }
-    QToolButton *taskReminderFileChooseButton() const { return m_fileChoose; }
+    QCheckBox *taskReminderSwitchButton() const { return m_fields->reminderOn(); }
+    QLineEdit *taskReminderCalendarComboBox() const { return m_fields->reminderDay(); }
+    QLineEdit *taskReminderTimeTextField() const { return m_fields->reminderTime(); }
+    QCheckBox *taskReminderMessageSwitchButton() const { return m_fields->message(); }
+    QCheckBox *taskReminderPlaySoundSwitchButton() const { return m_fields->playSound(); }
+    QComboBox *taskReminderSoundPopupButton() const { return m_fields->sound(); }
+    QCheckBox *taskReminderMailSwitchButton() const { return m_fields->mail(); }
+    QComboBox *taskReminderEmailComboBox() const { return m_fields->email(); }
+    QCheckBox *taskReminderFileSwitchButton() const { return m_fields->file(); }
+    QLabel *taskReminderFileTextField() const { return m_fields->fileName(); }
+    QToolButton *taskReminderFileChooseButton() const { return m_fields->fileChoose(); }
     QTreeView *fileOutlineView() const { return m_fileOutline; }
     QToolButton *addFileButton() const { return m_addFile; }
     QToolButton *removeFileButton() const { return m_removeFile; }
@@ -117,28 +117,16 @@ private:
     void buildWarningPanel();
     void setupTaskPanel(TaskSaving *delegate);
     void fillCategories();
-    void showValues();
-    void updateReminderControls();
-    QCLKTaskForm::ReminderControls reminderControls() const;
-    void reminderKindToggled(QCLKTaskForm::ReminderKind kind);
-    void dateFieldFinished(QLineEdit *field);
-    void reminderDayFinished();
-    void reminderTimeFinished();
-    void percentFinished();
+    void showValues(const QCLKTaskFormValues &values);
     void finishFields();
     void showSheet();
     void closeSheet();
-    QString soundNameShown() const;
-    QString dayFormat() const;
 
     TaskSaving *m_delegate = nullptr;
     QVKCalendarTodoPtr m_tmpTodo;
     bool m_isEditing = false;
     bool m_urlEdited = false;
-    bool m_loading = false;
-    bool m_twelveHour = false;
-    QCLKTaskFormValues m_values;
-    QString m_dateFormat;
+    QCLKTaskFormFields *m_fields = nullptr;
     std::unique_ptr<AttachmentList> m_attachments;
 
     QDialog *m_taskPanel = nullptr;
@@ -147,29 +135,9 @@ private:
     QTabWidget *m_taskTabView = nullptr;
     QWidget *m_fileTab = nullptr;
     QComboBox *m_title = nullptr;
-    QLineEdit *m_start = nullptr;
-    QLineEdit *m_due = nullptr;
-    QSpinBox *m_duration = nullptr;
-    QSpinBox *m_stars = nullptr;
-    QLabel *m_priorityName = nullptr;
-    QLineEdit *m_percentText = nullptr;
-    QSlider *m_percentSlider = nullptr;
     QLineEdit *m_url = nullptr;
     QToolButton *m_urlButton = nullptr;
-    QCheckBox *m_completed = nullptr;
-    QPlainTextEdit *m_description = nullptr;
     QComboBox *m_category = nullptr;
-    QCheckBox *m_reminderOn = nullptr;
-    QLineEdit *m_reminderDay = nullptr;
-    QLineEdit *m_reminderTime = nullptr;
-    QCheckBox *m_message = nullptr;
-    QCheckBox *m_playSound = nullptr;
-    QComboBox *m_sound = nullptr;
-    QCheckBox *m_mail = nullptr;
-    QComboBox *m_email = nullptr;
-    QCheckBox *m_file = nullptr;
-    QLabel *m_fileName = nullptr;
-    QToolButton *m_fileChoose = nullptr;
     QTreeView *m_fileOutline = nullptr;
     QToolButton *m_addFile = nullptr;
     QToolButton *m_removeFile = nullptr;

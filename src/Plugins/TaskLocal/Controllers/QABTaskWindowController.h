@@ -1,16 +1,13 @@
 #pragma once
 
 #include "Contracts/TaskWindows.h"
-#include "Platform/Gui/WindowCascade.h"
+#include "Kits/QuillCalendarKit/QCLKTaskKeyNoteController.h"
+#include "Kits/QuillToolKit/QTKItemWindows.h"
 
-#include <QHash>
 #include <QObject>
 #include <QStringList>
 
 class QAction;
-class QCLKTaskKeyNoteController;
-class QMenu;
-class QToolButton;
 
 // The separate task windows, one per task unique id, placed in a cascade. Each window's category
 // button shows the task's category from the categories service ("QABLabelController"; absent:
@@ -47,26 +44,19 @@ public:
 
     // Read-only windows of another task source's tasks, showing its name.
     void openInSeparateWindowFromIpod(const QList<QVKCalendarTodoPtr> &tasks, const QString &origin);
-    QStringList tasksControllerDictionaryKeys() const { return m_order; }
+    QStringList tasksControllerDictionaryKeys() const { return m_windows.order(); }
 
     // For tests.
     QCLKTaskKeyNoteController *controllerForTask(const QString &uid) const { return m_windows.value(uid); }
-    bool mustCloseAllWindow() const { return m_mustCloseAllWindow; }
-    const WindowCascade &cascade() const { return m_cascade; }
+    bool mustCloseAllWindow() const { return m_windows.mustCloseAllWindow(); }
+    const WindowCascade &cascade() const { return m_windows.cascade(); }
 
 private:
     void openTask(const QVKCalendarTodoPtr &task, bool editMode, bool edited, const QString &origin, bool readOnly);
     void setupLabelMenuForController(QCLKTaskKeyNoteController *controller);
-    void labelPopupNotification(QCLKTaskKeyNoteController *controller);
     void labelButtonActivated(QCLKTaskKeyNoteController *controller, QAction *chosen);
     void labelChanged();
-    void windowWillClose(QCLKTaskKeyNoteController *controller);
-    QString labelTextFor(const QVKCalendarTodoPtr &task) const;
     QCLKTaskKeyNoteController *controllerFor(const QVKCalendarTodoPtr &task) const;
-    void stepCascade();
 
-    QHash<QString, QCLKTaskKeyNoteController *> m_windows; // by task unique id
-    QStringList m_order;                                   // the ids in opening order
-    bool m_mustCloseAllWindow = false;
-    WindowCascade m_cascade;
+    QTKItemWindows<QCLKTaskKeyNoteController> m_windows; // by task unique id
 };
