@@ -17,14 +17,11 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -331,19 +328,11 @@ public:
             return QString();
         const qsizetype room = utf8.size() + 1; // and the terminating null
         if (m_block.isNull() || m_free < room) {
-            // Small books take small blocks; a large one, blocks of a few huge pages.
-            m_blockSize = m_blockSize ? std::min(m_blockSize * 2, LargestBlock) : FirstBlock;
-            m_block = QStringPrivate(QTypedArrayData<char16_t>::allocate(m_blockSize));
+            m_block = QStringPrivate(QTypedArrayData<char16_t>::allocate(BlockSize));
             if (m_block.isNull())
                 return QString();
             m_next = m_block.data();
-            // Pages are first touched as texts are placed: in huge pages, where the system gives
-            // them, a large book takes a few faults rather than thousands.
-            const auto start = (reinterpret_cast<std::uintptr_t>(m_next) + PageSize - 1) & ~(PageSize - 1);
-            const auto end = (reinterpret_cast<std::uintptr_t>(m_next + m_blockSize)) & ~(PageSize - 1);
-            if (end > start)
-                madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
-            m_free = m_blockSize;
+            m_free = BlockSize;
         }
         // Checked whole, then widened whole: both loops run over many characters at once.
         const auto *bytes = reinterpret_cast<const uchar *>(utf8.data());
@@ -365,12 +354,9 @@ public:
     }
 
 private:
-    static constexpr qsizetype FirstBlock = 16 * 1024;         // in UTF-16 units
-    static constexpr qsizetype LargestBlock = 2 * 1024 * 1024; // 4 MiB
-    static constexpr std::uintptr_t PageSize = 4096;
+    static constexpr qsizetype BlockSize = 16 * 1024; // in UTF-16 units
     static constexpr qsizetype LongestPlaced = 256;
     QStringPrivate m_block;
-    qsizetype m_blockSize = 0;
     char16_t *m_next = nullptr;
     qsizetype m_free = 0;
 };
