@@ -1,20 +1,26 @@
-// The address book at size: opening and loading (against SQLite's own scan of every row and
-// column of the same file, with TZ unset and set), searching, and saving one changed person.
+// The address book at size: opening and loading in a fresh process (against SQLite's own scan of
+// every row and column of the same file in a fresh process, with TZ unset and set), searching, and saving one changed person.
 #include "BenchData.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "QtBenchmarkMain.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <sqlite3.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,74 +101,95 @@ QString databaseWith(int count)
     return path;
 }
 
-// Opening the book again and again in one process, then (untimed, reported as freeMs) closing it
-// and freeing every record.
+// One run of a program built beside this one with the database as its argument, from exec to
+// exit: its wall time, the most memory it held, and what it wrote (its own time from main).
+struct ProcessRun
+{
+    bool ok = false;
+    double wallMs = 0;
+    double peakMiB = 0;
+    double insideMs = 0;
+};
+
+ProcessRun runProgram(const QString &program, const QString &database)
+{
+    ProcessRun run;
+    const QByteArray path = QFile::encodeName(QCoreApplication::applicationDirPath() + u'/' + program);
+    const QByteArray argument = QFile::encodeName(database);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    char *const arguments[] = {const_cast<char *>(path.constData()), const_cast<char *>(argument.constData()), nullptr};
+    QElapsedTimer timer;
+    timer.start();
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, path.constData(), &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    if (spawned != 0) {
+        close(pipeEnds[0]);
+        return run;
+    }
+    int status = 0;
+    rusage usage{};
+    const bool waited = wait4(child, &status, 0, &usage) == child;
+    run.wallMs = double(timer.nsecsElapsed()) / 1e6;
+    char told[128] = {};
+    const ssize_t read = ::read(pipeEnds[0], told, sizeof told - 1);
+    close(pipeEnds[0]);
+    run.ok = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0 && read > 0;
+    run.peakMiB = double(usage.ru_maxrss) / 1024.0;
+    run.insideMs = std::atof(told);
+    return run;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The program opens its book once, at start, in a fresh process. Each iteration execs a small
+// program that opens the book (bench_OpenBook: dynamic loading, the book read, no freeing) and,
+// in turn with it, one in which SQLite alone reads every column of every row of the same file
+// (bench_SqliteScan, the floor). The time is the first's from exec to exit; the counters give
+// both medians, their ratio, each one's own time from main, and the opener's peak memory.
 void openAndLoad(benchmark::State &state)
 {
     const QString path = databaseWith(int(state.range(0)));
-    double freeMs = 0;
-    for (auto _ : state) {
-        auto book = std::make_unique<QCKAddressBook>(path);
-        benchmark::DoNotOptimize(book->people().size());
-        state.PauseTiming();
-        QElapsedTimer freeing;
-        freeing.start();
-        book.reset();
-        freeMs += double(freeing.nsecsElapsed()) / 1e6;
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.counters["peakMiB"] = BenchData::peakMiB();
-    state.counters["freeMs"] = freeMs / double(state.iterations());
-}
-
-// The program opens its book once, at start: each iteration opens it in a fresh child process,
-// which tells how long opening and then freeing the book took and the most memory it held.
-void openInFreshProcess(benchmark::State &state)
-{
-    const QString path = databaseWith(int(state.range(0)));
-    double freeMs = 0;
+    std::vector<double> ours, floor, oursInside, floorInside;
     double peakMiB = 0;
     for (auto _ : state) {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) {
-            state.SkipWithError("cannot make a pipe");
+        const ProcessRun opened = runProgram(QStringLiteral("bench_OpenBook"), path);
+        const ProcessRun scanned = runProgram(QStringLiteral("bench_SqliteScan"), path);
+        if (!opened.ok || !scanned.ok) {
+            state.SkipWithError("a program did not run to its end");
             return;
         }
-        const pid_t child = fork();
-        if (child == 0) {
-            close(pipeEnds[0]);
-            QElapsedTimer timer;
-            timer.start();
-            auto book = std::make_unique<QCKAddressBook>(path);
-            benchmark::DoNotOptimize(book->people().size());
-            const double figures[3] = {double(timer.nsecsElapsed()), 0, BenchData::peakMiB()};
-            timer.restart();
-            book.reset();
-            const double told[3] = {figures[0], double(timer.nsecsElapsed()), figures[2]};
-            _exit(write(pipeEnds[1], told, sizeof told) == sizeof told ? 0 : 1);
-        }
-        close(pipeEnds[1]);
-        double figures[3] = {};
-        const bool read = child > 0 && ::read(pipeEnds[0], figures, sizeof figures) == sizeof figures;
-        close(pipeEnds[0]);
-        int status = 0;
-        if (child > 0)
-            waitpid(child, &status, 0);
-        if (!read) {
-            state.SkipWithError("the child did not open the book");
-            return;
-        }
-        state.SetIterationTime(figures[0] / 1e9);
-        freeMs += figures[1] / 1e6;
-        peakMiB = std::max(peakMiB, figures[2]);
+        state.SetIterationTime(opened.wallMs / 1e3);
+        ours.push_back(opened.wallMs);
+        floor.push_back(scanned.wallMs);
+        oursInside.push_back(opened.insideMs);
+        floorInside.push_back(scanned.insideMs);
+        peakMiB = std::max(peakMiB, opened.peakMiB);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["medianMs"] = median(ours);
+    state.counters["sqliteMedianMs"] = median(floor);
+    state.counters["ratio"] = median(ours) / median(floor);
+    state.counters["fromMainMs"] = median(oursInside);
+    state.counters["sqliteFromMainMs"] = median(floorInside);
     state.counters["peakMiB"] = peakMiB;
-    state.counters["freeMs"] = freeMs / double(state.iterations());
 }
 
-// The floor: SQLite alone reading every column of every record of the same file.
+// The same floor in this process, the file's pages already in the system's cache.
 void sqliteScan(benchmark::State &state)
 {
     const QString path = databaseWith(int(state.range(0)));
@@ -251,10 +278,7 @@ void saveOneChangedPerson(benchmark::State &state)
 
 static const bool zonesRegistered = [] {
     BenchData::registerWithZones("openAndLoad", openAndLoad, [](benchmark::internal::Benchmark *bench) {
-        bench->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
-    });
-    BenchData::registerWithZones("openInFreshProcess", openInFreshProcess, [](benchmark::internal::Benchmark *bench) {
-        bench->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+        bench->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(11)->UseManualTime();
     });
     BenchData::registerWithZones("sqliteScan", sqliteScan, [](benchmark::internal::Benchmark *bench) {
         bench->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);

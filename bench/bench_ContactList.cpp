@@ -1,14 +1,21 @@
-// The contacts mode over 100,000 persons, offscreen: the mode's start (people, first sort, first
-// paint) must stay under 400 ms; showing a node of 100,000 (reset, one screen painted) under
-// 50 ms; a one-letter search over 100,000, and the next letter, under 50 ms each; sorting by a
-// text column under 200 ms and inverting under 50 ms; select all with its handler under 100 ms.
+// The contacts mode over 100,000 persons read from the book's file at start, each from the
+// bench-data cards (names, organisation, phones, e-mails, addresses, note, some pictures),
+// offscreen. Every benchmark times what the user waits for, up to the table's repaint (a grab of
+// its viewport) where one follows:
+// - the mode's first start in this process (people, first sort, table filled) until the table is
+//   painted: under 50 ms; showing the node of the 100,000 again (reset, one screen) under 50 ms;
+// - each keystroke of typing a two-word search, through the mode's own search, under 30 ms;
+// - the first sort by a text column in this process under 150 ms, a sort by a column sorted by
+//   before and an inversion under 30 ms; select all with its handler under 100 ms.
 // Painting a screen of 40 rows with every column shown, categories and ratings set, under 16 ms
 // once the icons are drawn; scrolling through all 100,000 rows page by page draws each icon once
 // (the counter "iconsDrawn" stays at the number of image and colour pairs met, and
 // "iconsInSecondHalf" is 0).
+#include "BenchData.h"
 #include "QtBenchmarkMain.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "QuillFoundationKit/QFKNode.h"
@@ -28,6 +35,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 namespace {
 
 constexpr int PersonCount = 100000;
@@ -37,21 +46,18 @@ QABAddressBookController *contacts()
     return QABAddressBookController::sharedInstance();
 }
 
+// The cards written to the book's file by a book of their own, closed before the mode's book
+// reads them as at start.
 void fillTheAddressBook()
 {
-    static const char *const firsts[] = {"Anne", "Bruno", "Chloé", "David", "Émile", "Fanny", "Gaston", "Hélène",
-                                         "Igor", "Julie", "Karim", "Léa", "Marc", "Nadia", "Olivier", "Paula"};
-    static const char *const lasts[] = {"Martin", "Bernard", "Dubois", "Thomas", "Robert", "Richard", "Petit",
-                                        "Durand", "Leroy", "Moreau", "Simon", "Laurent", "Lefèvre", "Michel"};
-    QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
-    for (int i = 0; i < PersonCount; ++i) {
-        QCKPersonPtr person = QCKPerson::create();
-        person->setValueForProperty(QString::fromUtf8(firsts[i % 16]), kABFirstNameProperty);
-        person->setValueForProperty(QString::fromUtf8(lasts[(i / 16) % 14]) + QString::number(i / 224),
-                                    kABLastNameProperty);
-        person->setValueForProperty(QStringLiteral("Company %1").arg(i % 997), kABOrganizationProperty);
-        book->addRecord(person);
-    }
+    const QList<QCKPersonPtr> cards = QCKPerson::peopleFromVCardData(BenchData::generated(QStringLiteral("gen-vcards.py"), PersonCount));
+    if (cards.size() != PersonCount)
+        qFatal("cannot read the benchmark cards");
+    QCKAddressBook writer(QCKAddressBook::defaultDatabasePath());
+    for (const QCKPersonPtr &card : cards)
+        writer.addRecord(card);
+    if (!writer.save())
+        qFatal("cannot write the benchmark book");
 }
 
 // Ten categories over 70 % of the persons, and ratings on the first screens' persons (each
@@ -83,72 +89,124 @@ void showTheMode()
     view->show();
 }
 
+void paintTable()
+{
+    benchmark::DoNotOptimize(contacts()->contactTableView()->viewport()->grab());
+}
+
+// The mode's first start in this process, until the table is painted.
 void BM_ModeStart(benchmark::State &state)
 {
     for (auto _ : state) {
         contacts()->applicationIsStarting();
-        contacts()->displayView()->grab();
+        paintTable();
     }
+    state.counters["shown"] = double(contacts()->displayedContacts().size());
 }
-BENCHMARK(BM_ModeStart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModeStart)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The mode started before, when not yet: what the benchmarks below change.
+void startedMode()
+{
+    if (contacts()->allSortedContacts().isEmpty())
+        contacts()->applicationIsStarting();
+}
 
 void BM_ShowNodeOf100000(benchmark::State &state)
 {
+    startedMode();
     const QFKNodePtr all = contacts()->groupController()->ABNode();
     for (auto _ : state) {
         contacts()->updateDisplayViewWithItem(all);
-        contacts()->contactTableView()->viewport()->grab();
+        paintTable();
     }
 }
 BENCHMARK(BM_ShowNodeOf100000)->Unit(benchmark::kMillisecond);
 
-void BM_SearchOneLetter(benchmark::State &state)
-{
-    const QFKNodePtr all = contacts()->groupController()->ABNode();
-    for (auto _ : state) {
-        state.PauseTiming();
-        contacts()->searchWithTextInNode(QString(), all);
-        state.ResumeTiming();
-        contacts()->searchWithTextInNode(QStringLiteral("m"), all);
-    }
-    state.counters["found"] = double(contacts()->displayedContacts().size());
-}
-BENCHMARK(BM_SearchOneLetter)->Unit(benchmark::kMillisecond);
+// Typing a two-word search letter by letter: the benchmark of length n times the n-th
+// keystroke, the search of the text typed before it already done, until the table is painted.
+const QString TypedSearch = QStringLiteral("marc paris");
 
-void BM_SearchNextLetter(benchmark::State &state)
+void searchKeystroke(benchmark::State &state, int length)
 {
+    startedMode();
     const QFKNodePtr all = contacts()->groupController()->ABNode();
     for (auto _ : state) {
         state.PauseTiming();
         contacts()->searchWithTextInNode(QString(), all);
-        contacts()->searchWithTextInNode(QStringLiteral("m"), all);
+        if (length > 1)
+            contacts()->searchWithTextInNode(TypedSearch.left(length - 1), all);
+        paintTable();
         state.ResumeTiming();
-        contacts()->searchWithTextInNode(QStringLiteral("ma"), all);
+        contacts()->searchWithTextInNode(TypedSearch.left(length), all);
+        paintTable();
     }
     state.counters["found"] = double(contacts()->displayedContacts().size());
     contacts()->searchWithTextInNode(QString(), all);
 }
-BENCHMARK(BM_SearchNextLetter)->Unit(benchmark::kMillisecond);
 
+void registerSearchKeystrokes()
+{
+    for (int length = 1; length <= TypedSearch.size(); ++length) {
+        const std::string name = "BM_SearchKeystroke/" + std::to_string(length) + "/\"" + TypedSearch.left(length).toStdString() + "\"";
+        benchmark::RegisterBenchmark(name.c_str(), [length](benchmark::State &state) { searchKeystroke(state, length); })
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+// A click on the header of a text column the list was never sorted by in this process, until
+// the table is painted; each such column once (the first sort by each).
+void firstSortBy(benchmark::State &state, const QString &property)
+{
+    startedMode();
+    if (contacts()->sortingProperty() == property)
+        contacts()->tableViewDidClickTableColumn(kABFirstNameProperty);
+    for (auto _ : state) {
+        contacts()->tableViewDidClickTableColumn(property);
+        paintTable();
+    }
+    state.counters["sorted"] = double(contacts()->displayedContacts().size());
+}
+
+void registerFirstSorts()
+{
+    for (const QString &property : {kABOrganizationProperty, kABJobTitleProperty, kABEmailProperty, kABPhoneProperty}) {
+        const std::string name = "BM_FirstSortByTextColumn/" + property.toStdString();
+        benchmark::RegisterBenchmark(name.c_str(), [property](benchmark::State &state) { firstSortBy(state, property); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
+}
+
+// Sorting by a text column sorted by before, in turn with another, until the table is painted.
 void BM_SortByTextColumn(benchmark::State &state)
 {
+    startedMode();
+    contacts()->tableViewDidClickTableColumn(kABLastNameProperty);
+    contacts()->tableViewDidClickTableColumn(kABFirstNameProperty);
     bool byLast = true;
     for (auto _ : state) {
-        contacts()->tableViewDidClickTableColumn(byLast ? kABLastNameProperty : kABOrganizationProperty);
+        contacts()->tableViewDidClickTableColumn(byLast ? kABLastNameProperty : kABFirstNameProperty);
+        paintTable();
         byLast = !byLast;
     }
+    state.counters["sorted"] = double(contacts()->displayedContacts().size());
 }
 BENCHMARK(BM_SortByTextColumn)->Unit(benchmark::kMillisecond);
 
 void BM_InvertSort(benchmark::State &state)
 {
-    for (auto _ : state)
+    startedMode();
+    for (auto _ : state) {
         contacts()->tableViewDidClickTableColumn(contacts()->sortingProperty());
+        paintTable();
+    }
 }
 BENCHMARK(BM_InvertSort)->Unit(benchmark::kMillisecond);
 
 void BM_SelectAllWithTheHandler(benchmark::State &state)
 {
+    startedMode();
     QABContactTableView *table = contacts()->contactTableView();
     for (auto _ : state) {
         state.PauseTiming();
@@ -164,8 +222,7 @@ BENCHMARK(BM_SelectAllWithTheHandler)->Unit(benchmark::kMillisecond);
 QABContactTableView *tableWithEveryColumn()
 {
     QABContactTableView *table = contacts()->contactTableView();
-    if (contacts()->allSortedContacts().isEmpty()) // run alone, without the start's benchmark
-        contacts()->applicationIsStarting();
+    startedMode();
     contacts()->updateDisplayViewWithItem(contacts()->groupController()->ABNode());
     for (const QString &identifier : {QStringLiteral("CONTACT_STATUS"), kABJobTitleProperty, QStringLiteral("Rating"),
                                       QStringLiteral("Category")})
@@ -225,5 +282,7 @@ int main(int argc, char **argv)
     fillTheAddressBook();
     setCategoriesAndRatings();
     showTheMode();
+    registerSearchKeystrokes();
+    registerFirstSorts();
     return cwRunBenchmarks(argc, argv);
 }

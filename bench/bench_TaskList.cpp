@@ -1,7 +1,7 @@
 // The local task list over 10,000 tasks spread over two years, 20 categories, 500 linked
 // contacts, reminders and attachments, shown offscreen: each period switch, a criterion change,
 // one search keystroke, and the task table sorted by each column both ways, with the table
-// reload.
+// reload and its repaint.
 #include "QtBenchmarkMain.h"
 
 #include "Contracts/Categories.h"
@@ -215,27 +215,37 @@ void BM_SearchKeystroke(benchmark::State &state)
     for (auto _ : state) {
         field.setText(longer ? QStringLiteral("number 12") : QStringLiteral("number 1"));
         list->searchActivated(&field);
+        benchmark::DoNotOptimize(list->taskTableView()->viewport()->grab());
         longer = !longer;
     }
     state.counters["shown"] = double(list->state().displayedTasks().size());
+    field.clear();
+    list->searchActivated(&field);
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 
-// Sorts all tasks by one column, ascending or descending, and reloads the table.
+// Sorts all tasks by one column, ascending or descending, and reloads the table until it is
+// painted. No search is left from the benchmarks before: every task is sorted.
 void sortByColumn(benchmark::State &state, TaskSortOrder::Column column, bool descending)
 {
     Fixture &f = fixture();
     QABTaskLocalController *list = QABTaskLocalController::sharedInstance();
     list->taskCalendarView()->setActivateMode(QStringLiteral("All"));
     list->taskFilterTableView()->selectRow(0);
+    QLineEdit noSearch;
+    list->searchActivated(&noSearch);
     settle(f);
     QTKTableView *table = list->taskTableView();
     const QString identifier = TaskSortOrder::identifier(column);
     table->setIndicatorImageInTableColumn(descending ? QTKImage::arrowUpImage() : QTKImage::arrowDownImage(), identifier);
     table->setHighlightedTableColumn(identifier);
-    for (auto _ : state)
+    for (auto _ : state) {
         list->reloadTaskTableViewWithSelection(false);
+        benchmark::DoNotOptimize(table->viewport()->grab());
+    }
     state.counters["shown"] = double(list->state().displayedTasks().size());
+    if (list->state().displayedTasks().size() != TaskCount)
+        state.SkipWithError("not every task was sorted");
     table->setHighlightedTableColumn(QString());
 }
 

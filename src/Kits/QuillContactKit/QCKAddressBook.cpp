@@ -159,13 +159,31 @@ void QCKAddressBook::insertLocked(QCKRecordPtr record)
         m_groups.append(std::static_pointer_cast<QCKGroup>(std::move(record)));
 }
 
+namespace {
+
+// Lists of the store's records are in the store's order: a record is found there by its place, not
+// by walking the list (deleting many persons from a large book would walk it once per person).
+template <typename T>
+void removeInOrder(QList<std::shared_ptr<T>> &records, const QCKRecord *record, quint64 order,
+                   quint64 (*orderOf)(const T &))
+{
+    const auto at = std::lower_bound(records.begin(), records.end(), order,
+                                     [orderOf](const std::shared_ptr<T> &r, quint64 o) { return orderOf(*r) < o; });
+    if (at != records.end() && at->get() == record)
+        records.erase(at);
+    else
+        records.removeIf([record](const std::shared_ptr<T> &r) { return r.get() == record; });
+}
+
+} // namespace
+
 void QCKAddressBook::removeLocked(const QCKRecordPtr &record)
 {
     m_records.remove(record->m_uniqueId);
     if (record->isPerson())
-        m_people.removeOne(std::static_pointer_cast<QCKPerson>(record));
+        removeInOrder<QCKPerson>(m_people, record.get(), record->m_order, [](const QCKPerson &p) { return p.m_order; });
     else
-        m_groups.removeOne(std::static_pointer_cast<QCKGroup>(record));
+        removeInOrder<QCKGroup>(m_groups, record.get(), record->m_order, [](const QCKGroup &g) { return g.m_order; });
 }
 
 QList<QCKPersonPtr> QCKAddressBook::people() const

@@ -93,15 +93,16 @@ QString QCKPerson::flatStringRepresentation() const
     QMutexLocker lock(&m_mutex);
     if (!m_flatValid) {
         m_flat.clear();
-        // A person never asked for more than its names stays so: its values are read aside.
-        Properties unpacked;
-        if (!m_packed.isNull()) {
-            unpacked = m_properties;
-            QCKRecordCodec::unpack(m_packed.bytes, &unpacked);
-        }
-        for (const Property &property : m_packed.isNull() ? m_properties : unpacked) {
-            if (property.name != kQCKVCardExtrasProperty)
-                appendText(&m_flat, property.value);
+        if (m_packed.isNull()) {
+            for (const Property &property : m_properties) {
+                if (property.name != kQCKVCardExtrasProperty)
+                    appendText(&m_flat, property.value);
+            }
+        } else {
+            // A person never asked for more than its names stays so: its texts are read from
+            // its stored form, building no value.
+            QCKRecordCodec::appendSearchTexts(m_packed.bytes, m_properties, kQCKVCardExtrasProperty,
+                                              [this](const QVariant &value) { appendText(&m_flat, value); }, &m_flat);
         }
         m_flatValid = true;
     }

@@ -274,6 +274,103 @@ const char *valueEnd(const char *p, const char *end, bool insideList, bool insid
     }
 }
 
+// The texts of stored values, as QCKPerson's search text takes them from decoded ones, read
+// straight from the bytes: a stored text, then where it ends (null when damaged).
+Q_ALWAYS_INLINE const char *textEnd(const char *p, const char *end, QByteArrayView *utf8)
+{
+    quint64 n = 0;
+    p = countEnd(p, end, &n);
+    if (p)
+        *utf8 = QByteArrayView(p, qsizetype(n));
+    return p ? p + n : nullptr;
+}
+
+void appendFlat(QByteArrayView utf8, QString *flat)
+{
+    if (utf8.isEmpty())
+        return;
+    if (!flat->isEmpty())
+        flat->append(u' ');
+    bool ascii = true;
+    for (const char c : utf8)
+        ascii = ascii && uchar(c) < 0x80;
+    if (ascii)
+        flat->append(QLatin1StringView(utf8));
+    else
+        flat->append(QString::fromUtf8(utf8));
+}
+
+// A dictionary's texts in the order of its keys (a decoded one is a QVariantMap; a key given twice
+// keeps its last value), from `p` just after its tag.
+const char *appendDictionaryTexts(const char *p, const char *end, QString *flat)
+{
+    quint64 n = 0;
+    if (!(p = countEnd(p, end, &n)))
+        return nullptr;
+    struct Member
+    {
+        QString key;
+        QByteArrayView text; // null: not a text
+    };
+    QVarLengthArray<Member, 8> members;
+    for (; n && p; --n) {
+        QByteArrayView key;
+        if (!(p = textEnd(p, end, &key)))
+            return nullptr;
+        Member member{QString::fromUtf8(key), {}};
+        if (p != end && quint8(*p) == Text)
+            p = textEnd(p + 1, end, &member.text);
+        else
+            p = valueEnd(p, end, false, true);
+        members.append(std::move(member));
+    }
+    if (!p)
+        return nullptr;
+    std::stable_sort(members.begin(), members.end(), [](const Member &a, const Member &b) { return a.key < b.key; });
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        if (i + 1 < members.size() && members.at(i + 1).key == members.at(i).key)
+            continue;
+        appendFlat(members.at(i).text, flat);
+    }
+    return p;
+}
+
+// One stored value's texts: a text, a dictionary's, a list's entries'; nothing of other values.
+const char *appendValueTexts(const char *p, const char *end, QString *flat)
+{
+    if (p == end)
+        return nullptr;
+    QByteArrayView text;
+    quint64 n = 0;
+    switch (quint8(*p)) {
+    case Text:
+        p = textEnd(p + 1, end, &text);
+        if (p)
+            appendFlat(text, flat);
+        return p;
+    case Dictionary:
+        return appendDictionaryTexts(p + 1, end, flat);
+    case Multi:
+        if (!(p = bytesEnd(p + 1, end)) || !(p = countEnd(p, end, &n)))
+            return nullptr;
+        for (; n && p; --n) {
+            if (!(p = bytesEnd(p, end)) || !(p = bytesEnd(p, end)) || p == end)
+                return nullptr;
+            if (quint8(*p) == Text) {
+                if ((p = textEnd(p + 1, end, &text)))
+                    appendFlat(text, flat);
+            } else if (quint8(*p) == Dictionary) {
+                p = appendDictionaryTexts(p + 1, end, flat);
+            } else {
+                p = valueEnd(p, end, true, false);
+            }
+        }
+        return p;
+    default:
+        return valueEnd(p, end, false, false);
+    }
+}
+
 class Reader
 {
 public:
@@ -639,6 +736,47 @@ QVariant QCKRecordCodec::unpackOne(QByteArrayView packed, const QString &name)
         in.skipValue();
     }
     return QVariant();
+}
+
+void QCKRecordCodec::appendSearchTexts(QByteArrayView packed, const QCKRecord::Properties &decoded, const QString &left,
+                                       const std::function<void(const QVariant &)> &appendDecoded, QString *flat)
+{
+    // The stored properties in name order, the first of a name given twice, as unpack() keeps them.
+    struct Stored
+    {
+        QString name;
+        const char *value;
+    };
+    QVarLengthArray<Stored, 24> stored;
+    const char *p = packed.data();
+    const char *const end = p + packed.size();
+    quint64 n = 0;
+    if (p == end || quint8(*p) != FormatVersion || !(p = countEnd(p + 1, end, &n)))
+        n = 0;
+    for (; n && p; --n) {
+        QByteArrayView name;
+        if (!(p = textEnd(p, end, &name)))
+            break;
+        if (!isColumn(name))
+            stored.append(Stored{intern(name), p});
+        p = valueEnd(p, end, false, false);
+    }
+    std::stable_sort(stored.begin(), stored.end(), [](const Stored &a, const Stored &b) { return a.name < b.name; });
+    qsizetype next = 0;
+    const auto appendDecodedBefore = [&](const QString *name) {
+        for (; next < decoded.size() && (!name || decoded.at(next).name < *name); ++next) {
+            if (decoded.at(next).name != left)
+                appendDecoded(decoded.at(next).value);
+        }
+    };
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        if (i > 0 && stored.at(i).name == stored.at(i - 1).name)
+            continue;
+        appendDecodedBefore(&stored.at(i).name);
+        if (stored.at(i).name != left)
+            appendValueTexts(stored.at(i).value, end, flat);
+    }
+    appendDecodedBefore(nullptr);
 }
 
 AddressBookRow QCKRecordCodec::row(const QCKRecord &record) const

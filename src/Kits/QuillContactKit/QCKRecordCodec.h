@@ -8,6 +8,7 @@
 
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,12 @@ public:
     static void unpack(QByteArrayView packed, QCKRecord::Properties *properties);
     // One stored property, invalid when absent; nothing is kept.
     static QVariant unpackOne(QByteArrayView packed, const QString &name);
+    // A person's search text without decoding its stored form: the properties of `decoded` (given
+    // to `appendDecoded`) and the stored ones, in name order as unpack() would give them, but
+    // `left`; of the stored values, the texts of texts, dictionaries and lists are appended to
+    // `flat`, each after a blank unless it is the first.
+    static void appendSearchTexts(QByteArrayView packed, const QCKRecord::Properties &decoded, const QString &left,
+                                  const std::function<void(const QVariant &)> &appendDecoded, QString *flat);
 
     // A new person's stored form written value by value, for readers that make many persons at
     // once (vCard files): no value is built until one is first asked for. Names are those of

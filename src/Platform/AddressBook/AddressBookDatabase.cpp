@@ -334,13 +334,18 @@ public:
             m_next = m_block.data();
             m_free = BlockSize;
         }
+        // Checked whole, then widened whole: both loops run over many characters at once.
+        const auto *bytes = reinterpret_cast<const uchar *>(utf8.data());
+        const qsizetype size = utf8.size();
+        uchar high = 0;
+        for (qsizetype i = 0; i < size; ++i)
+            high |= bytes[i];
+        if (high >= 0x80)
+            return QString();
         char16_t *at = m_next;
-        for (const char c : utf8) {
-            if (uchar(c) >= 0x80)
-                return QString();
-            *at++ = char16_t(uchar(c));
-        }
-        *at = u'\0';
+        for (qsizetype i = 0; i < size; ++i)
+            at[i] = char16_t(bytes[i]);
+        at[size] = u'\0';
         m_block.d_ptr()->ref();
         QString text(QStringPrivate(m_block.d_ptr(), m_next, utf8.size()));
         m_next += room;

@@ -266,6 +266,44 @@ private slots:
         QCOMPARE(uniqueIds(book.recordsMatchingSearchElement(byEmail)), QStringList{annId});
     }
 
+    // The search text read from a stored form is the one its decoded values give: lists, an
+    // address's parts in the order of their keys, values that are no texts left out, whether the
+    // form was written by the store or by the vCard reader (members in the card's order).
+    void searchTextOfStoredFormAsDecoded()
+    {
+        const QByteArray cards = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\nORG:Acme;Sales\r\n"
+                                 "TITLE:Manager\r\nEMAIL;type=INTERNET;type=WORK:ann@acme.com\r\n"
+                                 "TEL;type=CELL:+1 555 0100\r\nTEL;type=WORK:+1 555 0101\r\n"
+                                 "item1.ADR;type=WORK:;;1 Main Street\\nSuite 5;Springfield;IL;62704;USA\r\n"
+                                 "item1.X-ABADR:us\r\nBDAY;value=date:1970-01-02\r\nURL:https://acme.example\r\n"
+                                 "X-AIM;type=HOME:annlee\r\nNOTE:Léa's friend\\, met in Lyon\r\nEND:VCARD\r\n"
+                                 "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8:Müller;Jörg;;;\r\nTEL;WORK:01 02\r\n"
+                                 "ADR;HOME:;;Hauptstraße 1;Köln;;50667;Germany\r\nEND:VCARD\r\n";
+        const auto decodedSearchText = [](const QCKPersonPtr &stored) {
+            const QCKPersonPtr decoded = QCKPerson::createWithQCKPerson(*stored);
+            decoded->valueForProperty(kABNoteProperty); // decodes every stored value
+            return decoded->flatStringRepresentation();
+        };
+        QStringList ids;
+        {
+            QCKAddressBook book(path());
+            for (const QCKPersonPtr &card : QCKPerson::peopleFromVCardData(cards)) {
+                QCOMPARE(card->flatStringRepresentation(), decodedSearchText(card));
+                book.addRecord(card);
+                ids.append(card->uniqueId());
+            }
+            QCOMPARE(ids.size(), 2);
+            QVERIFY(book.save());
+        }
+        QCKAddressBook book(path());
+        for (const QString &id : std::as_const(ids)) {
+            const QCKPersonPtr stored = person(book, id);
+            const QString flat = stored->flatStringRepresentation();
+            QCOMPARE(flat, decodedSearchText(stored));
+            QVERIFY(flat.contains(QStringLiteral("Springfield")) || flat.contains(QStringLiteral("Köln")));
+        }
+    }
+
     void removalsAndMeSurviveReopen()
     {
         QString bobId, friendsId;

@@ -106,8 +106,15 @@ private slots:
                 QCOMPARE(ContactSort::sortedByProperty(persons, property, order),
                          ContactSort::sorted(persons, ContactSort::byProperty(property), order));
         }
+        // A changed value is sorted by its new key: a text met before, then a new one.
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+        QVERIFY(persons.at(6)->setValueForProperty(QStringLiteral("Zoé"), kABLastNameProperty));
+        QCOMPARE(ContactSort::sortedByProperty(persons, property, -1),
+                 ContactSort::sorted(persons, ContactSort::byProperty(property), -1));
+        QVERIFY(persons.at(6)->setValueForProperty(QStringLiteral("Abel"), kABLastNameProperty));
+        QCOMPARE(ContactSort::sortedByProperty(persons, property, -1),
+                 ContactSort::sorted(persons, ContactSort::byProperty(property), -1));
         QLocale::setDefault(QLocale::c());
-        // A changed value is sorted by its new key.
         QVERIFY(persons.at(2)->setValueForProperty(QStringLiteral("Aaron"), kABLastNameProperty));
         QCOMPARE(ContactSort::sortedByProperty(persons, property, -1),
                  ContactSort::sorted(persons, ContactSort::byProperty(property), -1));

@@ -54,7 +54,10 @@ struct SortKey
     quint64 idPrefix = 0; // the id's first four characters, in the id's order
 };
 
-SortKey sortKey(const QCKPerson &person, QVariant value, const QCollator &collator, bool cLocale)
+// The collation keys of the texts of one column: names and companies repeat, and a key is costly.
+using TextKeys = QHash<QString, QCollatorSortKey>;
+
+SortKey sortKey(const QCKPerson &person, QVariant value, const QCollator &collator, bool cLocale, TextKeys *textKeys)
 {
     SortKey key;
     key.uniqueId = person.uniqueId();
@@ -84,10 +87,14 @@ SortKey sortKey(const QCKPerson &person, QVariant value, const QCollator &collat
     case QMetaType::QString:
         key.kind = 2;
         key.text = value.toString();
-        if (cLocale)
+        if (cLocale) {
             key.folded = key.text.toCaseFolded();
-        else
-            key.collation = collator.sortKey(key.text);
+        } else {
+            auto known = textKeys->constFind(key.text);
+            if (known == textKeys->constEnd())
+                known = textKeys->insert(key.text, collator.sortKey(key.text));
+            key.collation = *known;
+        }
         break;
     default:
         key.kind = 3;
@@ -152,6 +159,7 @@ struct ColumnKeys
 {
     // Node-based, so a key's address stays put while others are added.
     std::unordered_map<const QCKPerson *, CachedKey> keys;
+    TextKeys textKeys;
     bool ranked = false;
 };
 
@@ -223,8 +231,12 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
     // A large list holding fewer than half the persons kept: mostly persons gone since.
     if (persons.size() >= 1024 && column.keys.size() > 2 * size_t(persons.size())) {
         column.keys.clear();
+        column.textKeys.clear();
         column.ranked = false;
     }
+    // Texts no person holds any more are forgotten now and then.
+    if (size_t(column.textKeys.size()) > 2 * column.keys.size() + 1024)
+        column.textKeys.clear();
     QCollator collator{locale};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const bool cLocale = locale.language() == QLocale::C;
@@ -234,10 +246,10 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
         const QVariant value = person->valueForProperty(property);
         auto found = column.keys.find(person.get());
         if (found == column.keys.end()) {
-            found = column.keys.emplace(person.get(), CachedKey{value, sortKey(*person, value, collator, cLocale)}).first;
+            found = column.keys.emplace(person.get(), CachedKey{value, sortKey(*person, value, collator, cLocale, &column.textKeys)}).first;
             column.ranked = false;
         } else if (found->second.value != value || found->second.key.uniqueId != person->uniqueId()) {
-            found->second = CachedKey{value, sortKey(*person, value, collator, cLocale)};
+            found->second = CachedKey{value, sortKey(*person, value, collator, cLocale, &column.textKeys)};
             column.ranked = false;
         }
         personKeys.push_back(&found->second);
