@@ -1,4 +1,4 @@
-// Tab-separated text import at 10,000 records of 20 columns: reading the file (< 150 ms),
+// Tab-separated text import at 10,000 records of 20 columns: reading the file (< 100 ms),
 // building the contacts (< 1 s) or the tasks (< 0.5 s), and moving the contact sheet to another
 // record, table and preview (< 30 ms).
 #include "QtBenchmarkMain.h"
@@ -58,7 +58,7 @@ void BM_ReadFile(benchmark::State &state)
 {
     for (auto _ : state) {
         CsvText text = readText();
-        if (text.rows.size() != RecordCount + 1 || text.columnCount != ColumnCount)
+        if (text.rows.size() != RecordCount || text.columnCount != ColumnCount)
             state.SkipWithError("the file did not read as expected");
         benchmark::DoNotOptimize(text);
     }

@@ -1,12 +1,49 @@
 // vCards at size: reading 10,000 cards of the three versions (2.1 quoted-printable in a named
 // character set, 3.0 with itemN labels and a picture, 4.0 with PREF and data: pictures), and
-// writing 10,000 persons as vCard 3.0; and the generated export of the bench-data folder (the
-// shapes address books and phones write), read with TZ unset and set.
+// the generated export of the bench-data folder (the shapes address books and phones write), read
+// with TZ unset and set, and its persons written as vCard 3.0; KContacts reading and writing the
+// same export beside them.
 #include "BenchData.h"
+#include "KContactsPeer/KContactsPeer.h"
 #include "Kits/QuillContactKit/QCKVCardReader.h"
 #include "QtBenchmarkMain.h"
 
+#include <dlfcn.h>
+
 namespace {
+
+// The peer's library, opened once; null when it cannot be, `why` then says why.
+struct Peer
+{
+    decltype(&kcontactsPeerRead) read = nullptr;
+    decltype(&kcontactsPeerWrite) write = nullptr;
+    decltype(&kcontactsPeerFree) free = nullptr;
+    std::string why;
+
+    static const Peer &get()
+    {
+        static const Peer peer = [] {
+            Peer peer;
+#ifdef __SANITIZE_ADDRESS__
+            peer.why = "the address sanitizer refuses the scope of its own KContacts needs: run the Release build";
+#else
+            void *library = dlopen(KCONTACTS_PEER, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+            if (!library) {
+                peer.why = dlerror();
+                return peer;
+            }
+            peer.read = reinterpret_cast<decltype(&kcontactsPeerRead)>(dlsym(library, "kcontactsPeerRead"));
+            peer.write = reinterpret_cast<decltype(&kcontactsPeerWrite)>(dlsym(library, "kcontactsPeerWrite"));
+            peer.free = reinterpret_cast<decltype(&kcontactsPeerFree)>(dlsym(library, "kcontactsPeerFree"));
+            if (!peer.read || !peer.write || !peer.free)
+                peer.why = "the peer's library lacks its functions";
+#endif
+            return peer;
+        }();
+        return peer;
+    }
+    bool ok() const { return why.empty(); }
+};
 
 // A small JPEG, as phones attach them.
 const char Picture[] = "/9j/4AAQSkZJRgABAQEAYABgAAD/2wBDAAYEBQYFBAYGBQYHBwYIChAKCgkJChQODwwQFxQYGBcUFhYaHSUfGhsjHBYWICwgIyYnKSopGR8tMC0o"
@@ -88,23 +125,95 @@ void readExport(benchmark::State &state, int count)
     state.counters["peakMiB"] = BenchData::peakMiB();
 }
 
+// KContacts reading the same export, in the same process.
+void readExportKContacts(benchmark::State &state, int count)
+{
+    const QByteArray data = BenchData::generated(QStringLiteral("gen-vcards.py"), count);
+    if (data.isEmpty()) {
+        state.SkipWithError("the generator did not run");
+        return;
+    }
+    const Peer &peer = Peer::get();
+    if (!peer.ok()) {
+        state.SkipWithError(peer.why.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        std::size_t read = 0;
+        void *people = peer.read(data.constData(), std::size_t(data.size()), &read);
+        if (read != std::size_t(count))
+            state.SkipWithError("the cards were not all read");
+        peer.free(people); // as the reader's persons are freed in its round
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+
+// The persons of the generated export written as one vCard file's bytes, as an export writes
+// them. Each round writes persons just read (a read person keeps its values packed until asked),
+// as an export after an import does.
 void writeCards(benchmark::State &state)
 {
-    const QList<QCKPersonPtr> people = QCKVCardReader::read(mixedCards(int(state.range(0)))).people;
+    const int count = int(state.range(0));
+    const QByteArray data = BenchData::generated(QStringLiteral("gen-vcards.py"), count);
+    if (data.isEmpty()) {
+        state.SkipWithError("the generator did not run");
+        return;
+    }
     qsizetype written = 0;
+    QList<QCKPersonPtr> people;
+    QByteArray out;
     for (auto _ : state) {
-        written = 0;
+        // The last round's persons and text are freed, and new ones read, outside the timing.
+        state.PauseTiming();
+        out = QByteArray();
+        people = QCKVCardReader::read(data).people;
+        if (people.size() != count)
+            state.SkipWithError("the cards were not all read");
+        state.ResumeTiming();
         for (const QCKPersonPtr &person : people)
-            written += person->vCardRepresentationAsStringWithNote().size();
+            person->appendVCardRepresentation(out, true);
+        written = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.SetBytesProcessed(state.iterations() * written);
+}
+
+// KContacts writing the same persons, as vCard 3.0 bytes.
+void writeCardsKContacts(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const QByteArray data = BenchData::generated(QStringLiteral("gen-vcards.py"), count);
+    if (data.isEmpty()) {
+        state.SkipWithError("the generator did not run");
+        return;
+    }
+    const Peer &peer = Peer::get();
+    if (!peer.ok()) {
+        state.SkipWithError(peer.why.c_str());
+        return;
+    }
+    std::size_t read = 0;
+    void *people = peer.read(data.constData(), std::size_t(data.size()), &read);
+    if (read != std::size_t(count))
+        state.SkipWithError("the cards were not all read");
+    std::size_t written = 0;
+    for (auto _ : state) {
+        written = peer.write(people);
         benchmark::DoNotOptimize(written);
     }
-    state.SetItemsProcessed(state.iterations() * people.size());
+    peer.free(people);
+    state.SetItemsProcessed(state.iterations() * count);
+    state.SetBytesProcessed(state.iterations() * qint64(written));
 }
 
 } // namespace
 
 BENCHMARK(readMixedCards)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(writeCards)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(writeCardsKContacts)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readExportKContacts, 10000, 10000)->Unit(benchmark::kMillisecond);
 
 static const bool exportRegistered = [] {
     BenchData::registerWithZones("readExport/10000", [](benchmark::State &state) { readExport(state, 10000); },

@@ -1,6 +1,7 @@
 #include "Platform/TextEncoding.h"
 
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QtEndian>
 
 #include <cerrno>
@@ -107,6 +108,13 @@ Expected<QString> TextEncoding::decode(const QByteArray &bytes, Encoding encodin
         const QByteArray &mark = encoding == UTF8 ? Utf8Mark : encoding == UTF16LittleEndian ? LittleEndianMark : BigEndianMark;
         if (input.startsWith(mark))
             input.remove(0, mark.size());
+    }
+    if (encoding == UTF8) {
+        // Qt's decoder at once; iconv names the fault of bytes it refuses. A second mark stays.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QString text = decoder.decode(input);
+        if (!decoder.hasError())
+            return text;
     }
     return decoded(bytes, bytes.size() - input.size(), convert(input, iconvName(encoding), "UTF-16LE"), name(encoding),
                    QStringLiteral("%1 text cannot be read here").arg(name(encoding)));

@@ -18,6 +18,7 @@ private slots:
         QTest::newRow("ISO Latin-1") << QByteArray("caf\xE9 \x80") << TextEncoding::ISOLatin1 << QString::fromUtf8("café \u0080");
         QTest::newRow("UTF-8") << QByteArray("caf\xC3\xA9 \xF0\x9F\x98\x80") << TextEncoding::UTF8 << QString::fromUtf8("café 😀");
         QTest::newRow("UTF-8, mark dropped") << QByteArray("\xEF\xBB\xBFok") << TextEncoding::UTF8 << "ok";
+        QTest::newRow("UTF-8, a second mark kept") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFok") << TextEncoding::UTF8 << QStringLiteral("\uFEFFok");
         QTest::newRow("UTF-16, little-endian mark") << QByteArray("\xFF\xFEo\0k\0", 6) << TextEncoding::UTF16 << "ok";
         QTest::newRow("UTF-16, big-endian mark") << QByteArray("\xFE\xFF\0o\0k", 6) << TextEncoding::UTF16 << "ok";
         QTest::newRow("UTF-16 without mark is big-endian") << QByteArray("\0o\0k", 4) << TextEncoding::UTF16 << "ok";
@@ -72,6 +73,9 @@ private slots:
         QTest::newRow("byte Windows-1252 lacks") << QByteArray("ab\x81") << TextEncoding::WindowsLatin1
                                                  << "byte 0x81 at offset 2 is not valid Windows-1252";
         QTest::newRow("invalid UTF-8") << QByteArray("\xEF\xBB\xBFok\xFF") << TextEncoding::UTF8 << "byte 0xff at offset 5 is not valid UTF-8";
+        QTest::newRow("UTF-8 surrogate") << QByteArray("ok\xED\xA0\x80") << TextEncoding::UTF8 << "byte 0xed at offset 2 is not valid UTF-8";
+        QTest::newRow("UTF-8 overlong") << QByteArray("ok\xC0\xAF") << TextEncoding::UTF8 << "byte 0xc0 at offset 2 is not valid UTF-8";
+        QTest::newRow("UTF-8 past U+10FFFF") << QByteArray("ok\xF4\x90\x80\x80") << TextEncoding::UTF8 << "byte 0xf4 at offset 2 is not valid UTF-8";
         QTest::newRow("UTF-8 cut short") << QByteArray("caf\xC3") << TextEncoding::UTF8 << "UTF-8 text ends in the middle of a character";
         QTest::newRow("odd UTF-16") << QByteArray("\0o\0", 3) << TextEncoding::UTF16 << "UTF-16 text ends in the middle of a character";
         QTest::newRow("lone surrogate") << QByteArray("\0a\xDC\0", 4) << TextEncoding::UTF16BigEndian

@@ -210,12 +210,21 @@ bool QCKPerson::setImageData(const QByteArray &data)
 
 QString QCKPerson::vCardRepresentationAsString() const
 {
-    return QCKVCardWriter::vCard(*this, false);
+    QByteArray out;
+    QCKVCardWriter::append(*this, false, out);
+    return QString::fromUtf8(out);
 }
 
 QString QCKPerson::vCardRepresentationAsStringWithNote() const
 {
-    return QCKVCardWriter::vCard(*this, true);
+    QByteArray out;
+    QCKVCardWriter::append(*this, true, out);
+    return QString::fromUtf8(out);
+}
+
+void QCKPerson::appendVCardRepresentation(QByteArray &out, bool withNote) const
+{
+    QCKVCardWriter::append(*this, withNote, out);
 }
 
 QList<QCKPersonPtr> QCKPerson::peopleFromVCardData(const QByteArray &data)

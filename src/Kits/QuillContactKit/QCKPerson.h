@@ -65,6 +65,8 @@ public:
     // The person as a vCard 3.0 (QCKVCardWriter), with or without the note.
     QString vCardRepresentationAsString() const;
     QString vCardRepresentationAsStringWithNote() const;
+    // The same appended to `out` as UTF-8 bytes, as files and drags hold them.
+    void appendVCardRepresentation(QByteArray &out, bool withNote) const;
     // New persons, in no store, for the cards of vCard data (QCKVCardReader); every problem met
     // is logged as one line "QCKPerson: peopleFromVCardData: …".
     static QList<QCKPersonPtr> peopleFromVCardData(const QByteArray &data);

@@ -1008,6 +1008,162 @@ QCKPersonPtr QCKRecordCodec::person(const AddressBookRow &columns, StoredForm &s
     return person;
 }
 
+namespace {
+
+// Stored names are the program's property names, all ASCII.
+bool sameName(QByteArrayView stored, const QString &name)
+{
+    if (stored.size() != name.size())
+        return false;
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        if (char16_t(quint8(stored[i])) != name[i].unicode())
+            return false;
+    }
+    return true;
+}
+
+// A stored text at `p` (checked when read), moving `p` past it.
+QByteArrayView storedBytes(const char *&p, const char *end)
+{
+    quint64 n = 0;
+    p = varintEnd(p, end, &n);
+    const QByteArrayView bytes(p, qsizetype(n));
+    p += n;
+    return bytes;
+}
+
+} // namespace
+
+QCKRecordCodec::StoredValues::StoredValues(const QCKRecord &record)
+{
+    QByteArrayView packed;
+    {
+        QMutexLocker lock(&record.m_mutex);
+        if (!record.m_packed.isNull()) {
+            m_block = record.m_packed.block;
+            packed = record.m_packed.bytes;
+        } else {
+            Writer out(m_own);
+            out.byte(FormatVersion);
+            qsizetype stored = 0;
+            for (const QCKRecord::Property &property : record.m_properties)
+                stored += isColumn(property.name) ? 0 : 1;
+            out.varint(quint64(stored));
+            for (const QCKRecord::Property &property : record.m_properties) {
+                if (isColumn(property.name))
+                    continue;
+                out.text(property.name);
+                out.value(property.value);
+            }
+            packed = QByteArrayView(m_own.data(), qsizetype(m_own.size()));
+        }
+    }
+    // Checked when read or just written: walked without checks.
+    const char *p = packed.data();
+    m_end = p + packed.size();
+    quint64 n = 0;
+    if (p == m_end || *p++ != FormatVersion || !(p = countEnd(p, m_end, &n)))
+        return;
+    for (; n && p; --n) {
+        const QByteArrayView name = storedBytes(p, m_end);
+        m_values.append({name, p});
+        p = valueEnd(p, m_end, false, false);
+    }
+}
+
+const char *QCKRecordCodec::StoredValues::find(const QString &property, quint8 tag) const
+{
+    for (const auto &[name, value] : m_values) {
+        if (sameName(name, property))
+            return quint8(*value) == tag ? value + 1 : nullptr;
+    }
+    return nullptr;
+}
+
+QByteArrayView QCKRecordCodec::StoredValues::text(const QString &property) const
+{
+    const char *p = find(property, Text);
+    return p ? storedBytes(p, m_end) : QByteArrayView();
+}
+
+QByteArrayView QCKRecordCodec::StoredValues::data(const QString &property) const
+{
+    const char *p = find(property, Data);
+    return p ? storedBytes(p, m_end) : QByteArrayView();
+}
+
+std::optional<qint64> QCKRecordCodec::StoredValues::date(const QString &property) const
+{
+    const char *p = find(property, Date);
+    if (!p)
+        return std::nullopt;
+    quint64 raw = 0;
+    varintEnd(p, m_end, &raw);
+    return qint64(raw >> 1) ^ -qint64(raw & 1);
+}
+
+QByteArrayView QCKRecordCodec::StoredValues::entries(const QString &property, Entries *entries) const
+{
+    entries->clear();
+    const char *p = find(property, Multi);
+    if (!p)
+        return {};
+    const QByteArrayView primary = storedBytes(p, m_end);
+    quint64 n = 0;
+    p = varintEnd(p, m_end, &n);
+    for (; n; --n) {
+        Entry entry;
+        entry.identifier = storedBytes(p, m_end);
+        entry.label = storedBytes(p, m_end);
+        const char *value = p + 1;
+        switch (quint8(*p)) {
+        case Text:
+            entry.text = storedBytes(value, m_end);
+            break;
+        case Date: {
+            quint64 raw = 0;
+            varintEnd(value, m_end, &raw);
+            entry.date = qint64(raw >> 1) ^ -qint64(raw & 1);
+            break;
+        }
+        case Dictionary:
+            entry.dictionary = QByteArrayView(value, valueEnd(p, m_end, true, false));
+            break;
+        default:
+            break;
+        }
+        p = valueEnd(p, m_end, true, false);
+        entries->append(entry);
+    }
+    return primary;
+}
+
+QByteArrayView QCKRecordCodec::StoredValues::member(const Entry &entry, const QString &key)
+{
+    if (entry.dictionary.isEmpty())
+        return {};
+    const char *p = entry.dictionary.data();
+    const char *const end = p + entry.dictionary.size();
+    quint64 n = 0;
+    p = varintEnd(p, end, &n);
+    for (; n; --n) {
+        const QByteArrayView name = storedBytes(p, end);
+        const bool found = sameName(name, key);
+        if (quint8(*p) == Text) {
+            const char *value = p + 1;
+            const QByteArrayView text = storedBytes(value, end);
+            if (found)
+                return text;
+            p = value;
+        } else {
+            if (found)
+                return {};
+            p = valueEnd(p, end, false, true);
+        }
+    }
+    return {};
+}
+
 void QCKRecordCodec::appendStoredEntry(QCKMultiValue &multi, const QString &identifier, const QString &label, const QVariant &value)
 {
     multi.appendEntry(identifier, label, value);

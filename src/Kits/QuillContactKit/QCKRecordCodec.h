@@ -76,6 +76,43 @@ public:
     // absent) and the properties written in `stored`, which is then empty again.
     QCKPersonPtr person(const AddressBookRow &columns, StoredForm &stored);
 
+    // A person's values other than the columns, read in place for writers of other formats
+    // (vCards): nothing is decoded into a value, texts are the UTF-8 bytes of the stored form. A
+    // person whose values were decoded (changed since read) is written into a stored form first.
+    class StoredValues
+    {
+    public:
+        struct Entry
+        {
+            QByteArrayView identifier;
+            QByteArrayView label;
+            QByteArrayView text;        // a text entry
+            std::optional<qint64> date; // a date entry, ms since the epoch
+            QByteArrayView dictionary;  // a dictionary entry: its members, read by member()
+        };
+        using Entries = QVarLengthArray<Entry, 8>;
+
+        explicit StoredValues(const QCKRecord &record);
+        StoredValues(const StoredValues &) = delete;
+        StoredValues &operator=(const StoredValues &) = delete;
+        // Empty when absent or of another type.
+        QByteArrayView text(const QString &property) const;
+        QByteArrayView data(const QString &property) const;
+        std::optional<qint64> date(const QString &property) const;
+        // A list's entries, and the identifier of its primary one.
+        QByteArrayView entries(const QString &property, Entries *entries) const;
+        // A text member of a dictionary entry, empty when absent.
+        static QByteArrayView member(const Entry &entry, const QString &key);
+
+    private:
+        const char *find(const QString &property, quint8 tag) const;
+
+        std::shared_ptr<const char[]> m_block; // what the stored form lives in
+        std::string m_own;                     // or the form written for a decoded person
+        const char *m_end = nullptr;
+        QVarLengthArray<std::pair<QByteArrayView, const char *>, 24> m_values; // name, value (after its tag)
+    };
+
     // Multi-values become dictionaries holding their entries; every other value stays as it is.
     static QVariant plainValue(const QVariant &value);
     // Every property of the record in plain form.

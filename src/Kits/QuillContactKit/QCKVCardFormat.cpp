@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace QCKVCard {
 
 namespace {
@@ -78,12 +80,12 @@ QString labelForTypes(EntryKind kind, const QVarLengthArray<QByteArray, 4> &type
     return kABOtherLabel;
 }
 
-std::optional<QList<QByteArray>> typesForLabel(EntryKind kind, const QString &label)
+std::optional<QList<QByteArray>> typesForLabel(EntryKind kind, QAnyStringView label)
 {
-    if (label == kABOtherLabel)
+    if (QAnyStringView::equal(label, kABOtherLabel))
         return QList<QByteArray>();
     for (const LabelTypes &entry : labelsOf(kind)) {
-        if (*entry.label == label)
+        if (QAnyStringView::equal(*entry.label, label))
             return entry.types;
     }
     return std::nullopt;
@@ -97,9 +99,10 @@ QString labelFromABLabel(const QString &value)
     return label;
 }
 
-QString abLabelForLabel(const QString &label)
+bool isStandardLabel(QAnyStringView label)
 {
-    return standardLabels().contains(label) ? QStringLiteral("_$!<") + label + QStringLiteral(">!$_") : label;
+    const QStringList &labels = standardLabels();
+    return std::any_of(labels.cbegin(), labels.cend(), [&](const QString &standard) { return QAnyStringView::equal(standard, label); });
 }
 
 std::optional<QDateTime> dateFromText(QStringView text)
@@ -154,28 +157,6 @@ QByteArray imageType(const QByteArray &data)
     if (data.startsWith("II*") || data.startsWith(QByteArray("MM\0*", 4)))
         return "TIFF";
     return {};
-}
-
-QString escapedText(const QString &text)
-{
-    QString escaped;
-    escaped.reserve(text.size() + 8);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        switch (c.unicode()) {
-        case '\\': escaped += QLatin1String("\\\\"); break;
-        case ',': escaped += QLatin1String("\\,"); break;
-        case ';': escaped += QLatin1String("\\;"); break;
-        case '\r':
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            escaped += QLatin1String("\\n");
-            break;
-        case '\n': escaped += QLatin1String("\\n"); break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
 }
 
 const QList<InstantService> &instantServices()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -10,7 +11,7 @@
 #include <optional>
 
 // What the vCard reader and writer share: how entry labels travel as TYPE parameters or as
-// "X-ABLabel" lines, the date forms, text escaping and the instant-messaging properties.
+// "X-ABLabel" lines, the date forms and the instant-messaging properties.
 namespace QCKVCard {
 
 // The year of a date written without one ("--0203"): a year no one is born in.
@@ -26,12 +27,12 @@ enum class EntryKind { Email, Phone, Address, Instant };
 QString labelForTypes(EntryKind kind, const QVarLengthArray<QByteArray, 4> &types);
 // The TYPE values that carry `label` (none for kABOtherLabel); nothing when only an "X-ABLabel"
 // line can carry it.
-std::optional<QList<QByteArray>> typesForLabel(EntryKind kind, const QString &label);
+std::optional<QList<QByteArray>> typesForLabel(EntryKind kind, QAnyStringView label);
 
-// The label an "X-ABLabel" value names ("_$!<Spouse>!$_" → kABSpouseLabel, custom text as is),
-// and the value that names a label.
+// The label an "X-ABLabel" value names ("_$!<Spouse>!$_" → kABSpouseLabel, custom text as is).
 QString labelFromABLabel(const QString &value);
-QString abLabelForLabel(const QString &label);
+// Whether a label is one of the address book's own, that "X-ABLabel" writes "_$!<Name>!$_".
+bool isStandardLabel(QAnyStringView label);
 
 // A date written "1980-03-22", "19800322", "1980-03-22T10:00:00Z", "--0322" or "--03-22", as
 // the address book keeps dates without a time: noon UTC of that day (year 1604 when none is
@@ -42,9 +43,6 @@ QString textForDate(const QDateTime &date);
 
 // The type of a picture by its first bytes: "JPEG", "PNG", "GIF", "TIFF", or empty.
 QByteArray imageType(const QByteArray &data);
-
-// Text with \, ; , and line breaks escaped as vCard 3.0 writes them.
-QString escapedText(const QString &text);
 
 // The properties of instant-messaging accounts and the names they have in vCards.
 struct InstantService

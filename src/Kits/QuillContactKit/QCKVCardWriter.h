@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QByteArray>
 
 class QCKPerson;
 
@@ -9,9 +9,11 @@ class QCKPerson;
 // base64. Labels travel as TYPE parameters where vCard has one for them, otherwise in an
 // "itemN" group with an "X-ABLabel" line ("_$!<Spouse>!$_" for the address book's own labels);
 // the primary entry of a list of several carries PREF. The lines the reader kept
-// (kQCKVCardExtrasProperty) are written back as they came.
+// (kQCKVCardExtrasProperty) are written back as they came. A person just read keeps its values
+// packed: they are written from there.
 class QCKVCardWriter
 {
 public:
-    static QString vCard(const QCKPerson &person, bool withNote);
+    // Appends the card's bytes to `out`.
+    static void append(const QCKPerson &person, bool withNote, QByteArray &out);
 };

@@ -61,15 +61,40 @@ CsvText CsvTextReader::parse(const QString &text)
         Log::line(QStringLiteral("CsvTextReader: *** linux end of lines ***"));
         break;
     }
+    // Records and cells in one walk: a line end ends the record before it, so the one at the end
+    // of the file starts no record; other line-end characters stay inside cells.
     CsvText result;
-    QStringList lines = text.split(separator);
-    // A line end ends the line before it: the one at the end of the file starts no record.
-    if (lines.size() > 1 && lines.last().isEmpty())
-        lines.removeLast();
-    result.rows.reserve(lines.size());
-    for (const QString &line : lines) {
-        result.rows.append(line.split(QLatin1Char('\t')));
-        result.columnCount = std::max(result.columnCount, int(result.rows.last().size()));
+    const char16_t lineEnd = separator.front().unicode();
+    const bool pair = separator.size() == 2;
+    const QChar *const begin = text.constData();
+    const QChar *const end = begin + text.size();
+    const QChar *cell = begin;
+    QStringList row;
+    const auto takeCell = [&](const QChar *at) { row.append(QString(cell, at - cell)); };
+    const auto takeRow = [&] {
+        result.columnCount = std::max(result.columnCount, int(row.size()));
+        const qsizetype width = row.size();
+        result.rows.append(std::move(row));
+        row = QStringList();
+        row.reserve(width);
+    };
+    for (const QChar *p = begin;; ++p) {
+        if (p == end) {
+            takeCell(p);
+            takeRow();
+            break;
+        }
+        if (p->unicode() == u'\t') {
+            takeCell(p);
+            cell = p + 1;
+        } else if (p->unicode() == lineEnd && (!pair || (p + 1 != end && p[1].unicode() == u'\n'))) {
+            takeCell(p);
+            takeRow();
+            p += separator.size() - 1;
+            cell = p + 1;
+            if (cell == end)
+                break;
+        }
     }
     return result;
 }

@@ -197,6 +197,49 @@ private slots:
         }
     }
 
+    // A person just read is written from its packed values: the same text as once its values are
+    // decoded (a first read of a stored value decodes them all).
+    void packedAndDecodedWriteAlike_data()
+    {
+        QTest::addColumn<QByteArray>("cards");
+        for (const char *name : {"phone-v21-quoted-printable.vcf", "addressbook-v30-itemgroups.vcf", "contacts-v40.vcf"}) {
+            QFile file(fixture(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QTest::newRow(name) << file.readAll();
+        }
+        // Lines of 75 and 76 octets, and lines whose 75th octet falls inside a character of two,
+        // three and four octets, in each kind of value.
+        const QByteArray e = "\xC3\xA9", euro = "\xE2\x82\xAC", clef = "\xF0\x9D\x84\x9E";
+        QTest::newRow("folds") << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann\r\nTITLE:" + QByteArray(69, 't')
+                                      + "\r\nNICKNAME:" + QByteArray(67, 'n') + "\r\nNOTE:" + QByteArray(69, 'a') + e + "z\r\n"
+                                      + "item1.EMAIL;TYPE=INTERNET:" + QByteArray(48, 'm') + euro + "@x.example\r\n"
+                                      + "item1.X-ABLabel:" + QByteArray(58, 'l') + clef + "\r\n"
+                                      + "ADR;TYPE=HOME:;;" + QByteArray(56, 's') + euro + euro + ";City;;;\r\n"
+                                      + "X-ODD:" + QByteArray(68, 'o') + clef + "\r\nEND:VCARD\r\n";
+    }
+
+    void packedAndDecodedWriteAlike()
+    {
+        QFETCH(QByteArray, cards);
+        const QList<QCKPersonPtr> people = QCKVCardReader::read(cards).people;
+        QVERIFY(!people.isEmpty());
+        for (const QCKPersonPtr &person : people) {
+            const QString packed = person->vCardRepresentationAsStringWithNote();
+            person->valueForProperty(kABNoteProperty);
+            QCOMPARE(person->vCardRepresentationAsStringWithNote(), packed);
+            for (const QString &line : packed.split(QStringLiteral("\r\n"))) {
+                QVERIFY2(line.toUtf8().size() <= 75, qPrintable(line));
+                QVERIFY2(!line.contains(QChar::ReplacementCharacter), qPrintable(line));
+            }
+        }
+        if (QByteArrayView(QTest::currentDataTag()) != "folds")
+            return;
+        const QString text = people.first()->vCardRepresentationAsStringWithNote();
+        QVERIFY(text.contains(QStringLiteral("\r\nTITLE:") + QString(69, u't') + QStringLiteral("\r\n")));
+        QVERIFY(text.contains(QStringLiteral("\r\nNICKNAME:") + QString(66, u'n') + QStringLiteral("\r\n n\r\n")));
+        QVERIFY(text.contains(QStringLiteral("\r\nNOTE:") + QString(69, u'a') + QStringLiteral("\r\n \u00E9z\r\n")));
+    }
+
     // Cards the fuzz target found that did not come back the same through the writer.
     void oddCardsComeBackWhole_data()
     {

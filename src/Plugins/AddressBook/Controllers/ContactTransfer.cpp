@@ -116,10 +116,10 @@ QByteArray vCardData(const QMimeData *data)
 
 QByteArray vCardText(const QList<QCKPersonPtr> &persons, bool notes)
 {
-    QString text;
+    QByteArray text;
     for (const QCKPersonPtr &person : persons)
-        text += notes ? person->vCardRepresentationAsStringWithNote() : person->vCardRepresentationAsString();
-    return text.toUtf8();
+        person->appendVCardRepresentation(text, notes);
+    return text;
 }
 
 QString plainText(const QList<QCKPersonPtr> &persons)

@@ -621,7 +621,7 @@ std::optional<QByteArray> QABAddressBookController::exportData(const QList<QCKPe
         for (const QCKPersonPtr &person : persons) {
             if (cancelled && cancelled())
                 return std::nullopt;
-            data += (notes ? person->vCardRepresentationAsStringWithNote() : person->vCardRepresentationAsString()).toUtf8();
+            person->appendVCardRepresentation(data, notes);
         }
         return data;
     }

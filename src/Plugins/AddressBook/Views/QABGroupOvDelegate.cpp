@@ -385,11 +385,11 @@ QString QABGroupOvDelegate::writePromisedFile(const QString &uid, const QDir &fo
     if (!group)
         return {};
     const bool notes = UserDefaults::standardUserDefaults()->boolForKey(QStringLiteral("ExportNotes"));
-    QString text;
+    QByteArray text;
     for (const QCKPersonPtr &member : group->members())
-        text += notes ? member->vCardRepresentationAsStringWithNote() : member->vCardRepresentationAsString();
+        member->appendVCardRepresentation(text, notes);
     const QString name = promisedFileName(folder);
-    if (const Status written = AtomicFile::write(folder.filePath(name), text.toUtf8(), AtomicFile::Access::Shared);
+    if (const Status written = AtomicFile::write(folder.filePath(name), text, AtomicFile::Access::Shared);
         !written)
         Log::line(QStringLiteral("QABGroupOvDelegate: %@"), written.error());
     return name;
