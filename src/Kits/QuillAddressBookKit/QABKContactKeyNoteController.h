@@ -23,7 +23,6 @@ class QABKContactForm;
 class QAction;
 class QLabel;
 class QMenu;
-class QPushButton;
 class QStackedWidget;
 class QTKOutlineView;
 class QToolButton;

@@ -5,24 +5,15 @@
 #include "Kits/QuillToolKit/QTKItemWindowController.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 
-#include <QImage>
 #include <QObject>
 #include <QString>
 
-#include <functional>
-#include <optional>
-
 class HtmlView;
-class QAction;
 class QCheckBox;
 class QCLKTaskDocumentProtocol;
 class QComboBox;
-class QLabel;
 class QLineEdit;
-class QMenu;
 class QPlainTextEdit;
-class QPushButton;
-class QSlider;
 class QSpinBox;
 class QStackedWidget;
 class QToolButton;

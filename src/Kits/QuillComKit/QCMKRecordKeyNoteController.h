@@ -4,24 +4,16 @@
 #include "Platform/Expected.h"
 #include "Kits/QuillToolKit/QTKItemWindowController.h"
 
-#include <QImage>
 #include <QObject>
 #include <QString>
 
-#include <functional>
-#include <optional>
-
-class QAction;
 class QComboBox;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QMenu;
 class QPlainTextEdit;
-class QPushButton;
 class QSpinBox;
-class QToolButton;
 class QWidget;
 
 // The window of one communication record: its origin line, category button and Edit button,

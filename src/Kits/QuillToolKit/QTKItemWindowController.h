@@ -3,6 +3,7 @@
 #include "Platform/Gui/ItemWindow.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QObject>
 #include <QString>
 
@@ -11,7 +12,6 @@
 
 class QAction;
 class QHBoxLayout;
-class QImage;
 class QLabel;
 class QMenu;
 class QPushButton;

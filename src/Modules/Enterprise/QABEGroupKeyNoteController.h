@@ -6,14 +6,8 @@
 #include <QObject>
 #include <QRect>
 
-#include <functional>
-#include <optional>
-
 class HtmlView;
 class QABEGroupEditionController;
-class QAction;
-class QLabel;
-class QMenu;
 class QStackedWidget;
 class QTKNavigationBar;
 class QToolButton;
