@@ -12,7 +12,6 @@
 #include "Kits/QuillMapKit/MapController.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
 #include "Platform/ClassRegistry.h"
-#include "Platform/Gui/Alert.h"
 #include "Platform/Gui/ItemWindow.h"
 #include "Platform/Gui/HtmlView.h"
 
@@ -35,89 +34,49 @@ ContactTemplates *cardTemplates()
 
 } // namespace
 
-QABKContactKeyNoteController::QABKContactKeyNoteController(const QString &, bool readOnly) : m_readOnly(readOnly)
+QABKContactKeyNoteController::QABKContactKeyNoteController(const QString &, bool readOnly)
+    : QTKItemWindowController(readOnly)
 {
     buildWindow();
 }
 
 QABKContactKeyNoteController::~QABKContactKeyNoteController()
 {
-    delete m_window;
-}
-
-QWidget *QABKContactKeyNoteController::contactWindow() const
-{
-    return m_window;
+    // The map controller and the summary's data source go after the views they serve.
+    deleteWindow();
 }
 
 void QABKContactKeyNoteController::buildWindow()
 {
-    ItemWindow::Question question{QABKLabels::text("Do you want to save the changes you made to this contact?"),
-                                  QABKLabels::text("Your changes will be lost if you don't save them."),
-                                  QABKLabels::text("Save"), QABKLabels::text("Cancel"), QABKLabels::text("Don't Save")};
-    ItemWindow::Hooks hooks;
-    hooks.isEdited = [this] { return isEdited(); };
-    hooks.closingUnedited = [this] {
-        if (isEditing() && m_person)
-            m_form->loadFromContact(*m_person);
-        m_pages->setCurrentIndex(0);
-        updateMode();
-    };
-    hooks.save = [this] { return bool(saveContact()); };
-    hooks.discard = [this] { cancelEditing(); };
-    hooks.keepOpen = [this] { emit closeCancelled(this); };
-    hooks.willClose = [this] { emit windowWillClose(this); };
-    m_window = new ItemWindow(std::move(question), std::move(hooks));
-    m_window->setObjectName(QStringLiteral("QABKContactWindow"));
-    m_window->setWindowIcon(QABKLabels::icon(QStringLiteral("contact-new")));
-    auto *layout = new QVBoxLayout(m_window);
+    buildFrame({.question = {QABKLabels::text("Do you want to save the changes you made to this contact?"),
+                             QABKLabels::text("Your changes will be lost if you don't save them."),
+                             QABKLabels::text("Save"), QABKLabels::text("Cancel"), QABKLabels::text("Don't Save")},
+                .objectName = QStringLiteral("QABKContactWindow"),
+                .categoryToolTip = QABKLabels::text("Category"),
+                .editText = QABKLabels::text("Edit"),
+                .editToolTip = QABKLabels::text("Edit Contact (Ctrl+E)"),
+                .editAccessibleName = QABKLabels::text("Edit"),
+                .editFallbackIcon = QABKLabels::icon(QStringLiteral("EditNormal")),
+                .editToggles = true,
+                .escapeKeepsEdits = false});
+    ItemWindow *window = itemWindow();
+    window->setWindowIcon(QABKLabels::icon(QStringLiteral("contact-new")));
+    auto *layout = new QVBoxLayout(window);
 
-    auto *bar = new QHBoxLayout;
-    m_originImage = new QLabel(m_window);
-    m_originImage->setFixedSize(16, 16);
-    m_originText = new QLabel(m_window);
-    m_buddyStatus = new QLabel(m_window);
-    m_labelButton = new QToolButton(m_window);
-    m_labelButton->setPopupMode(QToolButton::InstantPopup);
-    m_labelButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_labelButton->setToolTip(QABKLabels::text("Category"));
-    m_labelButton->setAccessibleName(m_labelButton->toolTip());
-    m_labelButton->setFocusPolicy(Qt::StrongFocus);
-    m_templateButton = new QToolButton(m_window);
+    m_buddyStatus = new QLabel(window);
+    m_templateButton = new QToolButton(window);
     m_templateButton->setPopupMode(QToolButton::InstantPopup);
     m_templateButton->setText(QABKLabels::text("Card"));
     m_templateButton->setToolTip(QABKLabels::text("What the card shows"));
     m_templateButton->setAccessibleName(m_templateButton->toolTip());
     m_templateButton->setFocusPolicy(Qt::StrongFocus);
-    m_labelMenuButton.emplace(m_labelButton, m_window);
-    m_templateMenuButton.emplace(m_templateButton, m_window);
+    m_templateMenuButton.emplace(m_templateButton, window);
     m_templateMenuButton->setTarget(this);
     m_templateMenuButton->setAction([this](QAction *item) { templateItemChosen(item); });
-    m_editButton = new QToolButton(m_window);
-    m_editButton->setIcon(QIcon::fromTheme(QStringLiteral("document-edit"), QABKLabels::icon(QStringLiteral("EditNormal"))));
-    m_editButton->setText(QABKLabels::text("Edit"));
-    m_editButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_editButton->setToolTip(QABKLabels::text("Edit Contact (Ctrl+E)"));
-    m_editButton->setAccessibleName(QABKLabels::text("Edit"));
-    m_editButton->setCheckable(true);
-    m_editButton->setFocusPolicy(Qt::StrongFocus);
-    connect(m_editButton, &QToolButton::clicked, this, [this] {
-        if (isEditing())
-            (void)saveContact();
-        else
-            editContact(nullptr);
-        updateMode();
-    });
-    bar->addWidget(m_originImage);
-    bar->addWidget(m_originText);
-    bar->addWidget(m_buddyStatus);
-    bar->addStretch(1);
-    bar->addWidget(m_labelButton);
-    bar->addWidget(m_templateButton);
-    bar->addWidget(m_editButton);
-    layout->addLayout(bar);
+    QWidget::setTabOrder(labelButton(), m_templateButton);
+    layout->addLayout(originBar({m_buddyStatus}, {labelButton(), m_templateButton}));
 
-    m_pages = new QStackedWidget(m_window);
+    m_pages = new QStackedWidget(window);
     auto *viewPage = new QSplitter(Qt::Horizontal, m_pages);
     auto *cardAndMap = new QSplitter(Qt::Vertical, viewPage);
     cardAndMap->setChildrenCollapsible(false);
@@ -172,32 +131,12 @@ void QABKContactKeyNoteController::buildWindow()
     connect(m_form, &QABKContactForm::edited, this, [this] { setDocumentEdited(true); });
     layout->addWidget(m_pages, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancelButton = new QPushButton(QABKLabels::text("Cancel"), m_window);
-    m_saveButton = new QPushButton(QIcon::fromTheme(QStringLiteral("document-save")), QABKLabels::text("Save"), m_window);
-    m_saveButton->setDefault(true);
-    connect(m_cancelButton, &QPushButton::clicked, this, &QABKContactKeyNoteController::cancelEditing);
-    connect(m_saveButton, &QPushButton::clicked, this, [this] { (void)saveContact(); });
-    buttons->addWidget(m_cancelButton);
-    buttons->addWidget(m_saveButton);
-    layout->addLayout(buttons);
+    layout->addLayout(saveBar(QABKLabels::text("Cancel"), QABKLabels::text("Save")));
 
-    m_window->addEditingShortcuts([this] { editContact(nullptr); },
-                                  [this] {
-                                      if (isEditing())
-                                          (void)saveContact();
-                                  },
-                                  [this] {
-                                      if (isEditing())
-                                          cancelEditing();
-                                  });
-
-    m_labelButton->setVisible(!m_readOnly);
-    m_templateButton->setVisible(!m_readOnly);
-    m_editButton->setVisible(!m_readOnly);
+    labelButton()->setVisible(!isReadOnly());
+    m_templateButton->setVisible(!isReadOnly());
     showSummary(false);
-    m_window->resize(640, 560);
+    window->resize(640, 560);
     updateMode();
 }
 
@@ -219,7 +158,7 @@ void QABKContactKeyNoteController::setDisplayedContact(const QCKPersonPtr &perso
 
 void QABKContactKeyNoteController::editContact(QObject *)
 {
-    if (m_readOnly || !m_person || isEditing())
+    if (isReadOnly() || !m_person || isEditing())
         return;
     m_form->loadFromContact(*m_person);
     m_pages->setCurrentWidget(m_form);
@@ -258,6 +197,14 @@ Status QABKContactKeyNoteController::saveContact()
     return saved;
 }
 
+void QABKContactKeyNoteController::closingUnedited()
+{
+    if (isEditing() && m_person)
+        m_form->loadFromContact(*m_person);
+    m_pages->setCurrentIndex(0);
+    updateMode();
+}
+
 void QABKContactKeyNoteController::cancelEditing()
 {
     if (!isEditing())
@@ -272,41 +219,9 @@ void QABKContactKeyNoteController::cancelEditing()
         m_delegate->unsaveDocument(this);
 }
 
-bool QABKContactKeyNoteController::isEdited() const
-{
-    return m_edited;
-}
-
-void QABKContactKeyNoteController::setDocumentEdited(bool edited)
-{
-    m_edited = edited;
-    m_window->setWindowModified(edited);
-}
-
 void QABKContactKeyNoteController::setOriginStringWithPicture(const QString &origin, const QImage &picture)
 {
-    m_originText->setText(origin);
-    ItemWindow::showOriginPicture(m_originImage, picture);
-}
-
-void QABKContactKeyNoteController::setOriginWithStringWithPicture(const QString &, const QString &origin, const QImage &picture)
-{
-    setOriginStringWithPicture(origin, picture);
-}
-
-QString QABKContactKeyNoteController::originString() const
-{
-    return m_originText->text();
-}
-
-void QABKContactKeyNoteController::setMenuForLabelButton(QMenu *menu)
-{
-    m_labelMenuButton->setMenu(menu);
-}
-
-void QABKContactKeyNoteController::changeLabelWithValue(const QString &name)
-{
-    m_labelButton->setText(name);
+    setOriginWithStringWithPicture(QString(), origin, picture);
 }
 
 void QABKContactKeyNoteController::setMenuForTemplateButton(QMenu *menu)
@@ -325,8 +240,8 @@ void QABKContactKeyNoteController::reloadContactWebView()
     Q_UNUSED(cacheMade);
     QStringList properties = cardProperties();
     properties.append(QStringLiteral("withMapLinks"));
-    m_person->createHtmlDisplayStringWithSharingWithReadOnlyWithProperties(false, m_readOnly, properties);
-    const QUrl url = m_readOnly ? m_person->personURLTrashed() : m_person->personURL();
+    m_person->createHtmlDisplayStringWithSharingWithReadOnlyWithProperties(false, isReadOnly(), properties);
+    const QUrl url = isReadOnly() ? m_person->personURLTrashed() : m_person->personURL();
     if (!m_cardView->showFile(url.toLocalFile()))
         m_cardView->setPlainText(m_person->displayName());
 }
@@ -395,10 +310,7 @@ void QABKContactKeyNoteController::changeBuddyStatus(const QString &accountName)
 
 void QABKContactKeyNoteController::updateMode()
 {
-    const bool editing = isEditing();
-    m_editButton->setChecked(editing);
-    m_saveButton->setVisible(editing);
-    m_cancelButton->setVisible(editing);
+    updateEditButtons();
 }
 
 void QABKContactKeyNoteController::updateTitle()
@@ -406,13 +318,10 @@ void QABKContactKeyNoteController::updateTitle()
     QString name = m_person ? m_person->displayName() : QString();
     if (name.isEmpty())
         name = QABKLabels::text("No Name");
-    m_window->setWindowTitle(name + QStringLiteral("[*]"));
+    setWindowTitleText(name);
 }
 
 void QABKContactKeyNoteController::showError(const QString &message)
 {
-    Alert alert;
-    alert.title = QABKLabels::text("The contact cannot be saved.");
-    alert.message = message;
-    alert.begin(m_window);
+    tellProblem(QABKLabels::text("The contact cannot be saved."), message);
 }

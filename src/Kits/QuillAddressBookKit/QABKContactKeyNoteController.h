@@ -4,7 +4,7 @@
 #include "Kits/QuillAddressBookKit/QABKSLOutlineViewTreeDelegate.h"
 #include "QuillFoundationKit/QFKNode.h"
 #include "Platform/Expected.h"
-#include "Platform/Gui/ItemWindow.h"
+#include "Kits/QuillToolKit/QTKItemWindowController.h"
 
 #include <QImage>
 #include <QList>
@@ -23,7 +23,6 @@ class QABKContactForm;
 class QAction;
 class QLabel;
 class QMenu;
-class QPushButton;
 class QStackedWidget;
 class QTKOutlineView;
 class QToolButton;
@@ -43,10 +42,7 @@ class QWidget;
 // Edit mode ends with Save (the form is written into the person, then the document delegate's
 // saveDocument) or Cancel (the card shows the person unchanged, then unsaveDocument). A window
 // closed with unsaved edits asks first. A read-only window offers no editing.
-//
-// The controller owns its window. It emits windowWillClose when the window closes; whoever owns
-// the controller deletes it later (deleteLater), not from that signal.
-class QABKContactKeyNoteController : public QObject
+class QABKContactKeyNoteController : public QTKItemWindowController
 {
     Q_OBJECT
 
@@ -55,8 +51,7 @@ public:
     QABKContactKeyNoteController(const QString &bundlePath, bool readOnly);
     ~QABKContactKeyNoteController() override;
 
-    QWidget *contactWindow() const;
-    bool isReadOnly() const { return m_readOnly; }
+    QWidget *contactWindow() const { return itemWindow(); }
 
     void setDocumentDelegate(QABKContactDocumentProtocol *delegate) { m_delegate = delegate; }
     QABKContactDocumentProtocol *documentDelegate() const { return m_delegate; }
@@ -76,21 +71,9 @@ public:
     void cancelEditing();
 
     // The window's unsaved-edits mark.
-    bool isEdited() const;
-    void setDocumentEdited(bool edited);
+    bool isEdited() const { return isDocumentEdited(); }
 
     void setOriginStringWithPicture(const QString &origin, const QImage &picture);
-    void setOriginWithStringWithPicture(const QString &mode, const QString &origin, const QImage &picture);
-    QString originString() const;
-
-    // The category button: its menu (one without a parent becomes the window's), the text it shows, what runs when an item is chosen (while
-    // `target` lives) and who is told just before the menu opens.
-    void setMenuForLabelButton(QMenu *menu);
-    void setTargetForLabelButton(QObject *target) { m_labelMenuButton->setTarget(target); }
-    void setActionForLabelButton(std::function<void(QAction *chosen)> action) { m_labelMenuButton->setAction(std::move(action)); }
-    void setObserverForLabelButton(std::function<void(QToolButton *button)> observer) { m_labelMenuButton->setObserver(std::move(observer)); }
-    void changeLabelWithValue(const QString &name);
-    QToolButton *labelButton() const { return m_labelButton; }
 
     // The card-template button: its menu and who is told just before it opens. A chosen item
     // toggles its group in the contact's template.
@@ -114,18 +97,19 @@ public:
     // For tests and subclasses.
     QABKContactForm *form() const { return m_form; }
     HtmlView *cardView() const { return m_cardView; }
-    QToolButton *editButton() const { return m_editButton; }
-    QPushButton *saveButton() const { return m_saveButton; }
-    QPushButton *cancelButton() const { return m_cancelButton; }
 
 signals:
-    void windowWillClose(QABKContactKeyNoteController *controller);
-    // The user answered Cancel to the question asked before closing: the window stays open.
-    void closeCancelled(QABKContactKeyNoteController *controller);
     // An address of the card was chosen (its address dictionary).
     void mapAddressChosen(const QVariantMap &address);
 
 protected:
+    bool isEditingItem() const override { return isEditing(); }
+    void editItem() override { editContact(nullptr); }
+    bool saveItem() override { return bool(saveContact()); }
+    void revertItem() override { cancelEditing(); }
+    // Back to the card without telling the delegate.
+    void closingUnedited() override;
+
     // Called once, when the first contact is set (the subclass is whole by then): a subclass
     // makes its section nodes; reloadSpotLightView follows.
     virtual void setupSLDescriptionView() {}
@@ -149,25 +133,15 @@ private:
     void templateItemChosen(QAction *item);
     void followMapLink(const QUrl &url);
 
-    const bool m_readOnly;
     QCKPersonPtr m_person;
     QABKContactDocumentProtocol *m_delegate = nullptr;
-    ItemWindow *m_window = nullptr;
-    QLabel *m_originImage = nullptr;
-    QLabel *m_originText = nullptr;
     QLabel *m_buddyStatus = nullptr;
-    QToolButton *m_labelButton = nullptr;
     QToolButton *m_templateButton = nullptr;
-    QToolButton *m_editButton = nullptr;
-    QPushButton *m_saveButton = nullptr;
-    QPushButton *m_cancelButton = nullptr;
     QStackedWidget *m_pages = nullptr;
     HtmlView *m_cardView = nullptr;
     QABKContactForm *m_form = nullptr;
     std::unique_ptr<MapController> m_mapController;
     QWidget *m_mapPane = nullptr;
-    std::optional<ItemMenuButton> m_labelMenuButton;
     std::optional<ItemMenuButton> m_templateMenuButton;
-    bool m_edited = false;
     bool m_summarySetUp = false;
 };

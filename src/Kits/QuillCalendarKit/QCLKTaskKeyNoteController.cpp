@@ -7,8 +7,6 @@
 #include "Platform/ClassRegistry.h"
 #include "Platform/Clock.h"
 #include "Platform/Desktop/Desktop.h"
-#include "Platform/Gui/Alert.h"
-#include "Platform/Gui/ItemWindow.h"
 #include "Platform/Gui/HtmlView.h"
 #include "Platform/Log.h"
 #include "Platform/Strings.h"
@@ -25,9 +23,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -48,72 +44,31 @@ QString text(const char *key)
 
 } // namespace
 
-QCLKTaskKeyNoteController::QCLKTaskKeyNoteController(bool readOnly) : m_readOnly(readOnly)
+QCLKTaskKeyNoteController::QCLKTaskKeyNoteController(bool readOnly) : QTKItemWindowController(readOnly)
 {
     buildWindow();
 }
 
-QCLKTaskKeyNoteController::~QCLKTaskKeyNoteController()
-{
-    delete m_window;
-}
-
-QWidget *QCLKTaskKeyNoteController::taskWindow() const
-{
-    return m_window;
-}
+QCLKTaskKeyNoteController::~QCLKTaskKeyNoteController() = default;
 
 void QCLKTaskKeyNoteController::buildWindow()
 {
-    ItemWindow::Question question{text("Do you want to save the changes you made to this task?"),
-                                  text("Your changes will be lost if you don't save them."), text("Save"),
-                                  text("Cancel"), text("Don't Save")};
-    ItemWindow::Hooks hooks;
-    hooks.isEdited = [this] { return m_documentEdited; };
-    hooks.closingUnedited = [this] { cancelEditing(); };
-    hooks.save = [this] {
-        if (!m_editing)
-            editTask(nullptr);
-        saveTask();
-        return true;
-    };
-    hooks.discard = [this] {
-        cancelEditing();
-        setDocumentEdited(false);
-    };
-    hooks.keepOpen = [this] { emit closeCancelled(this); };
-    hooks.willClose = [this] { emit windowWillClose(this); };
-    m_window = new ItemWindow(std::move(question), std::move(hooks));
-    m_window->setObjectName(QStringLiteral("QCLKTaskWindow"));
-    auto *layout = new QVBoxLayout(m_window);
+    buildFrame({.question = {text("Do you want to save the changes you made to this task?"),
+                             text("Your changes will be lost if you don't save them."), text("Save"), text("Cancel"),
+                             text("Don't Save")},
+                .objectName = QStringLiteral("QCLKTaskWindow"),
+                .categoryToolTip = text("Category"),
+                .editText = text("Edit"),
+                .editToolTip = text("Edit Task (Ctrl+E)"),
+                .editAccessibleName = text("Edit"),
+                .editFallbackIcon = QIcon(),
+                .editToggles = false,
+                .escapeKeepsEdits = false});
+    QWidget *window = itemWindow();
+    auto *layout = new QVBoxLayout(window);
+    layout->addLayout(originBar({}, {labelButton()}));
 
-    auto *bar = new QHBoxLayout;
-    m_originImage = new QLabel(m_window);
-    m_originImage->setFixedSize(16, 16);
-    m_originText = new QLabel(m_window);
-    m_labelButton = new QToolButton(m_window);
-    m_labelButton->setPopupMode(QToolButton::InstantPopup);
-    m_labelButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_labelButton->setToolTip(text("Category"));
-    m_labelButton->setAccessibleName(m_labelButton->toolTip());
-    m_labelButton->setFocusPolicy(Qt::StrongFocus);
-    m_labelMenuButton.emplace(m_labelButton, m_window);
-    m_editButton = new QToolButton(m_window);
-    m_editButton->setIcon(QIcon::fromTheme(QStringLiteral("document-edit")));
-    m_editButton->setText(text("Edit"));
-    m_editButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_editButton->setToolTip(text("Edit Task (Ctrl+E)"));
-    m_editButton->setAccessibleName(text("Edit"));
-    m_editButton->setFocusPolicy(Qt::StrongFocus);
-    connect(m_editButton, &QToolButton::clicked, this, [this] { editTask(nullptr); });
-    bar->addWidget(m_originImage);
-    bar->addWidget(m_originText);
-    bar->addStretch(1);
-    bar->addWidget(m_labelButton);
-    bar->addWidget(m_editButton);
-    layout->addLayout(bar);
-
-    m_pages = new QStackedWidget(m_window);
+    m_pages = new QStackedWidget(window);
     m_webView = new HtmlView(m_pages);
     m_webView->setLinkHandler(QStringLiteral("http"), [](const QUrl &url) { (void)Desktop::openUrl(url); });
     m_webView->setLinkHandler(QStringLiteral("https"), [](const QUrl &url) { (void)Desktop::openUrl(url); });
@@ -126,35 +81,18 @@ void QCLKTaskKeyNoteController::buildWindow()
     m_pages->addWidget(scroll);
     layout->addWidget(m_pages, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancelButton = new QPushButton(text("Cancel"), m_window);
-    m_saveButton = new QPushButton(QIcon::fromTheme(QStringLiteral("document-save")), text("Save"), m_window);
-    m_saveButton->setDefault(true);
-    connect(m_cancelButton, &QPushButton::clicked, this, &QCLKTaskKeyNoteController::cancelEditing);
-    connect(m_saveButton, &QPushButton::clicked, this, &QCLKTaskKeyNoteController::saveTask);
-    buttons->addWidget(m_cancelButton);
-    buttons->addWidget(m_saveButton);
-    layout->addLayout(buttons);
-
-    m_window->addEditingShortcuts([this] { editTask(nullptr); },
-                                  [this] {
-                                      if (m_editing)
-                                          saveTask();
-                                  },
-                                  [this] { cancelEditing(); });
+    layout->addLayout(saveBar(text("Cancel"), text("Save")));
 
     const QCLKTaskFormFields &f = *m_fields;
-    const QList<QWidget *> order{m_labelButton,     m_editButton,   m_title,         f.start(),       f.due(),
+    const QList<QWidget *> order{labelButton(),     editButton(),   m_title,         f.start(),       f.due(),
                                  f.duration(),      f.stars(),      f.percentText(), f.percentSlider(), m_url,
                                  m_urlButton,       f.completed(),  f.description(), f.reminderOn(),  f.reminderDay(),
                                  f.reminderTime(),  f.message(),    f.playSound(),   f.sound(),       f.mail(),
-                                 f.email(),         f.file(),       f.fileChoose(),  m_cancelButton,  m_saveButton};
+                                 f.email(),         f.file(),       f.fileChoose(),  cancelButton(),  saveButton()};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 
-    m_editButton->setVisible(!m_readOnly);
-    m_window->resize(520, 560);
+    window->resize(520, 560);
     updateTitle();
     updateMode();
 }
@@ -206,7 +144,7 @@ QWidget *QCLKTaskKeyNoteController::buildForm()
     m_fields->reminderTime()->setPlaceholderText(QStringLiteral("HH:MM"));
     m_fields->addReminderRows(reminderForm);
     form->addRow(reminder);
-    connect(m_fields->fileChoose(), &QToolButton::clicked, this, [this] { m_fields->chooseFile(m_window); });
+    connect(m_fields->fileChoose(), &QToolButton::clicked, this, [this] { m_fields->chooseFile(itemWindow()); });
     return page;
 }
 
@@ -248,7 +186,7 @@ void QCLKTaskKeyNoteController::openUrl()
 
 void QCLKTaskKeyNoteController::editTask(QObject *)
 {
-    if (m_readOnly || !m_task || m_editing)
+    if (isReadOnly() || !m_task || m_editing)
         return;
     m_editing = true;
     loadForm();
@@ -279,6 +217,14 @@ void QCLKTaskKeyNoteController::saveTask()
     updateMode();
 }
 
+bool QCLKTaskKeyNoteController::saveItem()
+{
+    if (!m_editing)
+        editTask(nullptr);
+    saveTask();
+    return true;
+}
+
 void QCLKTaskKeyNoteController::cancelEditing()
 {
     if (!m_editing)
@@ -289,51 +235,22 @@ void QCLKTaskKeyNoteController::cancelEditing()
     updateMode();
 }
 
-void QCLKTaskKeyNoteController::setDocumentEdited(bool edited)
-{
-    m_documentEdited = edited;
-    m_window->setWindowModified(edited);
-}
-
 void QCLKTaskKeyNoteController::reloadWebView()
 {
     if (!m_task)
         return;
     if (!QDir(QVKTodoPageCache::cacheFolder()).exists())
         QVKTodoPageCache::createHtmlCache();
-    const auto variant = m_readOnly ? QVKTodoDisplayPage::ReadOnly : QVKTodoDisplayPage::Ordinary;
+    const auto variant = isReadOnly() ? QVKTodoDisplayPage::ReadOnly : QVKTodoDisplayPage::Ordinary;
     QVKTodoDisplayPage::creationOfHtmlDisplay(*m_task, variant);
     m_webView->showFile(QVKTodoPageCache::displayPagePath(*m_task, variant));
     updateTitle();
 }
 
-void QCLKTaskKeyNoteController::setOriginWithStringWithPicture(const QString &, const QString &value, const QImage &picture)
-{
-    m_originText->setText(value);
-    ItemWindow::showOriginPicture(m_originImage, picture);
-}
-
-QString QCLKTaskKeyNoteController::originString() const
-{
-    return m_originText->text();
-}
-
-void QCLKTaskKeyNoteController::setMenuForLabelButton(QMenu *menu)
-{
-    m_labelMenuButton->setMenu(menu);
-}
-
-void QCLKTaskKeyNoteController::labelDidChange(const QString &name)
-{
-    m_labelButton->setText(name);
-}
-
 void QCLKTaskKeyNoteController::updateMode()
 {
     m_pages->setCurrentIndex(m_editing ? 1 : 0);
-    m_editButton->setEnabled(!m_editing && m_task);
-    m_saveButton->setVisible(m_editing);
-    m_cancelButton->setVisible(m_editing);
+    updateEditButtons();
 }
 
 void QCLKTaskKeyNoteController::updateTitle()
@@ -341,7 +258,7 @@ void QCLKTaskKeyNoteController::updateTitle()
     QString title = m_task ? m_task->objectForKey(kQVKSummaryProperty).toString() : QString();
     if (title.isEmpty())
         title = text("New Task");
-    m_window->setWindowTitle(title + QStringLiteral("[*]"));
+    setWindowTitleText(title);
 }
 
 void QCLKTaskKeyNoteController::fieldEdited()

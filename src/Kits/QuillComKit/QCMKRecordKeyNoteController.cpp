@@ -4,8 +4,6 @@
 #include "Kits/QuillComKit/QCMKRecordManager.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
-#include "Platform/Gui/Alert.h"
-#include "Platform/Gui/ItemWindow.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Strings.h"
 #include "QuillComKit/Classes/QCMKRecord.h"
@@ -13,13 +11,10 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,12 +24,6 @@ namespace {
 QString text(const char *key)
 {
     return Strings::localized(kQCMKStringsTable, QString::fromUtf8(key));
-}
-
-// The buttons carry their text, so an icon the theme lacks is simply left out.
-QIcon themeIcon(const QString &name)
-{
-    return QIcon::fromTheme(name);
 }
 
 // The files a record names: a document's files, a chat's transcript, a call's recording.
@@ -66,87 +55,47 @@ QString contactNamesOf(const QCMKRecord &record)
 
 } // namespace
 
-QCMKRecordKeyNoteController::QCMKRecordKeyNoteController(bool readOnly) : m_readOnly(readOnly)
+QCMKRecordKeyNoteController::QCMKRecordKeyNoteController(bool readOnly) : QTKItemWindowController(readOnly)
 {
     buildWindow();
 }
 
-QCMKRecordKeyNoteController::~QCMKRecordKeyNoteController()
-{
-    delete m_window;
-}
-
-QWidget *QCMKRecordKeyNoteController::recordWindow() const
-{
-    return m_window;
-}
+QCMKRecordKeyNoteController::~QCMKRecordKeyNoteController() = default;
 
 void QCMKRecordKeyNoteController::buildWindow()
 {
-    ItemWindow::Question question{text("Do you want to save the changes you made to this communication?"),
-                                  text("Your changes will be lost if you don't save them."), text("Save"),
-                                  text("Cancel"), text("Don't Save")};
-    ItemWindow::Hooks hooks;
-    hooks.isEdited = [this] { return isEdited(); };
-    hooks.closingUnedited = [this] { cancelEditing(); };
-    hooks.save = [this] { return bool(saveRecord()); };
-    hooks.discard = [this] { cancelEditing(); };
-    hooks.keepOpen = [this] { emit closeCancelled(this); };
-    hooks.willClose = [this] { emit windowWillClose(this); };
-    m_window = new ItemWindow(std::move(question), std::move(hooks));
-    m_window->setObjectName(QStringLiteral("QCMKRecordWindow"));
-    auto *layout = new QVBoxLayout(m_window);
-
-    auto *bar = new QHBoxLayout;
-    m_originImage = new QLabel(m_window);
-    m_originImage->setFixedSize(16, 16);
-    m_originText = new QLabel(m_window);
-    m_labelButton = new QToolButton(m_window);
-    m_labelButton->setPopupMode(QToolButton::InstantPopup);
-    m_labelButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_labelButton->setToolTip(text("Category"));
-    m_labelButton->setAccessibleName(m_labelButton->toolTip());
-    m_labelButton->setFocusPolicy(Qt::StrongFocus);
-    m_labelMenuButton.emplace(m_labelButton, m_window);
-    m_editButton = new QToolButton(m_window);
-    m_editButton->setIcon(themeIcon(QStringLiteral("document-edit")));
-    m_editButton->setText(text("Edit"));
-    m_editButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_editButton->setToolTip(text("Edit Communication (Ctrl+E)"));
-    m_editButton->setAccessibleName(text("Edit"));
-    m_editButton->setCheckable(true);
-    m_editButton->setFocusPolicy(Qt::StrongFocus);
-    connect(m_editButton, &QToolButton::clicked, this, [this] {
-        if (m_editing)
-            (void)saveRecord();
-        else
-            editRecord(nullptr);
-        updateMode();
-    });
-    bar->addWidget(m_originImage);
-    bar->addWidget(m_originText);
-    bar->addStretch(1);
-    bar->addWidget(m_labelButton);
-    bar->addWidget(m_editButton);
-    layout->addLayout(bar);
+    buildFrame({.question = {text("Do you want to save the changes you made to this communication?"),
+                             text("Your changes will be lost if you don't save them."), text("Save"), text("Cancel"),
+                             text("Don't Save")},
+                .objectName = QStringLiteral("QCMKRecordWindow"),
+                .categoryToolTip = text("Category"),
+                .editText = text("Edit"),
+                .editToolTip = text("Edit Communication (Ctrl+E)"),
+                .editAccessibleName = text("Edit"),
+                .editFallbackIcon = QIcon(),
+                .editToggles = true,
+                .escapeKeepsEdits = false});
+    QWidget *window = itemWindow();
+    auto *layout = new QVBoxLayout(window);
+    layout->addLayout(originBar({}, {labelButton()}));
 
     auto *form = new QFormLayout;
-    m_subject = new QLineEdit(m_window);
-    m_direction = new QComboBox(m_window);
+    m_subject = new QLineEdit(window);
+    m_direction = new QComboBox(window);
     m_direction->addItems({text("Incoming"), text("Outgoing")});
-    m_date = new QDateTimeEdit(m_window);
+    m_date = new QDateTimeEdit(window);
     m_date->setCalendarPopup(true);
     m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    m_duration = new QSpinBox(m_window);
+    m_duration = new QSpinBox(window);
     m_duration->setRange(0, 1000 * 3600);
     m_duration->setSuffix(text(" s"));
-    m_contacts = new QLabel(m_window);
+    m_contacts = new QLabel(window);
     m_contacts->setWordWrap(true);
     m_contacts->setTextFormat(Qt::PlainText);
     m_contacts->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_comment = new QPlainTextEdit(m_window);
+    m_comment = new QPlainTextEdit(window);
     m_comment->setTabChangesFocus(true);
-    m_files = new QListWidget(m_window);
+    m_files = new QListWidget(window);
     m_files->setMaximumHeight(80);
     form->addRow(text("Subject:"), m_subject);
     form->addRow(text("Direction:"), m_direction);
@@ -164,26 +113,9 @@ void QCMKRecordKeyNoteController::buildWindow()
     connect(m_duration, &QSpinBox::valueChanged, this, &QCMKRecordKeyNoteController::fieldEdited);
     connect(m_comment, &QPlainTextEdit::textChanged, this, &QCMKRecordKeyNoteController::fieldEdited);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancelButton = new QPushButton(text("Cancel"), m_window);
-    m_saveButton = new QPushButton(themeIcon(QStringLiteral("document-save")), text("Save"), m_window);
-    m_saveButton->setDefault(true);
-    connect(m_cancelButton, &QPushButton::clicked, this, &QCMKRecordKeyNoteController::cancelEditing);
-    connect(m_saveButton, &QPushButton::clicked, this, [this] { (void)saveRecord(); });
-    buttons->addWidget(m_cancelButton);
-    buttons->addWidget(m_saveButton);
-    layout->addLayout(buttons);
+    layout->addLayout(saveBar(text("Cancel"), text("Save")));
 
-    m_window->addEditingShortcuts([this] { editRecord(nullptr); },
-                                  [this] {
-                                      if (m_editing)
-                                          (void)saveRecord();
-                                  },
-                                  [this] { cancelEditing(); });
-
-    m_editButton->setVisible(!m_readOnly);
-    m_window->resize(480, 420);
+    window->resize(480, 420);
     updateMode();
 }
 
@@ -197,7 +129,7 @@ void QCMKRecordKeyNoteController::setDisplayedRecord(const QCMKRecordPtr &record
 
 void QCMKRecordKeyNoteController::editRecord(QObject *)
 {
-    if (m_readOnly || !m_record || !m_record->isEditable() || m_editing)
+    if (isReadOnly() || !m_record || !m_record->isEditable() || m_editing)
         return;
     m_editing = true;
     updateMode();
@@ -265,37 +197,10 @@ void QCMKRecordKeyNoteController::cancelEditing()
     updateMode();
 }
 
-void QCMKRecordKeyNoteController::setDocumentEdited(bool edited)
-{
-    m_edited = edited;
-    m_window->setWindowModified(edited);
-}
-
 void QCMKRecordKeyNoteController::reload()
 {
     loadFields();
     updateTitle();
-}
-
-void QCMKRecordKeyNoteController::setOriginWithStringWithPicture(const QString &, const QString &text, const QImage &picture)
-{
-    m_originText->setText(text);
-    ItemWindow::showOriginPicture(m_originImage, picture);
-}
-
-QString QCMKRecordKeyNoteController::originString() const
-{
-    return m_originText->text();
-}
-
-void QCMKRecordKeyNoteController::setMenuForLabelButton(QMenu *menu)
-{
-    m_labelMenuButton->setMenu(menu);
-}
-
-void QCMKRecordKeyNoteController::changeLabelWithValue(const QString &name)
-{
-    m_labelButton->setText(name);
 }
 
 void QCMKRecordKeyNoteController::loadFields()
@@ -320,15 +225,17 @@ void QCMKRecordKeyNoteController::loadFields()
 void QCMKRecordKeyNoteController::updateMode()
 {
     const bool editable = m_editing;
-    m_editButton->setChecked(m_editing);
-    m_editButton->setEnabled(m_record && m_record->isEditable());
+    updateEditButtons();
     m_subject->setReadOnly(!editable);
     m_direction->setEnabled(editable);
     m_date->setReadOnly(!editable);
     m_duration->setReadOnly(!editable);
     m_comment->setReadOnly(!editable);
-    m_saveButton->setVisible(m_editing);
-    m_cancelButton->setVisible(m_editing);
+}
+
+bool QCMKRecordKeyNoteController::canEditItem() const
+{
+    return m_record && m_record->isEditable();
 }
 
 void QCMKRecordKeyNoteController::updateTitle()
@@ -336,7 +243,7 @@ void QCMKRecordKeyNoteController::updateTitle()
     QString title = m_record ? m_record->valueForProperty(kQCMKSummaryProperty).toString() : QString();
     if (title.isEmpty())
         title = text("Communication");
-    m_window->setWindowTitle(title + QStringLiteral("[*]"));
+    setWindowTitleText(title);
 }
 
 void QCMKRecordKeyNoteController::fieldEdited()
@@ -365,8 +272,5 @@ bool QCMKRecordKeyNoteController::hasDuration() const
 
 void QCMKRecordKeyNoteController::showError(const QString &message)
 {
-    Alert alert;
-    alert.title = text("The communication cannot be saved.");
-    alert.message = message;
-    alert.begin(m_window);
+    tellProblem(text("The communication cannot be saved."), message);
 }

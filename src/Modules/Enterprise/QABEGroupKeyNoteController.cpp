@@ -9,7 +9,7 @@
 #include "Kits/QuillToolKit/QTKNavigationBar.h"
 #include "Modules/Enterprise/QABEGroupEditionController.h"
 #include "Platform/ClassRegistry.h"
-#include "Platform/Gui/Alert.h"
+#include "Platform/Gui/ItemWindow.h"
 #include "Platform/Gui/HtmlView.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Strings.h"
@@ -17,7 +17,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStackedWidget>
@@ -39,7 +39,7 @@ QString abString(const char *key)
 
 } // namespace
 
-QABEGroupKeyNoteController::QABEGroupKeyNoteController(bool readOnly) : m_readOnly(readOnly)
+QABEGroupKeyNoteController::QABEGroupKeyNoteController(bool readOnly) : QTKItemWindowController(readOnly)
 {
     buildWindow();
     m_currentSizeIndex = int(std::clamp<qint64>(UserDefaults::standardUserDefaults()->integerForKey(SizeKey), SmallestStep, LargestStep));
@@ -53,60 +53,37 @@ QABEGroupKeyNoteController::~QABEGroupKeyNoteController()
 {
     NotificationCenter::defaultCenter()->removeObserver(this);
     delete m_editionController;
-    delete egroupWindow_;
-}
-
-QWidget *QABEGroupKeyNoteController::egroupWindow() const
-{
-    return egroupWindow_;
 }
 
 void QABEGroupKeyNoteController::buildWindow()
 {
-    ItemWindow::Question question{abString("Do you want to save the changes you made to the enterprise group?"),
-                                  QABKLabels::text("Your changes will be lost if you don't save them."),
-                                  QABKLabels::text("Save"), QABKLabels::text("Cancel"), QABKLabels::text("Don't Save")};
-    ItemWindow::Hooks hooks;
-    hooks.isEdited = [this] { return m_documentEdited; };
-    hooks.closingUnedited = [this] {
-        if (m_isEditing)
-            (void)leaveEditMode(false);
-    };
-    hooks.save = [this] { return saveDocument(); };
-    hooks.discard = [this] {
-        if (m_isEditing)
-            (void)leaveEditMode(false);
-        setDocumentEdited(false);
-    };
-    hooks.keepOpen = [this] { emit closeCancelled(this); };
-    hooks.willClose = [this] {
-        if (m_editionController)
-            m_editionController->windowWillClose();
-        emit windowWillClose(this);
-    };
-    egroupWindow_ = new ItemWindow(std::move(question), std::move(hooks));
-    egroupWindow_->setObjectName(QStringLiteral("QABEGroupWindow"));
-    egroupWindow_->setWindowIcon(QIcon(QStringLiteral(":/Enterprise/EnterGroup.png")));
-    egroupWindow_->setMinimumSize(400, 400);
-    auto *layout = new QVBoxLayout(egroupWindow_);
+    buildFrame({.question = {abString("Do you want to save the changes you made to the enterprise group?"),
+                             QABKLabels::text("Your changes will be lost if you don't save them."),
+                             QABKLabels::text("Save"), QABKLabels::text("Cancel"), QABKLabels::text("Don't Save")},
+                .objectName = QStringLiteral("QABEGroupWindow"),
+                .categoryToolTip = abString("Set Category for Enterprise Group"),
+                .editText = QABKLabels::text("Edit"),
+                .editToolTip = abString("Edit Group"),
+                .editAccessibleName = abString("Edit Group"),
+                .editFallbackIcon = QABKLabels::icon(QStringLiteral("EditNormal")),
+                .editToggles = true,
+                .escapeKeepsEdits = true});
+    ItemWindow *window = itemWindow();
+    window->setWindowIcon(QIcon(QStringLiteral(":/Enterprise/EnterGroup.png")));
+    window->setMinimumSize(400, 400);
+    auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(5, 4, 5, 4);
 
-    labelButton_ = new QToolButton(egroupWindow_);
-    labelButton_->setPopupMode(QToolButton::InstantPopup);
-    labelButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    labelButton_->setToolTip(abString("Set Category for Enterprise Group"));
-    labelButton_->setAccessibleName(labelButton_->toolTip());
-    labelButton_->setFocusPolicy(Qt::StrongFocus);
-    labelButton_->setMinimumWidth(140);
-    labelButton_->setVisible(false);
-    labelButton_->setEnabled(false);
-    m_labelMenuButton.emplace(labelButton_, egroupWindow_);
+    // The category button waits for the origin line.
+    labelButton()->setMinimumWidth(140);
+    labelButton()->setVisible(false);
+    labelButton()->setEnabled(false);
     auto *top = new QHBoxLayout;
-    top->addWidget(labelButton_);
+    top->addWidget(labelButton());
     top->addStretch(1);
     layout->addLayout(top);
 
-    m_pages = new QStackedWidget(egroupWindow_);
+    m_pages = new QStackedWidget(window);
     egroupBorderWebView_ = new QWidget(m_pages);
     auto *frame = new QVBoxLayout(egroupBorderWebView_);
     frame->setContentsMargins(0, 0, 0, 0);
@@ -127,11 +104,8 @@ void QABEGroupKeyNoteController::buildWindow()
     m_pages->addWidget(egroupBorderWebView_);
     layout->addWidget(m_pages, 1);
 
-    auto *bottom = new QHBoxLayout;
-    cardOriginImage_ = new QLabel(egroupWindow_);
-    cardOriginImage_->setFixedSize(16, 16);
-    cardOriginTextField_ = new QLabel(abString("Local Enterprise Group"), egroupWindow_);
-    actionButton_ = new QToolButton(egroupWindow_);
+    QTKItemWindowController::setOriginWithStringWithPicture(QString(), abString("Local Enterprise Group"), QImage());
+    actionButton_ = new QToolButton(window);
     actionButton_->setPopupMode(QToolButton::InstantPopup);
     actionButton_->setIcon(QIcon::fromTheme(QStringLiteral("open-menu")));
     actionButton_->setText(abString("Actions"));
@@ -146,40 +120,13 @@ void QABEGroupKeyNoteController::buildWindow()
         NotificationCenter::defaultCenter()->postNotification(FontSmallerNotification);
     });
     actionButton_->setMenu(actions);
-    egroupWindow_->addActions(actions->actions());
-    editionButton_ = new QToolButton(egroupWindow_);
-    editionButton_->setIcon(QIcon::fromTheme(QStringLiteral("document-edit"), QABKLabels::icon(QStringLiteral("EditNormal"))));
-    editionButton_->setText(QABKLabels::text("Edit"));
-    editionButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    editionButton_->setToolTip(abString("Edit Group"));
-    editionButton_->setAccessibleName(editionButton_->toolTip());
-    editionButton_->setCheckable(true);
-    editionButton_->setFocusPolicy(Qt::StrongFocus);
-    connect(editionButton_, &QToolButton::clicked, this, [this] { editGroup(); });
-    bottom->addWidget(cardOriginImage_);
-    bottom->addWidget(cardOriginTextField_);
-    bottom->addStretch(1);
-    bottom->addWidget(actionButton_);
-    bottom->addWidget(editionButton_);
-    layout->addLayout(bottom);
+    window->addActions(actions->actions());
+    QWidget::setTabOrder(actionButton_, editButton());
+    layout->addLayout(originBar({}, {actionButton_}));
 
-    egroupWindow_->addEditingShortcuts([this] {
-                                           if (!m_isEditing)
-                                               editGroup();
-                                       },
-                                       [this] {
-                                           if (m_isEditing)
-                                               (void)saveDocument();
-                                       },
-                                       [this] {
-                                           // Escape never drops changes unasked: it only leaves an unchanged editor.
-                                           if (m_isEditing && !m_documentEdited)
-                                               (void)leaveEditMode(false);
-                                       });
-    egroupWindow_->addShortcut({QKeySequence(Qt::CTRL | Qt::Key_1)}, [this] { overviewActivated(); });
-    egroupWindow_->addShortcut({QKeySequence(Qt::CTRL | Qt::Key_2)}, [this] { detailsActivated(); });
-    editionButton_->setVisible(!m_readOnly);
-    egroupWindow_->resize(400, 400);
+    window->addShortcut({QKeySequence(Qt::CTRL | Qt::Key_1)}, [this] { overviewActivated(); });
+    window->addShortcut({QKeySequence(Qt::CTRL | Qt::Key_2)}, [this] { detailsActivated(); });
+    window->resize(400, 400);
 }
 
 void QABEGroupKeyNoteController::setDisplayedGroup(const QCKOrganizationGroupPtr &group)
@@ -196,36 +143,14 @@ void QABEGroupKeyNoteController::setDisplayedGroup(const QCKOrganizationGroupPtr
 
 void QABEGroupKeyNoteController::updateTitle(const QString &title)
 {
-    egroupWindow_->setWindowTitle(title + QStringLiteral("[*]"));
+    setWindowTitleText(title);
 }
 
-void QABEGroupKeyNoteController::setOriginWithStringWithPicture(const QString &, const QString &text, const QImage &picture)
+void QABEGroupKeyNoteController::setOriginWithStringWithPicture(const QString &origin, const QString &text, const QImage &picture)
 {
-    cardOriginTextField_->setText(text);
-    ItemWindow::showOriginPicture(cardOriginImage_, picture);
-    labelButton_->setVisible(!m_readOnly);
-    labelButton_->setEnabled(!m_readOnly);
-}
-
-QString QABEGroupKeyNoteController::originString() const
-{
-    return cardOriginTextField_->text();
-}
-
-void QABEGroupKeyNoteController::setMenuForLabelButton(QMenu *menu)
-{
-    m_labelMenuButton->setMenu(menu);
-}
-
-void QABEGroupKeyNoteController::changeLabelWithValue(const QString &title)
-{
-    labelButton_->setText(title);
-}
-
-void QABEGroupKeyNoteController::setDocumentEdited(bool edited)
-{
-    m_documentEdited = edited;
-    egroupWindow_->setWindowModified(edited);
+    QTKItemWindowController::setOriginWithStringWithPicture(origin, text, picture);
+    labelButton()->setVisible(!isReadOnly());
+    labelButton()->setEnabled(!isReadOnly());
 }
 
 void QABEGroupKeyNoteController::loadFromGroup(const QCKOrganizationGroupPtr &group)
@@ -302,7 +227,7 @@ void QABEGroupKeyNoteController::fontSmaller()
 void QABEGroupKeyNoteController::editGroup()
 {
     if (m_isEditing)
-        (void)leaveEditMode(true);
+        saveDocument();
     else
         enterEditMode();
 }
@@ -311,17 +236,30 @@ bool QABEGroupKeyNoteController::saveDocument()
 {
     if (!m_isEditing)
         return true;
-    return leaveEditMode(true);
+    if (isDocumentEdited()) {
+        if (const Status saved = m_editionController->saveToGroup(m_displayedGroup); !saved) {
+            tellProblem(abString("The enterprise group cannot be saved."), saved.error());
+            updateEditButtons();
+            return false;
+        }
+        if (!storeGroup()) {
+            updateEditButtons();
+            return false;
+        }
+    }
+    closeEditor();
+    return true;
 }
 
 void QABEGroupKeyNoteController::enterEditMode()
 {
-    if (m_readOnly || m_isEditing || !m_displayedGroup) {
-        editionButton_->setChecked(m_isEditing);
+    if (isReadOnly() || m_isEditing || !m_displayedGroup) {
+        updateEditButtons();
         return;
     }
     m_isEditing = true;
-    m_oldFrame = egroupWindow_->geometry();
+    ItemWindow *window = itemWindow();
+    m_oldFrame = window->geometry();
     m_editionController = new QABEGroupEditionController;
     connect(m_editionController, &QABEGroupEditionController::edited, this, [this] { setDocumentEdited(true); });
     connect(m_editionController, &QABEGroupEditionController::titleChanged, this, &QABEGroupKeyNoteController::updateTitle);
@@ -329,29 +267,18 @@ void QABEGroupKeyNoteController::enterEditMode()
     m_pages->addWidget(m_editionController->editionView());
     m_pages->setCurrentWidget(m_editionController->editionView());
     // The window takes the editor's size and keeps it while editing.
-    egroupWindow_->setMinimumSize(0, 0);
-    const QSize size = egroupWindow_->sizeHint().expandedTo(QSize(400, 400));
-    egroupWindow_->setFixedSize(size);
-    editionButton_->setChecked(true);
+    window->setMinimumSize(0, 0);
+    const QSize size = window->sizeHint().expandedTo(QSize(400, 400));
+    window->setFixedSize(size);
+    updateEditButtons();
     m_editionController->groupNameTextField()->setFocus(Qt::OtherFocusReason);
     m_editionController->groupNameTextField()->selectAll();
 }
 
-bool QABEGroupKeyNoteController::leaveEditMode(bool save)
+void QABEGroupKeyNoteController::closeEditor()
 {
     if (!m_isEditing)
-        return true;
-    if (save && m_documentEdited) {
-        if (const Status saved = m_editionController->saveToGroup(m_displayedGroup); !saved) {
-            showProblem(abString("The enterprise group cannot be saved."), saved.error());
-            editionButton_->setChecked(true);
-            return false;
-        }
-        if (!storeGroup()) {
-            editionButton_->setChecked(true);
-            return false;
-        }
-    }
+        return;
     m_pages->setCurrentWidget(egroupBorderWebView_);
     m_pages->removeWidget(m_editionController->editionView());
     QABEGroupEditionController *editor = m_editionController;
@@ -360,14 +287,20 @@ bool QABEGroupKeyNoteController::leaveEditMode(bool save)
     editor->editionView()->hide();
     editor->editionView()->setParent(nullptr);
     editor->deleteLater();
-    egroupWindow_->setMinimumSize(400, 400);
-    egroupWindow_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    egroupWindow_->resize(m_oldFrame.size());
-    editionButton_->setChecked(false);
+    ItemWindow *window = itemWindow();
+    window->setMinimumSize(400, 400);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    window->resize(m_oldFrame.size());
     setDocumentEdited(false);
     m_isEditing = false;
+    updateEditButtons();
     setDisplayedGroup(m_displayedGroup);
-    return true;
+}
+
+void QABEGroupKeyNoteController::windowClosing()
+{
+    if (m_editionController)
+        m_editionController->windowWillClose();
 }
 
 bool QABEGroupKeyNoteController::storeGroup()
@@ -380,7 +313,7 @@ bool QABEGroupKeyNoteController::storeGroup()
     if (record && !book->recordForUniqueId(record->uniqueId())) {
         const bool added = pane ? pane->addGroupFromEGroupToAddressBook(record) : book->addRecord(record);
         if (!added) {
-            showProblem(abString("The enterprise group cannot be saved."),
+            tellProblem(abString("The enterprise group cannot be saved."),
                         abString("The address book refused the new group."));
             return false;
         }
@@ -391,7 +324,7 @@ bool QABEGroupKeyNoteController::storeGroup()
         // A group the store does not hold yet joins it; the store is written either way.
         const bool written = groups->containsGroupUID(group->uniqueId()) ? store->save() : groups->addEnterpriseGroup(group);
         if (!written) {
-            showProblem(abString("The enterprise group cannot be saved."),
+            tellProblem(abString("The enterprise group cannot be saved."),
                         abString("The enterprise groups file could not be written. Your changes are still in the window: try again."));
             return false;
         }
@@ -402,12 +335,4 @@ bool QABEGroupKeyNoteController::storeGroup()
     if (auto *server = ClassRegistry::find<SharedNodesServer>(ClassName::QABRDVServer))
         server->updateSharedNodes();
     return true;
-}
-
-void QABEGroupKeyNoteController::showProblem(const QString &title, const QString &message)
-{
-    Alert alert;
-    alert.title = title;
-    alert.message = message;
-    alert.begin(egroupWindow_);
 }

@@ -1,19 +1,13 @@
 #pragma once
 
 #include "Contracts/ContractTypes.h"
-#include "Platform/Gui/ItemWindow.h"
+#include "Kits/QuillToolKit/QTKItemWindowController.h"
 
 #include <QObject>
 #include <QRect>
 
-#include <functional>
-#include <optional>
-
 class HtmlView;
 class QABEGroupEditionController;
-class QAction;
-class QLabel;
-class QMenu;
 class QStackedWidget;
 class QTKNavigationBar;
 class QToolButton;
@@ -29,10 +23,7 @@ class QToolButton;
 // The text size step of the page (-2 to +1) is shared by every such window under the defaults
 // key "QABContactWebView"; the notices "QABContactWebViewFontBiggerNotification" and
 // "…SmallerNotification" step it.
-//
-// The controller owns its window; it emits windowWillClose when the window closes, and its
-// owner deletes it later.
-class QABEGroupKeyNoteController : public QObject
+class QABEGroupKeyNoteController : public QTKItemWindowController
 {
     Q_OBJECT
 
@@ -40,28 +31,17 @@ public:
     explicit QABEGroupKeyNoteController(bool readOnly);
     ~QABEGroupKeyNoteController() override;
 
-    QWidget *egroupWindow() const;
+    QWidget *egroupWindow() const { return itemWindow(); }
     HtmlView *egroupWebView() const { return egroupWebView_; }
     QCKOrganizationGroupPtr displayedGroup() const { return m_displayedGroup; }
     // Null is ignored.
     void setDisplayedGroup(const QCKOrganizationGroupPtr &group);
 
+    // The origin line; the category button shows from then on, unless the window is read-only.
     void setOriginWithStringWithPicture(const QString &origin, const QString &text, const QImage &picture);
-    QString originString() const;
-    void setActionForLabelButton(std::function<void(QAction *chosen)> action) { m_labelMenuButton->setAction(std::move(action)); }
-    void setTargetForLabelButton(QObject *target) { m_labelMenuButton->setTarget(target); }
-    void setMenuForLabelButton(QMenu *menu);
-    void setObserverForLabelButton(std::function<void(QToolButton *button)> observer) { m_labelMenuButton->setObserver(std::move(observer)); }
-    QMenu *labelMenu() const { return m_labelMenuButton->menu(); }
-    QToolButton *labelButton() const { return labelButton_; }
-    void changeLabelWithValue(const QString &title);
-    void labelDidChange(const QString &title) { changeLabelWithValue(title); }
 
     // In edit mode.
     bool isEdited() const { return m_isEditing; }
-    // The window's unsaved-edits mark.
-    bool isDocumentEdited() const { return m_documentEdited; }
-    void setDocumentEdited(bool edited);
     // Toggles edit mode (leaving it saves the changes).
     void editGroup();
     // Leaves edit mode, saving the changes; false when they could not be kept.
@@ -78,38 +58,31 @@ public:
     int currentSizeIndex() const { return m_currentSizeIndex; }
 
     QABEGroupEditionController *editionController() const { return m_editionController; }
-    QToolButton *editionButton() const { return editionButton_; }
+    QToolButton *editionButton() const { return editButton(); }
     QToolButton *actionButton() const { return actionButton_; }
     QTKNavigationBar *modeNavigBar() const { return modeNavigBar_; }
 
-signals:
-    void windowWillClose(QABEGroupKeyNoteController *controller);
-    // The user answered Cancel to the question asked before closing.
-    void closeCancelled(QABEGroupKeyNoteController *controller);
+protected:
+    bool isEditingItem() const override { return m_isEditing; }
+    void editItem() override { enterEditMode(); }
+    bool saveItem() override { return saveDocument(); }
+    void revertItem() override { closeEditor(); }
+    void windowClosing() override;
 
 private:
     void buildWindow();
     void enterEditMode();
-    // Leaves edit mode, writing the changes when `save` and the window holds some; false (still
-    // editing) when they could not be kept.
-    bool leaveEditMode(bool save);
+    // Puts the page back in place of the editor, the changes given up.
+    void closeEditor();
     bool storeGroup();
     void loadCurrentPage();
     void updateTitle(const QString &title);
-    void showProblem(const QString &title, const QString &message);
 
-    const bool m_readOnly;
-    ItemWindow *egroupWindow_ = nullptr;
     HtmlView *egroupWebView_ = nullptr;
     QTKNavigationBar *modeNavigBar_ = nullptr;
-    QToolButton *labelButton_ = nullptr;
     QToolButton *actionButton_ = nullptr;
-    QToolButton *editionButton_ = nullptr;
-    QLabel *cardOriginTextField_ = nullptr;
-    QLabel *cardOriginImage_ = nullptr;
     QStackedWidget *m_pages = nullptr;
     QWidget *egroupBorderWebView_ = nullptr;
-    std::optional<ItemMenuButton> m_labelMenuButton;
     QCKOrganizationGroupPtr m_displayedGroup;
     QABEGroupEditionController *m_editionController = nullptr;
     QRect m_oldFrame;
@@ -118,5 +91,4 @@ private:
     bool m_firstPageLoaded = false;
     bool m_showsOverview = true;
     bool m_isEditing = false;
-    bool m_documentEdited = false;
 };

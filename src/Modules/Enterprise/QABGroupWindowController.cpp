@@ -130,14 +130,14 @@ void QABGroupWindowController::closeWindowForGroup(const QCKOrganizationGroupPtr
 void QABGroupWindowController::reloadGroupLabel(const QCKOrganizationGroupPtr &group)
 {
     if (QABEGroupKeyNoteController *controller = controllerFor(group))
-        controller->labelDidChange(labelTextFor(group));
+        controller->changeLabelWithValue(labelTextFor(group));
 }
 
 void QABGroupWindowController::setupLabelMenuForController(QABEGroupKeyNoteController *controller)
 {
     controller->setMenuForLabelButton(QTKCategoryMenu::make(&CategoryService::getContactKeys, abString("No Category"),
                                                             QIcon::fromTheme(QStringLiteral("edit-clear"))));
-    controller->labelDidChange(labelTextFor(controller->displayedGroup()));
+    controller->changeLabelWithValue(labelTextFor(controller->displayedGroup()));
     controller->setObserverForLabelButton([controller](QToolButton *) {
         QTKCategoryMenu::checkLinked(controller->labelMenu(), uidOf(controller->displayedGroup()));
     });

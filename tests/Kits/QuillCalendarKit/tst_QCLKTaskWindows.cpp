@@ -101,7 +101,7 @@ private slots:
         QCLKTaskKeyNoteController controller(false);
         controller.setDisplayedTask(sampleTask());
         controller.setOriginWithStringWithPicture(QStringLiteral("local"), QStringLiteral("Local Tasks"), QImage());
-        controller.labelDidChange(QStringLiteral("No Category"));
+        controller.changeLabelWithValue(QStringLiteral("No Category"));
         QVERIFY(controller.taskWebView()->toPlainText().contains(QStringLiteral("Send the quarterly report")));
         QCOMPARE(controller.taskWindow()->windowTitle(), QStringLiteral("Send the quarterly report[*]"));
         screenshot(controller.taskWindow(), "task-window-display");

@@ -138,7 +138,7 @@ void QABTaskWindowController::reloadWebViewForTask(const QVKCalendarTodoPtr &tas
 void QABTaskWindowController::reloadTaskLabel(const QVKCalendarTodoPtr &task)
 {
     if (QCLKTaskKeyNoteController *controller = controllerFor(task))
-        controller->labelDidChange(labelTextFor(task));
+        controller->changeLabelWithValue(labelTextFor(task));
 }
 
 bool QABTaskWindowController::closeAllWindows()
@@ -173,7 +173,7 @@ void QABTaskWindowController::setupLabelMenuForController(QCLKTaskKeyNoteControl
 {
     controller->setMenuForLabelButton(QTKCategoryMenu::make(&CategoryService::getTaskKeys, tasksString("No Category"),
                                                             QIcon::fromTheme(QStringLiteral("edit-clear"))));
-    controller->labelDidChange(labelTextFor(controller->displayedTask()));
+    controller->changeLabelWithValue(labelTextFor(controller->displayedTask()));
     controller->setObserverForLabelButton([controller](QToolButton *) {
         QTKCategoryMenu::checkLinked(controller->labelMenu(), uidOf(controller->displayedTask()));
     });
