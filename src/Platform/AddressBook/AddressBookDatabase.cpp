@@ -604,7 +604,14 @@ AddressBookDatabase::OpenOutcome AddressBookDatabase::openLocked(const QString &
     if (!m_statements->valid())
         return fail(QStringLiteral("its schema does not match this version"), true);
     bool readDamage = false;
+    // Reading every row once walks the file in order: a small page cache does as well as the
+    // usual one and touches far less memory. The usual one is back for what follows.
+    int cacheRc = SQLITE_OK;
+    const std::optional<qint64> cacheSize = queryInteger(m_db, "PRAGMA cache_size", &cacheRc);
+    execute(m_db, "PRAGMA cache_size = -256");
     Expected<AddressBookContents> read = readAllLocked(sink, &readDamage);
+    if (cacheSize)
+        execute(m_db, (QByteArrayLiteral("PRAGMA cache_size = ") + QByteArray::number(*cacheSize)).constData());
     if (!read)
         return fail(read.error(), readDamage);
 
