@@ -1,6 +1,7 @@
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 
 #include "Kits/QuillContactKit/QCKProperties.h"
+#include "Kits/QuillContactKit/QCKRecordArena.h"
 #include "Kits/QuillContactKit/QCKRecordCodec.h"
 #include "Platform/AddressBook/AddressBookDatabase.h"
 #include "Platform/AtomicFile.h"
@@ -21,6 +22,22 @@ const QString PersonSuffix = QStringLiteral(":ABPerson");
 const QString GroupSuffix = QStringLiteral(":ABGroup");
 constexpr qsizetype ParallelSearchThreshold = 20000;
 constexpr int SearchThreads = 4; // besides the caller's
+constexpr qsizetype PrefaultRun = 16384; // persons
+
+// The room reserved for the persons of a book is made in runs as they are read: the count
+// reserved is an estimate, which may be far above the persons there are.
+template <typename Records>
+void prefaultAhead(Records *records)
+{
+    const qsizetype read = records->people.size();
+    if (read % PrefaultRun != 0)
+        return;
+    const qsizetype run = std::min(PrefaultRun, records->people.capacity() - read);
+    if (run <= 0 || qsizetype(records->personHashes.capacity()) < read + run)
+        return;
+    QCKRecordArena::prefault(records->people.data() + read, size_t(run) * sizeof(QCKPersonPtr));
+    QCKRecordArena::prefault(records->personHashes.data() + read, size_t(run) * sizeof(size_t));
+}
 
 } // namespace
 
@@ -87,6 +104,7 @@ AddressBookRowSink QCKAddressBook::loader(Records *records)
                                   QCKRecordPtr &made = record.value();
                                   made->m_order = (*read)++;
                                   if (made->isPerson()) {
+                                      prefaultAhead(records);
                                       records->personHashes.push_back(QCKRecordIndex::hashOf(made->m_uniqueId));
                                       records->people.append(std::static_pointer_cast<QCKPerson>(std::move(made)));
                                   } else {

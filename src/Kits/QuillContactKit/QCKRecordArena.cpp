@@ -48,6 +48,8 @@ public:
         m_base = reinterpret_cast<char *>(base);
         if (size >= LargestBlock)
             madvise(m_base, size, MADV_HUGEPAGE);
+        // A block is filled whole: its pages are made in one call (a fault each costs more).
+        madvise(m_base, size, MADV_POPULATE_WRITE);
 #ifdef CW_ARENA_LEAK_CHECKED
         // What the records here point to is reachable: the leak checker looks inside the block.
         __lsan_register_root_region(m_base, m_size);
@@ -104,4 +106,15 @@ std::shared_ptr<const char[]> QCKRecordArena::copy(const char *data, std::size_t
 void *QCKRecordArena::take(Block &block, std::size_t size)
 {
     return block.take(size);
+}
+
+void QCKRecordArena::prefault(void *start, std::size_t size)
+{
+    constexpr std::uintptr_t PageSize = 4096;
+    const auto first = (reinterpret_cast<std::uintptr_t>(start) + PageSize - 1) & ~(PageSize - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(start) + size) & ~(PageSize - 1);
+    // Only whole pages inside the region: what shares a page with it is left alone. Systems
+    // without the call simply fault as before.
+    if (end > first)
+        madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
 }

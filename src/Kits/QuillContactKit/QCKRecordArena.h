@@ -18,6 +18,10 @@ public:
     // Places `size` bytes, answering where, kept alive by the shared pointer.
     std::shared_ptr<const char[]> copy(const char *data, std::size_t size);
 
+    // Makes the pages of memory about to be filled whole (lists with room reserved for a book)
+    // at once, rather than one fault at a time as it is filled. Memory not yet used by anything.
+    static void prefault(void *start, std::size_t size);
+
     // For std::allocate_shared: places its one allocation in a block chosen beforehand with room
     // for it, and leaves freeing to the block.
     template <typename T>

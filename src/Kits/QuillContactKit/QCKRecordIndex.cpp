@@ -1,6 +1,7 @@
 #include "Kits/QuillContactKit/QCKRecordIndex.h"
 
 #include "Kits/QuillContactKit/QCKRecord.h"
+#include "Kits/QuillContactKit/QCKRecordArena.h"
 
 #include <QHash>
 
@@ -103,7 +104,10 @@ bool QCKRecordIndex::remove(QStringView uniqueId)
 
 void QCKRecordIndex::rehash(size_t size)
 {
-    std::vector<Slot> old(size);
+    std::vector<Slot> old;
+    old.reserve(size);
+    QCKRecordArena::prefault(old.data(), size * sizeof(Slot));
+    old.resize(size);
     old.swap(m_slots);
     const size_t mask = size - 1;
     for (const Slot &slot : old) {

@@ -17,11 +17,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -328,11 +331,18 @@ public:
             return QString();
         const qsizetype room = utf8.size() + 1; // and the terminating null
         if (m_block.isNull() || m_free < room) {
-            m_block = QStringPrivate(QTypedArrayData<char16_t>::allocate(BlockSize));
+            // Small books take small blocks; a large one, larger blocks whose pages are all
+            // made at once rather than one fault at a time as texts are placed.
+            m_blockSize = m_blockSize ? std::min(m_blockSize * 2, LargestBlock) : FirstBlock;
+            m_block = QStringPrivate(QTypedArrayData<char16_t>::allocate(m_blockSize));
             if (m_block.isNull())
                 return QString();
             m_next = m_block.data();
-            m_free = BlockSize;
+            m_free = m_blockSize;
+            const auto start = (reinterpret_cast<std::uintptr_t>(m_next) + PageSize - 1) & ~(PageSize - 1);
+            const auto end = reinterpret_cast<std::uintptr_t>(m_next + m_free) & ~(PageSize - 1);
+            if (end > start)
+                madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
         }
         // Checked whole, then widened whole: both loops run over many characters at once.
         const auto *bytes = reinterpret_cast<const uchar *>(utf8.data());
@@ -354,9 +364,12 @@ public:
     }
 
 private:
-    static constexpr qsizetype BlockSize = 16 * 1024; // in UTF-16 units
+    static constexpr qsizetype FirstBlock = 16 * 1024;  // in UTF-16 units
+    static constexpr qsizetype LargestBlock = 512 * 1024; // 1 MiB
+    static constexpr std::uintptr_t PageSize = 4096;
     static constexpr qsizetype LongestPlaced = 256;
     QStringPrivate m_block;
+    qsizetype m_blockSize = 0;
     char16_t *m_next = nullptr;
     qsizetype m_free = 0;
 };
@@ -591,7 +604,14 @@ AddressBookDatabase::OpenOutcome AddressBookDatabase::openLocked(const QString &
     if (!m_statements->valid())
         return fail(QStringLiteral("its schema does not match this version"), true);
     bool readDamage = false;
+    // Reading every row once walks the file in order: a small page cache does as well as the
+    // usual one and touches far less memory. The usual one is back for what follows.
+    int cacheRc = SQLITE_OK;
+    const std::optional<qint64> cacheSize = queryInteger(m_db, "PRAGMA cache_size", &cacheRc);
+    execute(m_db, "PRAGMA cache_size = -256");
     Expected<AddressBookContents> read = readAllLocked(sink, &readDamage);
+    if (cacheSize)
+        execute(m_db, (QByteArrayLiteral("PRAGMA cache_size = ") + QByteArray::number(*cacheSize)).constData());
     if (!read)
         return fail(read.error(), readDamage);
 

@@ -346,6 +346,38 @@ private slots:
         QVERIFY(book.people().isEmpty());
     }
 
+    // Reading a book makes room for its persons in runs: a book of more than one run, with rows
+    // removed from the middle so that the room asked for is more than the persons, reads back
+    // whole and in order.
+    void largeBookReopensWhole()
+    {
+        QStringList ids;
+        {
+            QCKAddressBook book(path());
+            QList<QCKPersonPtr> people;
+            for (int i = 0; i < 20000; ++i) {
+                people.append(personNamed(QStringLiteral("First %1").arg(i), QStringLiteral("Last")));
+                QVERIFY(book.addRecord(people.last()));
+            }
+            QVERIFY(book.save());
+            for (int i = 0; i < people.size(); ++i) {
+                if (i % 4 == 1 && i < 8000)
+                    QVERIFY(book.removeRecord(people.at(i)));
+                else
+                    ids.append(people.at(i)->uniqueId());
+            }
+            QVERIFY(book.save());
+        }
+        QCKAddressBook book(path());
+        const QList<QCKPersonPtr> people = book.people();
+        QCOMPARE(people.size(), ids.size());
+        for (qsizetype i = 0; i < people.size(); ++i) {
+            QCOMPARE(people.at(i)->uniqueId(), ids.at(i));
+            QCOMPARE(book.recordForUniqueId(ids.at(i)).get(), people.at(i).get());
+        }
+        QCOMPARE(people.last()->valueForProperty(kABFirstNameProperty).toString(), QStringLiteral("First 19999"));
+    }
+
     void saveWritesOnlyWhatChanged()
     {
         QCKAddressBook book(path());

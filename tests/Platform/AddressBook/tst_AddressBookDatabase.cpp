@@ -228,6 +228,35 @@ private slots:
         QCOMPARE(edited, QStringLiteral("A:ABPerson-edited"));
     }
 
+    // A large book's ids fill blocks that grow up to their largest size and then follow each
+    // other: every id, at either end of a block or too long to be placed, reads back whole.
+    void idsOfALargeBookReadBackWhole()
+    {
+        QStringList written;
+        for (int i = 0; i < 12000; ++i)
+            written.append(QString::number(i) + u'-' + QString(i % 262, QChar(u'a' + i % 26)));
+        {
+            AddressBookDatabase db;
+            QVERIFY(db.open(path()));
+            QList<AddressBookRow> rows;
+            for (const QString &id : std::as_const(written))
+                rows.append(person(id, QStringLiteral("First"), QString()));
+            QVERIFY(db.write(rows, {}, {}));
+        }
+        QStringList read;
+        {
+            AddressBookDatabase db;
+            const AddressBookRowSink sink{[&](qsizetype) { read.clear(); },
+                                          [&](AddressBookRow &&row) { read.append(std::move(row.uniqueId)); }};
+            QVERIFY(db.open(path(), sink));
+        }
+        QCOMPARE(read.size(), written.size());
+        for (qsizetype i = 0; i < written.size(); ++i) {
+            QCOMPARE(read.at(i), written.at(i) + QStringLiteral(":ABPerson"));
+            QCOMPARE(read.at(i).constData()[read.at(i).size()], QChar(u'\0'));
+        }
+    }
+
     void unusableFileIsMovedAside_data()
     {
         QTest::addColumn<QString>("kind");
