@@ -146,11 +146,11 @@ int compareValues(const SortKey &a, const SortKey &b)
 
 namespace {
 
-// The keys of each column, kept per person until the person's value changes: a sort by a column
-// already sorted by before only reads the values again.
+// The keys of each column, kept per person until the person changes: a sort by a column already
+// sorted by before reads no value again.
 struct CachedKey
 {
-    QVariant value;
+    quint64 stamp = 0; // the person's changeStamp() when its value was read
     SortKey key;
     qsizetype rank = 0; // the value's place among the column's values; equal values share it
 };
@@ -243,13 +243,16 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
     std::vector<const CachedKey *> personKeys;
     personKeys.reserve(size_t(persons.size()));
     for (const QCKPersonPtr &person : persons) {
-        const QVariant value = person->valueForProperty(property);
+        // Stamps are never shared by two persons: a person made where one gone was is read anew.
+        const quint64 stamp = person->changeStamp();
         auto found = column.keys.find(person.get());
-        if (found == column.keys.end()) {
-            found = column.keys.emplace(person.get(), CachedKey{value, sortKey(*person, value, collator, cLocale, &column.textKeys)}).first;
-            column.ranked = false;
-        } else if (found->second.value != value || found->second.key.uniqueId != person->uniqueId()) {
-            found->second = CachedKey{value, sortKey(*person, value, collator, cLocale, &column.textKeys)};
+        if (found == column.keys.end() || found->second.stamp != stamp) {
+            // The one value: the person's others stay as they are stored.
+            CachedKey key{stamp, sortKey(*person, person->peekValueForProperty(property), collator, cLocale, &column.textKeys)};
+            if (found == column.keys.end())
+                found = column.keys.emplace(person.get(), std::move(key)).first;
+            else
+                found->second = std::move(key);
             column.ranked = false;
         }
         personKeys.push_back(&found->second);
