@@ -2,6 +2,7 @@
 
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKGroup.h"
+#include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillContactKit/QCKRecordCodec.h"
 #include "Kits/QuillContactKit/QCKSmartGroup.h"
@@ -83,6 +84,21 @@ QVariant QCKRecord::peekValueForProperty(const QString &property) const
         return m_uniqueId;
     QMutexLocker lock(&m_mutex);
     return peekLocked(property);
+}
+
+QVariant QCKRecord::peekPrimaryValueForProperty(const QString &property) const
+{
+    if (property == kABUIDProperty)
+        return m_uniqueId;
+    QMutexLocker lock(&m_mutex);
+    if (!m_packed.isNull() && !QCKRecordCodec::isColumnProperty(property))
+        return QCKRecordCodec::unpackOnePrimary(m_packed.bytes, property);
+    const QVariant *value = findLocked(property);
+    if (!value)
+        return QVariant();
+    if (value->metaType() == QMetaType::fromType<QCKMultiValue>())
+        return value->value<QCKMultiValue>().primaryValue();
+    return *value;
 }
 
 quint64 QCKRecord::changeStamp() const

@@ -47,6 +47,8 @@ public:
     // The same value, read without decoding the record's other stored values nor keeping it
     // decoded: for walks through whole books that read one property of each record.
     QVariant peekValueForProperty(const QString &property) const;
+    // The same, but of a list (QCKMultiValue) its primary value alone.
+    QVariant peekPrimaryValueForProperty(const QString &property) const;
     // Changes with every change of the record's properties; never the same for two records, so
     // that what was worked out from a record's values can be kept until it changes.
     quint64 changeStamp() const;

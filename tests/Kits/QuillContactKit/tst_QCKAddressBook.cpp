@@ -307,7 +307,8 @@ private slots:
     }
 
     // One value read from a stored form is the one decoding the whole form gives, for every kind
-    // of value, stored by the vCard reader or by the store; reading it changes nothing, and every
+    // of value (of a list also its primary value alone, the first entry or another), stored by
+    // the vCard reader or by the store; reading it changes nothing, and every
     // change gives the person a stamp no other record has.
     void peekedValueAsDecoded()
     {
@@ -320,10 +321,15 @@ private slots:
             const QCKPersonPtr decoded = QCKPerson::createWithQCKPerson(*stored);
             decoded->valueForProperty(kABNoteProperty); // decodes every stored value
             for (const QString &property : properties) {
-                const QVariant peeked = stored->peekValueForProperty(property);
                 const QVariant expected = property == kABUIDProperty ? QVariant(stored->uniqueId()) : decoded->valueForProperty(property);
-                if (peeked != expected || peeked.metaType() != expected.metaType()) {
-                    qWarning() << property << peeked << expected;
+                const QVariant expectedPrimary = expected.metaType() == QMetaType::fromType<QCKMultiValue>()
+                                                     ? expected.value<QCKMultiValue>().primaryValue()
+                                                     : expected;
+                const QVariant peeked = stored->peekValueForProperty(property);
+                const QVariant primary = stored->peekPrimaryValueForProperty(property);
+                if (peeked != expected || peeked.metaType() != expected.metaType() || primary != expectedPrimary ||
+                    primary.metaType() != expectedPrimary.metaType()) {
+                    qWarning() << property << peeked << expected << primary << expectedPrimary;
                     return false;
                 }
             }
@@ -337,13 +343,22 @@ private slots:
                 book.addRecord(card);
                 ids.append(card->uniqueId());
             }
+            // A list whose primary entry is not its first.
+            const QCKPersonPtr made = QCKPerson::create();
+            QCKMultiValue phones;
+            phones.addValue(QStringLiteral("01 02"), kABPhoneWorkLabel);
+            QVERIFY(phones.setPrimaryIdentifier(phones.addValue(QStringLiteral("03 04"), kABPhoneMobileLabel)));
+            QVERIFY(made->setValueForProperty(QVariant::fromValue(phones), kABPhoneProperty));
+            QCOMPARE(made->peekPrimaryValueForProperty(kABPhoneProperty).toString(), QStringLiteral("03 04"));
+            book.addRecord(made);
+            ids.append(made->uniqueId());
             QVERIFY(book.save());
         }
         QCKAddressBook book(path());
         for (const QString &id : std::as_const(ids)) {
             const QCKPersonPtr stored = person(book, id);
             QVERIFY(peeksAsDecoded(stored));
-            QVERIFY(stored->peekValueForProperty(kABAddressProperty).isValid());
+            QVERIFY(stored->peekValueForProperty(kABAddressProperty).isValid() || stored->peekPrimaryValueForProperty(kABPhoneProperty) == QStringLiteral("03 04"));
             quint64 stamp = stored->changeStamp();
             QVERIFY(stored->setValueForProperty(QStringLiteral("Chef de projet"), kABJobTitleProperty));
             QVERIFY(stored->changeStamp() != stamp);

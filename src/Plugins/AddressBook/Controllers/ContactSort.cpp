@@ -5,7 +5,6 @@
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKPersonCompare.h"
 
-#include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Platform/ClassRegistry.h"
 
 #include <QCollator>
@@ -13,6 +12,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -54,13 +54,11 @@ struct SortKey
 // The collation keys of the texts of one column: names and companies repeat, and a key is costly.
 using TextKeys = QHash<QString, QCollatorSortKey>;
 
-// The value a person sorts by for `value`: a list's primary entry, an address as printed.
-QVariant sortValue(QVariant value)
+// The value a person sorts by for the primary value of a property: an address as printed.
+QVariant sortValue(const QVariant &value)
 {
-    if (value.metaType() == QMetaType::fromType<QCKMultiValue>())
-        value = value.value<QCKMultiValue>().primaryValue();
     if (value.metaType().id() == QMetaType::QVariantMap)
-        value = QCKPerson::prettyPrintFormattedAddress(value.toMap());
+        return QCKPerson::prettyPrintFormattedAddress(value.toMap());
     return value;
 }
 
@@ -151,10 +149,10 @@ namespace {
 // is keyed and ordered once, and the persons' sort compares their places.
 struct PersonKey
 {
-    quint64 stamp = 0; // the person's changeStamp() when its value was read
+    quint64 stamp = 0; // the person's changeStamp() when its value was read; 0 before
     qsizetype value = 0; // in ColumnKeys::values
-    quint64 idPrefix = 0; // the id's first four characters, in the id's order
-    QString uniqueId;
+    // The id's first eight characters, in the id's order: persons' ties mostly end there.
+    std::array<quint64, 2> idPrefix{};
 };
 
 struct ColumnKeys
@@ -241,27 +239,32 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
     struct Entry
     {
         qsizetype rank; // the value's index until the values are ranked
-        quint64 idPrefix;
-        QString uniqueId;
+        std::array<quint64, 2> idPrefix;
         qsizetype index;
     };
     std::vector<Entry> entries;
     entries.reserve(size_t(persons.size()));
+    if (column.persons.isEmpty()) {
+        // A first sort: mostly distinct values (e-mails, phones) are met at once.
+        column.persons.reserve(persons.size());
+        column.values.reserve(size_t(persons.size()));
+        column.textIndex.reserve(persons.size());
+    }
     for (qsizetype i = 0; i < persons.size(); ++i) {
         const QCKPerson &person = *persons.at(i);
         // Stamps are never shared by two persons: a person made where one gone was is read anew.
         const quint64 stamp = person.changeStamp();
         PersonKey &key = column.persons[&person];
-        if (key.uniqueId.isNull() || key.stamp != stamp) {
+        if (key.stamp != stamp) {
             // The one value: the person's others stay as they are stored.
             key.stamp = stamp;
-            key.value = column.valueIndex(sortValue(person.peekValueForProperty(property)), collator, cLocale);
-            key.uniqueId = person.uniqueId();
-            key.idPrefix = 0;
-            for (qsizetype c = 0; c < 4; ++c)
-                key.idPrefix = (key.idPrefix << 16) | (c < key.uniqueId.size() ? key.uniqueId.at(c).unicode() : 0u);
+            key.value = column.valueIndex(sortValue(person.peekPrimaryValueForProperty(property)), collator, cLocale);
+            const QString id = person.uniqueId();
+            key.idPrefix = {};
+            for (qsizetype c = 0; c < 8; ++c)
+                key.idPrefix[size_t(c / 4)] = (key.idPrefix[size_t(c / 4)] << 16) | (c < id.size() ? id.at(c).unicode() : 0u);
         }
-        entries.push_back({key.value, key.idPrefix, key.uniqueId, i});
+        entries.push_back({key.value, key.idPrefix, i});
     }
     if (!column.ranked)
         column.rank();
@@ -269,10 +272,12 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
         entry.rank = column.rankOf[size_t(entry.rank)];
     // Keys of distinct persons never compare equal (ties go by id), so the order is the
     // comparison's own.
-    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+    std::sort(entries.begin(), entries.end(), [&persons](const Entry &a, const Entry &b) {
         if (a.rank != b.rank)
             return a.rank < b.rank;
-        return a.idPrefix != b.idPrefix ? a.idPrefix < b.idPrefix : a.uniqueId < b.uniqueId;
+        if (a.idPrefix != b.idPrefix)
+            return a.idPrefix < b.idPrefix;
+        return persons.at(a.index)->uniqueId() < persons.at(b.index)->uniqueId();
     });
     QList<QCKPersonPtr> result;
     result.reserve(persons.size());
