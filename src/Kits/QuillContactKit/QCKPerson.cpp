@@ -88,25 +88,41 @@ QStringList QCKPerson::parentGroupUids() const
     return uids;
 }
 
+void QCKPerson::makeFlatLocked() const
+{
+    if (m_flatValid)
+        return;
+    // Written into a buffer kept by the thread, then copied at its size: a search makes the
+    // texts of a whole book, one growing string each would be reallocated many times.
+    thread_local QString buffer;
+    buffer.resize(0);
+    if (m_packed.isNull()) {
+        for (const Property &property : m_properties) {
+            if (property.name != kQCKVCardExtrasProperty)
+                appendText(&buffer, property.value);
+        }
+    } else {
+        // A person never asked for more than its names stays so: its texts are read from its
+        // stored form, building no value.
+        QCKRecordCodec::appendSearchTexts(m_packed.bytes, m_properties, kQCKVCardExtrasProperty,
+                                          [](const QVariant &value) { appendText(&buffer, value); }, &buffer);
+    }
+    m_flat = QString(buffer.constData(), buffer.size());
+    m_flatValid = true;
+}
+
 QString QCKPerson::flatStringRepresentation() const
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_flatValid) {
-        m_flat.clear();
-        if (m_packed.isNull()) {
-            for (const Property &property : m_properties) {
-                if (property.name != kQCKVCardExtrasProperty)
-                    appendText(&m_flat, property.value);
-            }
-        } else {
-            // A person never asked for more than its names stays so: its texts are read from
-            // its stored form, building no value.
-            QCKRecordCodec::appendSearchTexts(m_packed.bytes, m_properties, kQCKVCardExtrasProperty,
-                                              [this](const QVariant &value) { appendText(&m_flat, value); }, &m_flat);
-        }
-        m_flatValid = true;
-    }
+    makeFlatLocked();
     return m_flat;
+}
+
+bool QCKPerson::flatStringMatches(const std::function<bool(QStringView)> &matches) const
+{
+    QMutexLocker lock(&m_mutex);
+    makeFlatLocked();
+    return matches(m_flat);
 }
 
 void QCKPerson::propertiesChangedLocked()

@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <functional>
+
 // A person of the address book.
 class QCKPerson : public QCKRecord
 {
@@ -30,6 +32,8 @@ public:
     // addresses) and every part of its addresses, joined by blanks. No labels, numbers, dates or
     // pictures, and not the vCard lines kept for the writer. Kept until the person changes.
     QString flatStringRepresentation() const;
+    // Whether `matches` holds for that text, read in place under the person's lock.
+    bool flatStringMatches(const std::function<bool(QStringView)> &matches) const;
 
     // Display names. The card stands for a company when the show-as bits of kABPersonFlags say
     // so (isCompany); its name is then its organisation's.
@@ -105,6 +109,7 @@ protected:
 
 private:
     void propertiesChangedLocked() override;
+    void makeFlatLocked() const;
     friend class QCKRecordCodec;
 
     mutable QString m_flat;

@@ -2,6 +2,7 @@
 
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKGroup.h"
+#include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillContactKit/QCKRecordCodec.h"
 #include "Kits/QuillContactKit/QCKSmartGroup.h"
@@ -10,16 +11,24 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
 const QString PersonSuffix = QStringLiteral(":ABPerson");
 const QString GroupSuffix = QStringLiteral(":ABGroup");
 
+std::atomic<quint64> lastStamp{0};
+
+quint64 newStamp()
+{
+    return lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 } // namespace
 
 // Records read from the file take their date from it: only new ones ask the clock.
-QCKRecord::QCKRecord(Kind kind, QString uniqueId) : m_kind(kind), m_uniqueId(std::move(uniqueId)) {}
+QCKRecord::QCKRecord(Kind kind, QString uniqueId) : m_stamp(newStamp()), m_kind(kind), m_uniqueId(std::move(uniqueId)) {}
 
 qint64 QCKRecord::currentTime()
 {
@@ -67,6 +76,35 @@ QVariant QCKRecord::peekLocked(const QString &property) const
         return QCKRecordCodec::unpackOne(m_packed.bytes, property);
     const QVariant *value = findLocked(property);
     return value ? *value : QVariant();
+}
+
+QVariant QCKRecord::peekValueForProperty(const QString &property) const
+{
+    if (property == kABUIDProperty)
+        return m_uniqueId;
+    QMutexLocker lock(&m_mutex);
+    return peekLocked(property);
+}
+
+QVariant QCKRecord::peekPrimaryValueForProperty(const QString &property) const
+{
+    if (property == kABUIDProperty)
+        return m_uniqueId;
+    QMutexLocker lock(&m_mutex);
+    if (!m_packed.isNull() && !QCKRecordCodec::isColumnProperty(property))
+        return QCKRecordCodec::unpackOnePrimary(m_packed.bytes, property);
+    const QVariant *value = findLocked(property);
+    if (!value)
+        return QVariant();
+    if (value->metaType() == QMetaType::fromType<QCKMultiValue>())
+        return value->value<QCKMultiValue>().primaryValue();
+    return *value;
+}
+
+quint64 QCKRecord::changeStamp() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_stamp;
 }
 
 const QVariant *QCKRecord::findLocked(const QString &property) const
@@ -151,6 +189,7 @@ QCKAddressBook *QCKRecord::addressBook() const
 void QCKRecord::touchLocked()
 {
     m_modified = currentTime();
+    m_stamp = newStamp();
     propertiesChangedLocked();
 }
 
@@ -187,5 +226,6 @@ void QCKRecord::takeContentsFrom(QCKRecord &other)
     m_properties = std::move(other.m_properties);
     m_packed = std::move(other.m_packed);
     m_modified = other.m_modified;
+    m_stamp = newStamp();
     propertiesChangedLocked();
 }

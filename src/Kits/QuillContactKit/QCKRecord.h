@@ -44,6 +44,14 @@ public:
     // The value, invalid when absent. kABUIDProperty answers the unique id.
     QVariant valueForProperty(const QString &property) const;
     QVariant objectForKey(const QString &key) const { return valueForProperty(key); }
+    // The same value, read without decoding the record's other stored values nor keeping it
+    // decoded: for walks through whole books that read one property of each record.
+    QVariant peekValueForProperty(const QString &property) const;
+    // The same, but of a list (QCKMultiValue) its primary value alone.
+    QVariant peekPrimaryValueForProperty(const QString &property) const;
+    // Changes with every change of the record's properties; never the same for two records, so
+    // that what was worked out from a record's values can be kept until it changes.
+    quint64 changeStamp() const;
     // Refused (false) when the value does not fit the property's type or the property is
     // read-only; the value is stored normalised (QCKProperties::normalized).
     bool setValueForProperty(const QVariant &value, const QString &property);
@@ -124,6 +132,7 @@ protected:
     // decoded (QCKRecordCodec).
     mutable Packed m_packed;
     qint64 m_modified = 0;        // ms since the epoch
+    quint64 m_stamp;              // changeStamp()
     QCKAddressBook *m_book = nullptr;
 
 private:

@@ -446,9 +446,9 @@ public:
             values.append(text());
         return values;
     }
-    bool skipValue()
+    bool skipValue(bool insideList = false)
     {
-        const char *next = valueEnd(m_p, m_end, false, false);
+        const char *next = valueEnd(m_p, m_end, insideList, false);
         if (!next)
             return fail();
         m_p = next;
@@ -564,6 +564,29 @@ public:
     QVariant value(bool insideList = false, bool insideDictionary = false)
     {
         return valueOfTag(m_in.byte(), insideList, insideDictionary);
+    }
+
+    // A list's primary value as QCKMultiValue::primaryValue gives it (the first entry when no
+    // entry has the primary identifier), the others skipped; any other value whole.
+    QVariant primaryValue()
+    {
+        const quint8 tag = m_in.byte();
+        if (tag != Multi)
+            return valueOfTag(tag, false, false);
+        const QByteArrayView primary = m_in.bytes();
+        const qsizetype n = m_in.count();
+        QVariant first;
+        for (qsizetype i = 0; i < n && m_in.ok(); ++i) {
+            const QByteArrayView identifier = m_in.bytes();
+            m_in.bytes(); // the label
+            if (identifier == primary)
+                return value(true, false);
+            if (i == 0)
+                first = value(true, false);
+            else
+                m_in.skipValue(true);
+        }
+        return first;
     }
 
     QCKSearchElementPtr element(int depth)
@@ -731,6 +754,24 @@ QVariant QCKRecordCodec::unpackOne(QByteArrayView packed, const QString &name)
         if (QAnyStringView::equal(QUtf8StringView(stored), name) && !isColumn(stored)) {
             ValueReader values(in);
             const QVariant value = values.value();
+            return in.ok() ? value : QVariant();
+        }
+        in.skipValue();
+    }
+    return QVariant();
+}
+
+QVariant QCKRecordCodec::unpackOnePrimary(QByteArrayView packed, const QString &name)
+{
+    Reader in(packed);
+    if (in.byte() != FormatVersion)
+        return QVariant();
+    const qsizetype n = in.count();
+    for (qsizetype i = 0; i < n && in.ok(); ++i) {
+        const QByteArrayView stored = in.bytes();
+        if (QAnyStringView::equal(QUtf8StringView(stored), name) && !isColumn(stored)) {
+            ValueReader values(in);
+            const QVariant value = values.primaryValue();
             return in.ok() ? value : QVariant();
         }
         in.skipValue();

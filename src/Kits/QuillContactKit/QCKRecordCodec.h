@@ -33,6 +33,8 @@ public:
     static void unpack(QByteArrayView packed, QCKRecord::Properties *properties);
     // One stored property, invalid when absent; nothing is kept.
     static QVariant unpackOne(QByteArrayView packed, const QString &name);
+    // The same, but of a list only its primary value (QCKMultiValue::primaryValue).
+    static QVariant unpackOnePrimary(QByteArrayView packed, const QString &name);
     // A person's search text without decoding its stored form: the properties of `decoded` (given
     // to `appendDecoded`) and the stored ones, in name order as unpack() would give them, but
     // `left`; of the stored values, the texts of texts, dictionaries and lists are appended to

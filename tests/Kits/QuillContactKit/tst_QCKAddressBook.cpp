@@ -34,6 +34,16 @@ QCKPersonPtr person(QCKAddressBook &book, const QString &id)
     return std::dynamic_pointer_cast<QCKPerson>(book.recordForUniqueId(id));
 }
 
+// Two cards of every kind of value: lists, an address, a date, texts beyond ASCII.
+const QByteArray MixedCards = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\nORG:Acme;Sales\r\n"
+                              "TITLE:Manager\r\nEMAIL;type=INTERNET;type=WORK:ann@acme.com\r\n"
+                              "TEL;type=CELL:+1 555 0100\r\nTEL;type=WORK:+1 555 0101\r\n"
+                              "item1.ADR;type=WORK:;;1 Main Street\\nSuite 5;Springfield;IL;62704;USA\r\n"
+                              "item1.X-ABADR:us\r\nBDAY;value=date:1970-01-02\r\nURL:https://acme.example\r\n"
+                              "X-AIM;type=HOME:annlee\r\nNOTE:Léa's friend\\, met in Lyon\r\nEND:VCARD\r\n"
+                              "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8:Müller;Jörg;;;\r\nTEL;WORK:01 02\r\n"
+                              "ADR;HOME:;;Hauptstraße 1;Köln;;50667;Germany\r\nEND:VCARD\r\n";
+
 QCKGroupPtr group(QCKAddressBook &book, const QString &id)
 {
     return std::dynamic_pointer_cast<QCKGroup>(book.recordForUniqueId(id));
@@ -271,14 +281,6 @@ private slots:
     // form was written by the store or by the vCard reader (members in the card's order).
     void searchTextOfStoredFormAsDecoded()
     {
-        const QByteArray cards = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\nORG:Acme;Sales\r\n"
-                                 "TITLE:Manager\r\nEMAIL;type=INTERNET;type=WORK:ann@acme.com\r\n"
-                                 "TEL;type=CELL:+1 555 0100\r\nTEL;type=WORK:+1 555 0101\r\n"
-                                 "item1.ADR;type=WORK:;;1 Main Street\\nSuite 5;Springfield;IL;62704;USA\r\n"
-                                 "item1.X-ABADR:us\r\nBDAY;value=date:1970-01-02\r\nURL:https://acme.example\r\n"
-                                 "X-AIM;type=HOME:annlee\r\nNOTE:Léa's friend\\, met in Lyon\r\nEND:VCARD\r\n"
-                                 "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8:Müller;Jörg;;;\r\nTEL;WORK:01 02\r\n"
-                                 "ADR;HOME:;;Hauptstraße 1;Köln;;50667;Germany\r\nEND:VCARD\r\n";
         const auto decodedSearchText = [](const QCKPersonPtr &stored) {
             const QCKPersonPtr decoded = QCKPerson::createWithQCKPerson(*stored);
             decoded->valueForProperty(kABNoteProperty); // decodes every stored value
@@ -287,7 +289,7 @@ private slots:
         QStringList ids;
         {
             QCKAddressBook book(path());
-            for (const QCKPersonPtr &card : QCKPerson::peopleFromVCardData(cards)) {
+            for (const QCKPersonPtr &card : QCKPerson::peopleFromVCardData(MixedCards)) {
                 QCOMPARE(card->flatStringRepresentation(), decodedSearchText(card));
                 book.addRecord(card);
                 ids.append(card->uniqueId());
@@ -301,6 +303,70 @@ private slots:
             const QString flat = stored->flatStringRepresentation();
             QCOMPARE(flat, decodedSearchText(stored));
             QVERIFY(flat.contains(QStringLiteral("Springfield")) || flat.contains(QStringLiteral("Köln")));
+        }
+    }
+
+    // One value read from a stored form is the one decoding the whole form gives, for every kind
+    // of value (of a list also its primary value alone, the first entry or another), stored by
+    // the vCard reader or by the store; reading it changes nothing, and every
+    // change gives the person a stamp no other record has.
+    void peekedValueAsDecoded()
+    {
+        const QStringList properties{kABFirstNameProperty, kABLastNameProperty, kABOrganizationProperty, kABJobTitleProperty,
+                                     kABEmailProperty,     kABPhoneProperty,    kABAddressProperty,      kABBirthdayProperty,
+                                     kABURLsProperty,      kABAIMInstantProperty, kABNoteProperty,       kABNicknameProperty,
+                                     kABUIDProperty};
+        const auto peeksAsDecoded = [&](const QCKPersonPtr &stored) {
+            const quint64 stamp = stored->changeStamp();
+            const QCKPersonPtr decoded = QCKPerson::createWithQCKPerson(*stored);
+            decoded->valueForProperty(kABNoteProperty); // decodes every stored value
+            for (const QString &property : properties) {
+                const QVariant expected = property == kABUIDProperty ? QVariant(stored->uniqueId()) : decoded->valueForProperty(property);
+                const QVariant expectedPrimary = expected.metaType() == QMetaType::fromType<QCKMultiValue>()
+                                                     ? expected.value<QCKMultiValue>().primaryValue()
+                                                     : expected;
+                const QVariant peeked = stored->peekValueForProperty(property);
+                const QVariant primary = stored->peekPrimaryValueForProperty(property);
+                if (peeked != expected || peeked.metaType() != expected.metaType() || primary != expectedPrimary ||
+                    primary.metaType() != expectedPrimary.metaType()) {
+                    qWarning() << property << peeked << expected << primary << expectedPrimary;
+                    return false;
+                }
+            }
+            return stored->changeStamp() == stamp && decoded->changeStamp() != stamp;
+        };
+        QStringList ids;
+        {
+            QCKAddressBook book(path());
+            for (const QCKPersonPtr &card : QCKPerson::peopleFromVCardData(MixedCards)) {
+                QVERIFY(peeksAsDecoded(card));
+                book.addRecord(card);
+                ids.append(card->uniqueId());
+            }
+            // A list whose primary entry is not its first.
+            const QCKPersonPtr made = QCKPerson::create();
+            QCKMultiValue phones;
+            phones.addValue(QStringLiteral("01 02"), kABPhoneWorkLabel);
+            QVERIFY(phones.setPrimaryIdentifier(phones.addValue(QStringLiteral("03 04"), kABPhoneMobileLabel)));
+            QVERIFY(made->setValueForProperty(QVariant::fromValue(phones), kABPhoneProperty));
+            QCOMPARE(made->peekPrimaryValueForProperty(kABPhoneProperty).toString(), QStringLiteral("03 04"));
+            book.addRecord(made);
+            ids.append(made->uniqueId());
+            QVERIFY(book.save());
+        }
+        QCKAddressBook book(path());
+        for (const QString &id : std::as_const(ids)) {
+            const QCKPersonPtr stored = person(book, id);
+            QVERIFY(peeksAsDecoded(stored));
+            QVERIFY(stored->peekValueForProperty(kABAddressProperty).isValid() || stored->peekPrimaryValueForProperty(kABPhoneProperty) == QStringLiteral("03 04"));
+            quint64 stamp = stored->changeStamp();
+            QVERIFY(stored->setValueForProperty(QStringLiteral("Chef de projet"), kABJobTitleProperty));
+            QVERIFY(stored->changeStamp() != stamp);
+            QCOMPARE(stored->peekValueForProperty(kABJobTitleProperty).toString(), QStringLiteral("Chef de projet"));
+            stamp = stored->changeStamp();
+            QVERIFY(stored->removeValueForProperty(kABJobTitleProperty));
+            QVERIFY(stored->changeStamp() != stamp);
+            QVERIFY(!stored->peekValueForProperty(kABJobTitleProperty).isValid());
         }
     }
 

@@ -37,9 +37,11 @@ struct ContactSearch::Word
     }
 
     // Only a match counts: no match, the step limit and any other error do not.
-    bool foundIn(const QString &text) const
+    bool foundIn(QStringView text) const
     {
-        return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.utf16()), PCRE2_SIZE(text.size()), 0, 0, data,
+        static constexpr char16_t Empty = 0; // the engine takes no null text, even an empty one
+        const char16_t *subject = text.isNull() ? &Empty : text.utf16();
+        return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject), PCRE2_SIZE(text.size()), 0, 0, data,
                            context) >= 0;
     }
 };
@@ -68,7 +70,7 @@ ContactSearch::ContactSearch(const QString &text)
 
 ContactSearch::~ContactSearch() = default;
 
-bool ContactSearch::matches(const QString &flatText) const
+bool ContactSearch::matches(QStringView flatText) const
 {
     for (const std::unique_ptr<Word> &word : m_words) {
         if (!word->foundIn(flatText))

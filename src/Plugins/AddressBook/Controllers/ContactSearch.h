@@ -24,7 +24,7 @@ public:
     static constexpr unsigned MatchLimit = 200000;
 
     // True when every word finds a match in `flatText`; a search without words matches all.
-    bool matches(const QString &flatText) const;
+    bool matches(QStringView flatText) const;
     int wordCount() const { return int(m_words.size()); }
 
     // Each letter with accented forms becomes the bracket class of all of them ("é" and "E"

@@ -5,7 +5,6 @@
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKPersonCompare.h"
 
-#include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Platform/ClassRegistry.h"
 
 #include <QCollator>
@@ -13,8 +12,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace ContactSort {
@@ -50,23 +49,22 @@ struct SortKey
     QString folded; // the C locale's key: its collator only folds case
     std::optional<QCollatorSortKey> collation;
     QByteArray bytes;
-    QString uniqueId;
-    quint64 idPrefix = 0; // the id's first four characters, in the id's order
 };
 
 // The collation keys of the texts of one column: names and companies repeat, and a key is costly.
 using TextKeys = QHash<QString, QCollatorSortKey>;
 
-SortKey sortKey(const QCKPerson &person, QVariant value, const QCollator &collator, bool cLocale, TextKeys *textKeys)
+// The value a person sorts by for the primary value of a property: an address as printed.
+QVariant sortValue(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QVariantMap)
+        return QCKPerson::prettyPrintFormattedAddress(value.toMap());
+    return value;
+}
+
+SortKey sortKey(const QVariant &value, const QCollator &collator, bool cLocale, TextKeys *textKeys)
 {
     SortKey key;
-    key.uniqueId = person.uniqueId();
-    for (qsizetype i = 0; i < 4; ++i)
-        key.idPrefix = (key.idPrefix << 16) | (i < key.uniqueId.size() ? key.uniqueId.at(i).unicode() : 0u);
-    if (value.metaType() == QMetaType::fromType<QCKMultiValue>())
-        value = value.value<QCKMultiValue>().primaryValue();
-    if (value.metaType().id() == QMetaType::QVariantMap)
-        value = QCKPerson::prettyPrintFormattedAddress(value.toMap());
     if (!value.isValid() || (value.metaType().id() == QMetaType::QString && value.toString().isEmpty()))
         return key;
     switch (value.metaType().id()) {
@@ -146,21 +144,61 @@ int compareValues(const SortKey &a, const SortKey &b)
 
 namespace {
 
-// The keys of each column, kept per person until the person's value changes: a sort by a column
-// already sorted by before only reads the values again.
-struct CachedKey
+// The keys of each column, kept per person until the person changes: a sort by a column already
+// sorted by before reads no value again. Values repeat (a surname, a company): each distinct one
+// is keyed and ordered once, and the persons' sort compares their places.
+struct PersonKey
 {
-    QVariant value;
-    SortKey key;
-    qsizetype rank = 0; // the value's place among the column's values; equal values share it
+    quint64 stamp = 0; // the person's changeStamp() when its value was read; 0 before
+    qsizetype value = 0; // in ColumnKeys::values
+    // The id's first eight characters, in the id's order: persons' ties mostly end there.
+    std::array<quint64, 2> idPrefix{};
 };
 
 struct ColumnKeys
 {
-    // Node-based, so a key's address stays put while others are added.
-    std::unordered_map<const QCKPerson *, CachedKey> keys;
+    QHash<const QCKPerson *, PersonKey> persons;
+    std::vector<SortKey> values;        // texts once each; values no person holds any more stay
+    QHash<QString, qsizetype> textIndex; // a text's place in values
     TextKeys textKeys;
+    std::vector<qsizetype> rankOf; // each value's place among the values; equal values share it
     bool ranked = false;
+
+    void clear() { *this = ColumnKeys(); }
+
+    qsizetype valueIndex(const QVariant &value, const QCollator &collator, bool cLocale)
+    {
+        const bool text = value.metaType().id() == QMetaType::QString;
+        if (text) {
+            const auto found = textIndex.constFind(value.toString());
+            if (found != textIndex.constEnd())
+                return *found;
+        }
+        values.push_back(sortKey(value, collator, cLocale, &textKeys));
+        ranked = false;
+        const qsizetype index = qsizetype(values.size()) - 1;
+        if (text)
+            textIndex.insert(value.toString(), index);
+        return index;
+    }
+
+    void rank()
+    {
+        std::vector<qsizetype> ordered(values.size());
+        for (size_t i = 0; i < ordered.size(); ++i)
+            ordered[i] = qsizetype(i);
+        std::sort(ordered.begin(), ordered.end(), [this](qsizetype a, qsizetype b) {
+            return compareValues(values[size_t(a)], values[size_t(b)]) < 0;
+        });
+        rankOf.assign(values.size(), 0);
+        for (size_t i = 0; i < ordered.size(); ++i) {
+            const size_t at = size_t(ordered[i]);
+            const size_t previous = i > 0 ? size_t(ordered[i - 1]) : 0;
+            const bool same = i > 0 && compareValues(values[at], values[previous]) == 0;
+            rankOf[at] = same ? rankOf[previous] : qsizetype(i);
+        }
+        ranked = true;
+    }
 };
 
 struct KeyCache
@@ -173,46 +211,6 @@ KeyCache &keyCache()
 {
     static KeyCache cache; // the main thread's sorts only
     return cache;
-}
-
-// Values repeat (a surname, a company): the distinct ones are ordered once, and the persons' sort
-// compares their places.
-void rankValues(ColumnKeys &column)
-{
-    QHash<QString, qsizetype> textIndex;
-    std::vector<const SortKey *> distinct;
-    std::vector<qsizetype> valueOf;
-    valueOf.reserve(column.keys.size());
-    for (auto &entry : column.keys) {
-        const SortKey &key = entry.second.key;
-        if (key.kind == 2) {
-            const auto found = textIndex.constFind(key.text);
-            if (found != textIndex.constEnd()) {
-                valueOf.push_back(*found);
-                continue;
-            }
-            textIndex.insert(key.text, qsizetype(distinct.size()));
-        }
-        valueOf.push_back(qsizetype(distinct.size()));
-        distinct.push_back(&key);
-    }
-    std::vector<qsizetype> ordered(distinct.size());
-    for (size_t i = 0; i < ordered.size(); ++i)
-        ordered[i] = qsizetype(i);
-    std::sort(ordered.begin(), ordered.end(), [&distinct](qsizetype a, qsizetype b) {
-        return compareValues(*distinct[size_t(a)], *distinct[size_t(b)]) < 0;
-    });
-    std::vector<qsizetype> rankOf(distinct.size());
-    for (size_t i = 0; i < ordered.size(); ++i) {
-        const size_t at = size_t(ordered[i]);
-        const size_t previous = i > 0 ? size_t(ordered[i - 1]) : 0;
-        const bool same = i > 0 && compareValues(*distinct[at], *distinct[previous]) == 0;
-        rankOf[at] = same ? rankOf[previous] : qsizetype(i);
-    }
-    size_t i = 0;
-    for (auto &entry : column.keys)
-        entry.second.rank = rankOf[size_t(valueOf[i++])];
-    column.ranked = true;
 }
 
 } // namespace
@@ -228,53 +226,58 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
         cache.locale = locale.bcp47Name();
     }
     ColumnKeys &column = cache.columns[property];
-    // A large list holding fewer than half the persons kept: mostly persons gone since.
-    if (persons.size() >= 1024 && column.keys.size() > 2 * size_t(persons.size())) {
-        column.keys.clear();
-        column.textKeys.clear();
-        column.ranked = false;
-    }
+    // A large list holding fewer than half the persons or values kept: mostly persons gone since,
+    // or values changed since.
+    if (persons.size() >= 1024 && (column.persons.size() > 2 * persons.size() || qsizetype(column.values.size()) > 2 * persons.size()))
+        column.clear();
     // Texts no person holds any more are forgotten now and then.
-    if (size_t(column.textKeys.size()) > 2 * column.keys.size() + 1024)
+    if (column.textKeys.size() > 2 * column.persons.size() + 1024)
         column.textKeys.clear();
     QCollator collator{locale};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const bool cLocale = locale.language() == QLocale::C;
-    std::vector<const CachedKey *> personKeys;
-    personKeys.reserve(size_t(persons.size()));
-    for (const QCKPersonPtr &person : persons) {
-        const QVariant value = person->valueForProperty(property);
-        auto found = column.keys.find(person.get());
-        if (found == column.keys.end()) {
-            found = column.keys.emplace(person.get(), CachedKey{value, sortKey(*person, value, collator, cLocale, &column.textKeys)}).first;
-            column.ranked = false;
-        } else if (found->second.value != value || found->second.key.uniqueId != person->uniqueId()) {
-            found->second = CachedKey{value, sortKey(*person, value, collator, cLocale, &column.textKeys)};
-            column.ranked = false;
-        }
-        personKeys.push_back(&found->second);
-    }
-    if (!column.ranked)
-        rankValues(column);
     struct Entry
     {
-        qsizetype rank;
-        quint64 idPrefix;
-        const QString *uniqueId;
+        qsizetype rank; // the value's index until the values are ranked
+        std::array<quint64, 2> idPrefix;
         qsizetype index;
     };
     std::vector<Entry> entries;
     entries.reserve(size_t(persons.size()));
-    for (qsizetype i = 0; i < persons.size(); ++i) {
-        const CachedKey *cached = personKeys[size_t(i)];
-        entries.push_back({cached->rank, cached->key.idPrefix, &cached->key.uniqueId, i});
+    if (column.persons.isEmpty()) {
+        // A first sort: mostly distinct values (e-mails, phones) are met at once.
+        column.persons.reserve(persons.size());
+        column.values.reserve(size_t(persons.size()));
+        column.textIndex.reserve(persons.size());
     }
+    for (qsizetype i = 0; i < persons.size(); ++i) {
+        const QCKPerson &person = *persons.at(i);
+        // Stamps are never shared by two persons: a person made where one gone was is read anew.
+        const quint64 stamp = person.changeStamp();
+        PersonKey &key = column.persons[&person];
+        if (key.stamp != stamp) {
+            // The one value: the person's others stay as they are stored.
+            key.stamp = stamp;
+            key.value = column.valueIndex(sortValue(person.peekPrimaryValueForProperty(property)), collator, cLocale);
+            const QString id = person.uniqueId();
+            key.idPrefix = {};
+            for (qsizetype c = 0; c < 8; ++c)
+                key.idPrefix[size_t(c / 4)] = (key.idPrefix[size_t(c / 4)] << 16) | (c < id.size() ? id.at(c).unicode() : 0u);
+        }
+        entries.push_back({key.value, key.idPrefix, i});
+    }
+    if (!column.ranked)
+        column.rank();
+    for (Entry &entry : entries)
+        entry.rank = column.rankOf[size_t(entry.rank)];
     // Keys of distinct persons never compare equal (ties go by id), so the order is the
     // comparison's own.
-    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+    std::sort(entries.begin(), entries.end(), [&persons](const Entry &a, const Entry &b) {
         if (a.rank != b.rank)
             return a.rank < b.rank;
-        return a.idPrefix != b.idPrefix ? a.idPrefix < b.idPrefix : *a.uniqueId < *b.uniqueId;
+        if (a.idPrefix != b.idPrefix)
+            return a.idPrefix < b.idPrefix;
+        return persons.at(a.index)->uniqueId() < persons.at(b.index)->uniqueId();
     });
     QList<QCKPersonPtr> result;
     result.reserve(persons.size());

@@ -354,8 +354,9 @@ void QABAddressBookController::searchWithTextInNode(const QString &text, const Q
         const ContactSearch search(text);
         QElapsedTimer slice;
         slice.start();
+        const auto matches = [&search](QStringView flat) { return search.matches(flat); };
         for (qsizetype i = 0; i < candidates.size(); ++i) {
-            if (search.matches(candidates.at(i)->flatStringRepresentation()))
+            if (candidates.at(i)->flatStringMatches(matches))
                 shown.append(candidates.at(i));
             // A long search lets newer keystrokes in; a newer search replaces this one.
             if ((i & 1023) == 1023 && slice.elapsed() > 40) {
