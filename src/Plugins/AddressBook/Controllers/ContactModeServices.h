@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Contracts/Categories.h"
+#include "Contracts/ClassNames.h"
+#include "Contracts/Contacts.h"
+#include "Contracts/Shell.h"
+#include "Platform/ClassRegistry.h"
+#include "Widgets/QABMainWindow.h"
+
+// The services the contacts mode's files look up by class name; each may be absent.
+inline QWidget *mainWindow()
+{
+    const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
+    return shell ? shell->mainWindow() : nullptr;
+}
+
+inline EnterpriseGroups *enterpriseStore()
+{
+    return ClassRegistry::find<EnterpriseGroups>(ClassName::QABEnterpriseGroupController);
+}
+
+inline CategoryService *categories()
+{
+    return ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
+}
+
+// The synchronised device and the shared nodes follow a change of the contacts.
+inline void tellSharingAndIpod()
+{
+    if (auto *ipod = ClassRegistry::find<ContactMirror>(ClassName::QABIpodContactController))
+        ipod->updateContacts();
+    if (auto *server = ClassRegistry::find<SharedNodesServer>(ClassName::QABRDVServer))
+        server->updateSharedNodes();
+}
