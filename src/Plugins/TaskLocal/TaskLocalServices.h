@@ -4,20 +4,15 @@
 #include "Contracts/ClassNames.h"
 #include "Contracts/TaskWindows.h"
 #include "Platform/ClassRegistry.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/StandardDefaults.h"
 #include "Plugins/TaskLocal/Models/TaskSortOrder.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 
 #include <QIcon>
 
-// What the task plug-in's files look up or read alike: the defaults, the services found by class
-// name (each may be absent), the bundled icons and a task's identifier.
-inline UserDefaults *defaults()
-{
-    return UserDefaults::standardUserDefaults();
-}
-
+// What the task plug-in's files look up or read alike: the services found by class name (each may
+// be absent), the bundled icons, the warning column's date and a task's identifier.
 inline TaskWindows *taskWindows()
 {
     return ClassRegistry::find<TaskWindows>(ClassName::QABTaskWindowController);
