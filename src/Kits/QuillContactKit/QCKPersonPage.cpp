@@ -73,7 +73,7 @@ QString dayText(const QDateTime &date)
     return CalendarDateFormat::format(day, shortDateFormat(), QLocale());
 }
 
-// An href for a web address of a safe scheme, htmlWithLineBreaks; nothing for any other.
+// An href for a web address of a safe scheme, escaped; nothing for any other.
 std::optional<QString> webLink(const QString &address)
 {
     const QUrl url(address.trimmed());
