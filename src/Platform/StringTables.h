@@ -13,9 +13,14 @@ inline QString abText(const char *key)
     return Strings::localized("ABStrings", QString::fromUtf8(key));
 }
 
+inline QString tasksText(const QString &key)
+{
+    return Strings::localized("TasksStrings", key);
+}
+
 inline QString tasksText(const char *key)
 {
-    return Strings::localized("TasksStrings", QString::fromUtf8(key));
+    return tasksText(QString::fromUtf8(key));
 }
 
 inline QString comText(const char *key)

@@ -5,15 +5,10 @@
 #include "Contracts/Contacts.h"
 #include "Contracts/Shell.h"
 #include "Platform/ClassRegistry.h"
-#include "Widgets/QABMainWindow.h"
+#include "Widgets/MainWindowLookup.h"
 
-// The services the contacts mode's files look up by class name; each may be absent.
-inline QWidget *mainWindow()
-{
-    const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
-    return shell ? shell->mainWindow() : nullptr;
-}
-
+// The services the contacts mode's files look up by class name, each may be absent, and the main
+// window (Widgets/MainWindowLookup.h).
 inline EnterpriseGroups *enterpriseStore()
 {
     return ClassRegistry::find<EnterpriseGroups>(ClassName::QABEnterpriseGroupController);
