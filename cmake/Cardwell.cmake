@@ -7,6 +7,11 @@ set(CARDWELL_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/cardwell)
 set(CARDWELL_INSTALL_PLUGINDIR ${CARDWELL_INSTALL_LIBDIR}/plugins)
 set(CMAKE_INSTALL_RPATH "$ORIGIN/../${CARDWELL_INSTALL_LIBDIR};$ORIGIN;$ORIGIN/..")
 
+# The program's libraries, plug-ins and engines compile in batches of their files (a unity build):
+# every file includes much of Qt, which a batch parses once. Names at file scope must therefore
+# differ between the files of one target, in anonymous namespaces too.
+option(CARDWELL_UNITY "Compile each library's files in batches" ON)
+
 function(cardwell_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(CARDWELL_WERROR)
@@ -28,6 +33,7 @@ function(cardwell_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   cardwell_warnings(${name})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${CARDWELL_UNITY})
   if(kind STREQUAL "SHARED")
     install(TARGETS ${name} LIBRARY DESTINATION ${CARDWELL_INSTALL_LIBDIR})
   endif()
@@ -41,6 +47,7 @@ function(cardwell_add_plugin name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CARDWELL_PLUGIN_OUTPUT_DIRECTORY})
   cardwell_warnings(${name})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${CARDWELL_UNITY})
   install(TARGETS ${name} LIBRARY DESTINATION ${CARDWELL_INSTALL_PLUGINDIR})
 endfunction()
 
@@ -54,6 +61,7 @@ function(cardwell_add_engine name)
   set_target_properties(${name} PROPERTIES PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/cardwell/engines/${ARG_FOLDER})
   cardwell_warnings(${name})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${CARDWELL_UNITY})
   install(TARGETS ${name} LIBRARY DESTINATION ${CARDWELL_INSTALL_LIBDIR}/engines/${ARG_FOLDER})
 endfunction()
 

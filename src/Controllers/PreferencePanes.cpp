@@ -6,6 +6,7 @@
 #include "Platform/ClassRegistry.h"
 #include "Platform/Log.h"
 #include "Platform/Strings.h"
+#include "Platform/StringTables.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -54,11 +55,6 @@ QABPreferencesProtocol *pane(const char *name)
     return found;
 }
 
-QString cw7(const char *key)
-{
-    return Strings::localized("CW7Strings", QLatin1String(key));
-}
-
 } // namespace
 
 void PreferencePanes::registerAll(QPKPreferenceController *window, QABPreferencesProtocol *general)
@@ -72,6 +68,6 @@ void PreferencePanes::registerAll(QPKPreferenceController *window, QABPreference
             client->setupPreferences();
         window->addPreferenceClientWithDefaultToolbarItem(client, entry.defaultToolbar);
     }
-    window->setCategoryOrder({cw7("Network"), cw7("Interface"), cw7("Communications"), cw7("Tasks"),
-                              cw7("Contacts"), cw7("General")});
+    window->setCategoryOrder({cw7Text("Network"), cw7Text("Interface"), cw7Text("Communications"), cw7Text("Tasks"),
+                              cw7Text("Contacts"), cw7Text("General")});
 }

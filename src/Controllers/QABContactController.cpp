@@ -14,6 +14,7 @@
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
 #include "Widgets/QABMainWindow.h"
+#include "Platform/StandardDefaults.h"
 
 #include <QLineEdit>
 
@@ -26,11 +27,6 @@ const QString QABContactController::VerticalSplitPositionKey = QStringLiteral("Q
 const QString QABContactController::HorizSplitPositionKey = QStringLiteral("QABContactHorizSplitPosition");
 
 namespace {
-
-UserDefaults *defaults()
-{
-    return UserDefaults::standardUserDefaults();
-}
 
 ContactSourceList *sourceList()
 {

@@ -23,6 +23,8 @@
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
 #include "Widgets/MainWindow.h"
+#include "Platform/StandardDefaults.h"
+#include "Platform/StringTables.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -123,16 +125,6 @@ const std::initializer_list<const char *> StopOrder{
     ClassName::QABUpdateController,     ClassName::QABAddressBookMailTemplates, ClassName::QABPhoneFormatController,
     ClassName::QABIChatScannerController, ClassName::QABDocumentMergeController,
 };
-
-QString cw7(const char *key)
-{
-    return Strings::localized("CW7Strings", QLatin1String(key));
-}
-
-UserDefaults *defaults()
-{
-    return UserDefaults::standardUserDefaults();
-}
 
 bool isOn(QObject *sender)
 {
@@ -371,7 +363,7 @@ void QABController::taskButtonActivated(QObject *)
 {
     if (!beginSwitchToMode(TaskMode))
         return;
-    m_mainWindow->setWindowTitle(cw7("Cardwell - Tasks"));
+    m_mainWindow->setWindowTitle(cw7Text("Cardwell - Tasks"));
     m_mainTabView->selectPageWithIdentifier(modeClass(TaskMode));
     m_mainWindow->makeKeyAndOrderFront();
     if (TaskModeController *tasks = taskMode())
@@ -383,7 +375,7 @@ void QABController::comButtonActivated(QObject *)
 {
     if (!beginSwitchToMode(ComMode))
         return;
-    m_mainWindow->setWindowTitle(cw7("Cardwell - Communication Center"));
+    m_mainWindow->setWindowTitle(cw7Text("Cardwell - Communication Center"));
     m_mainTabView->selectPageWithIdentifier(modeClass(ComMode));
     m_mainWindow->makeKeyAndOrderFront();
     if (ComModeController *communications = comMode())
@@ -496,10 +488,10 @@ bool QABController::exceptionHandlerShouldHandleException(const QString &name, c
         return false;
     m_exceptionString = Strings::format(QStringLiteral("%@, %@"), name, reason);
     Alert alert;
-    alert.title = cw7("Cardwell - Bugs Catcher");
-    alert.message = Strings::format(cw7("%@\n\nDo you want to send us this \"bug\" ?"), m_exceptionString);
-    alert.defaultButton = cw7("By email...");
-    alert.alternateButton = cw7("Don't send");
+    alert.title = cw7Text("Cardwell - Bugs Catcher");
+    alert.message = Strings::format(cw7Text("%@\n\nDo you want to send us this \"bug\" ?"), m_exceptionString);
+    alert.defaultButton = cw7Text("By email...");
+    alert.alternateButton = cw7Text("Don't send");
     alert.begin(nullptr); // either button only dismisses it
     return false;
 }
@@ -526,9 +518,9 @@ void QABController::openPrefWithClient(QABPreferencesProtocol *client)
 
 void QABController::setupPreferences()
 {
-    m_prefIconbarItem = QPKIconbarPrefItem(cw7("General"));
-    m_prefIconbarItem.setCategoryName(cw7("General"));
-    m_prefIconbarItem.setTitle(cw7("Main"));
+    m_prefIconbarItem = QPKIconbarPrefItem(cw7Text("General"));
+    m_prefIconbarItem.setCategoryName(cw7Text("General"));
+    m_prefIconbarItem.setTitle(cw7Text("Main"));
     m_prefIconbarItem.setImage(QIcon::fromTheme(QStringLiteral("preferences-system"),
                                                 QIcon(QStringLiteral(":/Cardwell/GeneralPreferences.png"))));
     loadPreferences();
@@ -562,7 +554,7 @@ void QABController::openAtStartupActivated(QObject *sender)
     // The box shows what will really happen at the next login.
     m_openAtStartupButton->setChecked(Autostart::autoLaunch());
     Alert alert;
-    alert.title = cw7("Cardwell cannot change whether it opens at login.");
+    alert.title = cw7Text("Cardwell cannot change whether it opens at login.");
     alert.message = changed.error();
     alert.begin(m_prefView->isVisible() ? m_prefView->window() : nullptr);
 }

@@ -17,13 +17,13 @@ CW_REGISTER_SHARED_CLASS(QABTaskPluginController, TaskSourceList, SourceList);
 namespace {
 
 // The task sources, in the order of their rows.
-constexpr const char *Providers[] = {
+constexpr const char *TaskProviders[] = {
     ClassName::QABTaskLocalModel, ClassName::QABTaskRDVClient,    ClassName::QABIpodModel,
     ClassName::QABSBModel,        ClassName::QABPhoneObexModel,   ClassName::QABPDTaskController,
     ClassName::QABTrashTaskController,
 };
 
-QFKNodePtr providerNode(const char *className)
+QFKNodePtr taskProviderNode(const char *className)
 {
     if (auto *provider = ClassRegistry::find<QABTaskPluginProtocol>(className))
         return provider->pluginTaskNode();
@@ -92,7 +92,7 @@ QWidget *QABTaskPluginController::pluginView()
 
 void QABTaskPluginController::loadOutlineViewWithLocalPluginNode()
 {
-    const QFKNodePtr local = providerNode(ClassName::QABTaskLocalModel);
+    const QFKNodePtr local = taskProviderNode(ClassName::QABTaskLocalModel);
     m_treeDelegate->setPluginsArray(local ? QList<QFKNodePtr>{local} : QList<QFKNodePtr>{});
     m_taskPluginOutlineView->reloadData();
 }
@@ -100,8 +100,8 @@ void QABTaskPluginController::loadOutlineViewWithLocalPluginNode()
 void QABTaskPluginController::reloadPluginData()
 {
     QList<QFKNodePtr> nodes;
-    for (const char *provider : Providers) {
-        if (QFKNodePtr node = providerNode(provider))
+    for (const char *provider : TaskProviders) {
+        if (QFKNodePtr node = taskProviderNode(provider))
             nodes.append(node);
     }
     // The iPod task source shows a remembered child again.

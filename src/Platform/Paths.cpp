@@ -181,11 +181,11 @@ QString errnoText()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-constexpr int MaxDepth = 256;
+constexpr int MaxFolderDepth = 256;
 
 bool emptyDirectoryAt(int dirFd, int depth, QString &error)
 {
-    if (depth > MaxDepth) {
+    if (depth > MaxFolderDepth) {
         error = QStringLiteral("folders nested too deeply");
         return false;
     }

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int MaxDepth = 256;
+constexpr int MaxMoveDepth = 256;
 constexpr qsizetype ChunkSize = 64 * 1024;
 
 QString systemReason(int error)
@@ -128,7 +128,7 @@ Status copyFile(const QByteArray &from, const QByteArray &to, const struct stat 
 
 Status copyTree(const QByteArray &from, const QByteArray &to, int depth)
 {
-    if (depth > MaxDepth)
+    if (depth > MaxMoveDepth)
         return Status::failure(QStringLiteral("%1: folders nested too deeply").arg(QFile::decodeName(from)));
     struct stat st;
     if (::lstat(from.constData(), &st) != 0)
@@ -188,7 +188,7 @@ Status sameContent(const QByteArray &from, const QByteArray &to)
 
 Status compareTree(const QByteArray &from, const QByteArray &to, int depth)
 {
-    if (depth > MaxDepth)
+    if (depth > MaxMoveDepth)
         return Status::failure(QStringLiteral("%1: folders nested too deeply").arg(QFile::decodeName(from)));
     struct stat original;
     struct stat copy;

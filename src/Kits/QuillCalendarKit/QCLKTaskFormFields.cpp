@@ -3,6 +3,7 @@
 #include "Platform/CalendarDateFormat.h"
 #include "Platform/Clock.h"
 #include "Platform/Strings.h"
+#include "Platform/StringTables.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,15 +18,6 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
-
-namespace {
-
-QString text(const char *key)
-{
-    return Strings::localized("TasksStrings", QString::fromUtf8(key));
-}
-
-} // namespace
 
 QCLKTaskFormFields::QCLKTaskFormFields(QWidget *page, std::function<void()> edited, QObject *parent)
     : QObject(parent), m_edited(std::move(edited)), m_dateFormat(QCLKTaskForm::dateFieldFormat())
@@ -57,8 +49,8 @@ void QCLKTaskFormFields::makeTaskFields(QWidget *page)
     }
     m_duration = new QSpinBox(page);
     m_duration->setRange(-36500, 36500);
-    m_duration->setSuffix(text(" days"));
-    m_duration->setAccessibleName(text("Duration"));
+    m_duration->setSuffix(tasksText(" days"));
+    m_duration->setAccessibleName(tasksText("Duration"));
     // A duration typed moves the due date; the due date's own rule does not run back.
     connect(m_duration, &QSpinBox::valueChanged, this, [this](int days) {
         if (m_loading || !m_values.start.isValid())
@@ -72,8 +64,8 @@ void QCLKTaskFormFields::makeTaskFields(QWidget *page)
 
     m_stars = new QSpinBox(page);
     m_stars->setRange(0, 5);
-    m_stars->setSuffix(text(" stars"));
-    m_stars->setAccessibleName(text("Priority"));
+    m_stars->setSuffix(tasksText(" stars"));
+    m_stars->setAccessibleName(tasksText("Priority"));
     m_priorityName = new QLabel(page);
     connect(m_stars, &QSpinBox::valueChanged, this, [this](int stars) {
         m_priorityName->setText(QVKCalendarTodo::number2priority(QVKCalendarTodo::stars2number(stars)));
@@ -85,10 +77,10 @@ void QCLKTaskFormFields::makeTaskFields(QWidget *page)
 
     m_percentText = new QLineEdit(page);
     m_percentText->setMaximumWidth(60);
-    m_percentText->setAccessibleName(text("Percent complete"));
+    m_percentText->setAccessibleName(tasksText("Percent complete"));
     m_percentSlider = new QSlider(Qt::Horizontal, page);
     m_percentSlider->setRange(0, 100);
-    m_percentSlider->setAccessibleName(text("Percent complete"));
+    m_percentSlider->setAccessibleName(tasksText("Percent complete"));
     connect(m_percentSlider, &QSlider::valueChanged, this, [this](int value) {
         if (m_loading)
             return;
@@ -98,7 +90,7 @@ void QCLKTaskFormFields::makeTaskFields(QWidget *page)
     });
     connect(m_percentText, &QLineEdit::editingFinished, this, &QCLKTaskFormFields::percentFinished);
 
-    m_completed = new QCheckBox(text("Completed"), page);
+    m_completed = new QCheckBox(tasksText("Completed"), page);
     connect(m_completed, &QCheckBox::toggled, this, [this](bool on) {
         if (m_loading)
             return;
@@ -118,23 +110,23 @@ void QCLKTaskFormFields::makeTaskFields(QWidget *page)
 
 void QCLKTaskFormFields::makeReminderFields(QWidget *page)
 {
-    m_reminderOn = new QCheckBox(text("Remind me"), page);
+    m_reminderOn = new QCheckBox(tasksText("Remind me"), page);
     m_reminderDay = new QLineEdit(page);
-    m_reminderDay->setAccessibleName(text("Reminder day"));
+    m_reminderDay->setAccessibleName(tasksText("Reminder day"));
     m_reminderTime = new QLineEdit(page);
-    m_reminderTime->setAccessibleName(text("Reminder time"));
-    m_message = new QCheckBox(text("Message"), page);
-    m_playSound = new QCheckBox(text("with sound"), page);
+    m_reminderTime->setAccessibleName(tasksText("Reminder time"));
+    m_message = new QCheckBox(tasksText("Message"), page);
+    m_playSound = new QCheckBox(tasksText("with sound"), page);
     m_sound = new QComboBox(page);
-    m_sound->setAccessibleName(text("Sound"));
-    m_mail = new QCheckBox(text("E-mail"), page);
+    m_sound->setAccessibleName(tasksText("Sound"));
+    m_mail = new QCheckBox(tasksText("E-mail"), page);
     m_email = new QComboBox(page);
     m_email->setEditable(true);
-    m_email->setAccessibleName(text("E-mail address"));
-    m_file = new QCheckBox(text("Open file"), page);
+    m_email->setAccessibleName(tasksText("E-mail address"));
+    m_file = new QCheckBox(tasksText("Open file"), page);
     m_fileName = new QLabel(page);
     m_fileChoose = new QToolButton(page);
-    m_fileChoose->setText(text("Choose..."));
+    m_fileChoose->setText(tasksText("Choose..."));
     m_fileChoose->setFocusPolicy(Qt::StrongFocus);
 
     connect(m_reminderOn, &QCheckBox::toggled, this, [this](bool on) {
@@ -198,20 +190,20 @@ QString QCLKTaskFormFields::soundNameShown() const
 
 void QCLKTaskFormFields::addDateRows(QFormLayout *form)
 {
-    form->addRow(text("Start:"), m_start);
+    form->addRow(tasksText("Start:"), m_start);
     auto *dueRow = new QHBoxLayout;
     dueRow->addWidget(m_due, 1);
-    dueRow->addWidget(new QLabel(text("Duration:"), m_due->parentWidget()));
+    dueRow->addWidget(new QLabel(tasksText("Duration:"), m_due->parentWidget()));
     dueRow->addWidget(m_duration);
-    form->addRow(text("Due:"), dueRow);
+    form->addRow(tasksText("Due:"), dueRow);
     auto *priorityRow = new QHBoxLayout;
     priorityRow->addWidget(m_stars);
     priorityRow->addWidget(m_priorityName, 1);
-    form->addRow(text("Priority:"), priorityRow);
+    form->addRow(tasksText("Priority:"), priorityRow);
     auto *percentRow = new QHBoxLayout;
     percentRow->addWidget(m_percentText);
     percentRow->addWidget(m_percentSlider, 1);
-    form->addRow(text("Percent complete:"), percentRow);
+    form->addRow(tasksText("Percent complete:"), percentRow);
 }
 
 void QCLKTaskFormFields::addReminderRows(QFormLayout *form)
@@ -220,7 +212,7 @@ void QCLKTaskFormFields::addReminderRows(QFormLayout *form)
     whenRow->addWidget(m_reminderDay, 1);
     whenRow->addWidget(m_reminderTime);
     form->addRow(m_reminderOn);
-    form->addRow(text("On:"), whenRow);
+    form->addRow(tasksText("On:"), whenRow);
     auto *messageRow = new QHBoxLayout;
     messageRow->addWidget(m_message);
     messageRow->addWidget(m_playSound);
@@ -239,7 +231,7 @@ void QCLKTaskFormFields::addReminderRows(QFormLayout *form)
 
 QFileDialog *QCLKTaskFormFields::chooseFile(QWidget *window)
 {
-    auto *panel = new QFileDialog(window, text("Choose a file"), QDir::homePath());
+    auto *panel = new QFileDialog(window, tasksText("Choose a file"), QDir::homePath());
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     connect(panel, &QFileDialog::fileSelected, this, [this](const QString &path) {

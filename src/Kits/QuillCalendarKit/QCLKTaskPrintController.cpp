@@ -9,6 +9,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKTodoPageCache.h"
 #include "QuillVCalKit/Classes/QVKTodoPrintPages.h"
+#include "Platform/StringTables.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,15 +26,6 @@
 #include <QVBoxLayout>
 
 CW_REGISTER_CREATABLE_CLASS(QCLKTaskPrintController, TaskPrintWindow);
-
-namespace {
-
-QString text(const char *key)
-{
-    return Strings::localized("TasksStrings", QString::fromUtf8(key));
-}
-
-} // namespace
 
 QCLKTaskPrintController::QCLKTaskPrintController()
 {
@@ -91,7 +83,7 @@ void QCLKTaskPrintController::buildWindow()
     m_window = new QWidget(nullptr, Qt::Window);
     m_window->setObjectName(QStringLiteral("QCLKTaskPrintWindow"));
     m_window->setAttribute(Qt::WA_DeleteOnClose);
-    m_window->setWindowTitle(text("Print Tasks"));
+    m_window->setWindowTitle(tasksText("Print Tasks"));
     // The window owns this controller from now on.
     setParent(m_window);
 
@@ -104,9 +96,9 @@ void QCLKTaskPrintController::buildWindow()
     layout->addWidget(m_preview, 1);
 
     auto *buttons = new QHBoxLayout;
-    auto *pdf = new QPushButton(QIcon::fromTheme(QStringLiteral("document-save-as")), text("Save as PDF..."), m_window);
-    auto *close = new QPushButton(text("Close"), m_window);
-    auto *print = new QPushButton(QIcon::fromTheme(QStringLiteral("document-print")), text("Print..."), m_window);
+    auto *pdf = new QPushButton(QIcon::fromTheme(QStringLiteral("document-save-as")), tasksText("Save as PDF..."), m_window);
+    auto *close = new QPushButton(tasksText("Close"), m_window);
+    auto *print = new QPushButton(QIcon::fromTheme(QStringLiteral("document-print")), tasksText("Print..."), m_window);
     print->setDefault(true);
     connect(pdf, &QPushButton::clicked, this, &QCLKTaskPrintController::saveAsPdfActivated);
     connect(close, &QPushButton::clicked, m_window, &QWidget::close);
@@ -137,14 +129,14 @@ void QCLKTaskPrintController::printActivated()
 
 void QCLKTaskPrintController::saveAsPdfActivated()
 {
-    auto *dialog = new QFileDialog(m_window, text("Save as PDF"), QDir::homePath(), QStringLiteral("PDF (*.pdf)"));
+    auto *dialog = new QFileDialog(m_window, tasksText("Save as PDF"), QDir::homePath(), QStringLiteral("PDF (*.pdf)"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
         if (const Status written = writePdf(path); !written) {
             Alert alert;
-            alert.title = text("The PDF file cannot be saved.");
+            alert.title = tasksText("The PDF file cannot be saved.");
             alert.message = written.error();
             alert.begin(m_window);
         }

@@ -30,7 +30,8 @@
 
 CW_REGISTER_SHARED_CLASS(QCMKRecordManager, RecordStore);
 
-namespace {
+// Named, not anonymous: every kind of the manager holds one.
+namespace QCMKRecordManagerDetail {
 
 struct KindDescription
 {
@@ -40,6 +41,12 @@ struct KindDescription
     const char *metadataFolder; // null: no search-metadata files
     const char *countKey;
 };
+
+} // namespace QCMKRecordManagerDetail
+
+using QCMKRecordManagerDetail::KindDescription;
+
+namespace {
 
 const KindDescription Kinds[] = {
     {QCMKCall::ClassName, "Calls.data", true, "Calls", "2.5_MetadataFiles_QCMKCallManager_Count"},

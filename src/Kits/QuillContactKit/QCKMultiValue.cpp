@@ -3,25 +3,21 @@
 #include <QList>
 #include <QRandomGenerator>
 
-namespace {
-
-struct Entry
-{
-    QString identifier;
-    QString label;
-    QVariant value;
-
-    bool operator==(const Entry &other) const
-    {
-        return identifier == other.identifier && label == other.label && value == other.value;
-    }
-};
-
-} // namespace
-
 class QCKMultiValue::Data : public QSharedData
 {
 public:
+    struct Entry
+    {
+        QString identifier;
+        QString label;
+        QVariant value;
+
+        bool operator==(const Entry &other) const
+        {
+            return identifier == other.identifier && label == other.label && value == other.value;
+        }
+    };
+
     QList<Entry> entries;
     QString primary; // as chosen; may name an entry that is gone
 
@@ -94,7 +90,7 @@ QVariant QCKMultiValue::primaryValue() const
 
 QVariant QCKMultiValue::valueForLabel(const QString &label) const
 {
-    for (const Entry &entry : d->entries) {
+    for (const Data::Entry &entry : d->entries) {
         if (entry.label == label)
             return entry.value;
     }
@@ -109,7 +105,7 @@ QString QCKMultiValue::addValue(const QVariant &value, const QString &label)
 QString QCKMultiValue::insertValue(const QVariant &value, const QString &label, int index)
 {
     const QString identifier = d->newIdentifier();
-    d->entries.insert(qBound(0, index, count()), Entry{identifier, label, value});
+    d->entries.insert(qBound(0, index, count()), Data::Entry{identifier, label, value});
     return identifier;
 }
 
@@ -152,5 +148,5 @@ bool QCKMultiValue::operator==(const QCKMultiValue &other) const
 
 void QCKMultiValue::appendEntry(const QString &identifier, const QString &label, const QVariant &value)
 {
-    d->entries.append(Entry{identifier, label, value});
+    d->entries.append(Data::Entry{identifier, label, value});
 }

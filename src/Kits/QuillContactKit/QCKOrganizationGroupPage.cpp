@@ -9,6 +9,7 @@
 #include "Platform/Log.h"
 #include "Platform/Strings.h"
 #include "Platform/TextEscaping.h"
+#include "Kits/QuillContactKit/QCKPageText.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -23,14 +24,6 @@
 namespace {
 
 constexpr int LogoSide = 64;
-
-QString escaped(const QString &text)
-{
-    QString html = TextEscaping::html(text);
-    html.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
-    html.replace(u'\n', QLatin1String("<br>"));
-    return html;
-}
 
 // One file name per unique id: "%" and every character a file name cannot hold are encoded.
 QString pagePath(const QCKOrganizationGroup &group, const QString &suffix)
@@ -111,7 +104,7 @@ QString GroupPageBuilder::name() const
 
 void GroupPageBuilder::row(const QString &label, const QString &valueHtml)
 {
-    m_rows += QStringLiteral("<tr><td class='label'>") + escaped(label) + QStringLiteral("</td><td class='value'>") + valueHtml
+    m_rows += QStringLiteral("<tr><td class='label'>") + htmlWithLineBreaks(label) + QStringLiteral("</td><td class='value'>") + valueHtml
         + QStringLiteral("</td></tr>\n");
 }
 
@@ -119,7 +112,7 @@ void GroupPageBuilder::textRow(const QString &property)
 {
     const QString value = text(property);
     if (!value.isEmpty())
-        row(QCKLocalizedPropertyOrLabel(property), escaped(value));
+        row(QCKLocalizedPropertyOrLabel(property), htmlWithLineBreaks(value));
 }
 
 void GroupPageBuilder::listRows(const QString &property, const std::function<QString(const QVariant &)> &valueHtml)
@@ -133,7 +126,7 @@ void GroupPageBuilder::listRows(const QString &property, const std::function<QSt
 QString GroupPageBuilder::page(const QString &title, const QString &body) const
 {
     return QStringLiteral("<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\n<title>")
-        + escaped(title) + QStringLiteral("</title>\n<link href='person.css' rel='stylesheet' type='text/css'>\n</head>\n<body>\n")
+        + htmlWithLineBreaks(title) + QStringLiteral("</title>\n<link href='person.css' rel='stylesheet' type='text/css'>\n</head>\n<body>\n")
         + body + QStringLiteral("</body>\n</html>\n");
 }
 
@@ -151,11 +144,11 @@ QString GroupPageBuilder::overview(const QString &logoPath)
             + QStringLiteral("'></td>");
     }
     body += QStringLiteral("<td class='identity'>\n<div class='name'>")
-        + (companyName.isEmpty() ? Strings::localized("QCKStrings", QStringLiteral("No Organization Name")) : escaped(companyName))
+        + (companyName.isEmpty() ? Strings::localized("QCKStrings", QStringLiteral("No Organization Name")) : htmlWithLineBreaks(companyName))
         + QStringLiteral("</div>\n");
     const QString division = text(kQCKDivisionProperty);
     if (!division.isEmpty())
-        body += QStringLiteral("<div class='department'>") + escaped(division) + QStringLiteral("</div>\n");
+        body += QStringLiteral("<div class='department'>") + htmlWithLineBreaks(division) + QStringLiteral("</div>\n");
     body += QStringLiteral("</td></tr></table>\n");
 
     for (const QString *property : {&kQCKCategoryProperty, &kQCKIndustryProperty, &kQCKEmployeesProperty, &kQCKStockProperty,
@@ -170,12 +163,12 @@ QString GroupPageBuilder::overview(const QString &logoPath)
     if (!members.isEmpty()) {
         std::stable_sort(members.begin(), members.end(),
                          [](const QCKPersonPtr &a, const QCKPersonPtr &b) { return QCKPersonCompareFullName(*a, *b) < 0; });
-        body += QStringLiteral("<div class='note'><b>") + escaped(Strings::localized("QCKStrings", QStringLiteral("Members")))
+        body += QStringLiteral("<div class='note'><b>") + htmlWithLineBreaks(Strings::localized("QCKStrings", QStringLiteral("Members")))
             + QStringLiteral("</b></div>\n<table class='members'>\n");
         for (const QCKPersonPtr &member : members) {
             const QString role = m_group.roleLabelForMember(member);
-            body += QStringLiteral("<tr><td class='value'>") + escaped(member->displayName())
-                + QStringLiteral("</td><td class='label'>") + (role.isEmpty() ? QString() : escaped(QCKLocalizedPropertyOrLabel(role)))
+            body += QStringLiteral("<tr><td class='value'>") + htmlWithLineBreaks(member->displayName())
+                + QStringLiteral("</td><td class='label'>") + (role.isEmpty() ? QString() : htmlWithLineBreaks(QCKLocalizedPropertyOrLabel(role)))
                 + QStringLiteral("</td></tr>\n");
         }
         body += QStringLiteral("</table>\n");
@@ -185,15 +178,15 @@ QString GroupPageBuilder::overview(const QString &logoPath)
 
 QString GroupPageBuilder::details()
 {
-    const auto plain = [](const QVariant &value) { return escaped(value.toString()); };
+    const auto plain = [](const QVariant &value) { return htmlWithLineBreaks(value.toString()); };
     const auto web = [](const QVariant &value) {
         const QString address = value.toString();
         const std::optional<QString> href = webLink(address);
-        return href ? QStringLiteral("<a href='") + *href + QStringLiteral("'>") + escaped(address) + QStringLiteral("</a>")
-                    : escaped(address);
+        return href ? QStringLiteral("<a href='") + *href + QStringLiteral("'>") + htmlWithLineBreaks(address) + QStringLiteral("</a>")
+                    : htmlWithLineBreaks(address);
     };
     listRows(kABAddressProperty,
-             [](const QVariant &value) { return escaped(QCKPerson::prettyPrintFormattedAddress(value.toMap())); });
+             [](const QVariant &value) { return htmlWithLineBreaks(QCKPerson::prettyPrintFormattedAddress(value.toMap())); });
     listRows(kABPhoneProperty, plain);
     const QCKPersonPtr card = m_group.orgContact();
     for (const QString *property : {&kABHomePageProperty, &kQCKHomepageWorkProperty}) {
@@ -204,7 +197,7 @@ QString GroupPageBuilder::details()
     listRows(kABURLsProperty, web);
     const QString companyName = name();
     QString body = QStringLiteral("<div class='name'>")
-        + (companyName.isEmpty() ? Strings::localized("QCKStrings", QStringLiteral("No Organization Name")) : escaped(companyName))
+        + (companyName.isEmpty() ? Strings::localized("QCKStrings", QStringLiteral("No Organization Name")) : htmlWithLineBreaks(companyName))
         + QStringLiteral("</div>\n");
     if (!m_rows.isEmpty())
         body += QStringLiteral("<table class='fields'>\n") + m_rows + QStringLiteral("</table>\n");

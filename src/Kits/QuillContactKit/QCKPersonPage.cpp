@@ -12,6 +12,7 @@
 #include "Platform/Strings.h"
 #include "Platform/TextEscaping.h"
 #include "Platform/UserDefaults.h"
+#include "Kits/QuillContactKit/QCKPageText.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,24 +35,6 @@ const QString StyleSheet = QStringLiteral(
 QString qckString(const char *key)
 {
     return Strings::localized("QCKStrings", QString::fromLatin1(key));
-}
-
-QString escaped(const QString &text)
-{
-    QString html = TextEscaping::html(text);
-    html.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
-    html.replace(u'\n', QLatin1String("<br>"));
-    return html;
-}
-
-// Pages are named by the unique id, which names a file of the cache and nothing else.
-QString idInFileName(QString id)
-{
-    for (QChar &c : id) {
-        if (c == u':' || c == u'/' || c == QChar(0))
-            c = u'-';
-    }
-    return id;
 }
 
 QString pagePath(const QCKPerson &person, const QString &suffix)
@@ -131,12 +114,12 @@ private:
 
 QString PageBuilder::linked(const QString &href, const QString &text) const
 {
-    return m_links ? QStringLiteral("<a href='") + href + QStringLiteral("'>") + escaped(text) + QStringLiteral("</a>") : escaped(text);
+    return m_links ? QStringLiteral("<a href='") + href + QStringLiteral("'>") + htmlWithLineBreaks(text) + QStringLiteral("</a>") : htmlWithLineBreaks(text);
 }
 
 void PageBuilder::row(const QString &label, const QString &valueHtml)
 {
-    m_rows += QStringLiteral("<tr><td class='label'>") + escaped(label) + QStringLiteral("</td><td class='value'>") + valueHtml
+    m_rows += QStringLiteral("<tr><td class='label'>") + htmlWithLineBreaks(label) + QStringLiteral("</td><td class='value'>") + valueHtml
         + QStringLiteral("</td></tr>\n");
 }
 
@@ -144,7 +127,7 @@ void PageBuilder::textRow(const QString &property)
 {
     const QString value = text(property);
     if (!value.isEmpty())
-        row(QCKLocalizedPropertyOrLabel(property), escaped(value));
+        row(QCKLocalizedPropertyOrLabel(property), htmlWithLineBreaks(value));
 }
 
 void PageBuilder::listRows(const QString &property, const std::function<QString(const QVariant &)> &valueHtml,
@@ -173,10 +156,10 @@ QString PageBuilder::header(const QString &picturePath) const
         name = parts.join(u' ');
     }
     QString identity = QStringLiteral("<div class='name'>")
-        + (name.isEmpty() ? qckString("No Name") : escaped(name)) + QStringLiteral("</div>\n");
+        + (name.isEmpty() ? qckString("No Name") : htmlWithLineBreaks(name)) + QStringLiteral("</div>\n");
     const auto line = [&](const char *cssClass, const QString &value) {
         if (!value.isEmpty())
-            identity += QStringLiteral("<div class='") + QLatin1String(cssClass) + QStringLiteral("'>") + escaped(value)
+            identity += QStringLiteral("<div class='") + QLatin1String(cssClass) + QStringLiteral("'>") + htmlWithLineBreaks(value)
                 + QStringLiteral("</div>\n");
     };
     if (shows("withPhonetic")) {
@@ -202,8 +185,8 @@ QString PageBuilder::header(const QString &picturePath) const
 
 QString PageBuilder::html(const QString &picturePath)
 {
-    const auto plain = [](const QVariant &value) { return escaped(value.toString()); };
-    const auto day = [](const QVariant &value) { return escaped(dayText(value.toDateTime())); };
+    const auto plain = [](const QVariant &value) { return htmlWithLineBreaks(value.toString()); };
+    const auto day = [](const QVariant &value) { return htmlWithLineBreaks(dayText(value.toDateTime())); };
     if (shows("withNickName"))
         textRow(kABNicknameProperty);
     if (shows("withMaidenName"))
@@ -217,7 +200,7 @@ QString PageBuilder::html(const QString &picturePath)
     }
     if (shows("withLastUpdate"))
         row(qckString("Last Update"),
-            escaped(CalendarDateFormat::format(m_person.modificationDate().toLocalTime(), shortDateFormat(), QLocale())));
+            htmlWithLineBreaks(CalendarDateFormat::format(m_person.modificationDate().toLocalTime(), shortDateFormat(), QLocale())));
     if (shows("withPhones"))
         listRows(kABPhoneProperty, plain);
     if (shows("withEmail")) {
@@ -231,7 +214,7 @@ QString PageBuilder::html(const QString &picturePath)
         const auto web = [this](const QVariant &value) {
             const QString address = value.toString();
             const std::optional<QString> href = webLink(address);
-            return href ? linked(*href, address) : escaped(address);
+            return href ? linked(*href, address) : htmlWithLineBreaks(address);
         };
         for (const QString *property : {&kABHomePageProperty, &kQCKHomepageWorkProperty}) {
             if (!text(*property).isEmpty())
@@ -242,7 +225,7 @@ QString PageBuilder::html(const QString &picturePath)
     if (shows("withBirthday")) {
         const QDateTime birthday = m_person.valueForProperty(kABBirthdayProperty).toDateTime();
         if (birthday.isValid())
-            row(QCKLocalizedPropertyOrLabel(kABBirthdayProperty), escaped(dayText(birthday)));
+            row(QCKLocalizedPropertyOrLabel(kABBirthdayProperty), htmlWithLineBreaks(dayText(birthday)));
     }
     if (shows("withDates"))
         listRows(kABOtherDatesProperty, day);
@@ -258,12 +241,12 @@ QString PageBuilder::html(const QString &picturePath)
         for (int i = 0; i < addresses.count(); ++i) {
             const QString printed = QCKPerson::prettyPrintFormattedAddress(addresses.valueAtIndex(i).toMap());
             row(QCKLocalizedPropertyOrLabel(addresses.labelAtIndex(i)),
-                mapLinks ? linked(QCKPersonPage::MapLinkScheme + u':' + QString::number(i), printed) : escaped(printed));
+                mapLinks ? linked(QCKPersonPage::MapLinkScheme + u':' + QString::number(i), printed) : htmlWithLineBreaks(printed));
         }
     }
 
     QString page = QStringLiteral("<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\n<title>")
-        + escaped(m_person.displayName()) + QStringLiteral("</title>\n<link href='person.css' rel='stylesheet' type='text/css'>\n</head>\n<body>\n");
+        + htmlWithLineBreaks(m_person.displayName()) + QStringLiteral("</title>\n<link href='person.css' rel='stylesheet' type='text/css'>\n</head>\n<body>\n");
     if (m_sharing)
         page += QStringLiteral("<div class='shared'>") + qckString("Shared Contact") + QStringLiteral("</div>\n");
     page += header(picturePath);
@@ -271,7 +254,7 @@ QString PageBuilder::html(const QString &picturePath)
         page += QStringLiteral("<table class='fields'>\n") + m_rows + QStringLiteral("</table>\n");
     const QString note = text(kABNoteProperty);
     if (!note.isEmpty())
-        page += QStringLiteral("<div class='note'>") + escaped(note) + QStringLiteral("</div>\n");
+        page += QStringLiteral("<div class='note'>") + htmlWithLineBreaks(note) + QStringLiteral("</div>\n");
     return page + QStringLiteral("</body>\n</html>\n");
 }
 

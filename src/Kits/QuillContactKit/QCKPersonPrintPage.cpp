@@ -9,6 +9,7 @@
 #include "Platform/CalendarDateFormat.h"
 #include "Platform/Log.h"
 #include "Platform/TextEscaping.h"
+#include "Kits/QuillContactKit/QCKPageText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,23 +19,6 @@
 #include <QUuid>
 
 namespace {
-
-QString escaped(const QString &text)
-{
-    QString html = TextEscaping::html(text);
-    html.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
-    html.replace(u'\n', QLatin1String("<br>"));
-    return html;
-}
-
-QString idInFileName(QString id)
-{
-    for (QChar &c : id) {
-        if (c == u':' || c == u'/' || c == QChar(0))
-            c = u'-';
-    }
-    return id;
-}
 
 bool makeFolder()
 {
@@ -68,17 +52,17 @@ const QStringList &pageOrder()
 
 QString row(const QString &label, const QString &valueHtml)
 {
-    return QStringLiteral("<tr><td class='label'>") + escaped(label) + QStringLiteral("</td><td class='value'>")
+    return QStringLiteral("<tr><td class='label'>") + htmlWithLineBreaks(label) + QStringLiteral("</td><td class='value'>")
         + valueHtml + QStringLiteral("</td></tr>\n");
 }
 
 QString valueHtml(const QString &property, const QVariant &value)
 {
     if (property == kABAddressProperty)
-        return escaped(QCKPerson::prettyPrintFormattedAddress(value.toMap()));
+        return htmlWithLineBreaks(QCKPerson::prettyPrintFormattedAddress(value.toMap()));
     if (property == kABBirthdayProperty)
-        return escaped(QLocale().toString(value.toDateTime().date(), QLocale::ShortFormat));
-    return escaped(value.toString());
+        return htmlWithLineBreaks(QLocale().toString(value.toDateTime().date(), QLocale::ShortFormat));
+    return htmlWithLineBreaks(value.toString());
 }
 
 QString rowsFor(const QCKPerson &person, const QString &property)
@@ -169,10 +153,10 @@ QString QCKPersonPrintPage::contactBlock(const QCKPerson &person, const QSet<QSt
             block += QStringLiteral("<td valign='top'><img src='") + TextEscaping::html(QUrl::fromLocalFile(picture).toString())
                 + QStringLiteral("' width='64' height='64'></td>");
     }
-    block += QStringLiteral("<td valign='top'><div class='name'>") + escaped(person.displayName()) + QStringLiteral("</div>\n");
+    block += QStringLiteral("<td valign='top'><div class='name'>") + htmlWithLineBreaks(person.displayName()) + QStringLiteral("</div>\n");
     const QString organization = person.valueForProperty(kABOrganizationProperty).toString();
     if (properties.contains(kABOrganizationProperty) && !organization.isEmpty() && !person.isCompany())
-        block += QStringLiteral("<div class='organization'>") + escaped(organization) + QStringLiteral("</div>\n");
+        block += QStringLiteral("<div class='organization'>") + htmlWithLineBreaks(organization) + QStringLiteral("</div>\n");
     QString rows;
     for (const QString &property : pageOrder()) {
         if (properties.contains(property))

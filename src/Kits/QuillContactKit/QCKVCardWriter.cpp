@@ -14,7 +14,7 @@
 namespace {
 
 using namespace QCKVCard;
-using Stored = QCKRecordCodec::StoredValues;
+using StoredValues = QCKRecordCodec::StoredValues;
 
 constexpr qsizetype LineOctets = 75;
 
@@ -44,19 +44,19 @@ private:
     void names();
 
     const QCKPerson &m_person;
-    const Stored m_stored;
+    const StoredValues m_stored;
     QByteArray &m_out;
     qsizetype m_lineStart;
     QVarLengthArray<QByteArray, 2> m_extraGroups; // group names of the kept lines, lower case
     int m_nextGroup = 1;
-    Stored::Entries m_entries;
+    StoredValues::Entries m_entries;
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };
 
 Writer::Writer(const QCKPerson &person, QByteArray &out) : m_person(person), m_stored(person), m_out(out), m_lineStart(out.size())
 {
     m_stored.entries(kQCKVCardExtrasProperty, &m_entries);
-    for (const Stored::Entry &extra : m_entries) {
+    for (const StoredValues::Entry &extra : m_entries) {
         const QByteArrayView line = extra.text;
         qsizetype end = 0;
         while (end < line.size() && line[end] != ':' && line[end] != ';')
@@ -142,11 +142,11 @@ void Writer::entries(const QString &property, const char *name, std::optional<En
                      ValueKind valueKind)
 {
     const QByteArrayView primary = m_stored.entries(property, &m_entries);
-    for (const Stored::Entry &entry : m_entries) {
+    for (const StoredValues::Entry &entry : m_entries) {
         const QUtf8StringView label(entry.label);
         const std::optional<QList<QByteArray>> labelTypes = kind ? typesForLabel(*kind, label) : std::nullopt;
         const bool pref = m_entries.size() > 1 && entry.identifier == primary;
-        const QByteArrayView country = Stored::member(entry, kABAddressCountryCodeKey);
+        const QByteArrayView country = StoredValues::member(entry, kABAddressCountryCodeKey);
         const qsizetype groupStart = m_out.size();
         if (!labelTypes || !country.isEmpty())
             group();
@@ -183,7 +183,7 @@ void Writer::entries(const QString &property, const char *name, std::optional<En
                 if (!first)
                     raw(";");
                 first = false;
-                escaped(Stored::member(entry, *key));
+                escaped(StoredValues::member(entry, *key));
             }
             break;
         }
@@ -306,7 +306,7 @@ void Writer::write(bool withNote)
         endLine();
     }
     m_stored.entries(kQCKVCardExtrasProperty, &m_entries);
-    for (const Stored::Entry &extra : m_entries) {
+    for (const StoredValues::Entry &extra : m_entries) {
         // Kept lines are one line each, whoever stored them.
         const char *p = extra.text.data();
         const char *const end = p + extra.text.size();

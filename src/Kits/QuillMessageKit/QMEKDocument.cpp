@@ -12,6 +12,7 @@
 #include "Platform/Log.h"
 #include "Platform/Strings.h"
 #include "QuillComKit/Classes/QCMKEmail.h"
+#include "Kits/QuillMessageKit/QMEKStrings.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -28,11 +29,6 @@
 #include <QTextEdit>
 
 namespace {
-
-QString text(const QString &key)
-{
-    return Strings::localized("QMEKStrings", key);
-}
 
 QStringList addressList(const QString &field)
 {
@@ -73,16 +69,16 @@ QString stateText(QMEKMailing::Entry::State state)
 {
     switch (state) {
     case QMEKMailing::Entry::State::Sent:
-        return text(QStringLiteral("Sent"));
+        return qmekText(QStringLiteral("Sent"));
     case QMEKMailing::Entry::State::Refused:
-        return text(QStringLiteral("Refused"));
+        return qmekText(QStringLiteral("Refused"));
     case QMEKMailing::Entry::State::MayHaveGoneOut:
-        return text(QStringLiteral("May have gone out"));
+        return qmekText(QStringLiteral("May have gone out"));
     case QMEKMailing::Entry::State::NotSent:
     case QMEKMailing::Entry::State::Waiting:
         break;
     }
-    return text(QStringLiteral("Not sent"));
+    return qmekText(QStringLiteral("Not sent"));
 }
 
 } // namespace
@@ -164,7 +160,7 @@ void QMEKDocument::reloadData()
             const QVariant emails = person->valueForProperty(kABEmailProperty);
             const QString address = emails.value<QCKMultiValue>().primaryValue().toString();
             auto *item = new QListWidgetItem(
-                address.isEmpty() ? Strings::format(text(QStringLiteral("%@ (no e-mail address)")), person->displayName())
+                address.isEmpty() ? Strings::format(qmekText(QStringLiteral("%@ (no e-mail address)")), person->displayName())
                                   : QStringLiteral("%1 <%2>").arg(person->displayName(), address));
             if (address.isEmpty())
                 item->setIcon(imageNamed(QStringLiteral("Alert16")));
@@ -223,8 +219,8 @@ void QMEKDocument::editTemplateActivated(QObject *)
     Expected<std::unique_ptr<QCMKEmail>> read = QCMKRecord::fromFile<QCMKEmail>(m_lastTemplatePath);
     if (!read) {
         Alert alert;
-        alert.title = text(QStringLiteral("Cannot open email template"));
-        alert.message = Strings::format(text(QStringLiteral("Cardwell can not read the template at path:\n\"%@\".")),
+        alert.title = qmekText(QStringLiteral("Cannot open email template"));
+        alert.message = Strings::format(qmekText(QStringLiteral("Cardwell can not read the template at path:\n\"%@\".")),
                                         m_lastTemplatePath);
         alert.begin(m_window);
         return;
@@ -251,8 +247,8 @@ void QMEKDocument::saveTemplateActivated()
     if (path.isEmpty()) {
         const QString folder = m_delegate ? m_delegate->directoryPath() : QString();
         if (folder.isEmpty()) {
-            showFailure(text(QStringLiteral("Cannot save email template")),
-                        text(QStringLiteral("There is no folder for email templates.")));
+            showFailure(qmekText(QStringLiteral("Cannot save email template")),
+                        qmekText(QStringLiteral("There is no folder for email templates.")));
             return;
         }
         if (const Status made = AtomicFile::makeFolder(folder); !made)
@@ -262,7 +258,7 @@ void QMEKDocument::saveTemplateActivated()
             path = QDir(folder).filePath(QStringLiteral("Template-%1.cw7email").arg(number));
     }
     if (const Status saved = templateEmail->saveAsTemplateToPath(path); !saved) {
-        showFailure(text(QStringLiteral("Cannot save email template")), saved.error());
+        showFailure(qmekText(QStringLiteral("Cannot save email template")), saved.error());
         return;
     }
     m_lastTemplatePath = path;
@@ -274,8 +270,8 @@ void QMEKDocument::saveTemplateActivated()
 std::shared_ptr<QEMKSendEmailController> QMEKDocument::makeSender()
 {
     if (!m_delegate) {
-        showFailure(text(QStringLiteral("Cannot send")),
-                    text(QStringLiteral("No way of sending e-mails is set up: choose one in Emails Preferences.")));
+        showFailure(qmekText(QStringLiteral("Cannot send")),
+                    qmekText(QStringLiteral("No way of sending e-mails is set up: choose one in Emails Preferences.")));
         return nullptr;
     }
     std::shared_ptr<QEMKSendEmailController> sender = m_delegate->createSendEmailController();
@@ -299,18 +295,18 @@ void QMEKDocument::sendEmail()
     const std::shared_ptr<QCMKEmail> message = email();
     const MailMessage mail = QEMKSendEmailController::messageFromEmail(*message);
     if (!mail.hasRecipients()) {
-        showFailure(text(QStringLiteral("Cannot send")), text(QStringLiteral("The e-mail has no recipient.")));
+        showFailure(qmekText(QStringLiteral("Cannot send")), qmekText(QStringLiteral("The e-mail has no recipient.")));
         return;
     }
     if (const Status checked = mail.check(); !checked) {
-        showFailure(text(QStringLiteral("Cannot send")), checked.error());
+        showFailure(qmekText(QStringLiteral("Cannot send")), checked.error());
         return;
     }
     std::shared_ptr<QEMKSendEmailController> sender = makeSender();
     if (!sender)
         return;
     if (!sender->composesInMailProgram() && mail.sender.address.isEmpty()) {
-        showFailure(text(QStringLiteral("Cannot send")), text(QStringLiteral("The e-mail has no sender address.")));
+        showFailure(qmekText(QStringLiteral("Cannot send")), qmekText(QStringLiteral("The e-mail has no sender address.")));
         return;
     }
     QStringList names;
@@ -327,27 +323,27 @@ void QMEKDocument::sendMailing()
     const std::shared_ptr<QCMKEmail> templateEmail = email();
     const MailAddress from{m_window->senderNameField->text().trimmed(), m_window->senderField->text().trimmed()};
     if (!sender->composesInMailProgram() && from.address.isEmpty()) {
-        showFailure(text(QStringLiteral("Cannot send")), text(QStringLiteral("The e-mail has no sender address.")));
+        showFailure(qmekText(QStringLiteral("Cannot send")), qmekText(QStringLiteral("The e-mail has no sender address.")));
         return;
     }
     const QMEKMailing::Plan plan = QMEKMailing::plan(*templateEmail, m_recipients, from, Clock::now());
     if (plan.recipients.isEmpty()) {
-        showFailure(text(QStringLiteral("Cannot send")), text(QStringLiteral("None of the recipients has an e-mail address.")));
+        showFailure(qmekText(QStringLiteral("Cannot send")), qmekText(QStringLiteral("None of the recipients has an e-mail address.")));
         return;
     }
     const auto start = [this, sender, plan] {
         const auto go = [this, sender, plan] { startMailing(sender, plan.recipients, true); };
         if (sender->composesInMailProgram() && plan.recipients.size() > ComposeWindowsWithoutAsking) {
-            confirmThen(Strings::format(text(QStringLiteral("Open %d compose windows?")), int(plan.recipients.size())),
-                        text(QStringLiteral("Each message of the mailing opens in your mail program for you to send.")),
+            confirmThen(Strings::format(qmekText(QStringLiteral("Open %d compose windows?")), int(plan.recipients.size())),
+                        qmekText(QStringLiteral("Each message of the mailing opens in your mail program for you to send.")),
                         go);
         } else {
             go();
         }
     };
     if (!plan.withoutAddress.isEmpty()) {
-        confirmThen(text(QStringLiteral("Some contacts have no e-mail address")),
-                    Strings::format(text(QStringLiteral("These contacts will be left out:\n%@")),
+        confirmThen(qmekText(QStringLiteral("Some contacts have no e-mail address")),
+                    Strings::format(qmekText(QStringLiteral("These contacts will be left out:\n%@")),
                                     plan.withoutAddress.join(u'\n')),
                     start);
     } else {
@@ -360,8 +356,8 @@ void QMEKDocument::confirmThen(const QString &title, const QString &message, std
     Alert alert;
     alert.title = title;
     alert.message = message;
-    alert.defaultButton = text(QStringLiteral("Continue"));
-    alert.alternateButton = text(QStringLiteral("Cancel"));
+    alert.defaultButton = qmekText(QStringLiteral("Continue"));
+    alert.alternateButton = qmekText(QStringLiteral("Cancel"));
     alert.begin(m_window, [next = std::move(next)](int code) {
         if (code == Alert::DefaultReturn)
             next();
@@ -378,24 +374,24 @@ void QMEKDocument::startMailing(std::shared_ptr<QEMKSendEmailController> sender,
     if (withProgress) {
         m_progress = new QProgressDialog(m_window);
         m_progress->setWindowModality(Qt::WindowModal);
-        m_progress->setWindowTitle(text(QStringLiteral("Sending Mailing")));
+        m_progress->setWindowTitle(qmekText(QStringLiteral("Sending Mailing")));
         m_progress->setMinimumWidth(360);
         m_progress->setAutoClose(false);
         m_progress->setAutoReset(false);
         m_progress->setMinimumDuration(0);
         m_progress->setRange(0, m_mailing->count());
-        m_progress->setLabelText(Strings::format(text(QStringLiteral("Sending %d of %d")), 1, m_mailing->count()));
+        m_progress->setLabelText(Strings::format(qmekText(QStringLiteral("Sending %d of %d")), 1, m_mailing->count()));
         QPointer<QMEKMailing> mailing = m_mailing;
         connect(m_progress, &QProgressDialog::canceled, this, [this, mailing] {
             if (mailing)
                 mailing->cancel();
             if (m_progress)
-                m_progress->setLabelText(text(QStringLiteral("Stopping after the message being sent…")));
+                m_progress->setLabelText(qmekText(QStringLiteral("Stopping after the message being sent…")));
         });
         connect(m_mailing, &QMEKMailing::progressed, m_progress, [this](int sent, int total) {
             m_progress->setValue(sent);
             if (sent < total && !m_progress->wasCanceled())
-                m_progress->setLabelText(Strings::format(text(QStringLiteral("Sending %d of %d")), sent + 1, total));
+                m_progress->setLabelText(Strings::format(qmekText(QStringLiteral("Sending %d of %d")), sent + 1, total));
         });
         m_progress->open();
     }
@@ -418,8 +414,8 @@ void QMEKDocument::mailingFinished()
             return;
         }
         showFailure(entry.state == QMEKMailing::Entry::State::MayHaveGoneOut
-                        ? text(QStringLiteral("The e-mail may have gone out"))
-                        : text(QStringLiteral("The e-mail could not be sent")),
+                        ? qmekText(QStringLiteral("The e-mail may have gone out"))
+                        : qmekText(QStringLiteral("The e-mail could not be sent")),
                     entry.reason);
         emit sendingEnded();
         return;
@@ -439,9 +435,9 @@ void QMEKDocument::mailingFinished()
             problems.append(line);
     }
     Alert alert;
-    alert.title = sent == journal.size() ? text(QStringLiteral("Mailing sent"))
-                                         : text(QStringLiteral("The mailing did not reach everyone"));
-    alert.message = Strings::format(text(QStringLiteral("%d of %d messages were sent.")), sent, int(journal.size()));
+    alert.title = sent == journal.size() ? qmekText(QStringLiteral("Mailing sent"))
+                                         : qmekText(QStringLiteral("The mailing did not reach everyone"));
+    alert.message = Strings::format(qmekText(QStringLiteral("%d of %d messages were sent.")), sent, int(journal.size()));
     if (!problems.isEmpty())
         alert.message += QStringLiteral("\n\n") + problems.join(u'\n');
     if (journal.size() - sent > ShownProblems)
@@ -461,7 +457,7 @@ void QMEKDocument::showFailure(const QString &title, const QString &reason)
 
 void QMEKDocument::addAttachments()
 {
-    auto *dialog = new QFileDialog(m_window, text(QStringLiteral("Attach Files")));
+    auto *dialog = new QFileDialog(m_window, qmekText(QStringLiteral("Attach Files")));
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::filesSelected, m_window->attachmentsList,

@@ -3,6 +3,7 @@
 #include "Kits/QuillMessageKit/QMEKTemplateFiller.h"
 #include "Platform/Gui/HtmlView.h"
 #include "Platform/Strings.h"
+#include "Kits/QuillMessageKit/QMEKStrings.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -23,11 +24,6 @@
 
 namespace {
 
-QString text(const char *key)
-{
-    return Strings::localized("QMEKStrings", QString::fromUtf8(key));
-}
-
 QLineEdit *lineEdit(const QString &placeholder = {})
 {
     auto *field = new QLineEdit;
@@ -40,21 +36,21 @@ QLineEdit *lineEdit(const QString &placeholder = {})
 
 QMEKEmailWindow::QMEKEmailWindow(bool mailing, QWidget *parent) : QWidget(parent, Qt::Window), m_mailing(mailing)
 {
-    setWindowTitle(mailing ? text("New Emailing") : text("New Message"));
+    setWindowTitle(mailing ? qmekText("New Emailing") : qmekText("New Message"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("mail-message-new")));
 
     auto *buttons = new QHBoxLayout;
     sendButton = new QPushButton(QIcon::fromTheme(QStringLiteral("mail-send")),
-                                 mailing ? text("Send Mailing") : text("Send"));
+                                 mailing ? qmekText("Send Mailing") : qmekText("Send"));
     sendButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     sendButton->setToolTip(sendButton->shortcut().toString(QKeySequence::NativeText));
     buttons->addWidget(sendButton);
     if (mailing) {
-        saveTemplateButton = new QPushButton(QIcon::fromTheme(QStringLiteral("document-save")), text("Save Template"));
+        saveTemplateButton = new QPushButton(QIcon::fromTheme(QStringLiteral("document-save")), qmekText("Save Template"));
         saveTemplateButton->setShortcut(QKeySequence::Save);
         buttons->addWidget(saveTemplateButton);
         placeholderButton = new QToolButton;
-        placeholderButton->setText(text("Insert Placeholder"));
+        placeholderButton->setText(qmekText("Insert Placeholder"));
         placeholderButton->setPopupMode(QToolButton::InstantPopup);
         auto *menu = new QMenu(placeholderButton);
         for (const QString &placeholder : QMEKTemplateFiller::placeholders())
@@ -64,33 +60,33 @@ QMEKEmailWindow::QMEKEmailWindow(bool mailing, QWidget *parent) : QWidget(parent
     }
     buttons->addStretch();
     textModePopUp = new QComboBox;
-    textModePopUp->addItems({text("Plain Text"), text("Rich Text"), text("HTML")});
-    buttons->addWidget(new QLabel(text("Format:")));
+    textModePopUp->addItems({qmekText("Plain Text"), qmekText("Rich Text"), qmekText("HTML")});
+    buttons->addWidget(new QLabel(qmekText("Format:")));
     buttons->addWidget(textModePopUp);
-    cancelButton = new QPushButton(text("Cancel"));
+    cancelButton = new QPushButton(qmekText("Cancel"));
     buttons->addWidget(cancelButton);
 
     auto *form = new QFormLayout;
-    senderNameField = lineEdit(text("Name"));
-    senderField = lineEdit(text("Address"));
+    senderNameField = lineEdit(qmekText("Name"));
+    senderField = lineEdit(qmekText("Address"));
     auto *from = new QHBoxLayout;
     from->addWidget(senderNameField, 1);
     from->addWidget(senderField, 2);
-    form->addRow(text("From:"), from);
+    form->addRow(qmekText("From:"), from);
     if (mailing) {
         sendModePopUp = new QComboBox;
-        sendModePopUp->addItems({text("To"), text("Bcc")});
-        form->addRow(text("Address in:"), sendModePopUp);
+        sendModePopUp->addItems({qmekText("To"), qmekText("Bcc")});
+        form->addRow(qmekText("Address in:"), sendModePopUp);
     } else {
         toField = lineEdit();
         ccField = lineEdit();
         bccField = lineEdit();
-        form->addRow(text("To:"), toField);
-        form->addRow(text("Cc:"), ccField);
-        form->addRow(text("Bcc:"), bccField);
+        form->addRow(qmekText("To:"), toField);
+        form->addRow(qmekText("Cc:"), ccField);
+        form->addRow(qmekText("Bcc:"), bccField);
     }
     subjectField = lineEdit();
-    form->addRow(text("Subject:"), subjectField);
+    form->addRow(qmekText("Subject:"), subjectField);
 
     bodyStack = new QStackedWidget;
     plainBody = new QPlainTextEdit;
@@ -110,17 +106,17 @@ QMEKEmailWindow::QMEKEmailWindow(bool mailing, QWidget *parent) : QWidget(parent
 
     auto *side = new QVBoxLayout;
     if (mailing) {
-        side->addWidget(new QLabel(text("Recipients:")));
+        side->addWidget(new QLabel(qmekText("Recipients:")));
         recipientsList = new QListWidget;
         side->addWidget(recipientsList, 2);
     }
-    side->addWidget(new QLabel(text("Attachments:")));
+    side->addWidget(new QLabel(qmekText("Attachments:")));
     attachmentsList = new QListWidget;
     attachmentsList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     side->addWidget(attachmentsList, 1);
     auto *attachmentButtons = new QHBoxLayout;
-    addAttachmentButton = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), text("Add…"));
-    removeAttachmentButton = new QPushButton(QIcon::fromTheme(QStringLiteral("list-remove")), text("Remove"));
+    addAttachmentButton = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), qmekText("Add…"));
+    removeAttachmentButton = new QPushButton(QIcon::fromTheme(QStringLiteral("list-remove")), qmekText("Remove"));
     removeAttachmentButton->setEnabled(false);
     attachmentButtons->addWidget(addAttachmentButton);
     attachmentButtons->addWidget(removeAttachmentButton);

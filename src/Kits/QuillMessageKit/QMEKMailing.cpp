@@ -7,13 +7,9 @@
 #include "Platform/Log.h"
 #include "Platform/Strings.h"
 #include "QuillComKit/Classes/QCMKEmail.h"
+#include "Kits/QuillMessageKit/QMEKStrings.h"
 
 namespace {
-
-QString text(const QString &key)
-{
-    return Strings::localized("QMEKStrings", key);
-}
 
 QString primaryEmail(const QCKPerson &person)
 {
@@ -130,7 +126,7 @@ void QMEKMailing::run()
 {
     for (int index = 0; index < count(); ++index) {
         if (m_cancelled) {
-            stopRest(index, text(QStringLiteral("Not sent: the mailing was stopped.")));
+            stopRest(index, qmekText(QStringLiteral("Not sent: the mailing was stopped.")));
             return;
         }
         if (!sendOne(index))
@@ -159,7 +155,7 @@ bool QMEKMailing::sendOne(int index)
                       || result.state == QEMKSendEmailController::State::Refused;
     if (!goOn) {
         Log::line("QMEKMailing: stopped after message %@ of %@", index + 1, total);
-        stopRest(index + 1, text(QStringLiteral("Not sent: the mailing stopped after a failure.")));
+        stopRest(index + 1, qmekText(QStringLiteral("Not sent: the mailing stopped after a failure.")));
     }
     return goOn;
 }

@@ -1,6 +1,7 @@
 #include "Modules/Actions/Actions.h"
 
 #include "Platform/Strings.h"
+#include "Platform/StringTables.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -14,25 +15,20 @@
 
 namespace {
 
-QString cw7(const char *key)
-{
-    return Strings::localized("CW7Strings", QString::fromLatin1(key));
-}
-
 // A pop-up whose item at each index says what that stored index makes its reader do.
 QComboBox *popUp(const char *name, std::initializer_list<const char *> items)
 {
     auto *button = new QComboBox;
     button->setObjectName(QLatin1String(name));
     for (const char *item : items)
-        button->addItem(cw7(item));
+        button->addItem(cw7Text(item));
     button->setFocusPolicy(Qt::StrongFocus);
     return button;
 }
 
 void addRow(QFormLayout *form, const char *label, QComboBox *button)
 {
-    auto *text = new QLabel(cw7(label));
+    auto *text = new QLabel(cw7Text(label));
     text->setBuddy(button);
     button->setAccessibleName(text->text().remove(u'&'));
     form->addRow(text, button);
@@ -63,13 +59,13 @@ Actions Actions::load()
     outlets.webActionPopUpButton = popUp("webActionPopUpButton", {"Open it in the web browser", "Copy it"});
     outlets.dateActionPopUpButton = popUp("dateActionPopUpButton", {"Show it in the calendar", "Copy it"});
 
-    auto *doubleClicks = new QGroupBox(cw7("Double click"));
+    auto *doubleClicks = new QGroupBox(cw7Text("Double click"));
     auto *doubleForm = new QFormLayout(doubleClicks);
     addRow(doubleForm, "On a &contact:", outlets.doubleClickActionPopupButton);
     addRow(doubleForm, "On a &task:", outlets.doubleClickTaskActionPopupButton);
     addRow(doubleForm, "On a co&mmunication:", outlets.doubleClickComActionPopupButton);
 
-    auto *fields = new QGroupBox(cw7("Click on a field of a card"));
+    auto *fields = new QGroupBox(cw7Text("Click on a field of a card"));
     auto *fieldForm = new QFormLayout(fields);
     addRow(fieldForm, "&Phone number:", outlets.phoneActionPopUpButton);
     addRow(fieldForm, "&E-mail address:", outlets.emailActionPopUpButton);

@@ -5,6 +5,7 @@
 #include "Platform/ClassRegistry.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/StringTables.h"
 
 #include <QComboBox>
 #include <QIcon>
@@ -23,11 +24,6 @@ const QString QABActionsController::URLActionKey = QStringLiteral("URLActionInde
 const QString QABActionsController::DateActionKey = QStringLiteral("DateActionIndex");
 
 namespace {
-
-QString cw7(const char *key)
-{
-    return Strings::localized("CW7Strings", QString::fromLatin1(key));
-}
 
 UserDefaults *defaults()
 {
@@ -58,9 +54,9 @@ QABActionsController::~QABActionsController()
 void QABActionsController::setupPreferences()
 {
     preferencesClientView();
-    prefIconbarItem = QPKIconbarPrefItem(cw7("Actions"));
-    prefIconbarItem.setTitle(cw7("Actions"));
-    prefIconbarItem.setCategoryName(cw7("General"));
+    prefIconbarItem = QPKIconbarPrefItem(cw7Text("Actions"));
+    prefIconbarItem.setTitle(cw7Text("Actions"));
+    prefIconbarItem.setCategoryName(cw7Text("General"));
     prefIconbarItem.setImage(QIcon::fromTheme(QStringLiteral("system-run"), QIcon(QStringLiteral(":/Actions/Actions.png"))));
 }
 

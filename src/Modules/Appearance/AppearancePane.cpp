@@ -2,6 +2,7 @@
 
 #include "Modules/Appearance/ColorWell.h"
 #include "Platform/Strings.h"
+#include "Platform/StringTables.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,26 +14,21 @@
 
 namespace {
 
-QString cw7(const char *key)
-{
-    return Strings::localized("CW7Strings", QLatin1String(key));
-}
-
 // One group of the pane: the size pop-up, then the stripe box with its colour well.
 QGroupBox *tableGroup(const char *title, QComboBox *&sizes, QCheckBox *&stripes, ColorWell *&well)
 {
-    auto *group = new QGroupBox(cw7(title));
+    auto *group = new QGroupBox(cw7Text(title));
     sizes = new QComboBox;
-    sizes->addItems({cw7("Small"), cw7("Medium"), cw7("Large")});
-    stripes = new QCheckBox(cw7("Alternate row color:"));
+    sizes->addItems({cw7Text("Small"), cw7Text("Medium"), cw7Text("Large")});
+    stripes = new QCheckBox(cw7Text("Alternate row color:"));
     well = new ColorWell;
-    well->setAccessibleName(cw7("Alternate row color"));
+    well->setAccessibleName(cw7Text("Alternate row color"));
     auto *stripeRow = new QHBoxLayout;
     stripeRow->addWidget(stripes);
     stripeRow->addWidget(well);
     stripeRow->addStretch(1);
     auto *form = new QFormLayout(group);
-    auto *sizeLabel = new QLabel(cw7("Text &size:"));
+    auto *sizeLabel = new QLabel(cw7Text("Text &size:"));
     sizeLabel->setBuddy(sizes);
     form->addRow(sizeLabel, sizes);
     form->addRow(stripeRow);

@@ -8,6 +8,7 @@
 #include "Platform/ClassRegistry.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/StringTables.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,11 +27,6 @@ const QString QABAppearanceController::ContactAlternateRowColorKey = QStringLite
 const QString QABAppearanceController::TaskAlternateRowColorKey = QStringLiteral("TaskAlternateRowColor");
 
 namespace {
-
-QString cw7(const char *key)
-{
-    return Strings::localized("CW7Strings", QLatin1String(key));
-}
 
 UserDefaults *defaults()
 {
@@ -137,9 +133,9 @@ void QABAppearanceController::setupPreferences()
                 [this] { taskAlternateRowButtonActivated(m_pane.taskAlternateRowButton); });
         awakeFromNib();
     }
-    m_prefIconbarItem = QPKIconbarPrefItem(cw7("Appearance"));
-    m_prefIconbarItem.setTitle(cw7("Appearance"));
-    m_prefIconbarItem.setCategoryName(cw7("Interface"));
+    m_prefIconbarItem = QPKIconbarPrefItem(cw7Text("Appearance"));
+    m_prefIconbarItem.setTitle(cw7Text("Appearance"));
+    m_prefIconbarItem.setCategoryName(cw7Text("Interface"));
     m_prefIconbarItem.setImage(QIcon::fromTheme(QStringLiteral("preferences-desktop-theme"),
                                                 QIcon(QStringLiteral(":/Cardwell/Appearance.png"))));
 }

@@ -4,6 +4,7 @@
 #include "Kits/QuillToolKit/QTKURLButton.h"
 #include "Platform/Gui/PageStack.h"
 #include "Platform/Strings.h"
+#include "Platform/StringTables.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -32,11 +33,6 @@ const QString QABAssistant::CurrentImage = QStringLiteral("dot-blueN.tif");
 
 namespace {
 const char StepImageProperty[] = "stepImage";
-
-QString cw7(const char *key)
-{
-    return Strings::localized("CW7Strings", QString::fromLatin1(key));
-}
 
 // The step dots are plain discs, drawn rather than shipped: pale for a step not reached, grey
 // for one left behind, the highlight colour for the current one.
@@ -117,7 +113,7 @@ void QABAssistant::loadAssistant(QWidget *mailboxView)
 {
     assistantWindow = new QABAssistantWindow;
     assistantWindow->setObjectName(QStringLiteral("Assistant"));
-    assistantWindow->setWindowTitle(cw7("Cardwell Assistant"));
+    assistantWindow->setWindowTitle(cw7Text("Cardwell Assistant"));
     assistantWindow->setWindowIcon(QIcon::fromTheme(QStringLiteral("tools-wizard"), QIcon(QStringLiteral(":/Cardwell/Cardwell.png"))));
 
     stepTabview = new PageStack(assistantWindow);
@@ -138,28 +134,28 @@ void QABAssistant::loadAssistant(QWidget *mailboxView)
         return border;
     };
 
-    QWidget *country = addPage(CountryPage, cw7("Country"), cw7("Welcome to Cardwell"));
+    QWidget *country = addPage(CountryPage, cw7Text("Country"), cw7Text("Welcome to Cardwell"));
     pages.last().layout->addWidget(
-        wrapped(cw7("This assistant sets up Cardwell in a few steps. First choose the country of your addresses."), country));
+        wrapped(cw7Text("This assistant sets up Cardwell in a few steps. First choose the country of your addresses."), country));
     prefAddressPopupButton = new QComboBox(country);
     auto *countryForm = new QFormLayout;
-    countryForm->addRow(cw7("Country:"), prefAddressPopupButton);
+    countryForm->addRow(cw7Text("Country:"), prefAddressPopupButton);
     pages.last().layout->addLayout(countryForm);
     pages.last().layout->addStretch();
 
     if (mailboxView) {
-        QWidget *mailboxes = addPage(MailboxPage, cw7("Mailboxes"), cw7("Mailboxes"));
+        QWidget *mailboxes = addPage(MailboxPage, cw7Text("Mailboxes"), cw7Text("Mailboxes"));
         pages.last().layout->addWidget(
-            wrapped(cw7("Choose the mailboxes whose messages Cardwell keeps as e-mails of your contacts."), mailboxes));
+            wrapped(cw7Text("Choose the mailboxes whose messages Cardwell keeps as e-mails of your contacts."), mailboxes));
         pages.last().layout->addWidget(mailboxView, 1);
     }
 
-    QWidget *outgoing = addPage(OutgoingPage, cw7("Outgoing mail"), cw7("Outgoing mail"));
+    QWidget *outgoing = addPage(OutgoingPage, cw7Text("Outgoing mail"), cw7Text("Outgoing mail"));
     QVBoxLayout *rows = pages.last().layout;
-    rows->addWidget(wrapped(cw7("Choose how Cardwell sends the e-mails you write to your contacts."), outgoing));
+    rows->addWidget(wrapped(cw7Text("Choose how Cardwell sends the e-mails you write to your contacts."), outgoing));
     outgoingMatrix = new QButtonGroup(outgoing);
-    auto *mailProgram = new QRadioButton(cw7("Open new e-mails in my mail program"), outgoing);
-    auto *smtpServer = new QRadioButton(cw7("Send e-mails directly through an SMTP server"), outgoing);
+    auto *mailProgram = new QRadioButton(cw7Text("Open new e-mails in my mail program"), outgoing);
+    auto *smtpServer = new QRadioButton(cw7Text("Send e-mails directly through an SMTP server"), outgoing);
     outgoingMatrix->addButton(mailProgram, MailProgramRow);
     outgoingMatrix->addButton(smtpServer, SmtpServerRow);
     mailProgram->setChecked(true);
@@ -168,28 +164,28 @@ void QABAssistant::loadAssistant(QWidget *mailboxView)
     auto *form = new QFormLayout;
     smtpTextField = new QLineEdit(outgoing);
     smtpTextField->setPlaceholderText(QStringLiteral("smtp.example.org"));
-    form->addRow(cw7("SMTP server:"), smtpTextField);
+    form->addRow(cw7Text("SMTP server:"), smtpTextField);
     smtpProblemTextField = noteLabel(outgoing);
     form->addRow(QString(), smtpProblemTextField);
-    smtpWithLoginPwdButton = new QCheckBox(cw7("The server needs a login"), outgoing);
+    smtpWithLoginPwdButton = new QCheckBox(cw7Text("The server needs a login"), outgoing);
     form->addRow(QString(), smtpWithLoginPwdButton);
     smtpLoginTextField = new QLineEdit(outgoing);
-    form->addRow(cw7("Login:"), smtpLoginTextField);
+    form->addRow(cw7Text("Login:"), smtpLoginTextField);
     smtpPwdTextField = new QLineEdit(outgoing);
     smtpPwdTextField->setEchoMode(QLineEdit::Password);
-    form->addRow(cw7("Password:"), smtpPwdTextField);
+    form->addRow(cw7Text("Password:"), smtpPwdTextField);
     smtpPwdNoteTextField = noteLabel(outgoing);
     form->addRow(QString(), smtpPwdNoteTextField);
     rows->addLayout(form);
     rows->addStretch();
 
-    QWidget *end = addPage(EndPage, cw7("Done"), cw7("Cardwell is ready"));
+    QWidget *end = addPage(EndPage, cw7Text("Done"), cw7Text("Cardwell is ready"));
     pages.last().layout->addWidget(
-        wrapped(cw7("Click Apply to keep your choices. You can open this assistant again from the application menu, "
+        wrapped(cw7Text("Click Apply to keep your choices. You can open this assistant again from the application menu, "
                     "and change these settings in the preferences."),
                 end));
     pages.last().layout->addSpacing(12);
-    pages.last().layout->addWidget(wrapped(cw7("Help and news:"), end));
+    pages.last().layout->addWidget(wrapped(cw7Text("Help and news:"), end));
     urlButton1 = new QTKURLButton(end);
     urlButton2 = new QTKURLButton(end);
     pages.last().layout->addWidget(urlButton1, 0, Qt::AlignLeft);
@@ -213,9 +209,9 @@ void QABAssistant::loadAssistant(QWidget *mailboxView)
     }
     steps->addStretch();
 
-    quitButton = new QPushButton(cw7("Quit"), assistantWindow);
-    previousButton = new QPushButton(cw7("Previous"), assistantWindow);
-    nextButton = new QPushButton(cw7("Next"), assistantWindow);
+    quitButton = new QPushButton(cw7Text("Quit"), assistantWindow);
+    previousButton = new QPushButton(cw7Text("Previous"), assistantWindow);
+    nextButton = new QPushButton(cw7Text("Next"), assistantWindow);
     // Return always means Next, whichever button has the keyboard.
     quitButton->setAutoDefault(false);
     previousButton->setAutoDefault(false);

@@ -14,6 +14,7 @@
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
 #include "Widgets/QABMainWindow.h"
+#include "Platform/StringTables.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -37,11 +38,6 @@ const QString ShouldLaunchKey = QStringLiteral("QABAssistantShouldLaunchAssistan
 // The link buttons show the addresses the About window shows.
 const QString SupportPageKey = QStringLiteral("WebSiteURL");
 const QString InformationAddressKey = QStringLiteral("SupportMailAddress");
-
-QString cw7(const char *key)
-{
-    return Strings::localized("CW7Strings", QString::fromLatin1(key));
-}
 
 UserDefaults *defaults()
 {
@@ -156,7 +152,7 @@ void QABAssistantController::loadOutgoingMail()
     m_passwordTouched = false;
     w.smtpPwdNoteTextField->setText(
         m_passwordReadable ? QString()
-                           : Strings::format(cw7("The stored password could not be read (%@). It is kept unless you type a new one."),
+                           : Strings::format(cw7Text("The stored password could not be read (%@). It is kept unless you type a new one."),
                                              settings.passwordProblem));
     w.smtpPwdNoteTextField->setVisible(!m_passwordReadable);
     const bool smtp = settings.way == OutgoingMailSettings::Way::SmtpServer;
@@ -187,7 +183,7 @@ void QABAssistantController::tabViewWillSelectTabViewItem(int index)
         m_window.setStepImage(leaving, QABAssistant::LeftImage);
     m_window.setStepImage(index, QABAssistant::CurrentImage);
     m_window.stepMatrix->update();
-    m_window.nextButton->setText(isLastPage(index) ? cw7("Apply") : cw7("Next"));
+    m_window.nextButton->setText(isLastPage(index) ? cw7Text("Apply") : cw7Text("Next"));
 }
 
 void QABAssistantController::next(QObject *)
@@ -198,11 +194,11 @@ void QABAssistantController::next(QObject *)
     if (m_window.stepTabview->selectedIdentifier() == QABAssistant::MailboxPage && emailComKitPrefController &&
         emailComKitPrefController->observedMailboxes().isEmpty()) {
         Alert alert;
-        alert.title = cw7("No Mailbox is observed!");
-        alert.message = cw7("If you do not select any mailbox to observe, the synchronization of your emails will not be "
+        alert.title = cw7Text("No Mailbox is observed!");
+        alert.message = cw7Text("If you do not select any mailbox to observe, the synchronization of your emails will not be "
                             "done.\n\nDo you want to select some mailboxes to synchronize?");
-        alert.defaultButton = cw7("Select some mailboxes");
-        alert.alternateButton = cw7("Do not observe any mailbox");
+        alert.defaultButton = cw7Text("Select some mailboxes");
+        alert.alternateButton = cw7Text("Do not observe any mailbox");
         alert.begin(m_window.assistantWindow, [this, current](int code) {
             if (code == Alert::AlternateReturn && m_window.assistantWindow && m_window.stepTabview->currentIndex() == current)
                 selectPage(current + 1);
@@ -224,7 +220,7 @@ void QABAssistantController::previous(QObject *)
         return;
     m_lastStepCompleted = false;
     selectPage(m_window.stepTabview->currentIndex() - 1);
-    m_window.nextButton->setText(cw7("Next"));
+    m_window.nextButton->setText(cw7Text("Next"));
 }
 
 void QABAssistantController::quit(QObject *)
@@ -232,11 +228,11 @@ void QABAssistantController::quit(QObject *)
     if (m_lastStepCompleted || !m_window.assistantWindow)
         return;
     Alert alert;
-    alert.title = cw7("Last Cardwell Assistant step not completed!");
-    alert.message = cw7("Quitting the assistant before having completed the last step may disable some of the most "
+    alert.title = cw7Text("Last Cardwell Assistant step not completed!");
+    alert.message = cw7Text("Quitting the assistant before having completed the last step may disable some of the most "
                         "interesting features of Cardwell v2.\nYou can launch the Assistant later in Cardwell "
                         "Application menu.\n\nAre you sure you want to stop Cardwell Assistant prematurely?");
-    alert.alternateButton = cw7("Cancel");
+    alert.alternateButton = cw7Text("Cancel");
     alert.begin(m_window.assistantWindow, [this](int code) {
         if (code == Alert::DefaultReturn && m_window.assistantWindow)
             closeAndForget();
@@ -300,7 +296,7 @@ bool QABAssistantController::saveAssistantSettings()
     if (!stored) {
         // The assistant's window is about to go: the main window carries the news.
         Alert alert;
-        alert.title = cw7("The SMTP password could not be kept.");
+        alert.title = cw7Text("The SMTP password could not be kept.");
         alert.message = stored.error();
         alert.begin(mainWindow());
         return false;

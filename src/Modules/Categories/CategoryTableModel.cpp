@@ -3,13 +3,9 @@
 #include "Kits/QuillToolKit/QTKTableView.h"
 #include "Modules/Categories/LabelPane.h"
 #include "Platform/Strings.h"
+#include "Platform/StringTables.h"
 
 namespace {
-
-QString tr7(const char *key)
-{
-    return Strings::localized("CW7Strings", QString::fromLatin1(key));
-}
 
 const char *const ColumnIdentifiers[] = {"CATEG_COLOR", "CATEG_TITLE", "CATEG_CONTACT", "CATEG_GROUP", "CATEG_TASK", "CATEG_RECORD"};
 const char *const ColumnTitles[] = {"Color", "Title", "Contacts", "Groups", "Tasks", "Communications"};
@@ -92,9 +88,9 @@ QVariant CategoryTableModel::headerData(int section, Qt::Orientation orientation
         return QString::fromLatin1(ColumnIdentifiers[section]);
     case Qt::DisplayRole:
         // Image headers show their image; the title stays for the tooltip.
-        return image.bundled ? QVariant() : QVariant(tr7(ColumnTitles[section]));
+        return image.bundled ? QVariant() : QVariant(cw7Text(ColumnTitles[section]));
     case Qt::ToolTipRole:
-        return tr7(ColumnTitles[section]);
+        return cw7Text(ColumnTitles[section]);
     case Qt::DecorationRole:
         return image.bundled ? QVariant(categoriesImage(QString::fromLatin1(image.theme), QString::fromLatin1(image.bundled)))
                              : QVariant();

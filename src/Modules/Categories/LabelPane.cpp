@@ -2,6 +2,7 @@
 
 #include "Kits/QuillToolKit/QTKTableView.h"
 #include "Platform/Strings.h"
+#include "Platform/StringTables.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,20 +14,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString tr7(const char *key)
-{
-    return Strings::localized("CW7Strings", QString::fromLatin1(key));
-}
-
-} // namespace
-
 QStringList suggestedCategoryNames()
 {
     QStringList names;
     for (const char *name : {"Work", "Private", "Customers", "Suppliers", "Family", "Friends", "Business", "Hobbies", "Junk"})
-        names.append(tr7(name));
+        names.append(cw7Text(name));
     return names;
 }
 
@@ -55,7 +47,7 @@ LabelPane buildLabelPane()
     buttons->addWidget(pane.addCategoryButton);
     buttons->addWidget(pane.removeCategoryButton);
     buttons->addStretch();
-    pane.colorTextSwitch = new QCheckBox(tr7("Draw texts in the category colour"), pane.prefView);
+    pane.colorTextSwitch = new QCheckBox(cw7Text("Draw texts in the category colour"), pane.prefView);
     buttons->addWidget(pane.colorTextSwitch);
     layout->addLayout(buttons);
 
@@ -69,29 +61,29 @@ LabelPane buildLabelPane()
     pane.addTitlePanel->setFont(bold);
     grid->addWidget(pane.addImageView, 0, 0, 2, 1, Qt::AlignTop);
     grid->addWidget(pane.addTitlePanel, 0, 1, 1, 2);
-    auto *nameLabel = new QLabel(tr7("Name:"), pane.addView);
+    auto *nameLabel = new QLabel(cw7Text("Name:"), pane.addView);
     pane.addTitleComboBox = new QComboBox(pane.addView);
     pane.addTitleComboBox->setEditable(true);
     pane.addTitleComboBox->setInsertPolicy(QComboBox::NoInsert);
     nameLabel->setBuddy(pane.addTitleComboBox);
     grid->addWidget(nameLabel, 1, 1);
     grid->addWidget(pane.addTitleComboBox, 1, 2);
-    auto *colorLabel = new QLabel(tr7("Color:"), pane.addView);
+    auto *colorLabel = new QLabel(cw7Text("Color:"), pane.addView);
     pane.addColorWell = new QPushButton(pane.addView);
     colorLabel->setBuddy(pane.addColorWell);
     grid->addWidget(colorLabel, 2, 1);
     grid->addWidget(pane.addColorWell, 2, 2, Qt::AlignLeft);
-    pane.addContactSwitch = new QCheckBox(tr7("Contacts"), pane.addView);
-    pane.addGroupSwitch = new QCheckBox(tr7("Groups"), pane.addView);
-    pane.addTaskSwitch = new QCheckBox(tr7("Tasks"), pane.addView);
-    pane.addRecordSwitch = new QCheckBox(tr7("Communications"), pane.addView);
+    pane.addContactSwitch = new QCheckBox(cw7Text("Contacts"), pane.addView);
+    pane.addGroupSwitch = new QCheckBox(cw7Text("Groups"), pane.addView);
+    pane.addTaskSwitch = new QCheckBox(cw7Text("Tasks"), pane.addView);
+    pane.addRecordSwitch = new QCheckBox(cw7Text("Communications"), pane.addView);
     grid->addWidget(pane.addContactSwitch, 3, 2);
     grid->addWidget(pane.addGroupSwitch, 4, 2);
     grid->addWidget(pane.addTaskSwitch, 5, 2);
     grid->addWidget(pane.addRecordSwitch, 6, 2);
     auto *sheetButtons = new QHBoxLayout;
-    pane.addButtonCancel = new QPushButton(tr7("Cancel"), pane.addView);
-    pane.addButtonOK = new QPushButton(tr7("OK"), pane.addView);
+    pane.addButtonCancel = new QPushButton(cw7Text("Cancel"), pane.addView);
+    pane.addButtonOK = new QPushButton(cw7Text("OK"), pane.addView);
     pane.addButtonOK->setDefault(true);
     sheetButtons->addStretch();
     sheetButtons->addWidget(pane.addButtonCancel);

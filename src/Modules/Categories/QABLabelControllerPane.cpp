@@ -9,6 +9,7 @@
 #include "Platform/Gui/Sheet.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/StringTables.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -24,11 +25,6 @@
 #include <QToolButton>
 
 namespace {
-
-QString tr7(const char *key)
-{
-    return Strings::localized("CW7Strings", QString::fromLatin1(key));
-}
 
 // The title column's editor: an editable combo box of the suggested names that completes what
 // is typed.
@@ -113,8 +109,8 @@ void QABLabelController::setupPreferences()
     table->horizontalHeader()->setStretchLastSection(false);
     table->setIconSize(QSize(24, 16));
 
-    pane.addCategoryButton->setToolTip(tr7("Add a Category"));
-    pane.removeCategoryButton->setToolTip(tr7("Remove a Category"));
+    pane.addCategoryButton->setToolTip(cw7Text("Add a Category"));
+    pane.removeCategoryButton->setToolTip(cw7Text("Remove a Category"));
     pane.addTitleComboBox->addItems(suggestedCategoryNames());
     pane.addImageView->setPixmap(categoriesImage({}, QStringLiteral("Labels")).pixmap(32, 32));
 
@@ -147,8 +143,8 @@ void QABLabelController::setupPreferences()
     connect(remove, &QShortcut::activated, this, [this] { removeCategoryButtonActivated(); });
 
     m_prefIconbarItem = QPKIconbarPrefItem(QStringLiteral("CategoriesId"));
-    m_prefIconbarItem.setCategoryName(tr7("Interface"));
-    m_prefIconbarItem.setTitle(tr7("Categories"));
+    m_prefIconbarItem.setCategoryName(cw7Text("Interface"));
+    m_prefIconbarItem.setTitle(cw7Text("Categories"));
     m_prefIconbarItem.setImage(categoriesImage({}, QStringLiteral("Labels")));
 
     loadPreferences();
@@ -244,11 +240,11 @@ void QABLabelController::addCategoryButtonActivated()
         return;
     LabelPane &pane = *m_pane;
     pane.addButtonOK->setEnabled(false);
-    pane.addTitlePanel->setText(tr7("Add Category"));
+    pane.addTitlePanel->setText(cw7Text("Add Category"));
     pane.addView->setWindowTitle(pane.addTitlePanel->text());
     for (QCheckBox *kind : {pane.addContactSwitch, pane.addGroupSwitch, pane.addTaskSwitch, pane.addRecordSwitch})
         kind->setChecked(true);
-    pane.addTitleComboBox->setEditText(tr7("Work"));
+    pane.addTitleComboBox->setEditText(cw7Text("Work"));
     setWellColor(pane.addColorWell, QColor(Qt::blue));
     pane.addButtonOK->setEnabled(true);
     Sheet::begin(pane.addView, paneWindow(), [this](int) { m_colorForWell = false; });
@@ -264,9 +260,9 @@ void QABLabelController::addButtonOKActivated()
         return;
     if (!keyForName(name).isEmpty()) {
         Alert alert;
-        alert.title = tr7("Name Already Used");
-        alert.message = tr7("This name already exists, please find another name for this category.");
-        alert.defaultButton = tr7("OK");
+        alert.title = cw7Text("Name Already Used");
+        alert.message = cw7Text("This name already exists, please find another name for this category.");
+        alert.defaultButton = cw7Text("OK");
         alert.begin(pane.addView);
         return;
     }

@@ -1,6 +1,7 @@
 #include "Modules/EmailTemplates/EmailTemplates.h"
 
 #include "Platform/Strings.h"
+#include "Platform/StringTables.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,18 +14,13 @@
 
 namespace {
 
-QString cw7(const char *key)
-{
-    return Strings::localized("CW7Strings", QString::fromLatin1(key));
-}
-
 QToolButton *listButton(const char *themeName, const char *text, const char *tip, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setIcon(QIcon::fromTheme(QLatin1String(themeName)));
     button->setText(QLatin1String(text));
-    button->setToolTip(cw7(tip));
-    button->setAccessibleName(cw7(tip));
+    button->setToolTip(cw7Text(tip));
+    button->setAccessibleName(cw7Text(tip));
     return button;
 }
 
@@ -38,9 +34,9 @@ EmailTemplates EmailTemplates::load()
 
     outlets.templatesPage = new QWidget;
     outlets.templatesPage->setObjectName(QStringLiteral("templatesPage"));
-    outlets.templatesPage->setWindowTitle(cw7("Templates"));
+    outlets.templatesPage->setWindowTitle(cw7Text("Templates"));
     auto *layout = new QVBoxLayout(outlets.templatesPage);
-    auto *explanation = new QLabel(cw7("Templates offered for new e-mails and mailings:"), outlets.templatesPage);
+    auto *explanation = new QLabel(cw7Text("Templates offered for new e-mails and mailings:"), outlets.templatesPage);
     layout->addWidget(explanation);
 
     QTableView *table = new QTableView(outlets.templatesPage);

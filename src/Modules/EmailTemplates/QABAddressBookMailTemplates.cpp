@@ -29,6 +29,7 @@
 #include "Platform/UserDefaults.h"
 #include "QuillComKit/Classes/QCMKEmail.h"
 #include "Widgets/QABMainWindow.h"
+#include "Platform/StringTables.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,14 +51,9 @@
 
 namespace {
 
-QString cw7(const char *key)
-{
-    return Strings::localized("CW7Strings", QString::fromLatin1(key));
-}
-
 QString noSubject()
 {
-    return cw7("No Subject");
+    return cw7Text("No Subject");
 }
 
 UserDefaults *defaults()
@@ -283,9 +279,9 @@ void QABAddressBookMailTemplates::listTemplatesOfFolder(const QString &asidePath
     saveList();
 
     Alert alert;
-    alert.title = cw7("Your email template list could not be read.");
+    alert.title = cw7Text("Your email template list could not be read.");
     alert.message = Strings::format(
-        cw7("It was set aside as \"%@\". The list now holds the %d templates found in the folder \"%@\"; templates kept "
+        cw7Text("It was set aside as \"%@\". The list now holds the %d templates found in the folder \"%@\"; templates kept "
             "elsewhere can be added again from the Emails preferences."),
         asidePath, int(m_templateDictionary.size()), directoryPath());
     auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
@@ -332,7 +328,7 @@ void QABAddressBookMailTemplates::addExamples()
             if (!copied) // the entry is made all the same; the list shows the file as missing
                 Log::line(QStringLiteral("QABAddressBookMailTemplates: cannot copy the example %@: %@"), name, copied.error());
         }
-        m_templateDictionary.insert(path, {cw7(example.subject), QString::fromLatin1(example.mode)});
+        m_templateDictionary.insert(path, {cw7Text(example.subject), QString::fromLatin1(example.mode)});
     }
 }
 
@@ -344,9 +340,9 @@ void QABAddressBookMailTemplates::saveList()
         return;
     m_toldWriteFailure = true;
     Alert alert;
-    alert.title = cw7("Your email template list cannot be saved.");
+    alert.title = cw7Text("Your email template list cannot be saved.");
     alert.message = Strings::format(
-        cw7("%@. Your changes are kept and saved again at your next change and when you quit."), written.error());
+        cw7Text("%@. Your changes are kept and saved again at your next change and when you quit."), written.error());
     alert.begin(listWindow());
 }
 
@@ -399,8 +395,8 @@ Expected<std::shared_ptr<QCMKEmail>> QABAddressBookMailTemplates::readTemplate(c
     if (read)
         return Expected<std::shared_ptr<QCMKEmail>>(std::shared_ptr<QCMKEmail>(std::move(read).value()));
     Alert alert;
-    alert.title = cw7("Cannot read email template");
-    alert.message = Strings::format(cw7("Cardwell can not read the email template at path:\n\"%@\".\n%@"), path, read.error());
+    alert.title = cw7Text("Cannot read email template");
+    alert.message = Strings::format(cw7Text("Cardwell can not read the email template at path:\n\"%@\".\n%@"), path, read.error());
     alert.begin(listWindow());
     return Expected<std::shared_ptr<QCMKEmail>>::failure(read.error());
 }
@@ -450,11 +446,11 @@ void QABAddressBookMailTemplates::savePreferences()
 void QABAddressBookMailTemplates::defaultsActivated(QObject *sender)
 {
     Alert alert;
-    alert.title = cw7("Are you sure you want to add the default templates?");
-    alert.message = cw7("\"Plain Text Example\", \"Rich Text Example\" and \"Html Text Example\" templates will be added to "
+    alert.title = cw7Text("Are you sure you want to add the default templates?");
+    alert.message = cw7Text("\"Plain Text Example\", \"Rich Text Example\" and \"Html Text Example\" templates will be added to "
                         "your template list");
-    alert.defaultButton = cw7("OK");
-    alert.alternateButton = cw7("Cancel");
+    alert.defaultButton = cw7Text("OK");
+    alert.alternateButton = cw7Text("Cancel");
     alert.begin(windowOf(sender), [this](int code) {
         if (code != Alert::DefaultReturn)
             return;
@@ -521,9 +517,9 @@ void QABAddressBookMailTemplates::editActivated(QObject *)
     const QString path = m_displayedTemplates.value(rows.first());
     if (!QFileInfo::exists(path)) {
         Alert alert;
-        alert.title = cw7("Cannot find email template");
-        alert.message = Strings::format(cw7("Cardwell can not locate your email template at path:\n\"%@\"."), path);
-        alert.defaultButton = cw7("OK");
+        alert.title = cw7Text("Cannot find email template");
+        alert.message = Strings::format(cw7Text("Cardwell can not locate your email template at path:\n\"%@\"."), path);
+        alert.defaultButton = cw7Text("OK");
         alert.begin(listWindow());
         return;
     }
@@ -639,10 +635,10 @@ MessageDocument *QABAddressBookMailTemplates::openEmailTo(const MailTemplateReci
         return document;
     }
     Alert alert;
-    alert.title = cw7("Cannot display email edition window!");
-    alert.message = cw7("Cardwell can not display an email edition window as required, please check your template and/or "
+    alert.title = cw7Text("Cannot display email edition window!");
+    alert.message = cw7Text("Cardwell can not display an email edition window as required, please check your template and/or "
                         "your emails settings.");
-    alert.defaultButton = cw7("OK");
+    alert.defaultButton = cw7Text("OK");
     alert.begin(nullptr);
     return nullptr;
 }
@@ -676,11 +672,11 @@ std::shared_ptr<QEMKSendEmailController> QABAddressBookMailTemplates::createSend
 void QABAddressBookMailTemplates::displayServerProblemWithDocument(QMEKDocument *document)
 {
     Alert alert;
-    alert.title = cw7("Outgoing server not defined !");
-    alert.message = cw7("You have not defined an outgoing email server in Emails Preferences.\nIf you want to send an "
+    alert.title = cw7Text("Outgoing server not defined !");
+    alert.message = cw7Text("You have not defined an outgoing email server in Emails Preferences.\nIf you want to send an "
                         "email using your own server service, please define an SMTP server.");
-    alert.defaultButton = cw7("OK");
-    alert.alternateButton = cw7("Open Preferences...");
+    alert.defaultButton = cw7Text("OK");
+    alert.alternateButton = cw7Text("Open Preferences...");
     alert.begin(document ? document->emailWindow() : nullptr, [this](int code) {
         if (code == Alert::AlternateReturn)
             openMailPreferences(false);
@@ -709,11 +705,11 @@ void QABAddressBookMailTemplates::createNewEmailing()
     }
     auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
     Alert alert;
-    alert.title = cw7("No Email Templates available");
-    alert.message = cw7("Instead of creating a new emailing, do you want to create a new email template or compose a new message?");
-    alert.defaultButton = cw7("Create Template");
-    alert.alternateButton = cw7("New Message");
-    alert.otherButton = cw7("Cancel");
+    alert.title = cw7Text("No Email Templates available");
+    alert.message = cw7Text("Instead of creating a new emailing, do you want to create a new email template or compose a new message?");
+    alert.defaultButton = cw7Text("Create Template");
+    alert.alternateButton = cw7Text("New Message");
+    alert.otherButton = cw7Text("Cancel");
     alert.begin(shell ? shell->mainWindow() : nullptr, [this](int code) {
         if (code == Alert::DefaultReturn) {
             addActivated(this);

@@ -14,6 +14,7 @@
 #include "Modules/Enterprise/QABEGroupCategoryArrayController.h"
 #include "Modules/Enterprise/QABEGroupIndustryArrayController.h"
 #include "Platform/Strings.h"
+#include "Platform/StringTables.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -31,15 +32,6 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QString abString(const char *key)
-{
-    return Strings::localized("ABStrings", QString::fromUtf8(key));
-}
-
-} // namespace
 
 void QABEGroupEditionController::buildEnterpriseGroup()
 {
@@ -83,9 +75,9 @@ void QABEGroupEditionController::buildEnterpriseGroup()
     layout->addWidget(bottom, 1);
 
     const QList<std::pair<QString, QString>> pages = {
-        {abString("Company"), QStringLiteral("go-home")},
-        {abString("Addresses and Phones"), QStringLiteral("x-office-address-book")},
-        {abString("People"), QStringLiteral("system-users")},
+        {abText("Company"), QStringLiteral("go-home")},
+        {abText("Addresses and Phones"), QStringLiteral("x-office-address-book")},
+        {abText("People"), QStringLiteral("system-users")},
     };
     groupEditionTabView_->addWidget(buildCompanyPage());
     groupEditionTabView_->addWidget(buildListsPage());
@@ -116,7 +108,7 @@ QWidget *QABEGroupEditionController::buildCompanyPage()
     auto *columns = new QHBoxLayout(page);
     auto *form = new QFormLayout;
     groupNameTextField_ = new QLineEdit(page);
-    form->addRow(abString("Company:"), groupNameTextField_);
+    form->addRow(abText("Company:"), groupNameTextField_);
     connect(groupNameTextField_, &QLineEdit::textEdited, this, [this] {
         updateMainTextFieldAndTitle();
         anyActionThatNeedsToBeSaved();
@@ -131,7 +123,7 @@ QWidget *QABEGroupEditionController::buildCompanyPage()
     for (const auto &[property, label] : fields) {
         auto *field = new QLineEdit(page);
         m_fields.insert(property, field);
-        form->addRow(abString(label), field);
+        form->addRow(abText(label), field);
         const bool division = property == kQCKDivisionProperty;
         connect(field, &QLineEdit::textEdited, this, [this, division] {
             if (division)
@@ -141,8 +133,8 @@ QWidget *QABEGroupEditionController::buildCompanyPage()
     }
     groupCategoryPopUpButton_ = new QComboBox(page);
     groupIndustryPopUpButton_ = new QComboBox(page);
-    form->addRow(abString("Category:"), groupCategoryPopUpButton_);
-    form->addRow(abString("Industry:"), groupIndustryPopUpButton_);
+    form->addRow(abText("Category:"), groupCategoryPopUpButton_);
+    form->addRow(abText("Industry:"), groupIndustryPopUpButton_);
     connect(groupCategoryPopUpButton_, &QComboBox::activated, this,
             [this](int index) { popUpActivated(groupCategoryPopUpButton_, index); });
     connect(groupIndustryPopUpButton_, &QComboBox::activated, this,
@@ -183,9 +175,9 @@ QWidget *QABEGroupEditionController::buildPeoplePage()
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     eGroupPeopleSearchTextField_ = new QLineEdit(page);
-    eGroupPeopleSearchTextField_->setPlaceholderText(abString("Search"));
+    eGroupPeopleSearchTextField_->setPlaceholderText(abText("Search"));
     eGroupPeopleSearchTextField_->setClearButtonEnabled(true);
-    eGroupPeopleSearchTextField_->setAccessibleName(abString("Search contacts"));
+    eGroupPeopleSearchTextField_->setAccessibleName(abText("Search contacts"));
     connect(eGroupPeopleSearchTextField_, &QLineEdit::textChanged, this, &QABEGroupEditionController::searchInPanelActivated);
     layout->addWidget(eGroupPeopleSearchTextField_);
 
@@ -200,8 +192,8 @@ QWidget *QABEGroupEditionController::buildPeoplePage()
     eGroupPeopleRelatedPeopleTableView_->setItemDelegateForColumn(1, new EGroupRoleDelegate(this, eGroupPeopleRelatedPeopleTableView_));
     eGroupPeopleRelatedPeopleTableView_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     eGroupPeopleAllContactsTableView_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    eGroupPeopleAllContactsTableView_->setAccessibleName(abString("Contacts"));
-    eGroupPeopleRelatedPeopleTableView_->setAccessibleName(abString("Related People"));
+    eGroupPeopleAllContactsTableView_->setAccessibleName(abText("Contacts"));
+    eGroupPeopleRelatedPeopleTableView_->setAccessibleName(abText("Related People"));
     for (EGroupPeopleTableView *table : {eGroupPeopleAllContactsTableView_, eGroupPeopleRelatedPeopleTableView_})
         connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 &QABEGroupEditionController::tableViewSelectionDidChange);
@@ -221,11 +213,11 @@ QWidget *QABEGroupEditionController::buildPeoplePage()
     auto *buttons = new QVBoxLayout;
     eGroupPeopleAddContactButton_ = new QToolButton(page);
     eGroupPeopleAddContactButton_->setArrowType(Qt::RightArrow);
-    eGroupPeopleAddContactButton_->setToolTip(abString("Add to the related people"));
+    eGroupPeopleAddContactButton_->setToolTip(abText("Add to the related people"));
     eGroupPeopleAddContactButton_->setAccessibleName(eGroupPeopleAddContactButton_->toolTip());
     eGroupPeopleRemoveContactButton_ = new QToolButton(page);
     eGroupPeopleRemoveContactButton_->setArrowType(Qt::LeftArrow);
-    eGroupPeopleRemoveContactButton_->setToolTip(abString("Remove from the related people"));
+    eGroupPeopleRemoveContactButton_->setToolTip(abText("Remove from the related people"));
     eGroupPeopleRemoveContactButton_->setAccessibleName(eGroupPeopleRemoveContactButton_->toolTip());
     connect(eGroupPeopleAddContactButton_, &QToolButton::clicked, this, &QABEGroupEditionController::panelAddContactActivated);
     connect(eGroupPeopleRemoveContactButton_, &QToolButton::clicked, this,
@@ -252,8 +244,8 @@ QDialog *QABEGroupEditionController::buildCustomPanel(const QString &title, QLin
     *field = new QLineEdit(panel);
     layout->addWidget(*field);
     auto *box = new QDialogButtonBox(panel);
-    *ok = box->addButton(abString("OK"), QDialogButtonBox::AcceptRole);
-    QPushButton *cancelButton = box->addButton(abString("Cancel"), QDialogButtonBox::RejectRole);
+    *ok = box->addButton(abText("OK"), QDialogButtonBox::AcceptRole);
+    QPushButton *cancelButton = box->addButton(abText("Cancel"), QDialogButtonBox::RejectRole);
     (*ok)->setDefault(true);
     layout->addWidget(box);
     connect(*ok, &QPushButton::clicked, this, valid);
@@ -293,13 +285,13 @@ QDialog *QABEGroupEditionController::buildListPanel(const QString &title, QTKTab
     auto *row = new QHBoxLayout;
     auto *plus = new QToolButton(panel);
     plus->setIcon(QABKLabels::icon(QStringLiteral("list-add")));
-    plus->setToolTip(abString("Add"));
+    plus->setToolTip(abText("Add"));
     plus->setAccessibleName(plus->toolTip());
     auto *minus = new QToolButton(panel);
     minus->setIcon(QABKLabels::icon(QStringLiteral("list-remove")));
-    minus->setToolTip(abString("Remove"));
+    minus->setToolTip(abText("Remove"));
     minus->setAccessibleName(minus->toolTip());
-    auto *done = new QPushButton(abString("Close"), panel);
+    auto *done = new QPushButton(abText("Close"), panel);
     done->setDefault(true);
     row->addWidget(plus);
     row->addWidget(minus);
@@ -322,20 +314,20 @@ QDialog *QABEGroupEditionController::buildListPanel(const QString &title, QTKTab
 
 void QABEGroupEditionController::buildPanels()
 {
-    categoryPanel_ = buildCustomPanel(abString("Custom Category"), &categoryTextField_, &categoryValidButton_,
+    categoryPanel_ = buildCustomPanel(abText("Custom Category"), &categoryTextField_, &categoryValidButton_,
                                       [this] { customCategoryValidButtonActivated(); },
                                       [this] { customCategoryCancelButtonActivated(); });
-    industryPanel_ = buildCustomPanel(abString("Custom Industry"), &industryTextField_, &industryValidButton_,
+    industryPanel_ = buildCustomPanel(abText("Custom Industry"), &industryTextField_, &industryValidButton_,
                                       [this] { customIndustryValidButtonActivated(); },
                                       [this] { customIndustryCancelButtonActivated(); });
-    rolePanel_ = buildCustomPanel(abString("Custom Role"), &roleTextField_, &roleValidButton_,
+    rolePanel_ = buildCustomPanel(abText("Custom Role"), &roleTextField_, &roleValidButton_,
                                   [this] { eGroupRoleCustomizationOK(); }, [this] { eGroupRoleCustomizationCancel(); });
     editListCategoryPanel_ = buildListPanel(
-        abString("Categories"), &categoryTableView_, [this] { closeCategoryListPanel(); }, m_categoryArrayController,
+        abText("Categories"), &categoryTableView_, [this] { closeCategoryListPanel(); }, m_categoryArrayController,
         [this] { m_categoryArrayController->addObject({}); },
         [this](const QList<int> &rows) { m_categoryArrayController->removeRows(rows); });
     editListIndustryPanel_ = buildListPanel(
-        abString("Industries"), &industryTableView_, [this] { closeIndustryListPanel(); }, m_industryArrayController,
+        abText("Industries"), &industryTableView_, [this] { closeIndustryListPanel(); }, m_industryArrayController,
         [this] { m_industryArrayController->addObject({}); },
         [this](const QList<int> &rows) { m_industryArrayController->removeRows(rows); });
 }

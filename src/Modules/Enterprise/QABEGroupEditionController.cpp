@@ -22,6 +22,7 @@
 #include "Platform/Gui/Sheet.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/StringTables.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -46,11 +47,6 @@ const QString TitleKey = QStringLiteral("title");
 // The pop-up items that are not names.
 const QString EditItem = QStringLiteral("edit");
 const QString CustomItem = QStringLiteral("custom");
-
-QString abString(const char *key)
-{
-    return Strings::localized("ABStrings", QString::fromUtf8(key));
-}
 
 QString noOrganizationName()
 {
@@ -164,7 +160,7 @@ void QABEGroupEditionController::updateMainTextFieldAndTitle()
     const QString name = groupNameTextField_->text();
     mainTextField_->setText(name.isEmpty() ? noOrganizationName() : name);
     const QString division = m_fields.value(kQCKDivisionProperty)->text();
-    subTextField_->setText(division.isEmpty() ? abString("No Department") : division);
+    subTextField_->setText(division.isEmpty() ? abText("No Department") : division);
     emit titleChanged(mainTextField_->text());
 }
 
@@ -329,9 +325,9 @@ void QABEGroupEditionController::refreshPopUp(QComboBox *popUp, const QList<QVar
     });
     popUp->addItems(titles);
     popUp->insertSeparator(popUp->count());
-    popUp->addItem(abString("Edit List..."), EditItem);
+    popUp->addItem(abText("Edit List..."), EditItem);
     popUp->insertSeparator(popUp->count());
-    popUp->addItem(abString("Custom..."), CustomItem);
+    popUp->addItem(abText("Custom..."), CustomItem);
 }
 
 void QABEGroupEditionController::selectInPopUp(QComboBox *popUp, const QString &title)
@@ -411,7 +407,7 @@ void QABEGroupEditionController::closeListPanel(QDialog *panel, QComboBox *popUp
 void QABEGroupEditionController::saveList(const QList<QVariantMap> &list, const QString &fileName)
 {
     if (const Status written = EGroupTemplateFile::write(fileName, titlesOf(list)); !written)
-        showProblem(abString("The list could not be saved."), written.error());
+        showProblem(abText("The list could not be saved."), written.error());
 }
 
 void QABEGroupEditionController::showCustomPanel(QDialog *panel, QLineEdit *field, QPushButton *ok)
@@ -510,12 +506,12 @@ void QABEGroupEditionController::photoActivated()
 bool QABEGroupEditionController::takeLogoData(const QByteArray &data)
 {
     if (data.startsWith("%PDF")) {
-        showProblem(abString("This logo cannot be used."), abString("A PDF document cannot be a logo: use a picture."));
+        showProblem(abText("This logo cannot be used."), abText("A PDF document cannot be a logo: use a picture."));
         return false;
     }
     const Expected<QImage> image = QABKImagePickerController::imageFromData(data);
     if (!image) {
-        showProblem(abString("This logo cannot be used."), image.error());
+        showProblem(abText("This logo cannot be used."), image.error());
         return false;
     }
     m_pictureHasChanged = true;
@@ -697,11 +693,11 @@ void QABEGroupEditionController::updateEnterpriseRoleMenu()
         return QABeGroupCompareLocalizedRoleLabels(a, b) < 0;
     });
     eGroupPeopleRoleMenu_->clear();
-    eGroupPeopleRoleMenu_->addAction(abString("None"));
+    eGroupPeopleRoleMenu_->addAction(abText("None"));
     for (const QString &label : std::as_const(labels))
         eGroupPeopleRoleMenu_->addAction(QCKLocalizedPropertyOrLabel(label))->setData(label);
     eGroupPeopleRoleMenu_->addSeparator();
-    QAction *custom = eGroupPeopleRoleMenu_->addAction(abString("Custom..."));
+    QAction *custom = eGroupPeopleRoleMenu_->addAction(abText("Custom..."));
     connect(custom, &QAction::triggered, this, &QABEGroupEditionController::changeContactRole);
     for (QAction *action : eGroupPeopleRoleMenu_->actions()) {
         if (action == custom || action->isSeparator())

@@ -16,6 +16,7 @@
 #include "QuillComKit/Classes/QCMKEmail.h"
 #include "QuillComKit/Classes/QCMKRecordKeys.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
+#include "Platform/StringTables.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,16 +46,6 @@ namespace {
 AttachmentModel *store()
 {
     return ClassRegistry::find<AttachmentModel>(ClassName::QABAttachmentModel);
-}
-
-QString ab(const char *key)
-{
-    return Strings::localized("ABStrings", QString::fromUtf8(key));
-}
-
-QString tasks(const char *key)
-{
-    return Strings::localized("TasksStrings", QString::fromUtf8(key));
 }
 
 QFont systemFont(bool bold)
@@ -193,9 +184,9 @@ QString QABAttachmentManager::displayTextForFile(const QString &displayName, qin
     const float size = float(bytes);
     const float kilobytes = size * (1.0f / 1024.0f);
     if (kilobytes > 1000.0f)
-        return Strings::format(ab("%@<!--NB-->%0.1f MB"), displayName, double(kilobytes * (1.0f / 1024.0f)));
+        return Strings::format(abText("%@<!--NB-->%0.1f MB"), displayName, double(kilobytes * (1.0f / 1024.0f)));
     if (kilobytes > 0.0f)
-        return Strings::format(ab("%@<!--NB-->%0.1f KB"), displayName, double(kilobytes));
+        return Strings::format(abText("%@<!--NB-->%0.1f KB"), displayName, double(kilobytes));
     return displayName;
 }
 
@@ -272,7 +263,7 @@ void QABAttachmentManager::outlineViewActivatedItems(const QModelIndexList &item
             continue;
         const Status opened = isURL(file) ? Desktop::openUrl(QUrl(file)) : Desktop::openDocument(file);
         if (!opened)
-            tellUser(Strings::format(ab("The attachment \"%@\" cannot be opened."), displayNameForFile(file)), opened.error());
+            tellUser(Strings::format(abText("The attachment \"%@\" cannot be opened."), displayNameForFile(file)), opened.error());
     }
 }
 
@@ -331,9 +322,9 @@ bool QABAttachmentManager::outlineViewAcceptDrop(const QMimeData *data)
 
 QMenu *QABAttachmentManager::outlineViewMenu()
 {
-    auto *menu = new QMenu(tasks("Attachment OutlineView Contextual Menu"));
-    QAction *reveal = menu->addAction(tasks("Reveal in Finder"));
-    QAction *send = menu->addAction(tasks("Send Attachment by Email"));
+    auto *menu = new QMenu(tasksText("Attachment OutlineView Contextual Menu"));
+    QAction *reveal = menu->addAction(tasksText("Reveal in Finder"));
+    QAction *send = menu->addAction(tasksText("Send Attachment by Email"));
     reveal->setEnabled(false);
     send->setEnabled(false);
     const QModelIndexList selected = selectedIndexes();
@@ -357,7 +348,7 @@ void QABAttachmentManager::revealAttachmentsInFinder(const QString &path)
         return;
     const Status revealed = Desktop::revealInFileManager(path);
     if (!revealed)
-        tellUser(Strings::format(ab("The attachment \"%@\" cannot be shown."), displayNameForFile(path)), revealed.error());
+        tellUser(Strings::format(abText("The attachment \"%@\" cannot be shown."), displayNameForFile(path)), revealed.error());
 }
 
 void QABAttachmentManager::sendEmailActivated(const QString &path)
@@ -391,7 +382,7 @@ void QABAttachmentManager::loadAttachmentInterface()
     // The interface "Attachment": the add-URL sheet.
     m_addURLSheetPanel = new QDialog;
     m_addURLSheetPanel->setObjectName(QStringLiteral("Attachment"));
-    m_addURLSheetPanel->setWindowTitle(ab("Add an URL"));
+    m_addURLSheetPanel->setWindowTitle(abText("Add an URL"));
     m_addURLSheetTitle = new QLabel(m_addURLSheetPanel);
     m_addURLSheetTitle->setTextFormat(Qt::PlainText);
     QFont bold = m_addURLSheetTitle->font();
@@ -438,7 +429,7 @@ void QABAttachmentManager::launchURLActivated()
     const QString address = isURL(text) ? text : QStringLiteral("http://") + text;
     const Status opened = Desktop::openUrl(QUrl(address));
     if (!opened)
-        tellUser(Strings::format(ab("The address \"%@\" cannot be opened."), address), opened.error());
+        tellUser(Strings::format(abText("The address \"%@\" cannot be opened."), address), opened.error());
 }
 
 void QABAttachmentManager::addURLOK()
@@ -500,7 +491,7 @@ QVariant QABAttachmentManager::data(const QModelIndex &index, int role) const
         case Qt::EditRole:
             return name;
         case Qt::DisplayRole:
-            return Strings::format(QStringLiteral("%@ (%u)"), tasks(name.toUtf8().constData()),
+            return Strings::format(QStringLiteral("%@ (%u)"), tasksText(name.toUtf8().constData()),
                                    uint(m_categoriesToPathes.value(name).size()));
         case Qt::DecorationRole:
             return namedImage(QStringLiteral("mail-attachment"), QStringLiteral("attachment_header"));

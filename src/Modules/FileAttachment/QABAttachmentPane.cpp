@@ -13,6 +13,7 @@
 #include "Platform/Gui/Alert.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/StringTables.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -47,16 +48,6 @@ std::optional<QStringList> runFileDialog(QWidget *window, const QString &title, 
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.selectedFiles();
-}
-
-QString ab(const char *key)
-{
-    return Strings::localized("ABStrings", QString::fromUtf8(key));
-}
-
-QString tasks(const char *key)
-{
-    return Strings::localized("TasksStrings", QString::fromUtf8(key));
 }
 
 QIcon image(const char *name)
@@ -121,7 +112,7 @@ QWidget *QABAttachmentPane::filesAttachmentView()
 
 QMenu *QABAttachmentPane::makeMenu(const QString &hiddenFirstTitle)
 {
-    auto *menu = new QMenu(tasks("Attachment OutlineView Contextual Menu"), m_filesAttachmentView);
+    auto *menu = new QMenu(tasksText("Attachment OutlineView Contextual Menu"), m_filesAttachmentView);
     if (hiddenFirstTitle.isEmpty())
         menu->addSeparator();
     else
@@ -142,15 +133,15 @@ void QABAttachmentPane::buildView()
 
     auto *bar = new QABHBox(22);
     m_addFileButton = new QTKPopUpButton(true);
-    configureButton(m_addFileButton, QSize(27, 20), ab("Add File Attachment"));
+    configureButton(m_addFileButton, QSize(27, 20), abText("Add File Attachment"));
     m_addFileButton->setImages(image("AddWithArrowDisabled"), image("AddWithArrowDisabled"));
     m_addFileButton->setEnabled(false);
     m_addMenu = makeMenu(QString());
-    m_addFileItem = m_addMenu->addAction(ab("Add an File"), this, [this] { addFileButtonActivated(); });
-    m_addURLItem = m_addMenu->addAction(ab("Add an URL"), this, [this] { addURL(); });
+    m_addFileItem = m_addMenu->addAction(abText("Add an File"), this, [this] { addFileButtonActivated(); });
+    m_addURLItem = m_addMenu->addAction(abText("Add an URL"), this, [this] { addURL(); });
     m_addFileButton->setPopUpMenu(m_addMenu);
 
-    m_removeFileButton = configureButton(new QToolButton, QSize(22, 22), ab("Remove File Attachment"));
+    m_removeFileButton = configureButton(new QToolButton, QSize(22, 22), abText("Remove File Attachment"));
     connect(m_removeFileButton, &QToolButton::clicked, this, [this] {
         if (m_removeActive)
             removeFileButtonActivated();
@@ -158,12 +149,12 @@ void QABAttachmentPane::buildView()
     setRemoveActive(false);
 
     m_actionsFileButton = new QTKPopUpButton(true);
-    configureButton(m_actionsFileButton, QSize(27, 20), ab("Actions on Attached Files"));
+    configureButton(m_actionsFileButton, QSize(27, 20), abText("Actions on Attached Files"));
     m_actionsFileButton->setImages(image("ActionsMetal"), image("ActionsDown"));
     m_actionsMenu = makeMenu(QStringLiteral("MENU ITEM A LAISSER LA !!!"));
-    m_revealItem = m_actionsMenu->addAction(tasks("Reveal in Finder"), this,
+    m_revealItem = m_actionsMenu->addAction(tasksText("Reveal in Finder"), this,
                                             [this] { revealAttachmentsInFinder(m_revealItem->data().toString()); });
-    m_sendItem = m_actionsMenu->addAction(ab("Send Attachment by Email"), this,
+    m_sendItem = m_actionsMenu->addAction(abText("Send Attachment by Email"), this,
                                           [this] { sendEmailActivated(m_sendItem->data().toString()); });
     m_actionsFileButton->setPopUpMenu(m_actionsMenu);
 
@@ -316,7 +307,7 @@ void QABAttachmentPane::addURL()
     if (!hasOwner())
         return;
     QABAttachmentManager::addURL();
-    const QString title = Strings::format(ab("Attach URL to: %@"), ownerName());
+    const QString title = Strings::format(abText("Attach URL to: %@"), ownerName());
     addURLSheetTitle()->setText(title);
     addURLSheetTitle()->window()->setWindowTitle(title);
 }
@@ -387,7 +378,7 @@ void QABAttachmentPane::emptyPreview()
 void QABAttachmentPane::showWaiting()
 {
     m_previewView->setImage(namedImage(QStringLiteral("image-loading"), QStringLiteral("wait")).pixmap(32, 32).toImage());
-    m_previewView->setTitle(ab("Loading preview..."));
+    m_previewView->setTitle(abText("Loading preview..."));
     if (!m_imagePreview)
         m_imagePreview = new QTKImage(this);
 }
@@ -425,7 +416,7 @@ void QABAttachmentPane::outlineViewSelectionDidChange()
     } else if (endsWithAny(file, {"doc", "txt", "rtf", "rtfd", "css"})) {
         const QFileInfo info(file);
         const qint64 size = info.exists() ? info.size() : 0;
-        const QString modified = titlesLargeTextFiles() ? Strings::format(ab("Modified: %@"), dateText(info.lastModified()))
+        const QString modified = titlesLargeTextFiles() ? Strings::format(abText("Modified: %@"), dateText(info.lastModified()))
                                                         : QString();
         if (size > LargestRenderedText || !endsWithAny(file, {"txt", "css"})) {
             // Word and RTF documents have no reader here: they show their icon as large texts do.
@@ -438,7 +429,7 @@ void QABAttachmentPane::outlineViewSelectionDidChange()
         const QFileInfo info(file);
         const QSize bounds = m_previewView->size().expandedTo(QSize(128, 128)) * m_previewView->devicePixelRatioF();
         const QImage picture = QTKImage::imageFromFile(file, bounds);
-        const QString title = Strings::format(ab("Created: %@\nModified: %@"), dateText(info.birthTime()),
+        const QString title = Strings::format(abText("Created: %@\nModified: %@"), dateText(info.birthTime()),
                                               dateText(info.lastModified()));
         if (picture.isNull())
             showIcon(file, title);
@@ -492,5 +483,5 @@ void QABAttachmentPane::saveFailed(const QString &reason)
     if (toldFailure())
         return;
     toldFailure() = true;
-    tellUser(ab("Your attachments cannot be saved."), reason);
+    tellUser(abText("Your attachments cannot be saved."), reason);
 }

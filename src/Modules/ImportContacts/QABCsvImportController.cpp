@@ -19,6 +19,8 @@
 #include "Platform/Log.h"
 #include "Platform/Strings.h"
 #include "Widgets/QABMainWindow.h"
+#include "Platform/StringTables.h"
+#include "Widgets/MainWindowLookup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,17 +33,6 @@
 #include <QUrl>
 
 namespace {
-
-QString ab(const char *key)
-{
-    return Strings::localized("ABStrings", QString::fromUtf8(key));
-}
-
-QWidget *mainWindow()
-{
-    auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
-    return shell ? shell->mainWindow() : nullptr;
-}
 
 using Kind = CsvContactMapping::Kind;
 
@@ -68,7 +59,7 @@ QList<CsvPopUpDelegate::Item> formatItems(int position)
             if (i == CsvDateFormats::Separator)
                 items.append(CsvPopUpDelegate::Item{});
             else // "Do not format" has no pattern to choose
-                items.append({ab(formats.at(i).title.toUtf8().constData()), formats.at(i).pattern,
+                items.append({abText(formats.at(i).title.toUtf8().constData()), formats.at(i).pattern,
                               i != CsvDateFormats::DoNotFormat});
         }
         return items;
@@ -113,7 +104,7 @@ QStringList QABCsvImportController::allAttributes()
 void QABCsvImportController::buildPanel()
 {
     m_panel = new CsvImportPanel("ABStrings", true);
-    m_panel->setWindowTitle(ab("Import contacts"));
+    m_panel->setWindowTitle(abText("Import contacts"));
     m_model = new CsvContactMappingModel(m_session, m_panel);
     QTableView *table = m_panel->csvTableView();
     table->setModel(m_model);
@@ -178,12 +169,12 @@ void QABCsvImportController::displayPanelWithFilenames(const QStringList &paths)
 void QABCsvImportController::showReadFailure(const QString &path)
 {
     Alert alert;
-    alert.title = ab("Cannot read data from file");
-    alert.message = Strings::format(ab("Cardwell cannot read data from \"%@\".\nPlease check out the state of your "
+    alert.title = abText("Cannot read data from file");
+    alert.message = Strings::format(abText("Cardwell cannot read data from \"%@\".\nPlease check out the state of your "
                                        "file or choose another encoding type."),
                                     QDir::toNativeSeparators(path));
-    alert.defaultButton = ab("Close");
-    alert.alternateButton = ab("Choose Another...");
+    alert.defaultButton = abText("Close");
+    alert.alternateButton = abText("Choose Another...");
     m_errorAlert = alert.begin(nullptr, [this](int returnCode) { errorLoading(returnCode); });
 }
 

@@ -8,6 +8,8 @@
 #include "Platform/Gui/Sheet.h"
 #include "Platform/Strings.h"
 #include "Widgets/QABMainWindow.h"
+#include "Platform/StringTables.h"
+#include "Widgets/MainWindowLookup.h"
 
 #include <QButtonGroup>
 #include <QDialog>
@@ -19,21 +21,6 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-QString ab(const char *key)
-{
-    return Strings::localized("ABStrings", QString::fromUtf8(key));
-}
-
-QWidget *mainWindow()
-{
-    auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
-    return shell ? shell->mainWindow() : nullptr;
-}
-
-} // namespace
 
 QABImportDialogController *QABImportDialogController::sharedInstance()
 {
@@ -59,22 +46,22 @@ void QABImportDialogController::buildPanel()
 {
     m_dialogPanel = new QDialog;
     m_dialogPanel->setObjectName(QStringLiteral("dialogPanel"));
-    m_dialogPanel->setWindowTitle(ab("Import contacts"));
-    auto *title = new QLabel(ab("Import contacts from:"), m_dialogPanel);
+    m_dialogPanel->setWindowTitle(abText("Import contacts"));
+    auto *title = new QLabel(abText("Import contacts from:"), m_dialogPanel);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    auto *vCard = new QRadioButton(ab("A vCard file"), m_dialogPanel);
-    auto *text = new QRadioButton(ab("A tab-separated text file"), m_dialogPanel);
+    auto *vCard = new QRadioButton(abText("A vCard file"), m_dialogPanel);
+    auto *text = new QRadioButton(abText("A tab-separated text file"), m_dialogPanel);
     m_choiceMatrix = new QButtonGroup(m_dialogPanel);
     m_choiceMatrix->addButton(vCard, VCardFile);
     m_choiceMatrix->addButton(text, TextFile);
 
     auto *buttons = new QDialogButtonBox(m_dialogPanel);
     QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    cancel->setText(ab("Cancel"));
+    cancel->setText(abText("Cancel"));
     QPushButton *ok = buttons->addButton(QDialogButtonBox::Ok);
-    ok->setText(ab("OK"));
+    ok->setText(abText("OK"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QABImportDialogController::validImportDialogActivated);
     connect(cancel, &QPushButton::clicked, this, &QABImportDialogController::cancelImportDialogActivated);

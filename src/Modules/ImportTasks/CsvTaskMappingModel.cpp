@@ -4,15 +4,7 @@
 #include "Modules/ImportContacts/CsvTaskImportSession.h"
 
 #include "Platform/Strings.h"
-
-namespace {
-
-QString tasks(const QString &key)
-{
-    return Strings::localized("TasksStrings", key);
-}
-
-} // namespace
+#include "Platform/StringTables.h"
 
 CsvTaskMappingModel::CsvTaskMappingModel(CsvTaskImportSession &session, QObject *parent)
     : QAbstractTableModel(parent), m_session(session)
@@ -52,9 +44,9 @@ QVariant CsvTaskMappingModel::data(const QModelIndex &index, int role) const
         case DataColumn:
             return m_session.cell(index.row());
         case PropertyColumn:
-            return tasks(CsvTaskBuilder::titleKey(column.position));
+            return tasksText(CsvTaskBuilder::titleKey(column.position));
         case FormatColumn:
-            return tasks(CsvDateFormats::items().value(column.formatIndex).title);
+            return tasksText(CsvDateFormats::items().value(column.formatIndex).title);
         }
     } else if (role == Qt::EditRole) {
         switch (index.column()) {
@@ -75,11 +67,11 @@ QVariant CsvTaskMappingModel::headerData(int section, Qt::Orientation orientatio
         return QVariant();
     switch (section) {
     case DataColumn:
-        return tasks(QStringLiteral("Data"));
+        return tasksText(QStringLiteral("Data"));
     case PropertyColumn:
-        return tasks(QStringLiteral("Property"));
+        return tasksText(QStringLiteral("Property"));
     case FormatColumn:
-        return tasks(QStringLiteral("Format"));
+        return tasksText(QStringLiteral("Format"));
     }
     return QVariant();
 }

@@ -18,6 +18,8 @@
 #include "QuillVCalKit/Classes/QVKTodoDisplayPage.h"
 #include "QuillVCalKit/Classes/QVKTodoPageCache.h"
 #include "Widgets/QABMainWindow.h"
+#include "Platform/StringTables.h"
+#include "Widgets/MainWindowLookup.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -29,17 +31,6 @@
 
 namespace {
 
-QString tasks(const QString &key)
-{
-    return Strings::localized("TasksStrings", key);
-}
-
-QWidget *mainWindow()
-{
-    auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
-    return shell ? shell->mainWindow() : nullptr;
-}
-
 QList<CsvPopUpDelegate::Item> propertyItems()
 {
     QList<CsvPopUpDelegate::Item> items;
@@ -48,7 +39,7 @@ QList<CsvPopUpDelegate::Item> propertyItems()
         if (title.isEmpty())
             items.append(CsvPopUpDelegate::Item{});
         else
-            items.append({tasks(title), position});
+            items.append({tasksText(title), position});
     }
     return items;
 }
@@ -62,7 +53,7 @@ QList<CsvPopUpDelegate::Item> formatItems()
         if (i == CsvDateFormats::Separator)
             items.append(CsvPopUpDelegate::Item{});
         else
-            items.append({tasks(formats.at(i).title), i});
+            items.append({tasksText(formats.at(i).title), i});
     }
     return items;
 }
@@ -92,7 +83,7 @@ QABTaskCsvImportController::~QABTaskCsvImportController()
 void QABTaskCsvImportController::buildPanel()
 {
     m_panel = new CsvImportPanel("TasksStrings", false);
-    m_panel->setWindowTitle(tasks(QStringLiteral("Import tasks")));
+    m_panel->setWindowTitle(tasksText(QStringLiteral("Import tasks")));
     m_model = new CsvTaskMappingModel(m_session, m_panel);
     QTableView *table = m_panel->csvTableView();
     table->setModel(m_model);
@@ -146,12 +137,12 @@ void QABTaskCsvImportController::displayPanelWithFilenames(const QStringList &pa
 void QABTaskCsvImportController::showReadFailure(const QString &path)
 {
     Alert alert;
-    alert.title = tasks(QStringLiteral("Cannot read data from file"));
+    alert.title = tasksText(QStringLiteral("Cannot read data from file"));
     alert.message = Strings::format(
-        tasks(QStringLiteral("Cardwell cannot read data from \"%@\". Please check your file or choose another file.")),
+        tasksText(QStringLiteral("Cardwell cannot read data from \"%@\". Please check your file or choose another file.")),
         QDir::toNativeSeparators(path));
-    alert.defaultButton = tasks(QStringLiteral("Close"));
-    alert.alternateButton = tasks(QStringLiteral("Choose Another......"));
+    alert.defaultButton = tasksText(QStringLiteral("Close"));
+    alert.alternateButton = tasksText(QStringLiteral("Choose Another......"));
     m_errorAlert = alert.begin(nullptr, [this](int returnCode) { errorLoading(returnCode); });
 }
 

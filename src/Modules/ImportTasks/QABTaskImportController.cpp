@@ -18,6 +18,8 @@
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManagerObserver.h"
 #include "Widgets/QABMainWindow.h"
+#include "Platform/StringTables.h"
+#include "Widgets/MainWindowLookup.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -38,17 +40,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString tasks(const char *key)
-{
-    return Strings::localized("TasksStrings", QString::fromUtf8(key));
-}
-
-QWidget *mainWindow()
-{
-    auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
-    return shell ? shell->mainWindow() : nullptr;
-}
 
 QLabel *boldLabel(const QString &text, QWidget *parent)
 {
@@ -91,24 +82,24 @@ void QABTaskImportController::buildTaskDialog()
 {
     m_dialogPanel = new QDialog;
     m_dialogPanel->setObjectName(QStringLiteral("dialogPanel"));
-    m_dialogPanel->setWindowTitle(tasks("Import tasks"));
-    auto *title = boldLabel(tasks("Import tasks from:"), m_dialogPanel);
+    m_dialogPanel->setWindowTitle(tasksText("Import tasks"));
+    auto *title = boldLabel(tasksText("Import tasks from:"), m_dialogPanel);
     m_choiceMatrix = new QButtonGroup(m_dialogPanel);
     auto *layout = new QVBoxLayout(m_dialogPanel);
     layout->addWidget(title);
     layout->addSpacing(6);
     const char *const rows[] = {"iCalendar or vCalendar files", "iCal calendars", "A tab-separated text file"};
     for (int row = CalendarFiles; row <= TextFile; ++row) {
-        auto *button = new QRadioButton(tasks(rows[row]), m_dialogPanel);
+        auto *button = new QRadioButton(tasksText(rows[row]), m_dialogPanel);
         m_choiceMatrix->addButton(button, row);
         layout->addWidget(button);
     }
 
     auto *buttons = new QDialogButtonBox(m_dialogPanel);
     QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    cancel->setText(tasks("Cancel"));
+    cancel->setText(tasksText("Cancel"));
     QPushButton *ok = buttons->addButton(QDialogButtonBox::Ok);
-    ok->setText(tasks("OK"));
+    ok->setText(tasksText("OK"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QABTaskImportController::validImportDialogActivated);
     connect(cancel, &QPushButton::clicked, this, &QABTaskImportController::cancelImportDialogActivated);
@@ -127,16 +118,16 @@ void QABTaskImportController::buildCalendarSheet()
 {
     m_importICalPanel = new QDialog;
     m_importICalPanel->setObjectName(QStringLiteral("importICalPanel"));
-    m_importICalPanel->setWindowTitle(tasks("Import tasks from iCal"));
+    m_importICalPanel->setWindowTitle(tasksText("Import tasks from iCal"));
 
     m_importICalImageView = new QLabel(m_importICalPanel);
     m_importICalImageView->setPixmap(
         QIcon::fromTheme(QStringLiteral("view-calendar-tasks"), QIcon(QStringLiteral(":/ImportTasks/Tasks.png")))
             .pixmap(32, 32));
     m_importICalImageView->setAlignment(Qt::AlignTop);
-    auto *title = boldLabel(tasks("Choose the calendars to import:"), m_importICalPanel);
+    auto *title = boldLabel(tasksText("Choose the calendars to import:"), m_importICalPanel);
     // The folder is the iCal layout; say so, since the list is mostly empty here.
-    auto *note = new QLabel(Strings::format(tasks("Cardwell lists the calendars kept as iCal keeps them, in \"%@\". "
+    auto *note = new QLabel(Strings::format(tasksText("Cardwell lists the calendars kept as iCal keeps them, in \"%@\". "
                                                   "No calendar program of this system keeps its calendars there (only "
                                                   "Cardwell's own copy of its tasks, when the Tasks pane asks for it), "
                                                   "so the list is usually empty: import calendar files instead."),
@@ -174,9 +165,9 @@ void QABTaskImportController::buildCalendarSheet()
 
     auto *buttons = new QDialogButtonBox(m_importICalPanel);
     m_cancelICalImportButton = buttons->addButton(QDialogButtonBox::Cancel);
-    m_cancelICalImportButton->setText(tasks("Cancel"));
+    m_cancelICalImportButton->setText(tasksText("Cancel"));
     m_importICalImportButton = buttons->addButton(QDialogButtonBox::Ok);
-    m_importICalImportButton->setText(tasks("Import"));
+    m_importICalImportButton->setText(tasksText("Import"));
     m_importICalImportButton->setDefault(true);
     m_importICalImportButton->setAutoDefault(true);
     m_cancelICalImportButton->setAutoDefault(false);
@@ -200,7 +191,7 @@ void QABTaskImportController::buildProgressPanel()
 {
     m_panelImporting = new QDialog;
     m_panelImporting->setObjectName(QStringLiteral("panelImporting"));
-    m_panelTitle = boldLabel(tasks("Import vCal/iCal files"), m_panelImporting);
+    m_panelTitle = boldLabel(tasksText("Import vCal/iCal files"), m_panelImporting);
     m_panelImporting->setWindowTitle(m_panelTitle->text());
     m_panelProgressIndicator = new QProgressBar(m_panelImporting);
     m_panelProgressIndicator->setTextVisible(false);
@@ -251,7 +242,7 @@ void QABTaskImportController::importVCalActivated()
 {
     if (m_calendarFilePanel)
         return; // already on screen
-    m_calendarFilePanel = std::make_unique<QFileDialog>(nullptr, tasks("Import tasks"),
+    m_calendarFilePanel = std::make_unique<QFileDialog>(nullptr, tasksText("Import tasks"),
                                                         Paths::folderOrHome(Paths::calendarsFolder()));
     QFileDialog *panel = m_calendarFilePanel.get();
     panel->setObjectName(QStringLiteral("calendarFilePanel"));
@@ -259,7 +250,7 @@ void QABTaskImportController::importVCalActivated()
     panel->setOption(QFileDialog::DontUseNativeDialog);
     panel->setFileMode(QFileDialog::ExistingFiles);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
-    panel->setNameFilter(tasks("Calendar files") + QStringLiteral(" (*.vcs *.ics)"));
+    panel->setNameFilter(tasksText("Calendar files") + QStringLiteral(" (*.vcs *.ics)"));
     Sheet::begin(panel, mainWindow(), [this](int returnCode) { importTaskFromPanel(returnCode); });
 }
 
@@ -269,7 +260,7 @@ void QABTaskImportController::importTaskFromPanel(int returnCode)
     std::unique_ptr<QFileDialog> panel = std::move(m_calendarFilePanel);
     if (returnCode == QDialog::Accepted) {
         const QStringList paths = panel->selectedFiles();
-        m_panelTitle->setText(tasks("Import vCal/iCal files"));
+        m_panelTitle->setText(tasksText("Import vCal/iCal files"));
         m_importChosenFiles.schedule(PanelDelayMsecs, [this, paths] { importTasksWithFilenames(paths); });
     }
     panel.release()->deleteLater();
@@ -307,7 +298,7 @@ void QABTaskImportController::importICalImportActivated()
         return;
     const QStringList calendarIds = m_calendarModel->iCalImportedCalendarNames();
     cancelICalImportActivated();
-    m_panelTitle->setText(tasks("Import tasks from iCal"));
+    m_panelTitle->setText(tasksText("Import tasks from iCal"));
     QStringList paths;
     for (const QString &calendarId : calendarIds)
         paths.append(ICalCalendarSources::calendarFilePath(calendarId));
@@ -373,7 +364,7 @@ void QABTaskImportController::startImportation(const QStringList &paths)
     m_importing = true;
     m_importPaths = paths;
     QProgressBar *bar = m_panelProgressIndicator;
-    setStatus(tasks("Preparing importation..."));
+    setStatus(tasksText("Preparing importation..."));
     bar->setRange(0, 0);
     Sheet::begin(m_panelImporting, mainWindow());
     // Once, so that the sheet is on screen before the loop holds the event loop up; user input
@@ -393,7 +384,7 @@ void QABTaskImportController::startImportation(const QStringList &paths)
             continue;
         }
         const QList<QVKCalendarTodoPtr> &todos = read.value();
-        setStatus(Strings::format(tasks("Importing... %@"), QFileInfo(path).fileName()));
+        setStatus(Strings::format(tasksText("Importing... %@"), QFileInfo(path).fileName()));
         bar->setRange(0, int(todos.size()));
         bar->setValue(0);
         for (int i = 0; store && i < todos.size(); ++i) {
@@ -405,7 +396,7 @@ void QABTaskImportController::startImportation(const QStringList &paths)
     }
 
     bar->setRange(0, 0);
-    setStatus(tasks("Save database..."));
+    setStatus(tasksText("Save database..."));
     model->saveDataSource();
     if (auto *list = ClassRegistry::find<TaskListController>(ClassName::QABTaskLocalController))
         list->updateTasks();
@@ -425,10 +416,10 @@ void QABTaskImportController::showUnreadableFiles(const QStringList &paths)
     for (const QString &path : paths)
         names.append(QDir::toNativeSeparators(path));
     Alert alert;
-    alert.title = tasks("Some files could not be read");
-    alert.message = Strings::format(tasks("Cardwell cannot read tasks from these files:\n%@"),
+    alert.title = tasksText("Some files could not be read");
+    alert.message = Strings::format(tasksText("Cardwell cannot read tasks from these files:\n%@"),
                                     names.join(u'\n'));
-    alert.defaultButton = tasks("OK");
+    alert.defaultButton = tasksText("OK");
     m_unreadableFilesAlert = alert.begin(mainWindow());
 }
 

@@ -1,6 +1,7 @@
 #include "Modules/MailPreferences/QABMailPreferences.h"
 
 #include "Platform/Strings.h"
+#include "Platform/StringTables.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -12,11 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString cw7(const char *key)
-{
-    return Strings::localized("CW7Strings", QString::fromLatin1(key));
-}
-
 QLabel *noteLabel(QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -36,11 +32,11 @@ void QABMailPreferences::loadPane()
     layout->addWidget(mailTabView);
 
     auto *outgoing = new QWidget;
-    outgoing->setWindowTitle(cw7("Outgoing"));
+    outgoing->setWindowTitle(cw7Text("Outgoing"));
     auto *rows = new QVBoxLayout(outgoing);
     outgoingMatrix = new QButtonGroup(outgoing);
-    auto *mailProgram = new QRadioButton(cw7("Open new e-mails in my mail program"), outgoing);
-    auto *smtpServer = new QRadioButton(cw7("Send e-mails directly through an SMTP server"), outgoing);
+    auto *mailProgram = new QRadioButton(cw7Text("Open new e-mails in my mail program"), outgoing);
+    auto *smtpServer = new QRadioButton(cw7Text("Send e-mails directly through an SMTP server"), outgoing);
     outgoingMatrix->addButton(mailProgram, MailProgramRow);
     outgoingMatrix->addButton(smtpServer, SmtpServerRow);
     mailProgram->setChecked(true);
@@ -50,16 +46,16 @@ void QABMailPreferences::loadPane()
     auto *form = new QFormLayout;
     smtpTextField = new QLineEdit(outgoing);
     smtpTextField->setPlaceholderText(QStringLiteral("smtp.example.org"));
-    form->addRow(cw7("SMTP server:"), smtpTextField);
+    form->addRow(cw7Text("SMTP server:"), smtpTextField);
     smtpProblemTextField = noteLabel(outgoing);
     form->addRow(QString(), smtpProblemTextField);
-    smtpWithLoginPwdButton = new QCheckBox(cw7("The server needs a login"), outgoing);
+    smtpWithLoginPwdButton = new QCheckBox(cw7Text("The server needs a login"), outgoing);
     form->addRow(QString(), smtpWithLoginPwdButton);
     smtpLoginTextField = new QLineEdit(outgoing);
-    form->addRow(cw7("Login:"), smtpLoginTextField);
+    form->addRow(cw7Text("Login:"), smtpLoginTextField);
     smtpPwdTextField = new QLineEdit(outgoing);
     smtpPwdTextField->setEchoMode(QLineEdit::Password);
-    form->addRow(cw7("Password:"), smtpPwdTextField);
+    form->addRow(cw7Text("Password:"), smtpPwdTextField);
     smtpPwdNoteTextField = noteLabel(outgoing);
     form->addRow(QString(), smtpPwdNoteTextField);
     rows->addLayout(form);

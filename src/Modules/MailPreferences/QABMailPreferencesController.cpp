@@ -9,6 +9,7 @@
 #include "Platform/Gui/Alert.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/StringTables.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -23,11 +24,6 @@
 CW_REGISTER_SHARED_CLASS(QABMailPreferencesController, QABPreferencesProtocol, MailPreferencesPane);
 
 namespace {
-QString cw7(const char *key)
-{
-    return Strings::localized("CW7Strings", QString::fromLatin1(key));
-}
-
 QABPreferencesProtocol *templatePreferences()
 {
     return ClassRegistry::find<QABPreferencesProtocol>(ClassName::QABAddressBookMailTemplates);
@@ -52,8 +48,8 @@ QABMailPreferencesController *QABMailPreferencesController::sharedInstance()
 QABMailPreferencesController::QABMailPreferencesController()
     : prefIconbarItem(QStringLiteral("ComMailsId"))
 {
-    prefIconbarItem.setTitle(cw7("Emails"));
-    prefIconbarItem.setCategoryName(cw7("Communications"));
+    prefIconbarItem.setTitle(cw7Text("Emails"));
+    prefIconbarItem.setCategoryName(cw7Text("Communications"));
     prefIconbarItem.setImage(QIcon::fromTheme(QStringLiteral("mail-send"), QIcon(QStringLiteral(":/Cardwell/ComCenterPluginEmail.png"))));
 }
 
@@ -115,7 +111,7 @@ void QABMailPreferencesController::loadPreferences()
     m_passwordTouched = false;
     m_pane.smtpPwdNoteTextField->setText(
         m_passwordReadable ? QString()
-                           : Strings::format(cw7("The stored password could not be read (%@). It is kept unless you type a new one."),
+                           : Strings::format(cw7Text("The stored password could not be read (%@). It is kept unless you type a new one."),
                                              settings.passwordProblem));
     m_pane.smtpPwdNoteTextField->setVisible(!m_passwordReadable);
     const bool smtp = settings.way == OutgoingMailSettings::Way::SmtpServer;
@@ -143,7 +139,7 @@ void QABMailPreferencesController::savePreferences()
             m_passwordTouched = false;
         } else {
             Alert alert;
-            alert.title = cw7("The SMTP password could not be kept.");
+            alert.title = cw7Text("The SMTP password could not be kept.");
             alert.message = stored.error();
             alert.begin(m_pane.prefView->window());
         }

@@ -28,6 +28,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 #include "QuillVCalKit/Classes/QVKReminderTimer.h"
+#include "Platform/StringTables.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -50,11 +51,6 @@ const QString QABReminderController::VoiceName = QStringLiteral("Voice");
 const QString QABReminderController::FallbackThemeSound = QStringLiteral("alarm-clock-elapsed");
 
 namespace {
-
-QString cw7(const char *key)
-{
-    return Strings::localized("CW7Strings", QString::fromUtf8(key));
-}
 
 UserDefaults *defaults()
 {
@@ -159,7 +155,7 @@ void QABReminderController::startReminderWithReminder(const QVKCalendarReminderP
     const QString sound = reminder->pathToFileString();
 
     AttentionRequester::Request request;
-    request.summary = reminder->displayString().isEmpty() ? cw7("Cardwell Reminder") : reminder->displayString();
+    request.summary = reminder->displayString().isEmpty() ? cw7Text("Cardwell Reminder") : reminder->displayString();
     request.body = reminder->noteString();
     if (mode == QVKCalendarReminder::Sound && sound != VoiceName && !m_sound->canPlay(sound))
         request.soundName = FallbackThemeSound;
@@ -171,7 +167,7 @@ void QABReminderController::startReminderWithReminder(const QVKCalendarReminderP
         if (sound == VoiceName) {
             // Only our own speech can be seen: it is not interrupted.
             if (!m_speaker->isSpeaking())
-                m_speaker->say(Strings::format(cw7("Don't forget... %@... %@"), reminder->displayString(),
+                m_speaker->say(Strings::format(cw7Text("Don't forget... %@... %@"), reminder->displayString(),
                                                reminder->noteString()));
         } else {
             m_sound->play(sound);
@@ -238,7 +234,7 @@ QMenu *QABReminderController::filesMenuForTask(const QVKCalendarTodoPtr &task)
         return nullptr;
     auto *menu = new QMenu;
     menu->addSeparator();
-    menu->addAction(cw7("Files Attachment"))->setEnabled(false);
+    menu->addAction(cw7Text("Files Attachment"))->setEnabled(false);
     menu->addSeparator();
     QFileIconProvider icons;
     for (const QString &file : files) {
@@ -263,7 +259,7 @@ QMenu *QABReminderController::contactsMenuForTask(const QVKCalendarTodoPtr &task
         return nullptr;
     auto *menu = new QMenu;
     menu->addSeparator();
-    menu->addAction(cw7("Linked Contacts"))->setEnabled(false);
+    menu->addAction(cw7Text("Linked Contacts"))->setEnabled(false);
     menu->addSeparator();
     for (const QString &id : ids) {
         const QCKPersonPtr person =
@@ -322,11 +318,11 @@ std::shared_ptr<QCMKEmail> QABReminderController::reminderEmail(const QVKCalenda
         }
     }
     auto email = std::make_shared<QCMKEmail>();
-    (void)email->setValueForProperty(cw7("Cardwell Reminder"), kQCMKEmailTitleProperty);
+    (void)email->setValueForProperty(cw7Text("Cardwell Reminder"), kQCMKEmailTitleProperty);
     (void)email->setValueForProperty(qint64(4), kQCMKEmailTextFormatProperty);
     if (const QString sender = ownEmailAddress(); !sender.isEmpty())
         (void)email->setValueForProperty(sender, kQCMKEmailSenderProperty);
-    (void)email->setValueForProperty(Strings::format(cw7("Cardwell informs you that you have to do:%@\n\nDescription:%@"),
+    (void)email->setValueForProperty(Strings::format(cw7Text("Cardwell informs you that you have to do:%@\n\nDescription:%@"),
                                                      reminder->displayString(), reminder->noteString()),
                                      kQCMKEmailTextBodyProperty);
     return email;
@@ -380,8 +376,8 @@ void QABReminderController::sendMailWithReminder(const QVKCalendarReminderPtr &r
 void QABReminderController::setupPreferences()
 {
     m_prefIconbarItem = QPKIconbarPrefItem(QStringLiteral("ReminderId"));
-    m_prefIconbarItem.setCategoryName(cw7("Tasks"));
-    m_prefIconbarItem.setTitle(cw7("Reminders"));
+    m_prefIconbarItem.setCategoryName(cw7Text("Tasks"));
+    m_prefIconbarItem.setTitle(cw7Text("Reminders"));
     m_prefIconbarItem.setImage(QIcon::fromTheme(QStringLiteral("appointment-soon"),
                                                 QIcon(QStringLiteral(":/Reminders/ReminderPrefs.png"))));
     if (!m_pane.prefView) {
@@ -410,7 +406,7 @@ void QABReminderController::menuNeedsUpdate()
     const int selected = std::max(0, popUp->currentIndex());
     const QString selectedPath = popUp->itemData(selected).toString();
     popUp->clear();
-    popUp->addItem(cw7("Default Reminder Template"), QString());
+    popUp->addItem(cw7Text("Default Reminder Template"), QString());
     if (MailTemplateService *templates = mailTemplates()) {
         const QMap<QString, QStringList> dictionary = templates->templateDictionary();
         for (auto it = dictionary.constBegin(); it != dictionary.constEnd(); ++it)
@@ -460,7 +456,7 @@ void QABReminderController::defaultsActivated(QObject *)
 void QABReminderController::testButtonActivated()
 {
     auto reminder = std::make_shared<QVKCalendarReminder>();
-    reminder->setDisplayString(cw7("Reminder Test"));
+    reminder->setDisplayString(cw7Text("Reminder Test"));
     reminder->setPriority(1);
     auto *controller = new QCLKReminderController(reminder);
     controller->setWindowColor(m_pane.windowColorWell->color());

@@ -1,6 +1,7 @@
 #include "Modules/Reminders/ReminderPane.h"
 
 #include "Platform/Strings.h"
+#include "Platform/StringTables.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -14,20 +15,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString cw7(const char *key)
-{
-    return Strings::localized("CW7Strings", QString::fromUtf8(key));
-}
-
-} // namespace
-
 ReminderColorButton::ReminderColorButton(QWidget *parent)
     : QPushButton(parent)
 {
     setMinimumSize(56, 26);
-    setAccessibleName(cw7("Window color"));
+    setAccessibleName(cw7Text("Window color"));
     connect(this, &QPushButton::clicked, this, [this] {
         auto *dialog = new QColorDialog(m_color, this);
         dialog->setOption(QColorDialog::ShowAlphaChannel);
@@ -65,7 +57,7 @@ ReminderCornerPicker::ReminderCornerPicker(QWidget *parent)
     auto *grid = new QGridLayout(screen);
     const char *names[] = {"Top left", "Top right", "Bottom left", "Bottom right"};
     for (int corner = 0; corner < 4; ++corner) {
-        auto *button = new QRadioButton(cw7(names[corner]), screen);
+        auto *button = new QRadioButton(cw7Text(names[corner]), screen);
         m_group->addButton(button, corner);
         const Qt::Alignment horizontal = corner % 2 == 0 ? Qt::AlignLeft : Qt::AlignRight;
         const Qt::Alignment vertical = corner < 2 ? Qt::AlignTop : Qt::AlignBottom;
@@ -100,29 +92,29 @@ ReminderPane ReminderPane::build()
     pane.prefView->setObjectName(QStringLiteral("Reminder"));
     auto *layout = new QVBoxLayout(pane.prefView);
 
-    auto *windowBox = new QGroupBox(cw7("Reminder windows"), pane.prefView);
+    auto *windowBox = new QGroupBox(cw7Text("Reminder windows"), pane.prefView);
     auto *windowForm = new QFormLayout(windowBox);
     pane.windowColorWell = new ReminderColorButton(windowBox);
     pane.windowColorWell->setMaximumWidth(90);
-    auto *colorLabel = new QLabel(cw7("&Color:"), windowBox);
+    auto *colorLabel = new QLabel(cw7Text("&Color:"), windowBox);
     colorLabel->setBuddy(pane.windowColorWell);
     windowForm->addRow(colorLabel, pane.windowColorWell);
     pane.windowPositionScreenView = new ReminderCornerPicker(windowBox);
-    windowForm->addRow(cw7("Screen corner:"), pane.windowPositionScreenView);
-    pane.bounceIconButton = new QCheckBox(cw7("Stop asking for attention once an e-mail is sent or an item opened"),
+    windowForm->addRow(cw7Text("Screen corner:"), pane.windowPositionScreenView);
+    pane.bounceIconButton = new QCheckBox(cw7Text("Stop asking for attention once an e-mail is sent or an item opened"),
                                           windowBox);
     windowForm->addRow(pane.bounceIconButton);
-    pane.testButton = new QPushButton(cw7("&Test"), windowBox);
+    pane.testButton = new QPushButton(cw7Text("&Test"), windowBox);
     windowForm->addRow(pane.testButton);
     layout->addWidget(windowBox);
 
-    auto *mailBox = new QGroupBox(cw7("E-mail reminders"), pane.prefView);
+    auto *mailBox = new QGroupBox(cw7Text("E-mail reminders"), pane.prefView);
     auto *mailForm = new QFormLayout(mailBox);
     pane.emailTemplatePopUpButton = new ReminderTemplatePopUp(mailBox);
-    auto *templateLabel = new QLabel(cw7("Te&mplate:"), mailBox);
+    auto *templateLabel = new QLabel(cw7Text("Te&mplate:"), mailBox);
     templateLabel->setBuddy(pane.emailTemplatePopUpButton);
     mailForm->addRow(templateLabel, pane.emailTemplatePopUpButton);
-    pane.emailTemplateSwitchButton = new QCheckBox(cw7("Attach the task as a calendar file"), mailBox);
+    pane.emailTemplateSwitchButton = new QCheckBox(cw7Text("Attach the task as a calendar file"), mailBox);
     mailForm->addRow(pane.emailTemplateSwitchButton);
     layout->addWidget(mailBox);
     layout->addStretch(1);

@@ -17,6 +17,7 @@
 #include "Platform/Timer.h"
 #include "Platform/UserDefaults.h"
 #include "Modules/Update/UpdateCheck.h"
+#include "Platform/StringTables.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -42,11 +43,6 @@ namespace {
 constexpr qint64 MaxVersionListBytes = 64 * 1024;
 constexpr qint64 MaxReleaseNotesBytes = 1024 * 1024;
 
-QString cw7(const char *key)
-{
-    return Strings::localized("CW7Strings", QString::fromLatin1(key));
-}
-
 UserDefaults *defaults()
 {
     return UserDefaults::standardUserDefaults();
@@ -64,7 +60,7 @@ HttpOptions secureOptions(qint64 maxBytes)
 
 QString neverChecked()
 {
-    return cw7("Last update : never checked");
+    return cw7Text("Last update : never checked");
 }
 
 void storeNow()
@@ -85,10 +81,10 @@ QABUpdateController *QABUpdateController::sharedInstance()
 }
 
 QABUpdateController::QABUpdateController()
-    : prefIconbarItem(cw7("Update"))
+    : prefIconbarItem(cw7Text("Update"))
 {
-    prefIconbarItem.setTitle(cw7("Update"));
-    prefIconbarItem.setCategoryName(cw7("General"));
+    prefIconbarItem.setTitle(cw7Text("Update"));
+    prefIconbarItem.setCategoryName(cw7Text("General"));
     prefIconbarItem.setImage(QIcon::fromTheme(QStringLiteral("system-software-update"),
                                               QIcon(QStringLiteral(":/Cardwell/Update.png"))));
     m_pane.loadPanel();
@@ -163,7 +159,7 @@ void QABUpdateController::loadPreferences()
 
     const QDateTime last = lastUploadDate();
     if (last.isValid()) {
-        m_pane.updateDateTextField->setText(Strings::format(QStringLiteral("%@ : %@"), cw7("Last check"), dateText(last)));
+        m_pane.updateDateTextField->setText(Strings::format(QStringLiteral("%@ : %@"), cw7Text("Last check"), dateText(last)));
     } else {
         m_pane.updateDateTextField->setText(neverChecked());
         storeNow();
@@ -187,7 +183,7 @@ void QABUpdateController::updateDateTextField()
     if (prefView) {
         const QDateTime last = lastUploadDate();
         m_pane.updateDateTextField->setText(
-            last.isValid() ? Strings::format(QStringLiteral("%@ : %@"), cw7("Last check"), dateText(last)) : neverChecked());
+            last.isValid() ? Strings::format(QStringLiteral("%@ : %@"), cw7Text("Last check"), dateText(last)) : neverChecked());
     }
     if (!automatic())
         invalidateTimer();
@@ -200,7 +196,7 @@ void QABUpdateController::setNextDateTextFields()
     const QDateTime last = lastUploadDate();
     if (automatic() && last.isValid()) {
         const QDateTime next = UpdateCheck::nextCheckDate(last, defaults()->integerForKey(UploadIntervalKey));
-        m_pane.nextUpdateDateTextField->setText(Strings::format(QStringLiteral("%@ : %@"), cw7("Next check"), dateText(next)));
+        m_pane.nextUpdateDateTextField->setText(Strings::format(QStringLiteral("%@ : %@"), cw7Text("Next check"), dateText(next)));
     } else {
         m_pane.nextUpdateDateTextField->clear();
     }
@@ -302,7 +298,7 @@ void QABUpdateController::showCustomSheet(const QString &releaseNotes, QWidget *
     const QString server = defaults()->stringForKey(ServerKey);
     // Relative addresses in the notes resolve on the server, so nothing of theirs is loaded.
     m_pane.thereIsNewUpdateWebView->showHtml(
-        releaseNotes, UpdateCheck::releaseNotesUrl(server, cw7("en")));
+        releaseNotes, UpdateCheck::releaseNotesUrl(server, cw7Text("en")));
     if (m_pane.thereIsNewUpdatePanel->isVisible())
         return; // a second check finding the same update shows it in the panel already open
     (void)Sheet::begin(m_pane.thereIsNewUpdatePanel, window);
@@ -334,7 +330,7 @@ void QABUpdateController::handOver(const std::function<void()> &work)
 void QABUpdateController::startCheck(Caller caller)
 {
     const QString server = defaults()->stringForKey(ServerKey);
-    const QString language = cw7("en");
+    const QString language = cw7Text("en");
     ++m_runningChecks;
     Threads::detachNewThread([this, caller, server, language] {
         runCheck(caller, server, language);
@@ -391,9 +387,9 @@ void QABUpdateController::report(Caller caller, bool fetched, bool newer, const 
     if (!fetched) {
         // On the pane's window for the menu's checks too, unlike the other reports.
         Alert alert;
-        alert.title = cw7("There is a network problem.");
-        alert.message = cw7("An error occured when Cardwell checked new release.");
-        alert.defaultButton = cw7("OK");
+        alert.title = cw7Text("There is a network problem.");
+        alert.message = cw7Text("An error occured when Cardwell checked new release.");
+        alert.defaultButton = cw7Text("OK");
         alert.begin(paneWindow());
         return;
     }
@@ -403,8 +399,8 @@ void QABUpdateController::report(Caller caller, bool fetched, bool newer, const 
         showCustomSheet(releaseNotes, window);
     } else {
         Alert alert;
-        alert.title = cw7("There is no new update available.");
-        alert.defaultButton = cw7("OK");
+        alert.title = cw7Text("There is no new update available.");
+        alert.defaultButton = cw7Text("OK");
         alert.begin(window);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Gui/HtmlView.h"
 #include "Platform/Strings.h"
+#include "Platform/StringTables.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -13,31 +14,22 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString cw7(const char *key)
-{
-    return Strings::localized("CW7Strings", QString::fromLatin1(key));
-}
-
-} // namespace
-
 void UpdatePane::loadPane()
 {
     UpdatePane &pane = *this;
     pane.prefView = new QWidget;
     pane.prefView->setObjectName(QStringLiteral("Update"));
 
-    auto *automatic = new QRadioButton(cw7("Check for updates automatically"));
-    auto *manual = new QRadioButton(cw7("Check for updates manually"));
+    auto *automatic = new QRadioButton(cw7Text("Check for updates automatically"));
+    auto *manual = new QRadioButton(cw7Text("Check for updates manually"));
     pane.updateTypeChoiceMatrix = new QButtonGroup(pane.prefView);
     pane.updateTypeChoiceMatrix->addButton(automatic, AutomaticRow);
     pane.updateTypeChoiceMatrix->addButton(manual, ManualRow);
 
     pane.frequencyChoicePopupButton = new QComboBox;
-    pane.frequencyChoicePopupButton->addItems({cw7("Daily"), cw7("Weekly"), cw7("Monthly")});
+    pane.frequencyChoicePopupButton->addItems({cw7Text("Daily"), cw7Text("Weekly"), cw7Text("Monthly")});
 
-    pane.checkButton = new QPushButton(cw7("Check Now"));
+    pane.checkButton = new QPushButton(cw7Text("Check Now"));
     pane.downloadProgressIndicator = new QProgressBar;
     pane.downloadProgressIndicator->setRange(0, 0);
     pane.downloadProgressIndicator->setTextVisible(false);
@@ -73,11 +65,11 @@ void UpdatePane::loadPanel()
     UpdatePane &pane = *this;
     pane.thereIsNewUpdatePanel = new QDialog;
     pane.thereIsNewUpdatePanel->setObjectName(QStringLiteral("thereIsNewUpdatePanel"));
-    pane.thereIsNewUpdatePanel->setWindowTitle(cw7("A new version of Cardwell is available"));
+    pane.thereIsNewUpdatePanel->setWindowTitle(cw7Text("A new version of Cardwell is available"));
     pane.thereIsNewUpdateWebView = new HtmlView;
     pane.thereIsNewUpdateWebView->setMinimumSize(460, 300);
-    pane.thereIsNewUpdateCancelButton = new QPushButton(cw7("Close"));
-    pane.thereIsNewUpdateDownloadButton = new QPushButton(cw7("Download"));
+    pane.thereIsNewUpdateCancelButton = new QPushButton(cw7Text("Close"));
+    pane.thereIsNewUpdateDownloadButton = new QPushButton(cw7Text("Download"));
     pane.thereIsNewUpdateDownloadButton->setDefault(true);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -5,6 +5,7 @@
 #include "Platform/Log.h"
 #include "Platform/Strings.h"
 #include "QuillComKit/Classes/QCMKRecord.h"
+#include "Platform/StringTables.h"
 
 #include <QSet>
 
@@ -12,11 +13,6 @@
 #include <vector>
 
 namespace {
-
-QString comString(const char *key)
-{
-    return Strings::localized("ComStrings", QString::fromLatin1(key));
-}
 
 QDateTime mainDate(const QCMKRecordPtr &record)
 {
@@ -73,12 +69,12 @@ QString ComCenterRules::durationText(quint32 total)
         return {};
     const quint32 d = total / 86400, h = (total % 86400) / 3600, m = (total % 3600) / 60, s = total % 60;
     if (d > 0)
-        return Strings::format(comString(" - duration: %ud %uh %um"), d, h, m);
+        return Strings::format(comText(" - duration: %ud %uh %um"), d, h, m);
     if (h > 0)
-        return Strings::format(comString(" - duration: %uh %um %us"), h, m, s);
+        return Strings::format(comText(" - duration: %uh %um %us"), h, m, s);
     if (m > 0)
-        return Strings::format(comString(" - duration: %um %us"), m, s);
-    return Strings::format(comString(" - duration: %us"), s);
+        return Strings::format(comText(" - duration: %um %us"), m, s);
+    return Strings::format(comText(" - duration: %us"), s);
 }
 
 QList<QCKPersonPtr> ComCenterRules::mergeMatchingPersons(const QList<QCKPersonPtr> &current,
@@ -231,27 +227,27 @@ bool ComCenterRules::searchExtendsLast(const QString &text, const QString &lastS
 
 QString ComCenterRules::countText(qsizetype count, const QString &duration)
 {
-    return Strings::format(comString("%d com.%@"), int(count), duration);
+    return Strings::format(comText("%d com.%@"), int(count), duration);
 }
 
 QString ComCenterRules::periodCountText(qsizetype count, const QString &duration)
 {
-    return Strings::format(comString("%d com. %@"), int(count), duration);
+    return Strings::format(comText("%d com. %@"), int(count), duration);
 }
 
 QString ComCenterRules::selectionText(qsizetype selected, qsizetype rows, const QString &duration)
 {
-    return Strings::format(comString("%d com. of %d%@"), int(selected), int(rows), duration);
+    return Strings::format(comText("%d com. of %d%@"), int(selected), int(rows), duration);
 }
 
 QString ComCenterRules::noCommunicationText()
 {
-    return comString("No communication");
+    return comText("No communication");
 }
 
 QString ComCenterRules::loadingText()
 {
-    return comString("Loading data...");
+    return comText("Loading data...");
 }
 
 QString ComCenterRules::timePart(const QString &timeFormat)

@@ -21,6 +21,8 @@
 #include "QuillComKit/Classes/QCMKChat.h"
 #include "QuillComKit/Classes/QCMKDocument.h"
 #include "QuillComKit/Classes/QCMKFax.h"
+#include "Platform/StringTables.h"
+#include "Plugins/ComCenter/ComCenterServices.h"
 
 #include <QApplication>
 #include <QFileIconProvider>
@@ -36,27 +38,6 @@
 namespace {
 
 const QString EmailClass = QStringLiteral("QCMKEmail");
-
-QString comString(const char *key)
-{
-    return Strings::localized("ComStrings", QString::fromLatin1(key));
-}
-
-UserDefaults *defaults()
-{
-    return UserDefaults::standardUserDefaults();
-}
-
-QString userFormat(const char *key, const char *fallback)
-{
-    const QString format = defaults()->stringForKey(QString::fromLatin1(key));
-    return format.isEmpty() ? QString::fromLatin1(fallback) : format;
-}
-
-QString shortDateFormat()
-{
-    return userFormat("NSShortDateFormatString", "%Y-%m-%d");
-}
 
 QString longDateFormat()
 {
@@ -77,11 +58,6 @@ QIcon themedIcon(const char *theme, const char *bundled)
 CategoryService *categories()
 {
     return ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
-}
-
-ComWindowManager *recordWindows()
-{
-    return ClassRegistry::find<ComWindowManager>(ClassName::QABComCenterWindowController);
 }
 
 // The summary cell: the two-part text, and an open button at the right of an openable record.
@@ -156,7 +132,7 @@ void ComRecordTable::buildMenus()
 {
     const auto addItem = [this](QMenu *menu, const char *title, const char *action, const char *image,
                                 std::function<void()> run) {
-        QAction *item = menu->addAction(comString(title));
+        QAction *item = menu->addAction(comText(title));
         item->setObjectName(QString::fromLatin1(action));
         if (image)
             item->setIcon(QIcon(QStringLiteral(":/ComCenter/%1.png").arg(QString::fromLatin1(image))));
@@ -179,7 +155,7 @@ void ComRecordTable::buildMenus()
     QAction *remove = addItem(m_popComMenu, "Remove", "removeRecord", nullptr, [this] { removeRecord(); });
     remove->setIcon(themedIcon("list-remove", "RemoveMetal"));
     m_popComMenu->addSeparator();
-    m_categoryComMenu = m_popComMenu->addMenu(comString("Category"));
+    m_categoryComMenu = m_popComMenu->addMenu(comText("Category"));
     m_categoryComMenu->setObjectName(QStringLiteral("categoryComMenu"));
 
     const auto validate = [this](QMenu *menu) {
@@ -230,16 +206,16 @@ void ComRecordTable::buildViews()
         return;
     m_addRecordButton = new QToolButton;
     m_addRecordButton->setObjectName(QStringLiteral("addRecordButton"));
-    m_addRecordButton->setToolTip(comString("Add Communication"));
-    m_addRecordButton->setAccessibleName(comString("Add Communication"));
+    m_addRecordButton->setToolTip(comText("Add Communication"));
+    m_addRecordButton->setAccessibleName(comText("Add Communication"));
     m_addRecordButton->setIcon(themedIcon("list-add", "AddMetal"));
     m_addRecordButton->setMenu(m_addComMenu);
     m_addRecordButton->setPopupMode(QToolButton::InstantPopup);
     m_addRecordButton->setAutoRaise(true);
     m_removeRecordButton = new QToolButton;
     m_removeRecordButton->setObjectName(QStringLiteral("removeRecordButton"));
-    m_removeRecordButton->setToolTip(comString("Remove Communication"));
-    m_removeRecordButton->setAccessibleName(comString("Remove Communication"));
+    m_removeRecordButton->setToolTip(comText("Remove Communication"));
+    m_removeRecordButton->setAccessibleName(comText("Remove Communication"));
     m_removeRecordButton->setAutoRaise(true);
     connect(m_removeRecordButton, &QToolButton::clicked, this, [this] {
         if (m_removeEnabled)
@@ -247,7 +223,7 @@ void ComRecordTable::buildViews()
     });
     m_actionsRecordButton = new QToolButton;
     m_actionsRecordButton->setObjectName(QStringLiteral("actionsRecordButton"));
-    m_actionsRecordButton->setAccessibleName(comString("Actions"));
+    m_actionsRecordButton->setAccessibleName(comText("Actions"));
     m_actionsRecordButton->setIcon(themedIcon("open-menu", "ActionsMetal"));
     m_actionsRecordButton->setMenu(m_popComMenu);
     m_actionsRecordButton->setPopupMode(QToolButton::InstantPopup);

@@ -9,17 +9,9 @@
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
 #include "QuillComKit/Classes/QCMKRecord.h"
+#include "Platform/StringTables.h"
 
 #include <QPainter>
-
-namespace {
-
-QString comString(const char *key)
-{
-    return Strings::localized("ComStrings", QString::fromLatin1(key));
-}
-
-} // namespace
 
 ComResultTableModel::ComResultTableModel(QObject *parent) : QAbstractTableModel(parent), m_formatter(QString()) {}
 
@@ -151,11 +143,11 @@ QVariant ComResultTableModel::headerData(int section, Qt::Orientation orientatio
         return {};
     switch (section) {
     case DirectionColumn:
-        return comString("Direction");
+        return comText("Direction");
     case SummaryColumn:
-        return comString("Summary");
+        return comText("Summary");
     case DateColumn:
-        return comString("Date");
+        return comText("Date");
     default:
         return {};
     }

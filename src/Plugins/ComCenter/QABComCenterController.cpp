@@ -23,6 +23,7 @@
 #include "Plugins/ComCenter/ComSpinner.h"
 #include "Plugins/ComCenter/QABComCenterResult.h"
 #include "QuillComKit/Classes/QCMKRecord.h"
+#include "Platform/StringTables.h"
 
 #include <QAbstractListModel>
 #include <QDir>
@@ -69,11 +70,6 @@ private:
 };
 
 namespace {
-
-QString comString(const char *key)
-{
-    return Strings::localized("ComStrings", QString::fromLatin1(key));
-}
 
 QFont browserFont(bool bold)
 {
@@ -238,9 +234,9 @@ void QABComCenterController::buildBrowser()
             switch (role) {
             case Qt::DisplayRole:
                 if (first)
-                    return comString("All");
+                    return comText("All");
                 if (last)
-                    return comString("Others");
+                    return comText("Others");
                 if (!person)
                     return {};
                 return person->isCompany() ? person->displayOrgNameWithFullName() : person->displayFullNameWithOrgName();
@@ -295,9 +291,9 @@ void QABComCenterController::buildBrowser()
             comBrowserOneClick();
     });
 
-    m_browserBorderView = new QABPluginView(comString("Browser"), m_comBrowser);
+    m_browserBorderView = new QABPluginView(comText("Browser"), m_comBrowser);
     m_browserBorderView->setObjectName(QStringLiteral("browserBorderView"));
-    m_browserBorderView->setSecondTitle(comString("Contacts"));
+    m_browserBorderView->setSecondTitle(comText("Contacts"));
     m_loadingView = new ComSpinner(32, m_browserBorderView);
     m_loadingView->setObjectName(QStringLiteral("loadingView"));
 }
@@ -346,7 +342,7 @@ void QABComCenterController::loadColumnZero()
     m_columns[0]->reload();
     m_matchingPersonsArray = {nullptr, nullptr};
     m_columns[1]->reload();
-    m_browserBorderView->setSecondTitle(comString("Contacts"));
+    m_browserBorderView->setSecondTitle(comText("Contacts"));
     m_selectingByProgram = false;
 }
 
@@ -358,7 +354,7 @@ void QABComCenterController::columnZeroSelectionChanged()
 // Rebuilds column 1 for the category selected in column 0 (nothing selected: no persons).
 void QABComCenterController::reloadColumnOne()
 {
-    m_browserBorderView->setSecondTitle(comString("Contacts"));
+    m_browserBorderView->setSecondTitle(comText("Contacts"));
     const int row0 = selectedRowInColumn(0);
     if (row0 < 0) {
         m_selectingByProgram = true;
@@ -387,7 +383,7 @@ void QABComCenterController::reloadColumnOne()
     m_loadingView->stopAnimation();
     if (m_matchingPersonsArray.size() > 2)
         m_browserBorderView->setSecondTitle(
-            Strings::format(comString("%@ (%d)"), comString("Contacts"), int(m_matchingPersonsArray.size())));
+            Strings::format(comText("%@ (%d)"), comText("Contacts"), int(m_matchingPersonsArray.size())));
 }
 
 bool QABComCenterController::selectRowInColumn(int row, int column)
@@ -509,7 +505,7 @@ void QABComCenterController::updateContactMainViewForPluginNode(const QFKNodePtr
             field->setEnabled(false);
         }
     }
-    m_browserBorderView->setSecondTitle(comString("Contacts"));
+    m_browserBorderView->setSecondTitle(comText("Contacts"));
     m_middleSplitView->unlockSplitter();
     m_middleSplitView->update();
 }

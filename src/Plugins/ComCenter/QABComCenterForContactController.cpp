@@ -16,6 +16,7 @@
 #include "QuillComKit/Classes/QCMKDocument.h"
 #include "QuillComKit/Classes/QCMKFax.h"
 #include "QuillComKit/Classes/QCMKRecordKeys.h"
+#include "Platform/StringTables.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -32,15 +33,10 @@ namespace {
 
 const QString ClassIndexKey = QStringLiteral("QABComCenterForContactDefaultClassIndex");
 
-QString comString(const char *key)
-{
-    return Strings::localized("ComStrings", QString::fromLatin1(key));
-}
-
 // The pop-up's width: a translation of the entry "150" may widen it.
 int recordClassButtonWidth()
 {
-    const int width = Strings::leadingInteger(comString("150"));
+    const int width = Strings::leadingInteger(comText("150"));
     return width > 0 ? width : 150;
 }
 
@@ -139,12 +135,12 @@ void QABComCenterForContactController::buildRecordClassButton()
                                          "ComCenterFax", "ComCenterDoc", "ComCenterPhone"};
     m_recordClassButton = new QComboBox;
     m_recordClassButton->setObjectName(QStringLiteral("recordClassButton"));
-    m_recordClassButton->setAccessibleName(comString("All Communications"));
+    m_recordClassButton->setAccessibleName(comText("All Communications"));
     m_recordClassButton->setFixedWidth(recordClassButtonWidth());
     for (int index = 0; index < RecordClasses.size(); ++index) {
         const QIcon image = Images[index] ? QIcon(QStringLiteral(":/ComCenter/%1.png").arg(QLatin1String(Images[index])))
                                           : QIcon();
-        m_recordClassButton->addItem(image, index ? comString(Titles[index]) : QString(), RecordClasses.at(index));
+        m_recordClassButton->addItem(image, index ? comText(Titles[index]) : QString(), RecordClasses.at(index));
     }
     // The title item is never offered: hidden in the list and skipped by the arrow keys.
     if (auto *items = qobject_cast<QStandardItemModel *>(m_recordClassButton->model()))

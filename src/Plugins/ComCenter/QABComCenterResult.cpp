@@ -22,6 +22,8 @@
 #include "QuillComKit/Classes/QCMKChat.h"
 #include "QuillComKit/Classes/QCMKDocument.h"
 #include "QuillComKit/Classes/QCMKFax.h"
+#include "Platform/StringTables.h"
+#include "Plugins/ComCenter/ComCenterServices.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,32 +34,6 @@
 namespace {
 
 const QString AllMode = QStringLiteral("All");
-
-QString comString(const char *key)
-{
-    return Strings::localized("ComStrings", QString::fromLatin1(key));
-}
-
-UserDefaults *defaults()
-{
-    return UserDefaults::standardUserDefaults();
-}
-
-QString userFormat(const char *key, const char *fallback)
-{
-    const QString format = defaults()->stringForKey(QString::fromLatin1(key));
-    return format.isEmpty() ? QString::fromLatin1(fallback) : format;
-}
-
-QString shortDateFormat()
-{
-    return userFormat("NSShortDateFormatString", "%Y-%m-%d");
-}
-
-ComWindowManager *recordWindows()
-{
-    return ClassRegistry::find<ComWindowManager>(ClassName::QABComCenterWindowController);
-}
 
 MainWindowController *shell()
 {
@@ -113,7 +89,7 @@ QWidget *QABComCenterResult::resultView()
     bar->addWidget(m_recordTable->searchFoundTextField(), 1);
     bar->addWidget(m_recordTable->loadProgress());
     column->addLayout(bar);
-    column->addWidget(new QABPluginView(comString("Communication Results"), m_recordTable->tableView()), 1);
+    column->addWidget(new QABPluginView(comText("Communication Results"), m_recordTable->tableView()), 1);
 
     m_resultView = new QABPluginView(nodeName(), content);
     m_resultView->setObjectName(QStringLiteral("resultView"));
@@ -300,9 +276,9 @@ void QABComCenterResult::setSelectedNodeName(const QString &name)
         const QString format = shortDateFormat();
         const auto day = [&format](const QDate &date) { return CalendarDateFormat::format(date.startOfDay(), format, QLocale()); };
         const QString period = m_periodDays.size() > 1
-                                   ? Strings::format(comString("%@ - %@"), day(m_periodDays.first()), day(m_periodDays.last()))
+                                   ? Strings::format(comText("%@ - %@"), day(m_periodDays.first()), day(m_periodDays.last()))
                                    : day(m_periodDays.first());
-        title = Strings::format(comString("%@ (%@)"), name, period);
+        title = Strings::format(comText("%@ (%@)"), name, period);
     }
     if (m_resultView)
         m_resultView->setTitle(title);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int RecordsPerPage = 24;
+constexpr int DaPlusRecordsPerPage = 24;
 // Without a host to say how many results are wanted, a search stops there.
 constexpr int CapWithoutHost = 1000;
 
@@ -74,7 +74,7 @@ void DaPlusController::search()
     addRecords(extractInfosFromXMLCode(answer));
 
     QList<std::optional<QUrl>> further;
-    for (int start = RecordsPerPage; start < total(); start += RecordsPerPage)
+    for (int start = DaPlusRecordsPerPage; start < total(); start += DaPlusRecordsPerPage)
         further.append(QUrl(url->toString(QUrl::FullyEncoded) + QStringLiteral("&RecordsFrom=%1").arg(start)));
     readFurtherPages(further, [this](const QString &text) { return extractInfosFromXMLCode(text); });
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/UserDefaults.h"
 #include "Plugins/PrintTray/QABPDPrefController.h"
+#include "Platform/StandardDefaults.h"
 
 #include <QHash>
 #include <QPrinter>
@@ -57,11 +58,6 @@ InstantPrint instantPrintMode(qint64 actionIndex, const QString &printerName)
 } // namespace PDPageSetup
 
 namespace {
-
-UserDefaults *defaults()
-{
-    return UserDefaults::standardUserDefaults();
-}
 
 // The margins of a set-up the pane never saved.
 const QMarginsF DefaultMargins(72, 90, 72, 90);

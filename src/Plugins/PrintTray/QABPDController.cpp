@@ -15,6 +15,7 @@
 #include "Plugins/PrintTray/PrintTrayCommon.h"
 #include "Plugins/PrintTray/PrintTrayMainView.h"
 #include "Plugins/PrintTray/QABPDGroupController.h"
+#include "Platform/StandardDefaults.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -30,11 +31,6 @@ namespace {
 
 const QString PropertiesKey = QStringLiteral("PDDefaultContactProperties");
 const QString WithPhotoKey = QStringLiteral("PDDefaultWithPhoto");
-
-UserDefaults *defaults()
-{
-    return UserDefaults::standardUserDefaults();
-}
 
 QMenu *pluginsMenu()
 {

@@ -8,6 +8,7 @@
 #include "Plugins/PrintTray/PDSystemPaper.h"
 #include "Plugins/PrintTray/PrintTrayCommon.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "Platform/StandardDefaults.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -62,11 +63,6 @@ const MarginKeys Margins[] = {
     {QStringLiteral("TopMarginValue"), QStringLiteral("TopMarginUnit"), &PrintTrayPane::topMargeTextField,
      &PrintTrayPane::topMargePopupButton, 90},
 };
-
-UserDefaults *defaults()
-{
-    return UserDefaults::standardUserDefaults();
-}
 
 // The label keys of the attribute rows, in "PDStrings".
 const char *const ContactLabelKeys[] = {"Photo",    "Company", "Departement", "Job Title",         "Nickname",

@@ -13,6 +13,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 #include "QuillVCalKit/Classes/QVKTodoPageCache.h"
 #include "QuillVCalKit/Classes/QVKTodoPrintPages.h"
+#include "Platform/StandardDefaults.h"
 
 #include <QFileInfo>
 #include <QMutex>
@@ -22,12 +23,7 @@ CW_REGISTER_SHARED_CLASS(QABPDTaskController, TaskPrintTray, QABTaskPluginProtoc
 
 namespace {
 
-const QString PropertiesKey = QStringLiteral("PDDefaultTaskProperties");
-
-UserDefaults *defaults()
-{
-    return UserDefaults::standardUserDefaults();
-}
+const QString TaskPropertiesKey = QStringLiteral("PDDefaultTaskProperties");
 
 QVKCalendarTodoPtr taskWithId(const QString &uniqueId)
 {
@@ -71,7 +67,7 @@ QStringList QABPDTaskController::pagesFor(const QList<QVKCalendarTodoPtr> &tasks
 {
     if (!QFileInfo(QVKTodoPageCache::cacheFolder()).isDir())
         QVKTodoPageCache::createHtmlCache();
-    const QStringList keys = defaults()->stringArrayForKey(PropertiesKey);
+    const QStringList keys = defaults()->stringArrayForKey(TaskPropertiesKey);
     const QSet<QString> properties(keys.begin(), keys.end());
     if (style == PDPrintJob::Style::List)
         return {m_pageMakers.list(tasks, properties, indexFont)};
@@ -87,7 +83,7 @@ void QABPDTaskController::otherPrintButtonActivated(QObject *)
     if (!window)
         return;
     window->initWithTasks(selectedElements());
-    const QVariant stored = defaults()->objectForKey(PropertiesKey);
+    const QVariant stored = defaults()->objectForKey(TaskPropertiesKey);
     window->setDefaultProperties(stored.typeId() == QMetaType::QVariantList ? std::optional(stored.toStringList()) : std::nullopt);
     window->showWindow();
     (void)window.release(); // its window owns it now

@@ -218,6 +218,11 @@ int compareDatesThenIds(const QVariant &firstDate, const QString &firstId, const
     return byId < 0 ? -1 : (byId > 0 ? 1 : 0);
 }
 
+} // namespace
+
+// Named, not anonymous: the scope's days derive from it.
+namespace QCMKRecordDetail {
+
 // The local offsets of whole UTC days, as QDateTime::toLocalTime answers them.
 class LocalDays
 {
@@ -337,11 +342,15 @@ private:
     int m_dayOfMonth = 0;
 };
 
-thread_local LocalDays *activeLocalDays = nullptr;
+} // namespace QCMKRecordDetail
+
+namespace {
+
+thread_local QCMKRecordDetail::LocalDays *activeLocalDays = nullptr;
 
 } // namespace
 
-struct QCMKRecord::LocalTimeScope::Days : LocalDays
+struct QCMKRecord::LocalTimeScope::Days : QCMKRecordDetail::LocalDays
 {
 };
 

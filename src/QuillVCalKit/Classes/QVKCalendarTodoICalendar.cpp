@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString Completed = QStringLiteral("COMPLETED");
+const QString CompletedStatus = QStringLiteral("COMPLETED");
 const QString MailtoScheme = QStringLiteral("mailto:");
 
 // Text handed out by libical, which should be UTF-8. Bytes that are not are shown as U+FFFD
@@ -182,7 +182,7 @@ void QVKCalendarTodo::readProperties(icalcomponent *vtodo, const QTimeZone &loca
     if (icalproperty *completed = firstProperty(vtodo, ICAL_COMPLETED_PROPERTY))
         storeDate(kQVKCompletedProperty, icalproperty_get_completed(completed));
     if (icalcomponent_get_status(vtodo) == ICAL_STATUS_COMPLETED) {
-        m_coreTodo.insert(kQVKStatusProperty, Completed);
+        m_coreTodo.insert(kQVKStatusProperty, CompletedStatus);
     } else {
         m_coreTodo.remove(kQVKStatusProperty);
         m_coreTodo.remove(kQVKCompletedProperty);

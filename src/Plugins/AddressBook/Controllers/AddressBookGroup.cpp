@@ -5,6 +5,7 @@
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Strings.h"
+#include "Platform/StringTables.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,11 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString abString(const char *key)
-{
-    return Strings::localized("ABStrings", QString::fromLatin1(key));
-}
 
 QLabel *titleImage(QWidget *parent)
 {
@@ -52,16 +48,16 @@ QABGroupNamePanel::QABGroupNamePanel(const QString &objectName, const QString &t
     layout->addLayout(top);
     auto *form = new QFormLayout;
     nameTextField = new QLineEdit(this);
-    form->addRow(abString("Name:"), nameTextField);
+    form->addRow(abText("Name:"), nameTextField);
     labelPopupButton = new QComboBox(this);
     QFont font = labelPopupButton->font();
     font.setPointSize(12);
     labelPopupButton->setFont(font);
-    form->addRow(abString("Category:"), labelPopupButton);
+    form->addRow(abText("Category:"), labelPopupButton);
     layout->addLayout(form);
     auto *buttons = new QDialogButtonBox(this);
-    okButton = buttons->addButton(abString("OK"), QDialogButtonBox::AcceptRole);
-    cancelButton = buttons->addButton(abString("Cancel"), QDialogButtonBox::RejectRole);
+    okButton = buttons->addButton(abText("OK"), QDialogButtonBox::AcceptRole);
+    cancelButton = buttons->addButton(abText("Cancel"), QDialogButtonBox::RejectRole);
     okButton->setDefault(true);
     layout->addWidget(buttons);
     connect(nameTextField, &QLineEdit::textChanged, this, [this](const QString &text) { okButton->setEnabled(!text.isEmpty()); });
@@ -71,7 +67,7 @@ QABGroupNamePanel::QABGroupNamePanel(const QString &objectName, const QString &t
 void QABGroupNamePanel::fillCategories()
 {
     labelPopupButton->clear();
-    labelPopupButton->addItem(QIcon(QStringLiteral(":/AddressBook/None.png")), abString("No Category"));
+    labelPopupButton->addItem(QIcon(QStringLiteral(":/AddressBook/None.png")), abText("No Category"));
     if (auto *categories = ClassRegistry::find<CategoryService>(ClassName::QABLabelController)) {
         for (const QString &key : categories->getGroupKeys())
             labelPopupButton->addItem(QIcon(QPixmap::fromImage(categories->imageForKey(key))), categories->nameForKey(key), key);
@@ -92,7 +88,7 @@ QABEditGroupPanel::QABEditGroupPanel(QWidget *parent)
     auto *top = new QHBoxLayout;
     editGroupPanelImageTitle = titleImage(this);
     top->addWidget(editGroupPanelImageTitle);
-    editGroupPanelTitle = new QLabel(abString("Multiple Edition Of Contacts"), this);
+    editGroupPanelTitle = new QLabel(abText("Multiple Edition Of Contacts"), this);
     setWindowTitle(editGroupPanelTitle->text());
     QFont bold = editGroupPanelTitle->font();
     bold.setBold(true);
@@ -135,15 +131,15 @@ QABEditGroupPanel::QABEditGroupPanel(QWidget *parent)
     addRow(editGroupOrgButton, QCKLocalizedPropertyOrLabel(kABOrganizationProperty), editGroupOrgTextField);
 
     editGroupAddressPopupButton = popup();
-    editGroupAddressStreetTextField = field(abString("Street"));
+    editGroupAddressStreetTextField = field(abText("Street"));
     addRow(editGroupAddressButton, QCKLocalizedPropertyOrLabel(kABAddressProperty), editGroupAddressPopupButton,
            editGroupAddressStreetTextField);
-    editGroupAddressCityTextField = field(abString("City"));
-    editGroupAddressZIPTextField = field(abString("ZIP Code"));
+    editGroupAddressCityTextField = field(abText("City"));
+    editGroupAddressZIPTextField = field(abText("ZIP Code"));
     grid->addWidget(editGroupAddressZIPTextField, row, 1);
     grid->addWidget(editGroupAddressCityTextField, row++, 2);
-    editGroupAddressProvinceTextField = field(abString("Province/State"));
-    editGroupAddressCountryTextField = field(abString("Country"));
+    editGroupAddressProvinceTextField = field(abText("Province/State"));
+    editGroupAddressCountryTextField = field(abText("Country"));
     grid->addWidget(editGroupAddressProvinceTextField, row, 1);
     grid->addWidget(editGroupAddressCountryTextField, row++, 2);
     editGroupAddressCountryPopupButton = popup();
@@ -162,12 +158,12 @@ QABEditGroupPanel::QABEditGroupPanel(QWidget *parent)
     addRow(editGroupWebButton, QCKLocalizedPropertyOrLabel(kABHomePageProperty), editGroupWebPopupButton,
            editGroupWebTextField);
     editGroupLabelPopupButton = popup();
-    addRow(editGroupLabelButton, abString("Category"), editGroupLabelPopupButton);
+    addRow(editGroupLabelButton, abText("Category"), editGroupLabelPopupButton);
     layout->addLayout(grid);
 
     auto *buttons = new QDialogButtonBox(this);
-    editGroupOKButton = buttons->addButton(abString("OK"), QDialogButtonBox::AcceptRole);
-    editGroupCancelButton = buttons->addButton(abString("Cancel"), QDialogButtonBox::RejectRole);
+    editGroupOKButton = buttons->addButton(abText("OK"), QDialogButtonBox::AcceptRole);
+    editGroupCancelButton = buttons->addButton(abText("Cancel"), QDialogButtonBox::RejectRole);
     editGroupOKButton->setDefault(true);
     layout->addWidget(buttons);
 }
@@ -184,18 +180,18 @@ QABMultipleDialogPanel::QABMultipleDialogPanel(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("multipleDialogPanel"));
-    setWindowTitle(abString("Multiple Edition Of Contacts"));
+    setWindowTitle(abText("Multiple Edition Of Contacts"));
     auto *layout = new QVBoxLayout(this);
-    auto *text = new QLabel(abString("You are about to edit several contacts at once. The fields you tick will be "
+    auto *text = new QLabel(abText("You are about to edit several contacts at once. The fields you tick will be "
                                      "set on every selected contact."),
                             this);
     text->setWordWrap(true);
     layout->addWidget(text);
-    dontAskAgainButton = new QCheckBox(abString("Do not ask again"), this);
+    dontAskAgainButton = new QCheckBox(abText("Do not ask again"), this);
     layout->addWidget(dontAskAgainButton);
     auto *buttons = new QDialogButtonBox(this);
-    openButton = buttons->addButton(abString("Continue"), QDialogButtonBox::AcceptRole);
-    closeButton = buttons->addButton(abString("Cancel"), QDialogButtonBox::RejectRole);
+    openButton = buttons->addButton(abText("Continue"), QDialogButtonBox::AcceptRole);
+    closeButton = buttons->addButton(abText("Cancel"), QDialogButtonBox::RejectRole);
     openButton->setDefault(true);
     layout->addWidget(buttons);
     setMinimumWidth(360);

@@ -1,21 +1,13 @@
 #include "Plugins/AddressBook/Controllers/ContactStatusText.h"
 
 #include "Platform/Strings.h"
+#include "Platform/StringTables.h"
 
 namespace ContactStatusText {
 
-namespace {
-
-QString abString(const char *key)
-{
-    return Strings::localized("ABStrings", QString::fromLatin1(key));
-}
-
-} // namespace
-
 QString found(int shown)
 {
-    return Strings::format(abString("%d %@"), shown, abString("contact(s) found"));
+    return Strings::format(abText("%d %@"), shown, abText("contact(s) found"));
 }
 
 QString forSelection(int selected, int shown, bool searchOn)
@@ -24,14 +16,14 @@ QString forSelection(int selected, int shown, bool searchOn)
         return searchOn ? found(shown) : QString();
     if (selected == 1) {
         if (!searchOn)
-            return abString("1 contact selected");
-        return Strings::format(abString("%d %@ - %@"), shown, abString("contact(s) found"),
-                               abString("1 contact selected"));
+            return abText("1 contact selected");
+        return Strings::format(abText("%d %@ - %@"), shown, abText("contact(s) found"),
+                               abText("1 contact selected"));
     }
     if (!searchOn)
-        return Strings::format(abString("%d contacts selected"), selected);
-    return Strings::format(abString("%d %@ - %d %@"), shown, abString("contact(s) found"), selected,
-                           abString("contacts selected"));
+        return Strings::format(abText("%d contacts selected"), selected);
+    return Strings::format(abText("%d %@ - %d %@"), shown, abText("contact(s) found"), selected,
+                           abText("contacts selected"));
 }
 
 } // namespace ContactStatusText

@@ -29,6 +29,8 @@
 #include "Plugins/AddressBook/Controllers/QABSmartGroup.h"
 #include "Plugins/AddressBook/Views/QABContactTableModel.h"
 #include "Widgets/QABMainWindow.h"
+#include "Platform/StringTables.h"
+#include "Plugins/AddressBook/Controllers/GroupNodeKeys.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -59,15 +61,9 @@ const QString SplitterPositionKey = QStringLiteral("ContactHorizontalSplitterPos
 const QString TabIdentifierKey = QStringLiteral("ContactTabIdentifier");
 const QString AssistantKey = QStringLiteral("QABAssistantShouldLaunchAssistant");
 const QString SearchKey = QStringLiteral("Search");
-const QString UIDKey = QStringLiteral("UID");
 
 // The selection handler waits this long when the table has more than two rows.
 constexpr qint64 SelectionDelayMsecs = 200;
-
-QString abString(const char *key)
-{
-    return Strings::localized("ABStrings", QString::fromLatin1(key));
-}
 
 int entryCount(const QCKPerson &person, const QString &property)
 {
@@ -100,8 +96,8 @@ QABAddressBookController::QABAddressBookController()
 {
     m_saver.setFailureHandler([](const QString &reason) {
         Alert alert;
-        alert.title = abString("The address book could not be saved.");
-        alert.message = Strings::format(abString("Your changes are kept and saved with the next change or at quit. %@"),
+        alert.title = abText("The address book could not be saved.");
+        alert.message = Strings::format(abText("Your changes are kept and saved with the next change or at quit. %@"),
                                         reason);
         const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
         alert.begin(shell ? shell->mainWindow() : nullptr);
@@ -154,10 +150,10 @@ QString QABAddressBookController::fullUserName()
 void QABAddressBookController::makePluginNode()
 {
     m_pluginNode = std::make_shared<QFKNode>(QVariantMap{
-        {QStringLiteral("Name"), abString("AddressBook")},
+        {QStringLiteral("Name"), abText("AddressBook")},
         {QStringLiteral("Number"), QString::number(QCKAddressBook::sharedAddressBook()->people().size())},
         {QStringLiteral("Image"), QImage(QStringLiteral(":/QuillAddressBookKit/smallAB.png"))},
-        {QStringLiteral("Tooltip"), Strings::format(abString("%@'s AddressBook"), fullUserName())},
+        {QStringLiteral("Tooltip"), Strings::format(abText("%@'s AddressBook"), fullUserName())},
         {QStringLiteral("Controller"), QStringLiteral("QABAddressBookController")},
         {SearchKey, QString()},
     });
@@ -170,7 +166,7 @@ QABAddressBookGroupController *QABAddressBookController::groupController()
 
 QString QABAddressBookController::searchTextFieldPlaceHolderString()
 {
-    return abString("Search Contacts");
+    return abText("Search Contacts");
 }
 
 QString QABAddressBookController::statusContactString() const
@@ -180,7 +176,7 @@ QString QABAddressBookController::statusContactString() const
         name = me->isCompany() ? me->displayOrganizationName() : me->displayFullName();
     if (name.isEmpty())
         name = fullUserName();
-    return Strings::format(abString("%@'s AddressBook"), name);
+    return Strings::format(abText("%@'s AddressBook"), name);
 }
 
 QFKNodePtr QABAddressBookController::selectedNode() const
@@ -629,7 +625,7 @@ void QABAddressBookController::menuNeedsUpdate(QMenu *menu)
 void QABAddressBookController::addFirstLaunchCompany()
 {
     QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
-    const QString name = abString("Cobalt Wren Software");
+    const QString name = abText("Cobalt Wren Software");
     // An earlier start whose assistant did not finish already added it.
     for (const QCKGroupPtr &group : book->groups()) {
         if (group->valueForProperty(kABGroupNameProperty).toString() == name)
@@ -657,7 +653,7 @@ void QABAddressBookController::addFirstLaunchCompany()
                                    {kABAddressCountryCodeKey, QStringLiteral("us")}},
                        kABWorkLabel);
     company->setValueForProperty(QVariant::fromValue(addresses), kABAddressProperty);
-    company->setValueForProperty(abString("Software"), kQCKIndustryProperty);
+    company->setValueForProperty(abText("Software"), kQCKIndustryProperty);
     book->addRecord(company);
     group->addMember(company);
     if (const Status saved = book->save(); !saved)

@@ -32,6 +32,8 @@
 #include "QuillComKit/Classes/QCMKEmail.h"
 #include "QuillComKit/Classes/QCMKRecordKeys.h"
 #include "Widgets/QABMainWindow.h"
+#include "Platform/StringTables.h"
+#include "Plugins/AddressBook/Controllers/ContactModeServices.h"
 
 #include <QHash>
 #include <QMenu>
@@ -39,23 +41,12 @@
 
 namespace {
 
-QString abString(const char *key)
-{
-    return Strings::localized("ABStrings", QString::fromLatin1(key));
-}
-
-QWidget *mainWindow()
-{
-    const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
-    return shell ? shell->mainWindow() : nullptr;
-}
-
 void showAlert(QWidget *window, const QString &title, const QString &message)
 {
     Alert alert;
     alert.title = title;
     alert.message = message;
-    alert.defaultButton = abString("OK");
+    alert.defaultButton = abText("OK");
     alert.begin(window);
 }
 
@@ -89,8 +80,8 @@ bool QABAddressBookController::saveDocument(QABKContactKeyNoteController *contro
         if (!book->addRecord(person)) {
             Log::line(QStringLiteral("QABAddressBookController: the new contact %@ was refused by the address book"),
                       person->uniqueId());
-            showAlert(controller->contactWindow(), abString("The contact could not be added."),
-                      abString("The address book refused it. Your edits are kept in its window."));
+            showAlert(controller->contactWindow(), abText("The contact could not be added."),
+                      abText("The address book refused it. Your edits are kept in its window."));
             return false;
         }
         m_allSortedContacts.append(person);
@@ -285,9 +276,9 @@ void QABAddressBookController::sendPlainMail(const QList<QCKPersonPtr> &selected
     QWidget *window = m_contactTableView ? m_contactTableView->window() : mainWindow();
     const auto tellRefused = [window, refused] {
         if (refused > 0)
-            showAlert(window, abString("Some recipients were left out"),
-                      refused == 1 ? abString("1 e-mail address is not valid and was left out.")
-                                   : Strings::format(abString("%d e-mail addresses are not valid and were left out."), refused));
+            showAlert(window, abText("Some recipients were left out"),
+                      refused == 1 ? abText("1 e-mail address is not valid and was left out.")
+                                   : Strings::format(abText("%d e-mail addresses are not valid and were left out."), refused));
     };
     auto *delegate = ClassRegistry::find<QMEKDocDelegateProtocol>(ClassName::QABAddressBookMailTemplates);
     if (UserDefaults::standardUserDefaults()->integerForKey(QStringLiteral("MailActionIndex")) == 1) {
@@ -312,24 +303,24 @@ void QABAddressBookController::sendPlainMail(const QList<QCKPersonPtr> &selected
     QEMKSendEmail::sendEmail(*email, delegate ? delegate->createSendEmailController() : nullptr,
                              [guarded](const QEMKSendEmailController::Result &result) {
                                  if (!result.ok())
-                                     showAlert(guarded, abString("The e-mail was not sent."), result.reason);
+                                     showAlert(guarded, abText("The e-mail was not sent."), result.reason);
                              });
 }
 
 void QABAddressBookController::sendTemplateMail(const QString &path, const QList<QCKPersonPtr> &selected)
 {
     QWidget *window = m_contactTableView ? m_contactTableView->window() : mainWindow();
-    const QString title = abString("Problem with template file");
+    const QString title = abText("Problem with template file");
     // Read through the record reader's own checks: a size cap and a dictionary at the root.
     const Expected<QVariantMap> dictionary = PropertyList::readDictionary(path, QCMKRecord::MaxFileSize);
     if (!dictionary) {
         Log::line(QStringLiteral("QABAddressBookController: template %@ cannot be read: %@"), path, dictionary.error());
-        showAlert(window, title, Strings::format(abString("Cardwell can not open file\n\n%@"), path));
+        showAlert(window, title, Strings::format(abText("Cardwell can not open file\n\n%@"), path));
         return;
     }
     if (const Status checked = QCMKRecord::checkValues(dictionary.value()); !checked) {
         Log::line(QStringLiteral("QABAddressBookController: template %@ is no e-mail: %@"), path, checked.error());
-        showAlert(window, title, abString("Cardwell can not create an email template from file."));
+        showAlert(window, title, abText("Cardwell can not create an email template from file."));
         return;
     }
     const QCMKEmail email(dictionary.value());
@@ -423,7 +414,7 @@ bool QABAddressBookController::actionClassIsPresent(const QByteArray &action)
 void QABAddressBookController::buildPopContactMenu()
 {
     const auto add = [this](const char *title, const QByteArray &action) {
-        QFKMenuItem *item = QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(abString(title), action, this,
+        QFKMenuItem *item = QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(abText(title), action, this,
                                                                                   QString(), m_popContactMenu);
         item->setAutoenables(true);
         m_popContactMenu->addAction(item);
@@ -434,12 +425,12 @@ void QABAddressBookController::buildPopContactMenu()
     m_popContactMenu->addSeparator();
     add("Show as Person", "showAsPerson")->setCheckable(true);
     add("Show as Company", "showAsEnterprise")->setCheckable(true);
-    m_categoryMenu = m_popContactMenu->addMenu(abString("Category"));
+    m_categoryMenu = m_popContactMenu->addMenu(abText("Category"));
     m_popContactMenu->addSeparator();
-    m_sendMailMenu = m_popContactMenu->addMenu(abString("Send Email"));
+    m_sendMailMenu = m_popContactMenu->addMenu(abText("Send Email"));
     // The first two items stay when the template service fills the menu; the template items
     // take the first item's target.
-    QFKMenuItem *plain = QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(abString("New Message"), "sendMailTo",
+    QFKMenuItem *plain = QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(abText("New Message"), "sendMailTo",
                                                                                this, QString(), m_sendMailMenu);
     plain->setAutoenables(true);
     m_sendMailMenu->addAction(plain);

@@ -29,6 +29,9 @@
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+#include "Platform/StringTables.h"
+#include "Plugins/AddressBook/Controllers/ContactModeServices.h"
+#include "Plugins/AddressBook/Controllers/GroupNodeKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,26 +50,12 @@
 
 namespace {
 
-const QString ImportGroupUid = QStringLiteral("IMPORT_GROUP");
-const QString NumberKey = QStringLiteral("Number");
-const QString NameKey = QStringLiteral("Name");
 constexpr int CardsPerChunk = 500;
-
-QString abString(const char *key)
-{
-    return Strings::localized("ABStrings", QString::fromLatin1(key));
-}
 
 // "%d things" above one, else the singular text.
 QString counted(int count, const char *plural, const char *singular)
 {
-    return count > 1 ? Strings::format(abString(plural), count) : abString(singular);
-}
-
-QWidget *mainWindow()
-{
-    const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
-    return shell ? shell->mainWindow() : nullptr;
+    return count > 1 ? Strings::format(abText(plural), count) : abText(singular);
 }
 
 QStringList uniqueIdsOf(const QList<QCKPersonPtr> &persons)
@@ -82,14 +71,6 @@ QVKCalendarTodoManager *taskStore()
 {
     auto *model = ClassRegistry::find<QABTaskModelProtocol>(ClassName::QABTaskLocalModel);
     return model ? model->todoManager() : nullptr;
-}
-
-void tellSharingAndIpod()
-{
-    if (auto *ipod = ClassRegistry::find<ContactMirror>(ClassName::QABIpodContactController))
-        ipod->updateContacts();
-    if (auto *server = ClassRegistry::find<SharedNodesServer>(ClassName::QABRDVServer))
-        server->updateSharedNodes();
 }
 
 // The vCard data of the files, cut between cards into chunks that read alone, so that a long
@@ -151,7 +132,7 @@ void QABAddressBookController::import(QObject *)
     auto *panel = new QFileDialog(mainWindow(), QString(), QDir::homePath());
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setFileMode(QFileDialog::ExistingFiles);
-    panel->setNameFilter(abString("vCard") + QStringLiteral(" (*.vcf)"));
+    panel->setNameFilter(abText("vCard") + QStringLiteral(" (*.vcf)"));
     panel->setOption(QFileDialog::DontUseNativeDialog);
     panel->setWindowModality(mainWindow() ? Qt::WindowModal : Qt::ApplicationModal);
     connect(panel, &QFileDialog::finished, this, [this, panel](int code) {
@@ -171,16 +152,16 @@ void QABAddressBookController::importContactsWithFilenames(const QStringList &pa
         QFile file(path);
         const QString name = QFileInfo(path).fileName();
         if (QFileInfo(path).size() > MaxImportFileSize) {
-            notRead.append(Strings::format(abString("%@ (larger than 256 MB)"), name));
+            notRead.append(Strings::format(abText("%@ (larger than 256 MB)"), name));
             continue;
         }
         if (!file.open(QIODevice::ReadOnly)) {
-            notRead.append(Strings::format(abString("%@ (%@)"), name, file.errorString()));
+            notRead.append(Strings::format(abText("%@ (%@)"), name, file.errorString()));
             continue;
         }
         CardData data = cardData(file.readAll());
         if (data.cards == 0) {
-            notRead.append(Strings::format(abString("%@ (no vCard)"), name));
+            notRead.append(Strings::format(abText("%@ (no vCard)"), name));
             continue;
         }
         cards += data.cards;
@@ -192,10 +173,10 @@ void QABAddressBookController::importContactsWithFilenames(const QStringList &pa
         chunks.append(file.chunks);
     auto finish = [this, notRead, cards](const QList<QCKPersonPtr> &persons) {
         if (persons.isEmpty()) {
-            QString message = abString("No contact could be read from the files.");
+            QString message = abText("No contact could be read from the files.");
             if (!notRead.isEmpty())
                 message += QLatin1Char('\n') + notRead.join(QLatin1Char('\n'));
-            showMessage(abString("Nothing to import"), message);
+            showMessage(abText("Nothing to import"), message);
             return;
         }
         m_notReadFiles = notRead;
@@ -211,7 +192,7 @@ void QABAddressBookController::importContactsWithFilenames(const QStringList &pa
     }
 
     // A long read: off the main thread, chunk by chunk, behind a progress sheet with Cancel.
-    QPointer<QProgressDialog> progress = new QProgressDialog(abString("Reading contacts..."), abString("Cancel"), 0,
+    QPointer<QProgressDialog> progress = new QProgressDialog(abText("Reading contacts..."), abText("Cancel"), 0,
                                                              int(chunks.size()), mainWindow());
     progress->setAttribute(Qt::WA_DeleteOnClose);
     progress->setWindowModality(mainWindow() ? Qt::WindowModal : Qt::ApplicationModal);
@@ -272,19 +253,19 @@ void QABAddressBookController::showImportSheet(int unreadCards)
     if (unreadCards > 0)
         notes.append(counted(unreadCards, "%d cards could not be read.", "1 card could not be read."));
     if (!m_notReadFiles.isEmpty())
-        notes.append(Strings::format(abString("Not read: %@."), m_notReadFiles.join(QStringLiteral(", "))));
+        notes.append(Strings::format(abText("Not read: %@."), m_notReadFiles.join(QStringLiteral(", "))));
 
     Alert alert;
     if (duplicates > 0) {
         alert.title = counted(count, "Importation of %d contacts", "Importation of 1 contact");
         notes.prepend(counted(duplicates, "%d cards are duplicates and will be added",
                               "1 card is a duplicate and will be added"));
-        alert.defaultButton = abString("Add");
+        alert.defaultButton = abText("Add");
         // Cancel takes the alert's escape place, so that Escape drops the import rather than
         // starting the review. Without the review a duplicate can only be added or dropped.
-        alert.alternateButton = abString("Cancel");
+        alert.alternateButton = abText("Cancel");
         if (ClassRegistry::find<DuplicateReview>(ClassName::QABImportController))
-            alert.otherButton = abString("Review Importing...");
+            alert.otherButton = abText("Review Importing...");
         alert.message = notes.join(QLatin1Char('\n'));
         m_currentSheet = alert.begin(mainWindow(), [this](int code) {
             reviewDuplicates(code == Alert::DefaultReturn ? 1 : code == Alert::OtherReturn ? 0 : -1);
@@ -292,8 +273,8 @@ void QABAddressBookController::showImportSheet(int unreadCards)
         return;
     }
     alert.title = counted(count, "Adding %d contacts", "Adding 1 contact");
-    alert.defaultButton = abString("OK");
-    alert.otherButton = abString("Cancel");
+    alert.defaultButton = abText("OK");
+    alert.otherButton = abText("Cancel");
     alert.message = notes.join(QLatin1Char('\n'));
     m_currentSheet = alert.begin(mainWindow(), [this](int code) { importContacts(code); });
 }
@@ -361,21 +342,21 @@ void QABAddressBookController::delete_(QObject *)
     }
     const bool one = selected.size() == 1;
     Alert alert;
-    alert.title = one ? abString("Are you sure you want to delete the selected contact?")
-                      : abString("Are you sure you want to delete the selected contacts?");
-    alert.defaultButton = one ? abString("Delete Contact") : abString("Delete Contacts");
-    alert.alternateButton = abString("Cancel");
+    alert.title = one ? abText("Are you sure you want to delete the selected contact?")
+                      : abText("Are you sure you want to delete the selected contacts?");
+    alert.defaultButton = one ? abText("Delete Contact") : abText("Delete Contacts");
+    alert.alternateButton = abText("Cancel");
     if (!trash) {
         // Without the trash nothing could bring them back.
-        alert.message = Strings::format(abString("%d contact(s) will be deleted for good and unlinked from %d "
+        alert.message = Strings::format(abText("%d contact(s) will be deleted for good and unlinked from %d "
                                                  "task(s). Nothing can bring them back."),
                                         int(selected.size()), tasks);
     } else if (one) {
-        alert.message = Strings::format(abString("Take care, the selected contact is linked to tasks. If you remove it, "
+        alert.message = Strings::format(abText("Take care, the selected contact is linked to tasks. If you remove it, "
                                                  "it will be unlinked from the %d linked task(s) too."),
                                         tasks);
     } else {
-        alert.message = Strings::format(abString("Take care, the selected contacts are linked to tasks. If you remove "
+        alert.message = Strings::format(abText("Take care, the selected contacts are linked to tasks. If you remove "
                                                  "these contacts, they will be unlinked from the %d linked task(s) "
                                                  "too.\n\n"),
                                         tasks);
@@ -394,30 +375,30 @@ void QABAddressBookController::removeContactFromGroup(QObject *)
     Alert alert;
     if (tasks > 0) {
         alert.message = Strings::format(
-            one ? abString("Take care, the selected contact is linked to tasks. If you delete it, it will be unlinked "
+            one ? abText("Take care, the selected contact is linked to tasks. If you delete it, it will be unlinked "
                            "from the %d linked task(s) too.")
-                : abString("Take care, the selected contacts are linked to tasks. If you delete them, they will be "
+                : abText("Take care, the selected contacts are linked to tasks. If you delete them, they will be "
                            "unlinked from the %d linked task(s) too."),
             tasks);
     }
-    alert.alternateButton = abString("Cancel");
+    alert.alternateButton = abText("Cancel");
     if (dynamic_cast<const QABSmartGroup *>(node.get())) {
-        alert.title = one ? abString("Are you sure you want to delete the selected contact?")
-                          : abString("Are you sure you want to delete the selected contacts?");
-        alert.defaultButton = abString("Delete");
+        alert.title = one ? abText("Are you sure you want to delete the selected contact?")
+                          : abText("Are you sure you want to delete the selected contacts?");
+        alert.defaultButton = abText("Delete");
     } else {
         const QString uid = node->nodeData().value(QStringLiteral("UID")).toString();
-        QString name = abString("Last Import");
+        QString name = abText("Last Import");
         if (uid != ImportGroupUid) {
             const auto group = std::dynamic_pointer_cast<QCKGroup>(QCKAddressBook::sharedAddressBook()->recordForUniqueId(uid));
             name = group ? group->valueForProperty(kABGroupNameProperty).toString() : QString();
         }
         alert.title = Strings::format(
-            one ? abString("Are you sure you want to delete the selected contact or only remove it from the group \"%@\"?")
-                : abString("Are you sure you want to delete the selected contacts or remove them from the group \"%@\"?"),
+            one ? abText("Are you sure you want to delete the selected contact or only remove it from the group \"%@\"?")
+                : abText("Are you sure you want to delete the selected contacts or remove them from the group \"%@\"?"),
             name);
-        alert.defaultButton = abString("Remove from Group");
-        alert.otherButton = abString("Delete");
+        alert.defaultButton = abText("Remove from Group");
+        alert.otherButton = abText("Delete");
     }
     m_currentSheet = alert.begin(m_contactTableView, [this, node](int code) { sheetRemoveContactFromGroup(code, node); });
 }
@@ -589,8 +570,8 @@ void QABAddressBookController::runExportPanel(bool wholeGroup, const QString &fi
     if (m_exportPanel && m_exportPanel->isVisible())
         return;
     m_exportPanel = QABExportPanel::savePanel();
-    m_exportPanel->setAvailableTypes({{QStringLiteral("vcf"), abString("vCard")},
-                                      {QStringLiteral("tsv"), abString("Tabulated Text")}});
+    m_exportPanel->setAvailableTypes({{QStringLiteral("vcf"), abText("vCard")},
+                                      {QStringLiteral("tsv"), abText("Tabulated Text")}});
     m_exportPanel->setRequiredFileType(QStringLiteral("vcf"));
     if (!fileName.isEmpty())
         m_exportPanel->selectFile(fileName);
@@ -635,7 +616,7 @@ std::optional<QByteArray> QABAddressBookController::exportData(const QList<QCKPe
                                          kQCKHomepageWorkProperty};
         return QCKContactExport::separatedText(persons, columns, QStringLiteral("\t")).toUtf8();
     }
-    *reason = Strings::format(abString("Contacts cannot be written as \"%@\"."), type);
+    *reason = Strings::format(abText("Contacts cannot be written as \"%@\"."), type);
     return std::nullopt;
 }
 
@@ -659,8 +640,8 @@ void QABAddressBookController::exportContacts(const QList<QCKPersonPtr> &persons
                                               const QString &path)
 {
     const auto failed = [this, path](const QString &reason) {
-        showMessage(abString("The contacts could not be exported."),
-                    Strings::format(abString("%@ could not be written: %@"), path, reason));
+        showMessage(abText("The contacts could not be exported."),
+                    Strings::format(abText("%@ could not be written: %@"), path, reason));
     };
     if (persons.size() <= LongWorkCards) {
         QString reason;
@@ -672,7 +653,7 @@ void QABAddressBookController::exportContacts(const QList<QCKPersonPtr> &persons
     // A long export: off the main thread behind a progress sheet with Cancel; a cancelled one
     // writes nothing.
     QPointer<QProgressDialog> progress = new QProgressDialog(
-        abString("Exporting contacts..."), abString("Cancel"), 0, 0,
+        abText("Exporting contacts..."), abText("Cancel"), 0, 0,
         m_contactTableView ? m_contactTableView->window() : mainWindow());
     progress->setAttribute(Qt::WA_DeleteOnClose);
     progress->setWindowModality(Qt::WindowModal);

@@ -6,6 +6,7 @@
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookWebViewController.h"
+#include "Platform/StringTables.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -22,11 +23,6 @@ const QString CountryKey = QStringLiteral("DefaultAddressCountryCode");
 const QString SingleFileKey = QStringLiteral("DesktopSingleFile");
 const QString ExportNotesKey = QStringLiteral("ExportNotes");
 const QString AutofillKey = QStringLiteral("Autofill");
-
-QString abString(const char *key)
-{
-    return Strings::localized("ABStrings", QString::fromLatin1(key));
-}
 
 UserDefaults *defaults()
 {
@@ -55,20 +51,20 @@ void QABAddressBookController::buildPrefView()
 
     auto *names = new QVBoxLayout;
     m_prefNamePresentationMatrix =
-        addChoices(m_prefView, names, {abString("First name Last name"), abString("Last name, First name")});
-    form->addRow(abString("Show names as:"), names);
+        addChoices(m_prefView, names, {abText("First name Last name"), abText("Last name, First name")});
+    form->addRow(abText("Show names as:"), names);
 
     m_prefAddressPopupButton = new QComboBox;
     m_prefAddressPopupButton->setObjectName(QStringLiteral("prefAddressPopupButton"));
-    form->addRow(abString("Default address country:"), m_prefAddressPopupButton);
+    form->addRow(abText("Default address country:"), m_prefAddressPopupButton);
 
     auto *files = new QVBoxLayout;
     m_filesMatrix = addChoices(m_prefView, files,
-                               {abString("One vCard file for all contacts"), abString("One vCard file per contact")});
-    form->addRow(abString("Contacts dragged out:"), files);
+                               {abText("One vCard file for all contacts"), abText("One vCard file per contact")});
+    form->addRow(abText("Contacts dragged out:"), files);
 
-    m_exportNotesButton = new QCheckBox(abString("Export notes in vCards"));
-    m_autoFillButton = new QCheckBox(abString("Autofill"));
+    m_exportNotesButton = new QCheckBox(abText("Export notes in vCards"));
+    m_autoFillButton = new QCheckBox(abText("Autofill"));
     form->addRow(QString(), m_exportNotesButton);
     form->addRow(QString(), m_autoFillButton);
 
@@ -80,9 +76,9 @@ void QABAddressBookController::buildPrefView()
 
 void QABAddressBookController::setupPreferences()
 {
-    m_prefIconbarItem = QPKIconbarPrefItem(abString("Contacts"));
-    m_prefIconbarItem.setCategoryName(abString("Contacts"));
-    m_prefIconbarItem.setTitle(abString("Contacts"));
+    m_prefIconbarItem = QPKIconbarPrefItem(abText("Contacts"));
+    m_prefIconbarItem.setCategoryName(abText("Contacts"));
+    m_prefIconbarItem.setTitle(abText("Contacts"));
     m_prefIconbarItem.setImage(QIcon::fromTheme(QStringLiteral("x-office-address-book"),
                                                 QIcon(QStringLiteral(":/QuillAddressBookKit/smallAB.png"))));
     if (!m_prefView)

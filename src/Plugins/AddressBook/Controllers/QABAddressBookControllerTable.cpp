@@ -16,6 +16,7 @@
 #include "Plugins/AddressBook/Views/QABContactTableModel.h"
 #include "Plugins/AddressBook/Views/QABRoleCell.h"
 #include "Widgets/QABMainWindow.h"
+#include "Platform/StringTables.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -35,11 +36,6 @@ namespace {
 QCKPersonPtr storedRecord(const QCKPersonPtr &person)
 {
     return std::dynamic_pointer_cast<QCKPerson>(QCKAddressBook::sharedAddressBook()->recordForUniqueId(person->uniqueId()));
-}
-
-QString abString(const char *key)
-{
-    return Strings::localized("ABStrings", QString::fromLatin1(key));
 }
 
 const QString RoleColumn = QStringLiteral("EnterpriseGroupRole");
@@ -131,7 +127,7 @@ void QABAddressBookController::updateEnterpriseRoleMenuForGroup(const QCKOrganiz
     if (!m_eGroupRoleMenu)
         m_eGroupRoleMenu = std::make_unique<QMenu>();
     m_eGroupRoleMenu->clear();
-    m_eGroupRoleMenu->addAction(abString("None"))->setData(QString());
+    m_eGroupRoleMenu->addAction(abText("None"))->setData(QString());
 
     QStringList labels{kQCKAdministrationRoleLabel, kQCKCompetitorRoleLabel, kQCKCreativeRoleLabel,
                        kQCKEngineeringRoleLabel,    kQCKExecutiveRoleLabel,  kQCKITRoleLabel,
@@ -153,7 +149,7 @@ void QABAddressBookController::updateEnterpriseRoleMenuForGroup(const QCKOrganiz
     for (const QString &label : labels)
         m_eGroupRoleMenu->addAction(QCKLocalizedPropertyOrLabel(label))->setData(label);
     m_eGroupRoleMenu->addSeparator();
-    QAction *custom = m_eGroupRoleMenu->addAction(abString("Custom..."));
+    QAction *custom = m_eGroupRoleMenu->addAction(abText("Custom..."));
     connect(custom, &QAction::triggered, this, [this] { changeContactRole(nullptr); });
 
     if (m_tableModel->hasRoleColumn())
@@ -206,8 +202,8 @@ void QABAddressBookController::contactRoleChosen(const QCKPersonPtr &person, con
     if (!m_enterpriseRolesUnsaved)
         return;
     Alert alert;
-    alert.title = abString("The role cannot be saved.");
-    alert.message = abString("The enterprise groups file could not be written. Your change is kept and saved with the "
+    alert.title = abText("The role cannot be saved.");
+    alert.message = abText("The enterprise groups file could not be written. Your change is kept and saved with the "
                              "next change or at quit.");
     const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
     alert.begin(shell ? shell->mainWindow() : nullptr);
@@ -219,7 +215,7 @@ QDialog *QABAddressBookController::newRolePanel()
         return m_newRolePanel;
     m_newRolePanel = new QDialog;
     m_newRolePanel->setObjectName(QStringLiteral("newRolePanel"));
-    m_newRolePanel->setWindowTitle(abString("Custom..."));
+    m_newRolePanel->setWindowTitle(abText("Custom..."));
     m_newRoleTF = new QLineEdit(m_newRolePanel);
     m_newRoleTF->setObjectName(QStringLiteral("newRoleTF"));
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, m_newRolePanel);
@@ -231,7 +227,7 @@ QDialog *QABAddressBookController::newRolePanel()
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { eGroupRoleCustomizationOK(); });
     connect(buttons, &QDialogButtonBox::rejected, this, [this] { eGroupRoleCustomizationCancel(); });
     auto *layout = new QVBoxLayout(m_newRolePanel);
-    layout->addWidget(new QLabel(abString("Role in Enterprise"), m_newRolePanel));
+    layout->addWidget(new QLabel(abText("Role in Enterprise"), m_newRolePanel));
     layout->addWidget(m_newRoleTF);
     layout->addWidget(buttons);
     return m_newRolePanel;

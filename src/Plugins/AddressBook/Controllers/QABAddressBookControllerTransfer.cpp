@@ -17,6 +17,8 @@
 #include "Platform/UserDefaults.h"
 #include "Plugins/AddressBook/Controllers/ContactTransfer.h"
 #include "Plugins/AddressBook/Controllers/QABSmartGroup.h"
+#include "Plugins/AddressBook/Controllers/ContactModeServices.h"
+#include "Plugins/AddressBook/Controllers/GroupNodeKeys.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -30,24 +32,12 @@ using namespace ContactTransfer;
 
 namespace {
 
-const QString UIDKey = QStringLiteral("UID");
-const QString NameKey = QStringLiteral("Name");
-const QString NumberKey = QStringLiteral("Number");
-const QString ImportGroupUid = QStringLiteral("IMPORT_GROUP");
 const QString VcfSuffix = QStringLiteral(".vcf");
 const QString VcardSuffix = QStringLiteral(".vcard");
 
 bool exportsNotes()
 {
     return UserDefaults::standardUserDefaults()->boolForKey(QStringLiteral("ExportNotes"));
-}
-
-void tellSharingAndIpod()
-{
-    if (auto *ipod = ClassRegistry::find<ContactMirror>(ClassName::QABIpodContactController))
-        ipod->updateContacts();
-    if (auto *server = ClassRegistry::find<SharedNodesServer>(ClassName::QABRDVServer))
-        server->updateSharedNodes();
 }
 
 // Category, smart group and separator nodes, and "Last Import": no address-book group has their id.

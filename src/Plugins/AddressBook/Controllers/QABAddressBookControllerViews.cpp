@@ -19,6 +19,7 @@
 #include "Platform/UserDefaults.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookWebViewController.h"
 #include "Plugins/AddressBook/Views/QABContactTableModel.h"
+#include "Platform/StringTables.h"
 
 #include <QApplication>
 #include <QFont>
@@ -33,11 +34,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString abString(const char *key)
-{
-    return Strings::localized("ABStrings", QString::fromLatin1(key));
-}
 
 struct RowSize
 {
@@ -193,15 +189,15 @@ QWidget *QABAddressBookController::buildTablePane()
     // while the table has the focus.
     QFKMenuItem::setResponder(m_contactTableView, this);
 
-    auto *box = new QGroupBox(abString("Contacts"));
+    auto *box = new QGroupBox(abText("Contacts"));
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(2, 2, 2, 2);
     boxLayout->addWidget(m_contactTableView);
 
-    m_addContactButton = imageButton(QStringLiteral("list-add"), abString("Add Contact"));
+    m_addContactButton = imageButton(QStringLiteral("list-add"), abText("Add Contact"));
     m_addContactButton->setObjectName(QStringLiteral("addContactButton"));
     connect(m_addContactButton, &QToolButton::clicked, this, [this] { addContact(m_addContactButton); });
-    m_removeContactButton = imageButton(QStringLiteral("list-remove"), abString("Remove Contact"));
+    m_removeContactButton = imageButton(QStringLiteral("list-remove"), abText("Remove Contact"));
     m_removeContactButton->setObjectName(QStringLiteral("removeContactButton"));
     connect(m_removeContactButton, &QToolButton::clicked, this, [this] { delete_(m_removeContactButton); });
     connect(m_contactTableView, &QABContactTableView::deleteKeyPressed, this, [this] { deleteItemsForTableView(); });
@@ -215,8 +211,8 @@ QWidget *QABAddressBookController::buildTablePane()
     m_actionsContactButton->setFixedSize(27, 22);
     m_actionsContactButton->setIcon(QIcon::fromTheme(
         QStringLiteral("preferences-system"), m_actionsContactButton->style()->standardIcon(QStyle::SP_FileDialogListView)));
-    m_actionsContactButton->setToolTip(abString("Actions on Contact(s)"));
-    m_actionsContactButton->setAccessibleName(abString("Actions on Contact(s)"));
+    m_actionsContactButton->setToolTip(abText("Actions on Contact(s)"));
+    m_actionsContactButton->setAccessibleName(abText("Actions on Contact(s)"));
     m_actionsContactButton->setPopupMode(QToolButton::InstantPopup);
     m_actionsContactButton->setMenu(m_popContactMenu);
     m_contactTableView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -251,16 +247,16 @@ QWidget *QABAddressBookController::buildLowerPane()
     m_navigBarView->setObjectName(QStringLiteral("navigBarView"));
     m_navigBarView->setImagePosition(QTKNavigationBar::ImageLeft);
     m_navigBarView->addButtonWithTitleWithImageWithTargetWithAction(
-        abString("Tasks"), QABKLabels::icon(QStringLiteral("x-office-calendar")), this,
+        abText("Tasks"), QABKLabels::icon(QStringLiteral("x-office-calendar")), this,
         [this](QObject *sender) { tasksButtonActivated(sender); });
     m_navigBarView->addButtonWithTitleWithImageWithTargetWithAction(
-        abString("Communications"), QABKLabels::icon(QStringLiteral("mail-message")), this,
+        abText("Communications"), QABKLabels::icon(QStringLiteral("mail-message")), this,
         [this](QObject *sender) { comButtonActivated(sender); });
     m_navigBarView->addButtonWithTitleWithImageWithTargetWithAction(
-        abString("Attachments"), QABKLabels::icon(QStringLiteral("mail-attachment")), this,
+        abText("Attachments"), QABKLabels::icon(QStringLiteral("mail-attachment")), this,
         [this](QObject *sender) { filesButtonActivated(sender); });
     m_navigBarView->addButtonWithTitleWithImageWithTargetWithAction(
-        abString("Maps"), QABKLabels::icon(QStringLiteral("find-location")), this,
+        abText("Maps"), QABKLabels::icon(QStringLiteral("find-location")), this,
         [this](QObject *sender) { mapsButtonActivated(sender); });
 
     m_contactTabView = new QStackedWidget;
@@ -371,7 +367,7 @@ void QABAddressBookController::labelChanged()
         item->setCheckable(true);
         m_categoryMenu->addAction(item);
     };
-    addItem(abString("No Category"), QVariant(), QIcon());
+    addItem(abText("No Category"), QVariant(), QIcon());
     if (!categories)
         return;
     for (const QString &key : categories->getContactKeys())

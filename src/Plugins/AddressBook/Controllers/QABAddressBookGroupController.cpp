@@ -20,6 +20,9 @@
 #include "Plugins/AddressBook/Controllers/QABSmartGroup.h"
 #include "Plugins/AddressBook/Controllers/QABSmartTigerGroup.h"
 #include "Plugins/AddressBook/Views/QABGroupOvDelegate.h"
+#include "Platform/StringTables.h"
+#include "Plugins/AddressBook/Controllers/ContactModeServices.h"
+#include "Plugins/AddressBook/Controllers/GroupNodeKeys.h"
 
 #include <QActionGroup>
 #include <QLabel>
@@ -36,18 +39,8 @@ namespace {
 
 const QString FilterKey = QStringLiteral("QABGroupViewFilter");
 const QString DisplayModeKey = QStringLiteral("QABGroupViewDisplayMode");
-const QString NameKey = QStringLiteral("Name");
-const QString NumberKey = QStringLiteral("Number");
-const QString ImageKey = QStringLiteral("Image");
 const QString TooltipKey = QStringLiteral("Tooltip");
-const QString UIDKey = QStringLiteral("UID");
 const QString ControllerName = QStringLiteral("QABAddressBookController");
-const QString ImportUID = QStringLiteral("IMPORT_GROUP");
-
-QString abString(const char *key)
-{
-    return Strings::localized("ABStrings", QString::fromLatin1(key));
-}
 
 // Row icons: the theme's, else the pane's own. Made once; a tree of a thousand groups shares them.
 QIcon rowIcon(const char *themeName, const char *bundled)
@@ -100,11 +93,6 @@ void sortByName(QList<QFKNodePtr> &nodes)
     });
 }
 
-EnterpriseGroups *enterpriseStore()
-{
-    return ClassRegistry::find<EnterpriseGroups>(ClassName::QABEnterpriseGroupController);
-}
-
 int displayMode()
 {
     return int(UserDefaults::standardUserDefaults()->integerForKey(DisplayModeKey));
@@ -139,9 +127,9 @@ QABAddressBookGroupController::~QABAddressBookGroupController()
 void QABAddressBookGroupController::applicationIsStarting()
 {
     m_ABNode = std::make_shared<QFKNode>(
-        nodeDictionary(abString("All contacts"),
+        nodeDictionary(abText("All contacts"),
                        QString::number(QCKAddressBook::sharedAddressBook()->people().size()),
-                       QIcon(QStringLiteral(":/QuillAddressBookKit/smallAB.png")), abString("All contacts")));
+                       QIcon(QStringLiteral(":/QuillAddressBookKit/smallAB.png")), abText("All contacts")));
     m_selectedGroupNode = m_ABNode;
     m_started = true;
     buildNodes();
@@ -218,7 +206,7 @@ void QABAddressBookGroupController::buildNodes()
             for (const QString &key : std::as_const(keys)) {
                 const QString name = categories->nameForKey(key);
                 QVariantMap data = nodeDictionary(name, QVariant(counts.value(key)), categoryIcon(),
-                                                  Strings::format(abString("\"%@\" contacts"), name));
+                                                  Strings::format(abText("\"%@\" contacts"), name));
                 data.insert(UIDKey, key);
                 m_smartGroupsArray.append(std::make_shared<QABSmartGroup>(std::move(data)));
             }
@@ -399,9 +387,9 @@ void QABAddressBookGroupController::makeImportNode()
 {
     if (m_importNode)
         m_ABArray.removeOne(m_importNode);
-    QVariantMap data = nodeDictionary(abString("Last Import"), QStringLiteral("0"),
-                                      rowIcon("document-import", "LastImport"), abString("Last Imported Contacts"));
-    data.insert(UIDKey, ImportUID);
+    QVariantMap data = nodeDictionary(abText("Last Import"), QStringLiteral("0"),
+                                      rowIcon("document-import", "LastImport"), abText("Last Imported Contacts"));
+    data.insert(UIDKey, ImportGroupUid);
     m_importNode = std::make_shared<QFKNode>(std::move(data));
     m_ABArray.insert(qMin(qsizetype(1), m_ABArray.size()), m_importNode);
     m_groupOvDelegate->setGroupArray(m_ABArray);
@@ -505,7 +493,7 @@ void QABAddressBookGroupController::buildPane()
         button->setFixedSize(22, 22);
         button->setIcon(QIcon::fromTheme(QString::fromLatin1(theme),
                                          QIcon(QStringLiteral(":/QuillAddressBookKit/%1.png").arg(QString::fromLatin1(bundled)))));
-        button->setToolTip(abString(tip));
+        button->setToolTip(abText(tip));
         button->setEnabled(false);
         buttons->addSubview(button);
         return button;
@@ -533,7 +521,7 @@ void QABAddressBookGroupController::buildPane()
     m_popGroupMenu = new QMenu(m_groupView);
     m_actionsGroupButton = new QTKPopUpButton(true, buttons);
     m_actionsGroupButton->setFixedSize(27, 20);
-    m_actionsGroupButton->setToolTip(abString("Actions on Group"));
+    m_actionsGroupButton->setToolTip(abText("Actions on Group"));
     m_actionsGroupButton->setIcon(rowIcon("emblem-system", "ActionsMetal"));
     m_actionsGroupButton->setPopUpMenu(m_popGroupMenu);
     buttons->addSubview(m_actionsGroupButton);
@@ -549,7 +537,7 @@ void QABAddressBookGroupController::buildPane()
     boxLayout->setSpacing(1);
     auto *titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(4, 0, 2, 0);
-    auto *title = new QLabel(abString("Groups"), box);
+    auto *title = new QLabel(abText("Groups"), box);
     QFont titleFont = title->font();
     titleFont.setBold(true);
     title->setFont(titleFont);
@@ -557,9 +545,9 @@ void QABAddressBookGroupController::buildPane()
     titleRow->addStretch(1);
     m_filterButton = new QTKPopUpButton(true, box);
     m_filterButton->setFixedSize(16, 16);
-    m_filterButton->setToolTip(abString("Group View Options"));
+    m_filterButton->setToolTip(abText("Group View Options"));
     m_filterButton->setIcon(rowIcon("pan-down-symbolic", "pane_header-down"));
-    m_filterButton->setAccessibleName(abString("Group View Options"));
+    m_filterButton->setAccessibleName(abText("Group View Options"));
     buildViewOptionsMenu();
     titleRow->addWidget(m_filterButton);
     boxLayout->addLayout(titleRow);
@@ -615,7 +603,7 @@ bool QABAddressBookGroupController::eventFilter(QObject *watched, QEvent *event)
 void QABAddressBookGroupController::buildViewOptionsMenu()
 {
     m_popGroupTopRightMenu = new QMenu(m_groupView);
-    m_popGroupTopRightMenu->addAction(abString("Group View Options")); // a pull-down's title, never shown
+    m_popGroupTopRightMenu->addAction(abText("Group View Options")); // a pull-down's title, never shown
     const struct
     {
         const char *title;
@@ -625,7 +613,7 @@ void QABAddressBookGroupController::buildViewOptionsMenu()
                    {"Show Smart Groups", SmartFilter}};
     QList<QAction *> filterItems;
     for (const auto &filter : filters) {
-        QAction *item = m_popGroupTopRightMenu->addAction(abString(filter.title));
+        QAction *item = m_popGroupTopRightMenu->addAction(abText(filter.title));
         item->setCheckable(true);
         item->setData(filter.bit);
         connect(item, &QAction::triggered, this, [this, bit = filter.bit] { modifyGroupViewFilter(bit); });
@@ -635,7 +623,7 @@ void QABAddressBookGroupController::buildViewOptionsMenu()
     const char *modes[] = {"Groups as a Tree", "Flat Groups", "No Groups"};
     QList<QAction *> modeItems;
     for (int mode = 0; mode < 3; ++mode) {
-        QAction *item = m_popGroupTopRightMenu->addAction(abString(modes[mode]));
+        QAction *item = m_popGroupTopRightMenu->addAction(abText(modes[mode]));
         item->setCheckable(true);
         item->setData(mode);
         connect(item, &QAction::triggered, this, [this, mode] { modifyGroupViewMode(mode); });

@@ -22,6 +22,9 @@
 #include "Plugins/AddressBook/Controllers/QABSmartGroup.h"
 #include "Plugins/AddressBook/Controllers/QABSmartTigerGroup.h"
 #include "Plugins/AddressBook/Views/QABGroupOvDelegate.h"
+#include "Platform/StringTables.h"
+#include "Plugins/AddressBook/Controllers/ContactModeServices.h"
+#include "Plugins/AddressBook/Controllers/GroupNodeKeys.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -38,24 +41,6 @@
 
 namespace {
 
-const QString NameKey = QStringLiteral("Name");
-const QString UIDKey = QStringLiteral("UID");
-const QString GroupDragType = QStringLiteral("QABUIDGroup");
-
-QString abString(const char *key)
-{
-    return Strings::localized("ABStrings", QString::fromLatin1(key));
-}
-
-EnterpriseGroups *enterpriseStore()
-{
-    return ClassRegistry::find<EnterpriseGroups>(ClassName::QABEnterpriseGroupController);
-}
-
-CategoryService *categories()
-{
-    return ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
-}
 
 void tellSharing()
 {
@@ -74,7 +59,7 @@ QABAddressBookController *contacts()
     return QABAddressBookController::sharedInstance();
 }
 
-int displayMode()
+int shownDisplayMode()
 {
     return int(UserDefaults::standardUserDefaults()->integerForKey(QStringLiteral("QABGroupViewDisplayMode")));
 }
@@ -140,7 +125,7 @@ void QABAddressBookGroupController::setAddButtonState(AddButtonState state)
     m_addGroupButton->setProperty("imageName", QString::fromLatin1(look.image));
     m_addGroupButton->setIcon(buttonIcon(look.theme, look.bundled));
     if (look.tip)
-        m_addGroupButton->setToolTip(abString(look.tip));
+        m_addGroupButton->setToolTip(abText(look.tip));
     m_addGroupButton->setEnabled(state != AddButtonState::Disabled);
 }
 
@@ -172,7 +157,7 @@ void QABAddressBookGroupController::buildGroupMenus()
 {
     const auto add = [this](QMenu *menu, const char *title, const char *action) {
         QFKMenuItem *item =
-            QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(abString(title), action, this, QString(), menu);
+            QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(abText(title), action, this, QString(), menu);
         menu->addAction(item);
         return item;
     };
@@ -181,10 +166,10 @@ void QABAddressBookGroupController::buildGroupMenus()
     add(m_popGroupMenu, "New Smart Group...", "addSmartGroup");
     add(m_popGroupMenu, "New Enterprise Group...", "addEnterpriseGroup");
     m_popGroupMenu->addSeparator();
-    m_categoryMenu = new QMenu(abString("Category"), m_popGroupMenu);
+    m_categoryMenu = new QMenu(abText("Category"), m_popGroupMenu);
     QFKMenuItem *category = add(m_popGroupMenu, "Category", "markGroupWithLabelActivated");
     category->setMenu(m_categoryMenu);
-    m_sendMailToGroupMenu = new QMenu(abString("Send Mail"), m_popGroupMenu);
+    m_sendMailToGroupMenu = new QMenu(abText("Send Mail"), m_popGroupMenu);
     QFKMenuItem *mail = add(m_popGroupMenu, "Send Mail", "sendMailToGroup");
     mail->setMenu(m_sendMailToGroupMenu);
     add(m_popGroupMenu, "Edit Group...", "editGroup");                   // 7
@@ -231,7 +216,7 @@ void QABAddressBookGroupController::rebuildCategoryMenu()
         entry->setCheckable(true);
         m_categoryMenu->addAction(entry);
     };
-    item(abString("No Category"), QIcon(QStringLiteral(":/AddressBook/None.png")), QVariant());
+    item(abText("No Category"), QIcon(QStringLiteral(":/AddressBook/None.png")), QVariant());
     CategoryService *service = categories();
     if (service) {
         for (const QString &key : service->getGroupKeys())
@@ -262,9 +247,9 @@ void QABAddressBookGroupController::menuNeedsUpdate(QMenu *menu)
         titles[1] = "Delete Enterprise Group";
         titles[2] = "Export Enterprise Group";
     }
-    items.at(7)->setText(abString(titles[0]));
-    items.at(9)->setText(abString(titles[1]));
-    items.at(11)->setText(abString(titles[2]));
+    items.at(7)->setText(abText(titles[0]));
+    items.at(9)->setText(abText(titles[1]));
+    items.at(11)->setText(abText(titles[2]));
 }
 
 bool QABAddressBookGroupController::validateMenuItem(QFKMenuItem *item)
@@ -309,7 +294,7 @@ bool QABAddressBookGroupController::validateMenuItem(QFKMenuItem *item)
         return true;
     }
     if (action == "modifyGroupViewMode") {
-        item->setChecked(item->data().toInt() == displayMode());
+        item->setChecked(item->data().toInt() == shownDisplayMode());
         return true;
     }
     return true;
@@ -320,7 +305,7 @@ bool QABAddressBookGroupController::validateMenuItem(QFKMenuItem *item)
 QABGroupNamePanel *QABAddressBookGroupController::groupPanel()
 {
     if (!m_groupPanel) {
-        m_groupPanel = new QABGroupNamePanel(QStringLiteral("groupPanel"), abString("New Group"));
+        m_groupPanel = new QABGroupNamePanel(QStringLiteral("groupPanel"), abText("New Group"));
         connect(m_groupPanel->okButton, &QPushButton::clicked, this, [this] { groupPanelOKActivated(); });
         connect(m_groupPanel->cancelButton, &QPushButton::clicked, this, [this] { groupPanelCancelActivated(); });
     }
@@ -330,7 +315,7 @@ QABGroupNamePanel *QABAddressBookGroupController::groupPanel()
 QABGroupNamePanel *QABAddressBookGroupController::renameGroupPanel()
 {
     if (!m_renameGroupPanel) {
-        m_renameGroupPanel = new QABGroupNamePanel(QStringLiteral("renameGroupPanel"), abString("Rename Group"));
+        m_renameGroupPanel = new QABGroupNamePanel(QStringLiteral("renameGroupPanel"), abText("Rename Group"));
         connect(m_renameGroupPanel->okButton, &QPushButton::clicked, this, [this] { renameGroupPanelOKActivated(); });
         connect(m_renameGroupPanel->cancelButton, &QPushButton::clicked, this,
                 [this] { renameGroupPanelCancelActivated(); });
@@ -354,9 +339,9 @@ void QABAddressBookGroupController::setupGroupPanel()
     panel->nameTextField->clear();
     const QCKGroupPtr group = groupForNode(m_selectedGroupNode);
     if (!group || m_selectedGroupNode == m_ABNode)
-        panel->titleField->setText(abString("The new group will be included into Address Book.\nPlease, give a name to the new group."));
+        panel->titleField->setText(abText("The new group will be included into Address Book.\nPlease, give a name to the new group."));
     else
-        panel->titleField->setText(Strings::format(abString("The new group will be included into \"%@\" group.\nPlease give a name to the new group."),
+        panel->titleField->setText(Strings::format(abText("The new group will be included into \"%@\" group.\nPlease give a name to the new group."),
                                                    group->valueForProperty(kABGroupNameProperty).toString()));
     panel->fillCategories();
     panel->okButton->setEnabled(false);
@@ -392,7 +377,7 @@ void QABAddressBookGroupController::setupRenameGroupPanel()
     QABGroupNamePanel *panel = renameGroupPanel();
     const QCKGroupPtr group = groupForNode(m_selectedGroupNode);
     const QString name = group ? group->valueForProperty(kABGroupNameProperty).toString() : QString();
-    panel->titleField->setText(Strings::format(abString("Rename the Group \"%@\""), name));
+    panel->titleField->setText(Strings::format(abText("Rename the Group \"%@\""), name));
     panel->nameTextField->setText(name);
     panel->fillCategories();
     CategoryService *service = categories();
@@ -582,9 +567,9 @@ void QABAddressBookGroupController::removeGroup(QObject *)
     }
     Alert alert;
     if (node == m_importNode) {
-        alert.title = abString("Are you sure you want to remove \"Last Import\" group?");
-        alert.defaultButton = abString("Remove Group");
-        alert.alternateButton = abString("Don't Remove Group");
+        alert.title = abText("Are you sure you want to remove \"Last Import\" group?");
+        alert.defaultButton = abText("Remove Group");
+        alert.alternateButton = abText("Don't Remove Group");
         m_currentSheet = alert.begin(sheetWindow(), [this](int code) { sheetRemoveLastImportGroup(code); });
         return;
     }
@@ -594,21 +579,21 @@ void QABAddressBookGroupController::removeGroup(QObject *)
     const bool enterprise = isEnterpriseNode(node);
     const int children = node->numberOfChildren();
     if (children > 0) {
-        alert.title = Strings::format(abString(enterprise ? "Are you sure you want to delete the enterprise group \"%@\" and its %d subgroup(s)?"
+        alert.title = Strings::format(abText(enterprise ? "Are you sure you want to delete the enterprise group \"%@\" and its %d subgroup(s)?"
                                                           : "Are you sure you want to delete the group \"%@\" and its %d subgroup(s)?"),
                                       name, children);
-        alert.message = Strings::format(abString("There are subgroups inside group \"%@\".\nYou can delete the group and all its subgroups, "
+        alert.message = Strings::format(abText("There are subgroups inside group \"%@\".\nYou can delete the group and all its subgroups, "
                                                  "or only delete the group \"%@\". In this case, subgroups will be moved to the parent group."),
                                         name, name);
-        alert.defaultButton = abString("Keep Subgroups");
-        alert.alternateButton = abString("Cancel");
-        alert.otherButton = abString("Delete All");
+        alert.defaultButton = abText("Keep Subgroups");
+        alert.alternateButton = abText("Cancel");
+        alert.otherButton = abText("Delete All");
     } else {
-        alert.title = Strings::format(abString(enterprise ? "Are you sure you want to delete the enterprise group \"%@\"?"
+        alert.title = Strings::format(abText(enterprise ? "Are you sure you want to delete the enterprise group \"%@\"?"
                                                           : "Are you sure you want to delete the group \"%@\"?"),
                                       name);
-        alert.defaultButton = abString("Delete Group");
-        alert.alternateButton = abString("Don't Delete Group");
+        alert.defaultButton = abText("Delete Group");
+        alert.alternateButton = abText("Don't Delete Group");
     }
     m_currentSheet = alert.begin(sheetWindow(), [this, node](int code) { sheetRemoveGroup(code, node); });
 }
@@ -747,7 +732,7 @@ bool QABAddressBookGroupController::outlineViewWriteItemsToPasteboard(const QLis
 Qt::DropAction QABAddressBookGroupController::validateGroupDrop(const QFKNodePtr &item, int index) const
 {
     const QFKNodePtr dragged = m_draggedItemNode;
-    if (displayMode() == 1 || !dragged)
+    if (shownDisplayMode() == 1 || !dragged)
         return Qt::IgnoreAction;
     if (!item) // between root rows: the outline's data source judges those
         return Qt::MoveAction;

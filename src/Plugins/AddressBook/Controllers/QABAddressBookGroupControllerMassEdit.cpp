@@ -14,6 +14,7 @@
 #include "Plugins/AddressBook/Controllers/AddressBookGroup.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookWebViewController.h"
+#include "Platform/StringTables.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,11 +24,6 @@
 #include <QStringListModel>
 
 namespace {
-
-QString abString(const char *key)
-{
-    return Strings::localized("ABStrings", QString::fromLatin1(key));
-}
 
 void fillLabels(QComboBox *popUp, const QStringList &labels)
 {
@@ -132,7 +128,7 @@ void QABAddressBookGroupController::startEditManyContacts(const QList<QCKPersonP
     QFont font = category->font();
     font.setPointSize(12);
     category->setFont(font);
-    category->addItem(QIcon(QStringLiteral(":/AddressBook/None.png")), abString("No Category"));
+    category->addItem(QIcon(QStringLiteral(":/AddressBook/None.png")), abText("No Category"));
     if (auto *service = ClassRegistry::find<CategoryService>(ClassName::QABLabelController)) {
         for (const QString &key : service->getContactKeys())
             category->addItem(QIcon(QPixmap::fromImage(service->imageForKey(key))), service->nameForKey(key), key);

@@ -4,6 +4,7 @@
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Log.h"
 #include "Platform/Strings.h"
+#include "Platform/StringTables.h"
 
 #include <QIcon>
 #include <QResizeEvent>
@@ -31,11 +32,6 @@ private:
     std::function<void()> m_place;
 };
 
-QString abString(const char *key)
-{
-    return Strings::localized("ABStrings", QString::fromLatin1(key));
-}
-
 } // namespace
 
 QABAddressBookWebViewController::QABAddressBookWebViewController(QObject *parent)
@@ -58,11 +54,11 @@ QABAddressBookWebViewController::QABAddressBookWebViewController(QObject *parent
     m_modeNavigBar->setObjectName(QStringLiteral("modeNavigBar"));
     m_modeNavigBar->setImagePosition(QTKNavigationBar::ImageLeft);
     m_modeNavigBar->addButtonWithTitleWithImageWithTargetWithAction(
-        abString("Overview"),
+        abText("Overview"),
         QIcon::fromTheme(QStringLiteral("x-office-address-book"), QIcon(QStringLiteral(":/AddressBook/OverviewEnterpriseGroup.png"))),
         this, [this](QObject *sender) { overviewActivated(sender); });
     m_modeNavigBar->addButtonWithTitleWithImageWithTargetWithAction(
-        abString("Details"),
+        abText("Details"),
         QIcon::fromTheme(QStringLiteral("view-list-details"), QIcon(QStringLiteral(":/AddressBook/DetailsEnterpriseGroup.png"))),
         this, [this](QObject *sender) { detailsActivated(sender); });
     overviewActivated(nullptr);

@@ -20,6 +20,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+#include "Platform/StringTables.h"
 
 #include <QColor>
 #include <QFileInfo>
@@ -38,11 +39,6 @@ const QString AttachmentPath = QStringLiteral("ATTACHMENT_PATH");
 const QString Marker = QStringLiteral("<!--NB-->");
 constexpr int ImageSize = 16;
 
-QString ab(const char *key)
-{
-    return Strings::localized("ABStrings", QString::fromUtf8(key));
-}
-
 QString userFormat(const char *key, const char *fallback)
 {
     const QString format = UserDefaults::standardUserDefaults()->stringForKey(QString::fromLatin1(key));
@@ -56,7 +52,7 @@ QString dateFormat()
 
 QFKNodePtr sectionNode(const char *title)
 {
-    return std::make_shared<QFKNode>(QVariantMap{{Description, ab(title)}});
+    return std::make_shared<QFKNode>(QVariantMap{{Description, abText(title)}});
 }
 
 const QFKNode *nodeAt(const QModelIndex &index)
@@ -96,7 +92,7 @@ void QABContactLocalKeyNoteController::makeDelegate()
     m_summaryOutlineView->setMouseTracking(true);
     m_summaryOutlineView->installEventFilter(this);
     m_summaryOutlineView->viewport()->installEventFilter(this);
-    m_summaryOutlineView->setAccessibleName(ab("Summary"));
+    m_summaryOutlineView->setAccessibleName(abText("Summary"));
     connect(m_summaryOutlineView, &QAbstractItemView::clicked, this, &QABContactLocalKeyNoteController::clicked);
 }
 
@@ -128,7 +124,7 @@ void QABContactLocalKeyNoteController::reloadSpotLightView()
 // The link row's text is written by the outline from the section's state.
 void QABContactLocalKeyNoteController::appendLinkRow(const QFKNodePtr &section)
 {
-    section->appendChild(std::make_shared<QFKNode>(QVariantMap{{Description, Strings::format(ab("%d more..."), 0)}}));
+    section->appendChild(std::make_shared<QFKNode>(QVariantMap{{Description, Strings::format(abText("%d more..."), 0)}}));
 }
 
 void QABContactLocalKeyNoteController::fillTasks()
@@ -263,7 +259,7 @@ void QABContactLocalKeyNoteController::openEntry(const QFKNode *node)
     if (opened)
         return;
     Alert alert;
-    alert.title = ab("The item cannot be opened.");
+    alert.title = abText("The item cannot be opened.");
     alert.message = opened.error();
     alert.begin(contactWindow());
 }

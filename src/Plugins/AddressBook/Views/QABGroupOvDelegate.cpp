@@ -20,31 +20,17 @@
 #include "Plugins/AddressBook/Controllers/QABSmartGroup.h"
 #include "Plugins/AddressBook/Controllers/QABSmartTigerGroup.h"
 #include "Plugins/AddressBook/Views/QABCategoryIconCache.h"
+#include "Plugins/AddressBook/Controllers/ContactModeServices.h"
+#include "Plugins/AddressBook/Controllers/GroupNodeKeys.h"
 
 #include <QFileInfo>
 #include <QUrl>
 
 namespace {
 
-const QString UIDKey = QStringLiteral("UID");
-const QString NameKey = QStringLiteral("Name");
-const QString NumberKey = QStringLiteral("Number");
-const QString ImageKey = QStringLiteral("Image");
 const QString ControllerKey = QStringLiteral("Controller");
-const QString ImportUID = QStringLiteral("IMPORT_GROUP");
 const QString SeparatorUID = QStringLiteral("<?$Separator$?>");
-const QString GroupDragType = QStringLiteral("QABUIDGroup");
 constexpr int IconSize = 16;
-
-CategoryService *categories()
-{
-    return ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
-}
-
-EnterpriseGroups *enterpriseStore()
-{
-    return ClassRegistry::find<EnterpriseGroups>(ClassName::QABEnterpriseGroupController);
-}
 
 // The image of a row and the name the icon cache knows it by: images are shared, so one image
 // object keeps its key.
@@ -149,7 +135,7 @@ QFont QABGroupOvDelegate::outlineViewFontForItem(void *) const
 bool QABGroupOvDelegate::isEnterpriseNode(const QFKNode &node) const
 {
     const QString uid = node.nodeData().value(UIDKey).toString();
-    if (uid.isEmpty() || uid == ImportUID || dynamic_cast<const QABSmartGroup *>(&node))
+    if (uid.isEmpty() || uid == ImportGroupUid || dynamic_cast<const QABSmartGroup *>(&node))
         return false;
     EnterpriseGroups *store = enterpriseStore();
     return store && store->containsGroupUID(uid);
@@ -259,7 +245,7 @@ void QABGroupOvDelegate::outlineViewSelectionDidChange()
     bool addGroup = true, removeGroup = true, addContact = true;
     if (selected && row == 0) {
         removeGroup = false;
-    } else if (selected && importedGroupFlag && uid == ImportUID) {
+    } else if (selected && importedGroupFlag && uid == ImportGroupUid) {
         addGroup = addContact = false;
     } else if (query && query->isRemovable()) {
         addGroup = addContact = false;
@@ -289,7 +275,7 @@ void QABGroupOvDelegate::doubleClick(const QFKNode *node)
     if (!node)
         return;
     const QString uid = node->nodeData().value(UIDKey).toString();
-    if (uid.isEmpty() || uid == ImportUID)
+    if (uid.isEmpty() || uid == ImportGroupUid)
         return;
     m_controller->editGroup(nullptr);
 }

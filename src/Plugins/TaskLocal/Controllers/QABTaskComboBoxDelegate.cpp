@@ -13,6 +13,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+#include "Platform/StringTables.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -39,16 +40,6 @@ const QString QABTaskComboBoxDelegate::TemplateResource = QStringLiteral(":/Task
 const QString QABTaskComboBoxDelegate::MaxNumberKey = QStringLiteral("TasksTitlesMaxNumber");
 
 namespace {
-
-QString cw7(const char *key)
-{
-    return Strings::localized("CW7Strings", QString::fromUtf8(key));
-}
-
-QString tasksText(const char *key)
-{
-    return Strings::localized("TasksStrings", QString::fromUtf8(key));
-}
 
 QStringList strings(const QVariantList &list)
 {
@@ -299,8 +290,8 @@ void QABTaskComboBoxDelegate::applicationIsTerminating()
 void QABTaskComboBoxDelegate::setupPreferences()
 {
     m_prefIconbarItem = QPKIconbarPrefItem(QStringLiteral("TaskTitlesId"));
-    m_prefIconbarItem.setCategoryName(cw7("Tasks"));
-    m_prefIconbarItem.setTitle(cw7("Task Titles"));
+    m_prefIconbarItem.setCategoryName(cw7Text("Tasks"));
+    m_prefIconbarItem.setTitle(cw7Text("Task Titles"));
     m_prefIconbarItem.setImage(QIcon::fromTheme(QStringLiteral("view-list-text"),
                                                 QIcon(QStringLiteral(":/TaskTitles/TaskTitles.png"))));
     if (m_prefView)
@@ -319,14 +310,14 @@ void QABTaskComboBoxDelegate::setupPreferences()
     m_titleTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_titleTableView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_titleTableView->setShowGrid(true);
-    m_titleTableView->setAccessibleName(cw7("Task Titles"));
+    m_titleTableView->setAccessibleName(cw7Text("Task Titles"));
     layout->addWidget(m_titleTableView, 1);
 
     auto *bar = new QHBoxLayout;
-    m_addTitleButton = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), cw7("&Add"), m_prefView);
-    m_remTitleButton = new QPushButton(QIcon::fromTheme(QStringLiteral("list-remove")), cw7("&Remove"), m_prefView);
-    m_addTitleButton->setToolTip(cw7("Add a title"));
-    m_remTitleButton->setToolTip(cw7("Remove the selected titles"));
+    m_addTitleButton = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), cw7Text("&Add"), m_prefView);
+    m_remTitleButton = new QPushButton(QIcon::fromTheme(QStringLiteral("list-remove")), cw7Text("&Remove"), m_prefView);
+    m_addTitleButton->setToolTip(cw7Text("Add a title"));
+    m_remTitleButton->setToolTip(cw7Text("Remove the selected titles"));
     m_nbOfElementsTextField = new QLabel(m_prefView);
     m_nbOfElementsTextField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bar->addWidget(m_addTitleButton);
@@ -377,9 +368,9 @@ void QABTaskComboBoxDelegate::savePreferences()
     // Told once per run; the titles stay in memory and are written again at each save and at quit.
     m_toldWriteFailure = true;
     Alert alert;
-    alert.title = cw7("Your task titles cannot be saved.");
+    alert.title = cw7Text("Your task titles cannot be saved.");
     alert.message = Strings::format(
-        cw7("%@ cannot be written. Your titles are kept and saved again at your next change and when you quit."),
+        cw7Text("%@ cannot be written. Your titles are kept and saved again at your next change and when you quit."),
         Paths::dataFile(TitlesFileName));
     alert.begin(m_prefView ? m_prefView->window() : nullptr);
 }

@@ -3,6 +3,7 @@
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Plugins/TaskLocal/Controllers/TaskContactListModel.h"
 #include "Platform/Strings.h"
+#include "Platform/StringTables.h"
 
 #include <QDrag>
 #include <QDragMoveEvent>
@@ -26,11 +27,6 @@ const QString QABTaskContactsPanel::CollapsedImage = QStringLiteral("Collapsed")
 const QString QABTaskContactsPanel::ExpandedImage = QStringLiteral("Expanded");
 
 namespace {
-
-QString text(const char *key)
-{
-    return Strings::localized("TasksStrings", QString::fromUtf8(key));
-}
 
 QList<QCKPersonPtr> everyone()
 {
@@ -104,8 +100,8 @@ QABTaskContactsPanel::QABTaskContactsPanel(QWidget *parent) : QObject(parent), m
     m_contactsButton->setAutoRaise(true);
     m_contactsButton->setCheckable(false);
     m_contactsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_contactsButton->setText(text("Contacts"));
-    m_contactsButton->setAccessibleName(text("Contacts"));
+    m_contactsButton->setText(tasksText("Contacts"));
+    m_contactsButton->setAccessibleName(tasksText("Contacts"));
     m_contactsButton->setFocusPolicy(Qt::StrongFocus);
     connect(m_contactsButton, &QToolButton::clicked, this, &QABTaskContactsPanel::resizeContactsPanelActivated);
     row->addWidget(m_contactsButton);
@@ -150,23 +146,23 @@ void QABTaskContactsPanel::buildBox(QWidget *parent)
 
     auto *left = new QVBoxLayout;
     m_searchField = new QLineEdit(m_contactsBox);
-    m_searchField->setPlaceholderText(text("Search"));
+    m_searchField->setPlaceholderText(tasksText("Search"));
     m_searchField->setClearButtonEnabled(true);
-    m_searchField->setAccessibleName(text("Search contacts"));
+    m_searchField->setAccessibleName(tasksText("Search contacts"));
     connect(m_searchField, &QLineEdit::textChanged, this, &QABTaskContactsPanel::searchInPanelActivated);
     m_allModel = new TaskContactListModel(&m_lists.available(), this);
     m_allView = makeTable(m_contactsBox, m_allModel);
     m_allView->setObjectName(QStringLiteral("taskAllContactsTableView"));
-    m_allView->setAccessibleName(text("All contacts"));
+    m_allView->setAccessibleName(tasksText("All contacts"));
     connect(m_allView, &QAbstractItemView::doubleClicked, this, &QABTaskContactsPanel::panelAddContactActivated);
     left->addWidget(m_searchField);
     left->addWidget(m_allView, 1);
 
     auto *middle = new QVBoxLayout;
-    m_addButton = new QPushButton(QIcon::fromTheme(QStringLiteral("go-next")), text("Add"), m_contactsBox);
-    m_removeButton = new QPushButton(QIcon::fromTheme(QStringLiteral("go-previous")), text("Remove"), m_contactsBox);
-    m_addButton->setToolTip(text("Link the selected contacts to the task"));
-    m_removeButton->setToolTip(text("Unlink the selected contacts from the task"));
+    m_addButton = new QPushButton(QIcon::fromTheme(QStringLiteral("go-next")), tasksText("Add"), m_contactsBox);
+    m_removeButton = new QPushButton(QIcon::fromTheme(QStringLiteral("go-previous")), tasksText("Remove"), m_contactsBox);
+    m_addButton->setToolTip(tasksText("Link the selected contacts to the task"));
+    m_removeButton->setToolTip(tasksText("Unlink the selected contacts from the task"));
     m_addButton->setAutoDefault(false);
     m_removeButton->setAutoDefault(false);
     connect(m_addButton, &QPushButton::clicked, this, &QABTaskContactsPanel::panelAddContactActivated);
@@ -180,9 +176,9 @@ void QABTaskContactsPanel::buildBox(QWidget *parent)
     m_linkedModel = new TaskContactListModel(&m_lists.linked(), this);
     m_linkedView = makeTable(m_contactsBox, m_linkedModel);
     m_linkedView->setObjectName(QStringLiteral("taskContactTableView"));
-    m_linkedView->setAccessibleName(text("Linked contacts"));
+    m_linkedView->setAccessibleName(tasksText("Linked contacts"));
     connect(m_linkedView, &QAbstractItemView::doubleClicked, this, &QABTaskContactsPanel::panelRemoveContactActivated);
-    right->addWidget(new QLabel(text("Linked contacts:"), m_contactsBox));
+    right->addWidget(new QLabel(tasksText("Linked contacts:"), m_contactsBox));
     right->addWidget(m_linkedView, 1);
 
     grid->addLayout(left, 1);
@@ -319,7 +315,7 @@ void QABTaskContactsPanel::resizeContactsPanelActivated()
         m_buttonImage = ExpandedImage;
     }
     m_contactsButton->setArrowType(collapsing ? Qt::RightArrow : Qt::DownArrow);
-    m_contactsButton->setToolTip(collapsing ? text("Show the contacts") : text("Hide the contacts"));
+    m_contactsButton->setToolTip(collapsing ? tasksText("Show the contacts") : tasksText("Hide the contacts"));
 
     // The window keeps its top edge and changes its height by the box's.
     if (window != m_contactsBox) {

@@ -22,6 +22,8 @@
 #include "Plugins/TaskLocal/Views/QABMainTaskView.h"
 #include "QuillVCalKit/Classes/QVKCalendarReminderManager.h"
 #include "QuillVCalKit/Classes/QVKTodoPageCache.h"
+#include "Plugins/TaskLocal/TaskLocalServices.h"
+#include "Platform/StringTables.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -45,16 +47,6 @@ namespace {
 const QString SplitPositionKey = QStringLiteral("2.1_TaskHorizSplitViewPosition");
 constexpr int LeftPaneWidth = 227;
 constexpr int MainPagesX = 236; // where the main pages start
-
-QString tasksString(const char *key)
-{
-    return Strings::localized("TasksStrings", QLatin1String(key));
-}
-
-UserDefaults *defaults()
-{
-    return UserDefaults::standardUserDefaults();
-}
 
 } // namespace
 
@@ -292,8 +284,8 @@ void QABTaskController::setupPreferences()
 {
     ensurePane();
     prefIconbarItem = QPKIconbarPrefItem(QStringLiteral("TasksId"));
-    prefIconbarItem.setCategoryName(tasksString("Tasks"));
-    prefIconbarItem.setTitle(tasksString("Tasks"));
+    prefIconbarItem.setCategoryName(tasksText("Tasks"));
+    prefIconbarItem.setTitle(tasksText("Tasks"));
     prefIconbarItem.setImage(QIcon::fromTheme(QStringLiteral("view-task"), QIcon(QStringLiteral(":/TaskLocal/Tasks.png"))));
 }
 
@@ -339,11 +331,11 @@ void QABTaskController::calendarCheck()
     const QString name = p.taskPrefCalendarTextField->text();
     QString warning;
     if (name.isEmpty())
-        warning = tasksString("Please, enter a calendar name.");
+        warning = tasksText("Please, enter a calendar name.");
     else if (name.contains(u'/') || name.startsWith(u'.') || name.contains(QChar(0)))
-        warning = tasksString("A calendar name cannot hold \"/\" nor begin with \".\".");
+        warning = tasksText("A calendar name cannot hold \"/\" nor begin with \".\".");
     else if (QFileInfo::exists(Paths::calendarsFolder() + u'/' + name + QStringLiteral(".ics")))
-        warning = tasksString("This calendar already exists, if you use it your data will be erased after each copy of tasks.");
+        warning = tasksText("This calendar already exists, if you use it your data will be erased after each copy of tasks.");
 
     p.taskPrefCalendarAddToICalButton->setEnabled(warning.isEmpty());
     p.taskPrefCalendarWarningTextField->setText(warning);
@@ -403,7 +395,7 @@ void QABTaskController::prefTaskSyncAddToICalActivated(QObject *)
     if (const Status copied = QABTaskLocalModel::sharedInstance()->copyTaskToICal(); !copied) {
         Log::line(QStringLiteral("QABTaskController: the tasks could not be copied to the calendar: %@"), copied.error());
         Alert alert;
-        alert.title = tasksString("The tasks could not be copied to the calendar.");
+        alert.title = tasksText("The tasks could not be copied to the calendar.");
         alert.message = copied.error();
         alert.begin(m_prefView ? m_prefView->window() : nullptr);
     } else if (const Status opened = Desktop::openDocument(QABTaskLocalModel::calendarCopyPath()); !opened) {
@@ -484,7 +476,7 @@ void QABTaskController::defaultsActivated(QObject *)
     p.taskPrefSyncButton->setChecked(false);
     {
         const QSignalBlocker quiet(p.taskPrefCalendarTextField);
-        p.taskPrefCalendarTextField->setText(tasksString("Cardwell Tasks"));
+        p.taskPrefCalendarTextField->setText(tasksText("Cardwell Tasks"));
     }
     p.taskPrefCalendarWarningTextField->clear();
     p.taskPrefCalendarWarningView->clear();

@@ -15,6 +15,8 @@
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "Widgets/QABMainWindow.h"
+#include "Plugins/TaskLocal/TaskLocalServices.h"
+#include "Platform/StringTables.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,34 +44,14 @@ CW_REGISTER_SHARED_CLASS(QABTaskEditionController, TaskEditionSheet);
 
 namespace {
 
-QString tasks(const char *key)
-{
-    return Strings::localized("TasksStrings", QString::fromUtf8(key));
-}
-
 QString cw7(const QString &key)
 {
     return Strings::localized("CW7Strings", key);
 }
 
-UserDefaults *defaults()
-{
-    return UserDefaults::standardUserDefaults();
-}
-
-CategoryService *categories()
-{
-    return ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
-}
-
 TaskTitleList *titleList()
 {
     return ClassRegistry::find<TaskTitleList>(ClassName::QABTaskComboBoxDelegate);
-}
-
-QIcon bundledIcon(const char *theme, const char *bundled)
-{
-    return QIcon::fromTheme(QLatin1String(theme), QIcon(QStringLiteral(":/TaskLocal/%1.png").arg(QLatin1String(bundled))));
 }
 
 // The sheet's window: Escape and the close button cancel through the controller.
@@ -111,7 +93,7 @@ void QABTaskEditionController::buildPanel()
 {
     m_taskPanel = new SheetDialog([this] { panelCancelActivated(); });
     m_taskPanel->setObjectName(QStringLiteral("TaskEdition"));
-    m_taskPanel->setWindowTitle(tasks("New Task"));
+    m_taskPanel->setWindowTitle(tasksText("New Task"));
     auto *layout = new QVBoxLayout(m_taskPanel);
 
     auto *headingRow = new QHBoxLayout;
@@ -129,10 +111,10 @@ void QABTaskEditionController::buildPanel()
     m_taskTabView = new QTabWidget(m_taskPanel);
     // The files tab stands before the last one, where it is put back after a delegate that
     // had none.
-    m_taskTabView->addTab(buildTaskTab(), tasks("Task"));
+    m_taskTabView->addTab(buildTaskTab(), tasksText("Task"));
     m_fileTab = buildFileTab();
-    m_taskTabView->addTab(m_fileTab, tasks("Files"));
-    m_taskTabView->addTab(buildReminderTab(), tasks("Reminder"));
+    m_taskTabView->addTab(m_fileTab, tasksText("Files"));
+    m_taskTabView->addTab(buildReminderTab(), tasksText("Reminder"));
     layout->addWidget(m_taskTabView, 1);
 
     m_contacts = new QABTaskContactsPanel(m_taskPanel);
@@ -141,8 +123,8 @@ void QABTaskEditionController::buildPanel()
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_cancelButton = new QPushButton(tasks("Cancel"), m_taskPanel);
-    m_saveButton = new QPushButton(QIcon::fromTheme(QStringLiteral("document-save")), tasks("Save"), m_taskPanel);
+    m_cancelButton = new QPushButton(tasksText("Cancel"), m_taskPanel);
+    m_saveButton = new QPushButton(QIcon::fromTheme(QStringLiteral("document-save")), tasksText("Save"), m_taskPanel);
     m_cancelButton->setAutoDefault(false);
     m_saveButton->setDefault(true);
     connect(m_cancelButton, &QPushButton::clicked, this, &QABTaskEditionController::panelCancelActivated);
@@ -184,14 +166,14 @@ QWidget *QABTaskEditionController::buildTaskTab()
         if (!m_fields->isLoading())
             m_fields->values().title = value;
     });
-    form->addRow(tasks("Title:"), m_title);
+    form->addRow(tasksText("Title:"), m_title);
     m_fields->addDateRows(form);
 
     m_url = new QLineEdit(page);
     m_url->setPlaceholderText(QStringLiteral("https://www.example.org"));
     m_urlButton = new QToolButton(page);
     m_urlButton->setIcon(QIcon::fromTheme(QStringLiteral("applications-internet")));
-    m_urlButton->setText(tasks("Visit"));
+    m_urlButton->setText(tasksText("Visit"));
     m_urlButton->setToolTip(Strings::localized("QABKStrings", QStringLiteral("Visit the web page")));
     m_urlButton->setAccessibleName(m_urlButton->toolTip());
     m_urlButton->setFocusPolicy(Qt::StrongFocus);
@@ -203,15 +185,15 @@ QWidget *QABTaskEditionController::buildTaskTab()
     auto *urlRow = new QHBoxLayout;
     urlRow->addWidget(m_urlButton);
     urlRow->addWidget(m_url, 1);
-    form->addRow(tasks("Web page:"), urlRow);
+    form->addRow(tasksText("Web page:"), urlRow);
     form->addRow(QString(), m_fields->completed());
 
     m_category = new QComboBox(page);
-    m_category->setAccessibleName(tasks("Category"));
-    form->addRow(tasks("Category:"), m_category);
+    m_category->setAccessibleName(tasksText("Category"));
+    form->addRow(tasksText("Category:"), m_category);
 
     m_fields->description()->setMinimumHeight(70);
-    form->addRow(tasks("Description:"), m_fields->description());
+    form->addRow(tasksText("Description:"), m_fields->description());
     return page;
 }
 
@@ -240,7 +222,7 @@ QWidget *QABTaskEditionController::buildFileTab()
     m_fileOutline->setDropIndicatorShown(true);
     m_fileOutline->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_fileOutline->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_fileOutline->setAccessibleName(tasks("Attached files"));
+    m_fileOutline->setAccessibleName(tasksText("Attached files"));
     if (m_attachments)
         m_fileOutline->setModel(m_attachments->outlineModel());
     layout->addWidget(m_fileOutline, 1);
@@ -248,13 +230,13 @@ QWidget *QABTaskEditionController::buildFileTab()
     auto *buttons = new QHBoxLayout;
     m_addFile = new QToolButton(page);
     m_addFile->setIcon(QIcon::fromTheme(QStringLiteral("list-add"), QIcon(QStringLiteral(":/TaskLocal/AddMetal.png"))));
-    m_addFile->setToolTip(tasks("Attach files"));
+    m_addFile->setToolTip(tasksText("Attach files"));
     m_addFile->setAccessibleName(m_addFile->toolTip());
     m_addFile->setFocusPolicy(Qt::StrongFocus);
     m_removeFile = new QToolButton(page);
     m_removeFile->setIcon(
         QIcon::fromTheme(QStringLiteral("list-remove"), QIcon(QStringLiteral(":/TaskLocal/RemoveMetal.png"))));
-    m_removeFile->setToolTip(tasks("Remove the selected files"));
+    m_removeFile->setToolTip(tasksText("Remove the selected files"));
     m_removeFile->setAccessibleName(m_removeFile->toolTip());
     m_removeFile->setFocusPolicy(Qt::StrongFocus);
     connect(m_addFile, &QToolButton::clicked, this, &QABTaskEditionController::addFileButtonActivated);
@@ -268,7 +250,7 @@ QWidget *QABTaskEditionController::buildFileTab()
         m_fileOutline->setEnabled(false);
         m_addFile->setEnabled(false);
         m_removeFile->setEnabled(false);
-        layout->addWidget(new QLabel(tasks("File attachments are not available."), page));
+        layout->addWidget(new QLabel(tasksText("File attachments are not available."), page));
     }
     return page;
 }
@@ -284,10 +266,10 @@ void QABTaskEditionController::buildWarningPanel()
     m_warningTitle->setFont(bold);
     m_warningDescription = new QLabel(m_warningPanel);
     m_warningDescription->setWordWrap(true);
-    m_warningSwitch = new QCheckBox(tasks("Do not show this message again"), m_warningPanel);
+    m_warningSwitch = new QCheckBox(tasksText("Do not show this message again"), m_warningPanel);
     auto *buttons = new QHBoxLayout;
-    auto *back = new QPushButton(tasks("Back"), m_warningPanel);
-    auto *proceed = new QPushButton(tasks("Continue"), m_warningPanel);
+    auto *back = new QPushButton(tasksText("Back"), m_warningPanel);
+    auto *proceed = new QPushButton(tasksText("Continue"), m_warningPanel);
     back->setAutoDefault(false);
     proceed->setDefault(true);
     connect(back, &QPushButton::clicked, this, &QABTaskEditionController::warningBackActivated);
@@ -305,7 +287,7 @@ void QABTaskEditionController::buildWarningPanel()
 void QABTaskEditionController::fillCategories()
 {
     m_category->clear();
-    m_category->addItem(bundledIcon("edit-clear", "None"), tasks("No Category"), QString());
+    m_category->addItem(bundledIcon("edit-clear", "None"), tasksText("No Category"), QString());
     if (CategoryService *service = categories()) {
         // Each item carries its key: two categories may share a name.
         for (const QString &key : service->getTaskKeys())
@@ -316,8 +298,8 @@ void QABTaskEditionController::fillCategories()
 
 void QABTaskEditionController::setupTaskPanel(TaskSaving *delegate)
 {
-    m_heading->setText(tasks("New Task"));
-    m_taskPanel->setWindowTitle(tasks("New Task"));
+    m_heading->setText(tasksText("New Task"));
+    m_taskPanel->setWindowTitle(tasksText("New Task"));
     m_isEditing = false;
     m_tmpTodo.reset();
     m_urlEdited = false;
@@ -327,7 +309,7 @@ void QABTaskEditionController::setupTaskPanel(TaskSaving *delegate)
     m_category->setEnabled(local);
     const int fileTab = m_taskTabView->indexOf(m_fileTab);
     if (local && fileTab < 0)
-        m_taskTabView->insertTab(m_taskTabView->count() - 1, m_fileTab, tasks("Files"));
+        m_taskTabView->insertTab(m_taskTabView->count() - 1, m_fileTab, tasksText("Files"));
     else if (!local && fileTab >= 0)
         m_taskTabView->removeTab(fileTab);
     m_taskTabView->setCurrentIndex(0);
@@ -394,8 +376,8 @@ void QABTaskEditionController::editTaskWithDelegateAndTask(TaskSaving *delegate,
         return;
     m_delegate = delegate;
     setupTaskPanel(delegate);
-    m_heading->setText(tasks("Edit Task"));
-    m_taskPanel->setWindowTitle(tasks("Edit Task"));
+    m_heading->setText(tasksText("Edit Task"));
+    m_taskPanel->setWindowTitle(tasksText("Edit Task"));
     m_isEditing = true;
     m_tmpTodo = task;
 
@@ -473,8 +455,8 @@ void QABTaskEditionController::addFileButtonActivated()
 {
     if (!m_attachments)
         return;
-    auto *panel = new QFileDialog(m_taskPanel, tasks("Task File Attachment"), QDir::homePath());
-    panel->setToolTip(tasks("Open the files your want to attach to this task"));
+    auto *panel = new QFileDialog(m_taskPanel, tasksText("Task File Attachment"), QDir::homePath());
+    panel->setToolTip(tasksText("Open the files your want to attach to this task"));
     // Files and folders alike, several at once.
     panel->setFileMode(QFileDialog::ExistingFiles);
     panel->setOption(QFileDialog::DontUseNativeDialog);
@@ -509,11 +491,11 @@ void QABTaskEditionController::removeFileButtonActivated()
 void QABTaskEditionController::panelValidActivated()
 {
     finishFields();
-    m_warningTitle->setText(tasks("Some dates are missing !"));
+    m_warningTitle->setText(tasksText("Some dates are missing !"));
     m_warningPanel->setWindowTitle(m_warningTitle->text());
     QString message;
     if (m_fields->start()->text().trimmed().isEmpty())
-        message += tasks("The start date field is empty. Start date will be set to the current date.\n");
+        message += tasksText("The start date field is empty. Start date will be set to the current date.\n");
     if (message.isEmpty() || m_warningSwitch->isChecked()) {
         warningContinueActivated();
         return;

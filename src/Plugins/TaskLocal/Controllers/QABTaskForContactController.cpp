@@ -29,6 +29,8 @@
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+#include "Plugins/TaskLocal/TaskLocalServices.h"
+#include "Platform/StringTables.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,47 +59,7 @@ const char SizesKey[] = "1.1_TaskForContactTableViewColumnsSize";
 const char HighlightedColumnKey[] = "TaskForContactTableViewHighlightedColumn";
 const char OrderKey[] = "TaskForContactTableViewOrder";
 constexpr int PriorityWidth = 90;
-constexpr int WarningWidth = 20;
-
-UserDefaults *defaults()
-{
-    return UserDefaults::standardUserDefaults();
-}
-
-QString tasksString(const char *key)
-{
-    return Strings::localized("TasksStrings", QLatin1String(key));
-}
-
-QString abString(const char *key)
-{
-    return Strings::localized("ABStrings", QLatin1String(key));
-}
-
-TaskWindows *taskWindows()
-{
-    return ClassRegistry::find<TaskWindows>(ClassName::QABTaskWindowController);
-}
-
-CategoryService *categories()
-{
-    return ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
-}
-
-QIcon bundledIcon(const QString &name)
-{
-    return QIcon(QStringLiteral(":/TaskLocal/%1.png").arg(name));
-}
-
-QString currentWarningProperty()
-{
-    return TaskSortOrder::warningDateKey(defaults()->integerForKey(QStringLiteral("WarningDateRef")) != 0);
-}
-
-QString uidOf(const QVKCalendarTodoPtr &task)
-{
-    return task->objectForKey(kQVKUIDProperty).toString();
-}
+constexpr int WarningColumnWidth = 20;
 
 } // namespace
 
@@ -126,12 +88,12 @@ QABTaskForContactController::~QABTaskForContactController()
 // menu.
 void QABTaskForContactController::buildMenus()
 {
-    m_popTaskMenu = new QMenu(tasksString("Actions"));
+    m_popTaskMenu = new QMenu(tasksText("Actions"));
     m_popTaskMenu->setObjectName(QStringLiteral("popTaskMenu"));
     m_popTaskMenu->addAction(QString()); // the pull-down button's own title item, never shown
     const auto add = [this](const char *title, const char *action, const QString &icon = {}) {
         QFKMenuItem *item =
-            QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(tasksString(title), action, this, QString(), m_popTaskMenu);
+            QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(tasksText(title), action, this, QString(), m_popTaskMenu);
         if (!icon.isEmpty())
             item->setIcon(QIcon::fromTheme(icon));
         m_popTaskMenu->addAction(item);
@@ -141,7 +103,7 @@ void QABTaskForContactController::buildMenus()
     add("Complete", "completeTask", QStringLiteral("task-complete"));
     add("Remove Task", "delete", QStringLiteral("list-remove"));
     m_popTaskMenu->addSeparator();
-    m_categoryTaskMenu = new QMenu(tasksString("Category"), m_popTaskMenu);
+    m_categoryTaskMenu = new QMenu(tasksText("Category"), m_popTaskMenu);
     m_categoryTaskMenu->setObjectName(QStringLiteral("categoryTaskMenu"));
     m_popTaskMenu->addMenu(m_categoryTaskMenu);
     m_popTaskMenu->addSeparator();
@@ -169,7 +131,7 @@ void QABTaskForContactController::menuNeedsUpdate(QMenu *menu)
     menu->clear();
     // "No Category" has no target: the responder chain brings it here from the table.
     QFKMenuItem *none = QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(
-        tasksString("No Category"), "markTaskWithLabelActivated", nullptr, QString(), menu);
+        tasksText("No Category"), "markTaskWithLabelActivated", nullptr, QString(), menu);
     none->setIcon(bundledIcon(QStringLiteral("None")));
     menu->addAction(none);
     CategoryService *service = categories();
@@ -184,7 +146,7 @@ void QABTaskForContactController::menuNeedsUpdate(QMenu *menu)
     }
     menu->addSeparator();
     QObject *labels = ClassRegistry::sharedInstance(QLatin1String(ClassName::QABLabelController));
-    menu->addAction(QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(tasksString("Edit Categories..."),
+    menu->addAction(QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(tasksText("Edit Categories..."),
                                                                           "createNewCategory", labels, QString(), menu));
 }
 
@@ -217,15 +179,15 @@ QWidget *QABTaskForContactController::displayView()
         button->setAccessibleName(toolTip);
         return button;
     };
-    m_addTaskButton = imageButton(abString("Add Task"), "addTaskButton");
+    m_addTaskButton = imageButton(abText("Add Task"), "addTaskButton");
     connect(m_addTaskButton, &QToolButton::clicked, this, [this] { addTask(m_addTaskButton); });
-    m_removeTaskButton = imageButton(abString("Remove Task"), "removeTaskButton");
+    m_removeTaskButton = imageButton(abText("Remove Task"), "removeTaskButton");
     connect(m_removeTaskButton, &QToolButton::clicked, this, [this] { removeTask(m_removeTaskButton); });
     m_actionTaskButton = new QTKPopUpButton(true, bar);
     m_actionTaskButton->setObjectName(QStringLiteral("actionTaskButton"));
     m_actionTaskButton->setFixedSize(27, 18);
-    m_actionTaskButton->setToolTip(tasksString("Actions on Tasks(s)"));
-    m_actionTaskButton->setAccessibleName(tasksString("Actions on Tasks(s)"));
+    m_actionTaskButton->setToolTip(tasksText("Actions on Tasks(s)"));
+    m_actionTaskButton->setAccessibleName(tasksText("Actions on Tasks(s)"));
     m_actionTaskButton->setPopUpMenu(m_popTaskMenu);
     barLayout->addWidget(m_addTaskButton);
     barLayout->addWidget(m_removeTaskButton);
@@ -335,7 +297,7 @@ void QABTaskForContactController::setupTaskTableView()
     const QString warning = TaskSortOrder::identifier(Column::Warning);
     if (!layout->identifiers.contains(warning)) {
         layout->identifiers.append(warning);
-        layout->widths.append(WarningWidth);
+        layout->widths.append(WarningColumnWidth);
     }
     m_taskTableView->setColumnLayout(layout->identifiers, layout->widths);
     if (!layout->highlighted.isEmpty()) {
@@ -665,14 +627,14 @@ void QABTaskForContactController::markTasksWithLabel(const QList<int> &rows, QAc
             continue;
         if (service) {
             if (key.isEmpty())
-                service->removeLink(uidOf(task));
+                service->removeLink(taskUid(task));
             else
-                service->addLinkForKey(key, uidOf(task));
+                service->addLinkForKey(key, taskUid(task));
         }
         if (TaskWindows *windows = taskWindows())
             windows->reloadTaskLabel(task);
         NotificationCenter::defaultCenter()->postNotification(QLatin1String(QABTaskHasChangedNotification), this,
-                                                              {{QLatin1String(QABTaskHasChangedUIDKey), uidOf(task)}});
+                                                              {{QLatin1String(QABTaskHasChangedUIDKey), taskUid(task)}});
     }
     if (m_taskTableModel)
         m_taskTableModel->reload();
@@ -688,7 +650,7 @@ bool QABTaskForContactController::validateMenuItem(QFKMenuItem *item)
     QString key;
     if (selected.size() == 1) {
         CategoryService *service = categories();
-        key = service ? service->linkForKey(uidOf(selected.first())) : QString();
+        key = service ? service->linkForKey(taskUid(selected.first())) : QString();
     }
     // The rules know the commands by their selector names.
     const QByteArray action = item->action().endsWith(':') ? item->action() : item->action() + ':';
@@ -796,8 +758,8 @@ void QABTaskForContactController::export_(QObject *)
 {
     if (!m_taskTableView || selectedObjects().isEmpty())
         return;
-    auto *dialog = new QFileDialog(m_taskTableView->window(), tasksString("Export"),
-                                   QDir::home().filePath(tasksString("Tasks") + QStringLiteral(".ics")),
+    auto *dialog = new QFileDialog(m_taskTableView->window(), tasksText("Export"),
+                                   QDir::home().filePath(tasksText("Tasks") + QStringLiteral(".ics")),
                                    QStringLiteral("iCalendar (*.ics)"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("ics"));
@@ -806,7 +768,7 @@ void QABTaskForContactController::export_(QObject *)
         if (const Status written = exportTasksToFile(path); !written) {
             Log::line(QStringLiteral("QABTaskForContactController: %@"), written.error());
             Alert alert;
-            alert.title = tasksString("The tasks cannot be exported.");
+            alert.title = tasksText("The tasks cannot be exported.");
             alert.message = written.error();
             alert.begin(m_taskTableView ? m_taskTableView->window() : nullptr);
         }

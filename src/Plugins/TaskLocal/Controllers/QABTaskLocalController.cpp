@@ -28,6 +28,8 @@
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarReminderManager.h"
 #include "QuillVCalKit/Classes/QVKTodoPageCache.h"
+#include "Plugins/TaskLocal/TaskLocalServices.h"
+#include "Platform/StringTables.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -58,21 +60,6 @@ namespace {
 const QString DayFormat = QStringLiteral("yyyyMMdd");
 constexpr double LowerPageWidth = 280;
 
-QString tasksString(const char *key)
-{
-    return Strings::localized("TasksStrings", QLatin1String(key));
-}
-
-UserDefaults *defaults()
-{
-    return UserDefaults::standardUserDefaults();
-}
-
-CategoryService *categories()
-{
-    return ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
-}
-
 MainWindowController *shell()
 {
     return ClassRegistry::find<MainWindowController>(ClassName::QABController);
@@ -82,11 +69,6 @@ MainWindowController *shell()
 QIcon themedIcon(const QString &themeName, const QString &bundled)
 {
     return QIcon::fromTheme(themeName, QIcon(QStringLiteral(":/TaskLocal/%1.png").arg(bundled)));
-}
-
-QIcon bundledIcon(const QString &name)
-{
-    return QIcon(QStringLiteral(":/TaskLocal/%1.png").arg(name));
 }
 
 QString withoutMnemonic(QString title)
@@ -185,7 +167,7 @@ void QABTaskLocalController::setupInterface()
     m_taskFilterTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_taskFilterTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_taskFilterTableView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_taskFilterTableView->setAccessibleName(tasksString("Filter"));
+    m_taskFilterTableView->setAccessibleName(tasksText("Filter"));
     QFont small = m_taskFilterTableView->font();
     small.setPointSize(11);
     m_taskFilterTableView->setFont(small);
@@ -195,7 +177,7 @@ void QABTaskLocalController::setupInterface()
     });
     connect(m_taskFilterTableView, &QAbstractItemView::doubleClicked, this,
             &QABTaskLocalController::critereDoubleActionActivated);
-    left->addWidget(new QABPluginView(tasksString("Filter"), m_taskFilterTableView), 1);
+    left->addWidget(new QABPluginView(tasksText("Filter"), m_taskFilterTableView), 1);
 
     // Right pane: the middle split beside the page of the selected tasks.
     m_taskWebViewController = std::make_unique<QABTaskWebViewController>(this);
@@ -270,14 +252,14 @@ QWidget *QABTaskLocalController::buildUpperPane()
         button->setAccessibleName(toolTip);
         return button;
     };
-    m_addTaskButton = imageButton(tasksString("Add Task"));
+    m_addTaskButton = imageButton(tasksText("Add Task"));
     m_addTaskButton->setObjectName(QStringLiteral("addTaskButton"));
     connect(m_addTaskButton, &QToolButton::clicked, this, [this] {
         // The button stays inert while it looks disabled.
         if (!m_addImage.contains(QLatin1String("Disabled")))
             addTaskButtonActivated(m_addTaskButton);
     });
-    m_removeTaskButton = imageButton(tasksString("Remove Task"));
+    m_removeTaskButton = imageButton(tasksText("Remove Task"));
     m_removeTaskButton->setObjectName(QStringLiteral("removeTaskButton"));
     setButtonLook(m_addTaskButton, &m_addImage, QStringLiteral("AddDisabled"));
     setButtonLook(m_removeTaskButton, &m_removeImage, QStringLiteral("RemoveDisabled"));
@@ -285,8 +267,8 @@ QWidget *QABTaskLocalController::buildUpperPane()
     m_actionsTaskButton = new QTKPopUpButton(true, hbox);
     m_actionsTaskButton->setObjectName(QStringLiteral("actionsTaskButton"));
     m_actionsTaskButton->setFixedSize(27, 20);
-    m_actionsTaskButton->setToolTip(tasksString("Actions on Tasks(s)"));
-    m_actionsTaskButton->setAccessibleName(tasksString("Actions on Tasks(s)"));
+    m_actionsTaskButton->setToolTip(tasksText("Actions on Tasks(s)"));
+    m_actionsTaskButton->setAccessibleName(tasksText("Actions on Tasks(s)"));
     m_actionsTaskButton->setImages(themedIcon(QStringLiteral("system-run"), QStringLiteral("ActionsMetal")),
                                    bundledIcon(QStringLiteral("ActionsDown")));
     m_searchFoundTextField = new QLabel(hbox);
@@ -316,9 +298,9 @@ QWidget *QABTaskLocalController::buildLowerPane()
     m_taskTabView->setObjectName(QStringLiteral("taskTabView"));
     QWidget *attachments = m_attachmentController ? m_attachmentController->filesAttachmentView() : nullptr;
     m_taskTabView->addWidget(attachments ? attachments : new QWidget);
-    m_taskTabView->widget(0)->setAccessibleName(tasksString("Attachments"));
+    m_taskTabView->widget(0)->setAccessibleName(tasksText("Attachments"));
     auto *notification = new QFrame;
-    notification->setAccessibleName(tasksString("Notification"));
+    notification->setAccessibleName(tasksText("Notification"));
     m_taskTabView->addWidget(notification);
     borderLayout->addWidget(m_taskTabView);
     layout->addWidget(border);
@@ -326,9 +308,9 @@ QWidget *QABTaskLocalController::buildLowerPane()
     // The lower pages stay on the attachments: the bar is kept but not placed.
     m_navigBarView = new QTKNavigationBar(m_taskMiddleView);
     m_navigBarView->hide();
-    m_navigBarView->addButtonWithTitleWithImageWithTargetWithAction(tasksString("File Attachments"), QIcon(), this,
+    m_navigBarView->addButtonWithTitleWithImageWithTargetWithAction(tasksText("File Attachments"), QIcon(), this,
                                                                     [this](QObject *sender) { attachmentButtonActivated(sender); });
-    m_navigBarView->addButtonWithTitleWithImageWithTargetWithAction(tasksString("Communication"), QIcon(), this,
+    m_navigBarView->addButtonWithTitleWithImageWithTargetWithAction(tasksText("Communication"), QIcon(), this,
                                                                     [this](QObject *sender) { comButtonActivated(sender); });
     m_navigBarView->highlightButtonAtIndex(0);
     return m_taskMiddleView;
@@ -409,12 +391,12 @@ void QABTaskLocalController::loadTaskLocalMenus()
     // category menu inside.
     if (m_popTaskMenu)
         return;
-    m_popTaskMenu = new QMenu(tasksString("Actions"));
+    m_popTaskMenu = new QMenu(tasksText("Actions"));
     m_popTaskMenu->setObjectName(QStringLiteral("popTaskMenu"));
     m_popTaskMenu->addAction(QString()); // the pull-down button's own title item, never shown
     const auto add = [this](const char *title, const char *action, const char *icon, QKeySequence::StandardKey key) {
         QFKMenuItem *item =
-            QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(tasksString(title), action, this, QString(), m_popTaskMenu);
+            QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(tasksText(title), action, this, QString(), m_popTaskMenu);
         if (icon)
             item->setIcon(QIcon::fromTheme(QLatin1String(icon)));
         // Shown only: the table answers the keys itself.
@@ -427,7 +409,7 @@ void QABTaskLocalController::loadTaskLocalMenus()
     add("Edit Task", "edit", "document-edit", QKeySequence::UnknownKey);
     add("Open in Separate Window", "openInSeparateWindow", "window-new", QKeySequence::UnknownKey);
     add("Complete", "completeTask", "task-complete", QKeySequence::UnknownKey);
-    m_categoryTaskMenu = new QMenu(tasksString("Category"), m_popTaskMenu);
+    m_categoryTaskMenu = new QMenu(tasksText("Category"), m_popTaskMenu);
     m_categoryTaskMenu->setObjectName(QStringLiteral("categoryTaskMenu"));
     m_popTaskMenu->addMenu(m_categoryTaskMenu);
     m_popTaskMenu->addSeparator();
@@ -572,7 +554,7 @@ void QABTaskLocalController::labelChanged()
         return;
     m_categoryTaskMenu->clear();
     m_categoryTaskMenu->addAction(QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(
-        tasksString("No Category"), "markTaskWithLabelActivated", this, QString(), m_categoryTaskMenu));
+        tasksText("No Category"), "markTaskWithLabelActivated", this, QString(), m_categoryTaskMenu));
     m_categoryTaskMenu->actions().constLast()->setIcon(bundledIcon(QStringLiteral("None")));
     if (CategoryService *service = categories()) {
         for (const QString &key : service->getTaskKeys()) {
@@ -586,7 +568,7 @@ void QABTaskLocalController::labelChanged()
     m_categoryTaskMenu->addSeparator();
     QObject *labels = ClassRegistry::sharedInstance(QLatin1String(ClassName::QABLabelController));
     m_categoryTaskMenu->addAction(QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(
-        tasksString("Edit Categories..."), "createNewCategory:", labels, QString(), m_categoryTaskMenu));
+        tasksText("Edit Categories..."), "createNewCategory:", labels, QString(), m_categoryTaskMenu));
 }
 
 // Double clicks.
@@ -732,9 +714,9 @@ QDate QABTaskLocalController::currentCalendarDate() const
 void QABTaskLocalController::tickPeriodMenu(const QString &mode)
 {
     // The "Task" menu of the main window's menu bar, when the menus are there.
-    const QString taskTitle = tasksString("Task");
-    const QStringList titles{tasksString("All Tasks"), tasksString("Tasks per month"), tasksString("Tasks per week"),
-                             tasksString("Tasks per day")};
+    const QString taskTitle = tasksText("Task");
+    const QStringList titles{tasksText("All Tasks"), tasksText("Tasks per month"), tasksText("Tasks per week"),
+                             tasksText("Tasks per day")};
     const int ticked = TaskListRules::periodIndexOfMode(mode);
     for (QWidget *top : QApplication::topLevelWidgets()) {
         auto *window = qobject_cast<QMainWindow *>(top);
@@ -811,13 +793,13 @@ void QABTaskLocalController::reloadCriteriaTable()
         row.count = criterion.count;
         switch (criterion.kind) {
         case TaskCriterion::Kind::AllTasks:
-            row.name = tasksString("All Tasks");
+            row.name = tasksText("All Tasks");
             break;
         case TaskCriterion::Kind::Uncompleted:
-            row.name = tasksString("Uncompleted Tasks");
+            row.name = tasksText("Uncompleted Tasks");
             break;
         case TaskCriterion::Kind::Completed:
-            row.name = tasksString("Completed Tasks");
+            row.name = tasksText("Completed Tasks");
             break;
         case TaskCriterion::Kind::Separator:
             row.kind = QABTaskFilterRow::Kind::Separator;
@@ -867,7 +849,7 @@ int QABTaskLocalController::selectedCriteriaRow() const
 
 QString QABTaskLocalController::searchTextFieldPlaceHolderString()
 {
-    return tasksString("Search Tasks");
+    return tasksText("Search Tasks");
 }
 
 QString QABTaskLocalController::lastResearch()

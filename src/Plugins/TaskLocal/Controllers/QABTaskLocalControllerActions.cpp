@@ -38,6 +38,8 @@
 #include "QuillVCalKit/Classes/QVKCalendarTodoManagerObserver.h"
 #include "QuillVCalKit/Classes/QVKExportExtensions.h"
 #include "QuillVCalKit/Classes/QVKTodoDisplayPage.h"
+#include "Plugins/TaskLocal/TaskLocalServices.h"
+#include "Platform/StringTables.h"
 
 #include <QAction>
 #include <QApplication>
@@ -59,21 +61,6 @@ using Column = TaskSortOrder::Column;
 namespace {
 
 const QString ForeignDragTypes[] = {QStringLiteral("QABIPODUIDTask"), QStringLiteral("QABRDVUIDTask")};
-
-QString tasksString(const char *key)
-{
-    return Strings::localized("TasksStrings", QLatin1String(key));
-}
-
-TaskWindows *taskWindows()
-{
-    return ClassRegistry::find<TaskWindows>(ClassName::QABTaskWindowController);
-}
-
-QString uidOf(const QVKCalendarTodoPtr &task)
-{
-    return task->objectForKey(kQVKUIDProperty).toString();
-}
 
 QString primaryEmail(const QCKPersonPtr &person)
 {
@@ -133,11 +120,11 @@ void QABTaskLocalController::removeTasks(const QList<QVKCalendarTodoPtr> &tasks)
         return;
     Alert alert;
     alert.title = present.size() == 1
-                      ? tasksString("Do you really want to delete this task?")
-                      : Strings::format(tasksString("Do you really want to delete these %d tasks?"), int(present.size()));
-    alert.message = tasksString("Deleted tasks cannot be restored.");
-    alert.defaultButton = tasksString("Delete");
-    alert.alternateButton = tasksString("Cancel");
+                      ? tasksText("Do you really want to delete this task?")
+                      : Strings::format(tasksText("Do you really want to delete these %d tasks?"), int(present.size()));
+    alert.message = tasksText("Deleted tasks cannot be restored.");
+    alert.defaultButton = tasksText("Delete");
+    alert.alternateButton = tasksText("Cancel");
     // Over the task list, or over the window the request came from (the contacts mode's tasks).
     QWidget *window = m_taskTableView->isVisible() ? m_taskTableView->window() : QApplication::activeWindow();
     m_removalSheet = alert.begin(window, [this, present](int code) {
@@ -216,7 +203,7 @@ void QABTaskLocalController::markTaskWithLabelActivated(QObject *sender)
         return;
     QStringList uids;
     for (const QVKCalendarTodoPtr &task : tasks)
-        uids.append(uidOf(task));
+        uids.append(taskUid(task));
     if (auto *service = ClassRegistry::find<CategoryService>(ClassName::QABLabelController)) {
         const QString key = item->data().toString();
         if (key.isEmpty())
@@ -322,7 +309,7 @@ void QABTaskLocalController::addCopiesOfTasks(const QList<QVKCalendarTodoPtr> &t
             continue;
         const QVKCalendarTodoPtr copy = QVKCalendarTodo::initWithTodo(*task);
         for (const QVKCalendarReminderPtr &reminder : copy->reminders())
-            reminder->setReferenceUID(uidOf(copy));
+            reminder->setReferenceUID(taskUid(copy));
         store->addTodo(copy);
         QVKReminderArming::armReminders({copy});
     }
@@ -333,10 +320,10 @@ void QABTaskLocalController::addCopiesOfTasks(const QList<QVKCalendarTodoPtr> &t
 void QABTaskLocalController::export_(QObject *)
 {
     m_selectedTasks = selectedObjects();
-    const QString calendar = tasksString("iCal") + QStringLiteral(" (*.ics)");
-    const QString text = tasksString("Tabulated Text") + QStringLiteral(" (*.tsv)");
-    auto *dialog = new QFileDialog(m_taskTableView->window(), tasksString("Export"),
-                                   QDir::home().filePath(tasksString("Tasks") + QStringLiteral(".ics")));
+    const QString calendar = tasksText("iCal") + QStringLiteral(" (*.ics)");
+    const QString text = tasksText("Tabulated Text") + QStringLiteral(" (*.tsv)");
+    auto *dialog = new QFileDialog(m_taskTableView->window(), tasksText("Export"),
+                                   QDir::home().filePath(tasksText("Tasks") + QStringLiteral(".ics")));
     dialog->setNameFilters({calendar, text});
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("ics"));
@@ -349,7 +336,7 @@ void QABTaskLocalController::export_(QObject *)
         const ExportKind kind = dialog->selectedNameFilter() == text ? ExportKind::TabSeparated : ExportKind::Calendar;
         if (const Status written = exportTasksToFile(path, kind, tasks); !written) {
             Alert alert;
-            alert.title = tasksString("The tasks cannot be exported.");
+            alert.title = tasksText("The tasks cannot be exported.");
             alert.message = written.error();
             alert.begin(m_taskTableView->window());
         }
@@ -415,16 +402,16 @@ void QABTaskLocalController::sendTodoNotificationForTask(const QVKCalendarTodoPt
         return;
 
     auto email = std::make_shared<QCMKEmail>();
-    (void)email->setValueForProperty(tasksString("Cardwell Task Notification"), kQCMKEmailTitleProperty);
+    (void)email->setValueForProperty(tasksText("Cardwell Task Notification"), kQCMKEmailTitleProperty);
     (void)email->setValueForProperty(qint64(4), kQCMKEmailTextFormatProperty);
     if (const QString sender = primaryEmail(book->me()); !sender.isEmpty())
         (void)email->setValueForProperty(sender, kQCMKEmailSenderProperty);
     const QString summary = task->objectForKey(kQVKSummaryProperty).toString();
     const QString note = task->objectForKey(kQVKDescriptionProperty).toString();
     (void)email->setValueForProperty(
-        Strings::format(tasksString("Cardwell informs you that you have to do: %@\n\nDescription: %@"),
-                        {summary.isEmpty() ? tasksString("No Title") : summary,
-                         note.isEmpty() ? tasksString("No description") : note}),
+        Strings::format(tasksText("Cardwell informs you that you have to do: %@\n\nDescription: %@"),
+                        {summary.isEmpty() ? tasksText("No Title") : summary,
+                         note.isEmpty() ? tasksText("No description") : note}),
         kQCMKEmailTextBodyProperty);
     // A fresh folder per mail: the mail program may still read the file of the previous one.
     if (const Expected<QString> folder = freshPrivateFolder(QStringLiteral("QVKCalendarTodo-XXXXXX")); folder) {

@@ -18,27 +18,10 @@
 #include "Plugins/TaskLocal/Controllers/TaskSaveRules.h"
 #include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "Plugins/TaskLocal/TaskLocalServices.h"
+#include "Platform/StringTables.h"
 
 #include <QItemSelectionModel>
-
-namespace {
-
-UserDefaults *defaults()
-{
-    return UserDefaults::standardUserDefaults();
-}
-
-QString tasksString(const char *key)
-{
-    return Strings::localized("TasksStrings", QLatin1String(key));
-}
-
-TaskWindows *taskWindows()
-{
-    return ClassRegistry::find<TaskWindows>(ClassName::QABTaskWindowController);
-}
-
-} // namespace
 
 void QABTaskLocalController::saveCreatedTask(const QVKCalendarTodoPtr &task)
 {
@@ -207,11 +190,11 @@ void QABTaskLocalController::checkSmtp(const QList<QVKCalendarTodoPtr> &tasks)
                                          defaults()->stringForKey(QStringLiteral("ReminderSMTP"))))
         return;
     Alert alert;
-    alert.title = tasksString("No SMTP server !");
-    alert.message = tasksString("You have not defined a SMTP server in Reminders Preferences.\n"
+    alert.title = tasksText("No SMTP server !");
+    alert.message = tasksText("You have not defined a SMTP server in Reminders Preferences.\n"
                                 "If you want to send an email as reminder, please define an SMTP server.");
-    alert.defaultButton = tasksString("OK");
-    alert.otherButton = tasksString("Open Preferences...");
+    alert.defaultButton = tasksText("OK");
+    alert.otherButton = tasksText("Open Preferences...");
     alert.begin(nullptr, [](int code) {
         if (code != Alert::OtherReturn)
             return;

@@ -25,6 +25,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 #include "QuillVCalKit/Classes/QVKTodoDisplayPage.h"
+#include "Plugins/TaskLocal/TaskLocalServices.h"
 
 #include <QHash>
 #include <QHeaderView>
@@ -34,16 +35,6 @@
 using Column = TaskSortOrder::Column;
 
 namespace {
-
-UserDefaults *defaults()
-{
-    return UserDefaults::standardUserDefaults();
-}
-
-TaskWindows *taskWindows()
-{
-    return ClassRegistry::find<TaskWindows>(ClassName::QABTaskWindowController);
-}
 
 QString warningKey()
 {

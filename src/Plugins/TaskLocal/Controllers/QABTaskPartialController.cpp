@@ -18,6 +18,7 @@
 #include "Plugins/TaskLocal/Models/TaskTableLayout.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
+#include "Plugins/TaskLocal/TaskLocalServices.h"
 
 #include <QHash>
 #include <QItemSelectionModel>
@@ -25,12 +26,6 @@
 using Column = TaskSortOrder::Column;
 
 namespace {
-
-QString currentWarningProperty()
-{
-    return TaskSortOrder::warningDateKey(
-        UserDefaults::standardUserDefaults()->integerForKey(QStringLiteral("WarningDateRef")) != 0);
-}
 
 // The shared task cells, read-only, with the contact count and the category name shortened to
 // the width of their column in the caller's table.

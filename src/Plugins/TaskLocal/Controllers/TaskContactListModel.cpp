@@ -3,6 +3,7 @@
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "QuillFoundationKit/QFKString.h"
+#include "Plugins/TaskLocal/TaskLocalServices.h"
 
 #include <QFont>
 
@@ -11,11 +12,6 @@ const QString TaskContactListModel::DragType = QStringLiteral("QABTaskInternal")
 namespace {
 
 constexpr double FontSize = 11;
-
-QIcon bundledIcon(const char *theme, const char *bundled)
-{
-    return QIcon::fromTheme(QLatin1String(theme), QIcon(QStringLiteral(":/TaskLocal/%1.png").arg(QLatin1String(bundled))));
-}
 
 } // namespace
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString DayFormat = QStringLiteral("yyyyMMdd");
+const QString ListedDayFormat = QStringLiteral("yyyyMMdd");
 
 int dayNumber(const QDate &date)
 {
@@ -97,7 +97,7 @@ QList<QVKCalendarTodoPtr> periodSet(const QVKCalendarTodoManager &store, const Q
     QList<QVKCalendarTodoPtr> result;
     QSet<const QVKCalendarTodo *> seen;
     for (const QDate &day : wanted) {
-        const QString text = day.toString(DayFormat);
+        const QString text = day.toString(ListedDayFormat);
         appendOnce(result, seen, store.findTodoWithDatePropertyAndValue(kQVKDueProperty, text));
         appendOnce(result, seen, store.findTodoWithDatePropertyAndValue(kQVKDTStartProperty, text));
     }

@@ -16,6 +16,7 @@
 #include "Plugins/TaskLocal/Models/TaskTableLayout.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
+#include "Plugins/TaskLocal/TaskLocalServices.h"
 
 #include <QBrush>
 #include <QFont>
@@ -24,16 +25,6 @@
 using Column = TaskSortOrder::Column;
 
 namespace {
-
-UserDefaults *defaults()
-{
-    return UserDefaults::standardUserDefaults();
-}
-
-CategoryService *categories()
-{
-    return ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
-}
 
 QString categoryKeyOf(const QVKCalendarTodoPtr &task)
 {

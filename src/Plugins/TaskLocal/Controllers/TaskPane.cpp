@@ -2,6 +2,7 @@
 
 #include "Platform/Strings.h"
 #include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
+#include "Platform/StringTables.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -15,15 +16,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString tasksString(const char *key)
-{
-    return Strings::localized("TasksStrings", QLatin1String(key));
-}
-
-} // namespace
-
 TaskPane TaskPane::load()
 {
     TaskPane pane;
@@ -32,16 +24,16 @@ TaskPane TaskPane::load()
     pane.taskPrefView = view;
     auto *layout = new QVBoxLayout(view);
 
-    auto *display = new QGroupBox(tasksString("Display"), view);
+    auto *display = new QGroupBox(tasksText("Display"), view);
     auto *displayLayout = new QVBoxLayout(display);
-    pane.taskPrefBadgeButton = new QCheckBox(tasksString("Show the number of today's tasks on the application icon"), display);
-    pane.taskPrefColorWithLabelButton = new QCheckBox(tasksString("Color tasks with their category"), display);
-    pane.taskPrefWeekStartOnMondayButton = new QCheckBox(tasksString("Weeks start on Monday"), display);
-    pane.taskPrefStripButton = new QCheckBox(tasksString("Strike completed tasks through"), display);
+    pane.taskPrefBadgeButton = new QCheckBox(tasksText("Show the number of today's tasks on the application icon"), display);
+    pane.taskPrefColorWithLabelButton = new QCheckBox(tasksText("Color tasks with their category"), display);
+    pane.taskPrefWeekStartOnMondayButton = new QCheckBox(tasksText("Weeks start on Monday"), display);
+    pane.taskPrefStripButton = new QCheckBox(tasksText("Strike completed tasks through"), display);
     auto *warningRow = new QHBoxLayout;
-    auto *warningLabel = new QLabel(tasksString("A task is late after its:"), display);
+    auto *warningLabel = new QLabel(tasksText("A task is late after its:"), display);
     pane.taskPrefWarningDateRefPopupButton = new QComboBox(display);
-    pane.taskPrefWarningDateRefPopupButton->addItems({tasksString("Due Date"), tasksString("Start Date")});
+    pane.taskPrefWarningDateRefPopupButton->addItems({tasksText("Due Date"), tasksText("Start Date")});
     warningLabel->setBuddy(pane.taskPrefWarningDateRefPopupButton);
     warningRow->addWidget(warningLabel);
     warningRow->addWidget(pane.taskPrefWarningDateRefPopupButton);
@@ -52,27 +44,27 @@ TaskPane TaskPane::load()
     displayLayout->addLayout(warningRow);
     layout->addWidget(display);
 
-    auto *cleanup = new QGroupBox(tasksString("Completed Tasks"), view);
+    auto *cleanup = new QGroupBox(tasksText("Completed Tasks"), view);
     auto *cleanupRow = new QHBoxLayout(cleanup);
-    pane.taskPrefDeleteButton = new QCheckBox(tasksString("At quit, move to the trash completed tasks older than"), cleanup);
+    pane.taskPrefDeleteButton = new QCheckBox(tasksText("At quit, move to the trash completed tasks older than"), cleanup);
     pane.taskPrefDeleteTextField = new QLineEdit(cleanup);
     pane.taskPrefDeleteTextField->setMaximumWidth(60);
-    pane.taskPrefDeleteTextField->setAccessibleName(tasksString("Days"));
+    pane.taskPrefDeleteTextField->setAccessibleName(tasksText("Days"));
     cleanupRow->addWidget(pane.taskPrefDeleteButton);
     cleanupRow->addWidget(pane.taskPrefDeleteTextField);
-    cleanupRow->addWidget(new QLabel(tasksString("days"), cleanup));
+    cleanupRow->addWidget(new QLabel(tasksText("days"), cleanup));
     cleanupRow->addStretch();
     layout->addWidget(cleanup);
 
-    auto *calendar = new QGroupBox(tasksString("Calendar"), view);
+    auto *calendar = new QGroupBox(tasksText("Calendar"), view);
     auto *calendarLayout = new QVBoxLayout(calendar);
-    pane.taskPrefSyncButton = new QCheckBox(tasksString("Copy the tasks to a calendar after every change"), calendar);
+    pane.taskPrefSyncButton = new QCheckBox(tasksText("Copy the tasks to a calendar after every change"), calendar);
     calendarLayout->addWidget(pane.taskPrefSyncButton);
     auto *nameRow = new QHBoxLayout;
-    auto *nameLabel = new QLabel(tasksString("Calendar name:"), calendar);
+    auto *nameLabel = new QLabel(tasksText("Calendar name:"), calendar);
     pane.taskPrefCalendarTextField = new QLineEdit(calendar);
     nameLabel->setBuddy(pane.taskPrefCalendarTextField);
-    pane.taskPrefCalendarAddToICalButton = new QPushButton(tasksString("Copy Tasks Now"), calendar);
+    pane.taskPrefCalendarAddToICalButton = new QPushButton(tasksText("Copy Tasks Now"), calendar);
     nameRow->addWidget(nameLabel);
     nameRow->addWidget(pane.taskPrefCalendarTextField, 1);
     nameRow->addWidget(pane.taskPrefCalendarAddToICalButton);
@@ -88,7 +80,7 @@ TaskPane TaskPane::load()
     warning->addWidget(pane.taskPrefCalendarWarningTextField, 1);
     calendarLayout->addLayout(warning);
     pane.taskPrefCalendarFileNote = new QLabel(
-        Strings::format(tasksString("Each copy rewrites the calendar file %@ with all your tasks; a calendar program can subscribe to it."),
+        Strings::format(tasksText("Each copy rewrites the calendar file %@ with all your tasks; a calendar program can subscribe to it."),
                         QABTaskLocalModel::calendarCopyPath()),
         calendar);
     pane.taskPrefCalendarFileNote->setWordWrap(true);
@@ -97,11 +89,11 @@ TaskPane TaskPane::load()
     calendarLayout->addWidget(pane.taskPrefCalendarFileNote);
     layout->addWidget(calendar);
 
-    auto *drags = new QGroupBox(tasksString("Dragged Tasks"), view);
+    auto *drags = new QGroupBox(tasksText("Dragged Tasks"), view);
     auto *dragsLayout = new QVBoxLayout(drags);
     pane.filesMatrix = new QButtonGroup(view);
-    pane.filesMatrixSingle = new QRadioButton(tasksString("One calendar file for all dragged tasks"), drags);
-    pane.filesMatrixEach = new QRadioButton(tasksString("One calendar file per task"), drags);
+    pane.filesMatrixSingle = new QRadioButton(tasksText("One calendar file for all dragged tasks"), drags);
+    pane.filesMatrixEach = new QRadioButton(tasksText("One calendar file per task"), drags);
     pane.filesMatrix->addButton(pane.filesMatrixSingle, 0);
     pane.filesMatrix->addButton(pane.filesMatrixEach, 1);
     dragsLayout->addWidget(pane.filesMatrixSingle);

@@ -19,6 +19,8 @@
 #include "Platform/UserDefaults.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManagerObserver.h"
+#include "Plugins/TaskLocal/TaskLocalServices.h"
+#include "Platform/StringTables.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,17 +38,7 @@ const bool bundleRegistered =
     (QFK::registerBundleForClass(QStringLiteral("QABTaskLocalModel"), QStringLiteral(":/TaskLocal")), true);
 
 const QString LastCalendarDateKey = QStringLiteral("TaskLastCalendarDate");
-const QString DayFormat = QStringLiteral("%Y%m%d");
-
-QString tasksString(const char *key)
-{
-    return Strings::localized("TasksStrings", QLatin1String(key));
-}
-
-UserDefaults *defaults()
-{
-    return UserDefaults::standardUserDefaults();
-}
+const QString CalendarDayFormat = QStringLiteral("%Y%m%d");
 
 // The path with its last extension `from` replaced by `to`.
 QString withSuffix(const QString &path, const QString &from, const QString &to)
@@ -117,7 +109,7 @@ QString QABTaskLocalModel::calendarCopyPath()
 
 QString QABTaskLocalModel::statusTaskString()
 {
-    return tasksString("Local Tasks");
+    return tasksText("Local Tasks");
 }
 
 void QABTaskLocalModel::setLastCalendarDate(const QDateTime &date)
@@ -125,7 +117,7 @@ void QABTaskLocalModel::setLastCalendarDate(const QDateTime &date)
     if (!date.isValid())
         return;
     m_lastCalendarDate = date;
-    defaults()->setObjectForKey(CalendarDateFormat::format(date, DayFormat), LastCalendarDateKey);
+    defaults()->setObjectForKey(CalendarDateFormat::format(date, CalendarDayFormat), LastCalendarDateKey);
 }
 
 void QABTaskLocalModel::setLastSearch(const QString &text)
@@ -178,7 +170,7 @@ bool QABTaskLocalModel::loadTodoManagerWithContentsOfFile(const QString &path)
     else
         m_todoManager->setIcsPath(withSuffix(path, QStringLiteral(".data"), QStringLiteral(".ics")));
     const QString day = defaults()->stringForKey(LastCalendarDateKey);
-    m_lastCalendarDate = day.isEmpty() ? QDateTime() : CalendarDateFormat::parse(day, DayFormat);
+    m_lastCalendarDate = day.isEmpty() ? QDateTime() : CalendarDateFormat::parse(day, CalendarDayFormat);
     updateTaskPluginNode();
     return true;
 }
@@ -228,8 +220,8 @@ void QABTaskLocalModel::restoreFromFile(const QString &path)
 {
     if (!loadTodoManagerWithContentsOfFile(path)) {
         Alert alert;
-        alert.title = tasksString("Restoring Tasks");
-        alert.message = Strings::format(tasksString("The tasks of the backup cannot be read (%@), so your tasks have been kept."),
+        alert.title = tasksText("Restoring Tasks");
+        alert.message = Strings::format(tasksText("The tasks of the backup cannot be read (%@), so your tasks have been kept."),
                                         QFileInfo(path).fileName());
         alert.begin(nullptr);
         return;
@@ -250,11 +242,11 @@ QFKNodePtr QABTaskLocalModel::pluginTaskNode()
     if (!m_taskPluginNode) {
         const int count = m_todoManager ? int(m_todoManager->todoArray().size()) : 0;
         m_taskPluginNode = std::make_shared<QFKNode>(QVariantMap{
-            {QLatin1String(SourceNodeKey::Name), tasksString("Tasks")},
+            {QLatin1String(SourceNodeKey::Name), tasksText("Tasks")},
             {QLatin1String(SourceNodeKey::Number), Strings::format(QStringLiteral("%d"), count)},
             {QLatin1String(SourceNodeKey::Image),
              QFK::imageNamedInBundleForClass(QStringLiteral("taskPlugin.tiff"), QStringLiteral("QABTaskLocalModel"))},
-            {QLatin1String(SourceNodeKey::Tooltip), Strings::format(tasksString("%@'s Tasks"), userFullName())},
+            {QLatin1String(SourceNodeKey::Tooltip), Strings::format(tasksText("%@'s Tasks"), userFullName())},
             {QLatin1String(SourceNodeKey::Model), QVariant::fromValue<QObject *>(this)},
             {QLatin1String(SourceNodeKey::Controller), QLatin1String(ClassName::QABTaskLocalController)},
         });
@@ -300,7 +292,7 @@ void QABTaskLocalModel::addBirthdayForContact(const QCKPersonPtr &person)
                   person->uniqueId());
         return;
     }
-    addDatedTask(person, birthday, tasksString("Happy Birthday to %@"));
+    addDatedTask(person, birthday, tasksText("Happy Birthday to %@"));
 }
 
 void QABTaskLocalModel::addDateForContactAndDate(const QCKPersonPtr &person, const QDateTime &date)
@@ -312,7 +304,7 @@ void QABTaskLocalModel::addDateForContactAndDate(const QCKPersonPtr &person, con
                   person->uniqueId());
         return;
     }
-    addDatedTask(person, date, tasksString("Anniversary for %@"));
+    addDatedTask(person, date, tasksText("Anniversary for %@"));
 }
 
 void QABTaskLocalModel::addDatedTask(const QCKPersonPtr &person, const QDateTime &date, const QString &summaryFormat)
@@ -327,7 +319,7 @@ void QABTaskLocalModel::addDatedTask(const QCKPersonPtr &person, const QDateTime
     todo->setObjectForKey(date, kQVKDTStartProperty);
     todo->setObjectForKey(sameDayInYear(date, Clock::now().date().year()), kQVKDueProperty);
     todo->setObjectForKey(QStringLiteral("5"), kQVKPriorityProperty);
-    todo->setObjectForKey(tasksString("And do not forget the gift !!!"), kQVKDescriptionProperty);
+    todo->setObjectForKey(tasksText("And do not forget the gift !!!"), kQVKDescriptionProperty);
     const QStringList contactIds{person->uniqueId()};
     todo->setObjectForKey(contactIds, kQVKContactIdProperty);
     todo->updateSequenceValue();

@@ -6,6 +6,7 @@
 #include "Platform/Strings.h"
 #include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+#include "Platform/StringTables.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,11 +28,6 @@ constexpr StoreFile StoreFiles[] = {
     {"CardwellTodo.vcs", "CardwellTodo.backup.vcs",
      "CardwellTodo.vcs cannot be found, so tasks have been loaded from CardwellTodo.backup.vcs file."},
 };
-
-QString tasksString(const char *key)
-{
-    return Strings::localized("TasksStrings", QLatin1String(key));
-}
 
 QString fileName(const QString &path)
 {
@@ -58,11 +54,11 @@ QString setAside(const QString &path, QString *blocked)
     if (!moved) {
         Log::line(QStringLiteral("QABTaskController: %@ cannot be read nor set aside: %@"), path, moved.error());
         *blocked = path;
-        return Strings::format(tasksString("%@ cannot be read and could not be moved aside (%@); your tasks will not be saved over it."),
+        return Strings::format(tasksText("%@ cannot be read and could not be moved aside (%@); your tasks will not be saved over it."),
                                fileName(path), moved.error());
     }
     Log::line(QStringLiteral("QABTaskController: %@ cannot be read and has been moved to %@"), path, moved.value());
-    return Strings::format(tasksString("%@ cannot be read, so it has been moved to %@."), fileName(path),
+    return Strings::format(tasksText("%@ cannot be read, so it has been moved to %@."), fileName(path),
                            fileName(moved.value()));
 }
 
@@ -93,11 +89,11 @@ TaskStartupLoad::Result TaskStartupLoad::run(QABTaskLocalModel &model, const QSt
                 if (blocked.isEmpty())
                     copyOver(backup, file);
                 result.loadedPath = backup;
-                result.alertTitle = tasksString("Loading Tasks from Backup File");
+                result.alertTitle = tasksText("Loading Tasks from Backup File");
                 if (told.isEmpty()) {
-                    result.alertMessage = tasksString(store.backupMessage);
+                    result.alertMessage = tasksText(store.backupMessage);
                 } else {
-                    told << Strings::format(tasksString("Tasks have been loaded from %@ file."),
+                    told << Strings::format(tasksText("Tasks have been loaded from %@ file."),
                                           QString::fromLatin1(store.backup));
                     result.alertMessage = told.join(u' ');
                 }
@@ -107,8 +103,8 @@ TaskStartupLoad::Result TaskStartupLoad::run(QABTaskLocalModel &model, const QSt
             QString backupBlocked;
             told << setAside(backup, &backupBlocked);
         }
-        told << tasksString("No task could be loaded.");
-        result.alertTitle = tasksString("Loading Tasks");
+        told << tasksText("No task could be loaded.");
+        result.alertTitle = tasksText("Loading Tasks");
         result.alertMessage = told.join(u' ');
         model.blockSavingOver(blocked);
         return result;
@@ -123,6 +119,6 @@ void TaskStartupLoad::tellUser(const Result &result)
     Alert alert;
     alert.title = result.alertTitle;
     alert.message = result.alertMessage;
-    alert.defaultButton = tasksString("OK");
+    alert.defaultButton = tasksText("OK");
     alert.begin(nullptr);
 }
