@@ -40,7 +40,7 @@
 #include <QProgressDialog>
 #include <QSet>
 #include <QStringDecoder>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
