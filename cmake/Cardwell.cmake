@@ -76,6 +76,16 @@ function(cardwell_add_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}")
 endfunction()
 
+# cardwell_add_test_fakes(<name> HEADER <file.h> LIBS ...): the meta-objects of a folder's test
+# stand-ins, generated and compiled once for every test that uses them.
+function(cardwell_add_test_fakes name)
+  cmake_parse_arguments(ARG "" "HEADER" "LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_HEADER})
+  set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+  target_link_libraries(${name} PUBLIC CardwellTestSupport ${ARG_LIBS})
+  cardwell_warnings(${name})
+endfunction()
+
 include(${CMAKE_CURRENT_LIST_DIR}/Subdirectories.cmake)
 
 # cardwell_add_module(<name> SOURCES ... [LIBS ...]): a library of the program (an application
