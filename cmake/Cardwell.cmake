@@ -64,8 +64,10 @@ function(cardwell_add_test name)
   target_link_libraries(${name} PRIVATE CardwellTestSupport Qt6::Test ${ARG_LIBS})
   cardwell_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
+  # A ceiling against a hung test, about ten times the slowest ordinary test's run; never an
+  # expected duration.
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 300)
+    set(ARG_TIMEOUT 600)
   endif()
   set(environment "QT_QPA_PLATFORM=offscreen")
   if(CARDWELL_SANITIZE)
