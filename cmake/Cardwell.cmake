@@ -72,8 +72,10 @@ function(cardwell_add_test name)
   target_link_libraries(${name} PRIVATE CardwellTestSupport Qt6::Test ${ARG_LIBS})
   cardwell_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
+  # A ceiling against a hung test, about ten times the slowest ordinary test's run; never an
+  # expected duration.
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 300)
+    set(ARG_TIMEOUT 600)
   endif()
   set(environment "QT_QPA_PLATFORM=offscreen")
   if(CARDWELL_SANITIZE)
@@ -82,6 +84,16 @@ function(cardwell_add_test name)
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}")
+endfunction()
+
+# cardwell_add_test_fakes(<name> HEADER <file.h> LIBS ...): the meta-objects of a folder's test
+# stand-ins, generated and compiled once for every test that uses them.
+function(cardwell_add_test_fakes name)
+  cmake_parse_arguments(ARG "" "HEADER" "LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_HEADER})
+  set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+  target_link_libraries(${name} PUBLIC CardwellTestSupport ${ARG_LIBS})
+  cardwell_warnings(${name})
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Subdirectories.cmake)

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimeZone>
 
 #include <memory>
 

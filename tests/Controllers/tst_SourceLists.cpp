@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTranslator>
 
 namespace {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QPoint>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QtTest>
+#include <QTest>
 
 // The calendar files every reader of calendars is run over, one test row each (the row's one
 // column is the path): the project's own fixtures, then the files other programs wrote (the

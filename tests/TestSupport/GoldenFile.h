@@ -3,7 +3,7 @@
 #include "TestFiles.h"
 
 #include <QStringList>
-#include <QtTest>
+#include <QTest>
 
 // Written text compared line by line with the expected text kept beside its input, so that a
 // change in a writer's form shows in review. With CW_WRITE_GOLDEN=1 in the environment the

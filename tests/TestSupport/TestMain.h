@@ -3,7 +3,7 @@
 #include "TestEnvironment.h"
 #include "Waits.h"
 
-#include <QtTest>
+#include <QTest>
 
 // QtTest's QTRY_ macros poll for 5 s, which a slow or loaded machine can take; they poll up to the
 // ceiling instead, and still go on as soon as the condition holds.

@@ -29,7 +29,7 @@
 #include <QMutexLocker>
 #include <QStorageInfo>
 #include <QTimer>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <cerrno>
 #include <cstdio>

@@ -32,7 +32,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableView>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace {
 

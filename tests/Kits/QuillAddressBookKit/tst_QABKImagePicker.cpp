@@ -7,6 +7,7 @@
 #include "Platform/ClassRegistry.h"
 #include "TestMain.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "Platform/UserDefaults.h"
 #include "TestMain.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <QDir>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

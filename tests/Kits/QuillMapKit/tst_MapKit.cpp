@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimeZone>
 
 class tst_MapKit : public QObject
 {

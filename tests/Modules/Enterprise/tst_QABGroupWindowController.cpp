@@ -26,7 +26,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

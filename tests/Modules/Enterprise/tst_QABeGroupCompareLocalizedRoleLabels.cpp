@@ -2,7 +2,7 @@
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Modules/Enterprise/QABeGroupCompareLocalizedRoleLabels.h"
 
-#include <QtTest>
+#include <QTest>
 
 class tst_QABeGroupCompareLocalizedRoleLabels : public QObject
 {

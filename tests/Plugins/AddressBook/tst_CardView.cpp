@@ -23,7 +23,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QMessageBox>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

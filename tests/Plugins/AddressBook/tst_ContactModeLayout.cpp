@@ -2,7 +2,7 @@
 #include "Kits/QuillToolKit/QTKImage.h"
 #include "Plugins/AddressBook/Controllers/ContactModeLayout.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace ContactModeLayout;
 

@@ -20,7 +20,7 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

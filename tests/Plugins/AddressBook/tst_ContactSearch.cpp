@@ -2,7 +2,7 @@
 #include "Plugins/AddressBook/Controllers/ContactSearch.h"
 #include "Plugins/AddressBook/Controllers/ContactStatusText.h"
 
-#include <QtTest>
+#include <QTest>
 
 class tst_ContactSearch : public QObject
 {

@@ -7,7 +7,7 @@
 #include "Platform/ClassRegistry.h"
 #include "Plugins/AddressBook/Controllers/ContactSort.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

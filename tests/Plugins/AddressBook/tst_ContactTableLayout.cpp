@@ -7,7 +7,7 @@
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 
 #include <QHeaderView>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 
 #include <QDir>
-#include <QtTest>
+#include <QTest>
 
 class tst_ContactsPage : public QObject
 {

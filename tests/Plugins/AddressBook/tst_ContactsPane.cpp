@@ -9,7 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QRadioButton>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

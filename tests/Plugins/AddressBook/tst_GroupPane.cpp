@@ -30,7 +30,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

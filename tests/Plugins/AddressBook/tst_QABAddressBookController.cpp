@@ -11,7 +11,7 @@
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 
 #include <QImage>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

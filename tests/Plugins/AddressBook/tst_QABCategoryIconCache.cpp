@@ -1,7 +1,7 @@
 #include "TestMain.h"
 #include "Plugins/AddressBook/Views/QABCategoryIconCache.h"
 
-#include <QtTest>
+#include <QTest>
 
 class tst_QABCategoryIconCache : public QObject
 {

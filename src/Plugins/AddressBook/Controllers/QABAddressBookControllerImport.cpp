@@ -43,7 +43,7 @@
 #include <QProgressDialog>
 #include <QSet>
 #include <QStringDecoder>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
