@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScopeGuard>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 #include <cmath>

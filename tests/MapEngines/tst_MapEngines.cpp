@@ -21,6 +21,7 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimeZone>
 #include <QUrlQuery>
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include "TestMain.h"
 
+#include <QTimeZone>
+
 class TestQMEKTemplateFiller : public QObject
 {
     Q_OBJECT

@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTimeZone>
 
 namespace {
 UserDefaults *defaults()

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimeZone>
 
 // The fakes carry no Q_OBJECT: the registry takes QObject's meta-object.
 

@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 using Caller = QABUpdateController::Caller;
 

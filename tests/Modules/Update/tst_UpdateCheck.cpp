@@ -2,6 +2,8 @@
 
 #include "TestMain.h"
 
+#include <QTimeZone>
+
 class TestUpdateCheck : public QObject
 {
     Q_OBJECT
