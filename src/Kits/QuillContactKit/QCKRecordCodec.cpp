@@ -743,7 +743,7 @@ void QCKRecordCodec::unpack(QByteArrayView packed, QCKRecord::Properties *proper
     properties->erase(std::unique(properties->begin(), properties->end(), sameName), properties->end());
 }
 
-QVariant QCKRecordCodec::unpackOne(QByteArrayView packed, const QString &name)
+QVariant QCKRecordCodec::unpackNamed(QByteArrayView packed, const QString &name, bool primaryOnly)
 {
     Reader in(packed);
     if (in.byte() != FormatVersion)
@@ -753,7 +753,7 @@ QVariant QCKRecordCodec::unpackOne(QByteArrayView packed, const QString &name)
         const QByteArrayView stored = in.bytes();
         if (QAnyStringView::equal(QUtf8StringView(stored), name) && !isColumn(stored)) {
             ValueReader values(in);
-            const QVariant value = values.value();
+            const QVariant value = primaryOnly ? values.primaryValue() : values.value();
             return in.ok() ? value : QVariant();
         }
         in.skipValue();
@@ -761,22 +761,14 @@ QVariant QCKRecordCodec::unpackOne(QByteArrayView packed, const QString &name)
     return QVariant();
 }
 
+QVariant QCKRecordCodec::unpackOne(QByteArrayView packed, const QString &name)
+{
+    return unpackNamed(packed, name, false);
+}
+
 QVariant QCKRecordCodec::unpackOnePrimary(QByteArrayView packed, const QString &name)
 {
-    Reader in(packed);
-    if (in.byte() != FormatVersion)
-        return QVariant();
-    const qsizetype n = in.count();
-    for (qsizetype i = 0; i < n && in.ok(); ++i) {
-        const QByteArrayView stored = in.bytes();
-        if (QAnyStringView::equal(QUtf8StringView(stored), name) && !isColumn(stored)) {
-            ValueReader values(in);
-            const QVariant value = values.primaryValue();
-            return in.ok() ? value : QVariant();
-        }
-        in.skipValue();
-    }
-    return QVariant();
+    return unpackNamed(packed, name, true);
 }
 
 void QCKRecordCodec::appendSearchTexts(QByteArrayView packed, const QCKRecord::Properties &decoded, const QString &left,

@@ -125,6 +125,9 @@ public:
 private:
     class ValueReader;
 
+    // The value stored under `name` (only its primary entry when asked); null when absent or damaged.
+    static QVariant unpackNamed(QByteArrayView packed, const QString &name, bool primaryOnly);
+
     static QString intern(QByteArrayView utf8);
     // Appends the text and flag columns of `row` (null texts are absent) to a record's empty
     // properties, in name order.
