@@ -70,6 +70,11 @@ function(cardwell_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE CardwellTestSupport Qt6::Test ${ARG_LIBS})
+  target_precompile_headers(${name} REUSE_FROM CardwellTestPrecompiled)
+  # Loading the precompiled header costs more than the moc output of a test's headers, which
+  # is mostly empty.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   cardwell_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
   # A ceiling against a hung test, about ten times the slowest ordinary test's run; never an
