@@ -27,7 +27,10 @@
 //   properties: format byte 1, count, then per property its name and a value;
 //   value: a tag byte, then 1 text, 2 integer, 3 real (8 bytes little-endian), 4 date (ms since
 //     the epoch, UTC), 5 data (length, bytes), 6 dictionary (count, key and value each),
-//     7 multi-value (primary identifier, count, identifier, label and value each);
+//     7 multi-value (primary identifier, count, identifier, label and value each), 8 multi-value
+//     whose identifiers are all sixteen upper-case hex digits, as most are (the index of the
+//     primary entry, count, then per entry the 8 bytes its identifier's digits stand for, big-endian,
+//     its label and value);
 //   group relations: format byte 1, member ids, subgroup ids (each a count and texts);
 //   smart group relations: format byte 1, an element: tag 1 property (property, label, key,
 //     value or tag 0, comparison) or tag 2 conjunction (conjunction, count, elements).
@@ -39,7 +42,7 @@ constexpr char FormatVersion = 1;
 constexpr int MaxElementDepth = 32;
 constexpr qsizetype FewNames = 16;
 
-enum Tag : quint8 { None = 0, Text = 1, Integer = 2, Real = 3, Date = 4, Data = 5, Dictionary = 6, Multi = 7 };
+enum Tag : quint8 { None = 0, Text = 1, Integer = 2, Real = 3, Date = 4, Data = 5, Dictionary = 6, Multi = 7, HexMulti = 8 };
 enum ElementTag : quint8 { PropertyElement = 1, ConjunctionElement = 2 };
 
 const QString MultiEntriesKey = QStringLiteral("QCKMultiValueEntries");
@@ -57,6 +60,37 @@ char *putVarint(char *out, quint64 value)
     }
     *out++ = char(value);
     return out;
+}
+
+constexpr qsizetype HexIdentifierDigits = 16;
+constexpr qsizetype HexIdentifierBytes = 8;
+const char HexDigits[] = "0123456789ABCDEF";
+
+// The bits an identifier of sixteen upper-case hex digits stands for; none for any other text.
+std::optional<quint64> hexIdentifierBits(QStringView identifier)
+{
+    if (identifier.size() != HexIdentifierDigits)
+        return std::nullopt;
+    quint64 bits = 0;
+    for (const QChar c : identifier) {
+        const char16_t u = c.unicode();
+        const int digit = u >= u'0' && u <= u'9' ? u - u'0' : u >= u'A' && u <= u'F' ? u - u'A' + 10 : -1;
+        if (digit < 0)
+            return std::nullopt;
+        bits = bits << 4 | quint64(digit);
+    }
+    return bits;
+}
+
+// The identifier back from its 8 stored bytes.
+QString hexIdentifier(QByteArrayView stored)
+{
+    const quint64 bits = qFromBigEndian<quint64>(stored.data());
+    QString identifier(HexIdentifierDigits, Qt::Uninitialized);
+    QChar *out = identifier.data();
+    for (qsizetype i = 0; i < HexIdentifierDigits; ++i)
+        out[i] = QLatin1Char(HexDigits[(bits >> (60 - 4 * i)) & 15]);
+    return identifier;
 }
 
 class Writer
@@ -96,6 +130,12 @@ public:
             *out++ = char(c.unicode());
         }
         m_out.resize(size_t(out - m_out.data()));
+    }
+    void hexIdentifier(quint64 bits)
+    {
+        char buffer[HexIdentifierBytes];
+        qToBigEndian(bits, buffer);
+        m_out.append(buffer, HexIdentifierBytes);
     }
     void real(double value)
     {
@@ -150,6 +190,8 @@ public:
         }
         if (value.metaType() == QMetaType::fromType<QCKMultiValue>()) {
             const QCKMultiValue multi = value.value<QCKMultiValue>();
+            if (hexMulti(multi))
+                return;
             byte(Multi);
             text(multi.primaryIdentifier());
             varint(quint64(multi.count()));
@@ -161,6 +203,32 @@ public:
             return;
         }
         byte(None); // values are normalised when set: nothing else reaches here
+    }
+
+    // Writes a non-empty list whose identifiers are all hex digits in the short form; false
+    // (nothing written) for any other.
+    bool hexMulti(const QCKMultiValue &multi)
+    {
+        const int n = multi.count();
+        QVarLengthArray<quint64, 8> bits(n);
+        for (int i = 0; i < n; ++i) {
+            const std::optional<quint64> identifier = hexIdentifierBits(multi.identifierAtIndex(i));
+            if (!identifier)
+                return false;
+            bits[i] = *identifier;
+        }
+        const int primary = multi.indexForIdentifier(multi.primaryIdentifier());
+        if (n == 0 || primary < 0)
+            return false;
+        byte(HexMulti);
+        varint(quint64(primary));
+        varint(quint64(n));
+        for (int i = 0; i < n; ++i) {
+            hexIdentifier(bits[i]);
+            text(multi.labelAtIndex(i));
+            this->value(multi.valueAtIndex(i));
+        }
+        return true;
     }
 
     void element(const QCKSearchElement &element)
@@ -231,6 +299,28 @@ Q_ALWAYS_INLINE const char *bytesEnd(const char *p, const char *end)
 
 const char *valueEnd(const char *p, const char *end, bool insideList, bool insideDictionary);
 
+// An entry's identifier in a list of either form.
+Q_ALWAYS_INLINE const char *identifierEnd(const char *p, const char *end, bool hex)
+{
+    if (hex)
+        return end - p >= HexIdentifierBytes ? p + HexIdentifierBytes : nullptr;
+    return bytesEnd(p, end);
+}
+
+// Where a list's entries start, from just after its tag, and their count; null when damaged (the
+// short form's primary index names no entry).
+Q_ALWAYS_INLINE const char *listEntriesStart(const char *p, const char *end, bool hex, quint64 *n, quint64 *primaryIndex = nullptr)
+{
+    quint64 primary = 0;
+    if (!(p = hex ? varintEnd(p, end, &primary) : bytesEnd(p, end)) || !(p = countEnd(p, end, n)))
+        return nullptr;
+    if (hex && primary >= *n)
+        return nullptr;
+    if (primaryIndex)
+        *primaryIndex = primary;
+    return p;
+}
+
 // A value inside a list or a dictionary: texts, most of them, without a call.
 Q_ALWAYS_INLINE const char *innerValueEnd(const char *p, const char *end, bool insideList, bool insideDictionary)
 {
@@ -262,13 +352,16 @@ const char *valueEnd(const char *p, const char *end, bool insideList, bool insid
         }
         return p;
     case Multi:
-        if (insideList || insideDictionary || !(p = bytesEnd(p, end)) || !(p = countEnd(p, end, &n)))
+    case HexMulti: {
+        const bool hex = quint8(p[-1]) == HexMulti;
+        if (insideList || insideDictionary || !(p = listEntriesStart(p, end, hex, &n)))
             return nullptr;
         for (; n && p; --n) {
-            if ((p = bytesEnd(p, end)) && (p = bytesEnd(p, end)))
+            if ((p = identifierEnd(p, end, hex)) && (p = bytesEnd(p, end)))
                 p = innerValueEnd(p, end, true, false);
         }
         return p;
+    }
     default:
         return nullptr;
     }
@@ -351,10 +444,12 @@ const char *appendValueTexts(const char *p, const char *end, QString *flat)
     case Dictionary:
         return appendDictionaryTexts(p + 1, end, flat);
     case Multi:
-        if (!(p = bytesEnd(p + 1, end)) || !(p = countEnd(p, end, &n)))
+    case HexMulti: {
+        const bool hex = quint8(*p) == HexMulti;
+        if (!(p = listEntriesStart(p + 1, end, hex, &n)))
             return nullptr;
         for (; n && p; --n) {
-            if (!(p = bytesEnd(p, end)) || !(p = bytesEnd(p, end)) || p == end)
+            if (!(p = identifierEnd(p, end, hex)) || !(p = bytesEnd(p, end)) || p == end)
                 return nullptr;
             if (quint8(*p) == Text) {
                 if ((p = textEnd(p + 1, end, &text)))
@@ -366,6 +461,7 @@ const char *appendValueTexts(const char *p, const char *end, QString *flat)
             }
         }
         return p;
+    }
     default:
         return valueEnd(p, end, false, false);
     }
@@ -418,6 +514,15 @@ public:
     QByteArrayView bytes()
     {
         const qsizetype n = count();
+        const QByteArrayView view(m_p, n);
+        m_p += n;
+        return view;
+    }
+    // `n` bytes without a length.
+    QByteArrayView fixed(qsizetype n)
+    {
+        if (m_end - m_p < n)
+            return fail(), QByteArrayView();
         const QByteArrayView view(m_p, n);
         m_p += n;
         return view;
@@ -571,6 +676,18 @@ public:
     QVariant primaryValue()
     {
         const quint8 tag = m_in.byte();
+        if (tag == HexMulti) {
+            const quint64 primary = m_in.varint();
+            const qsizetype n = m_in.count();
+            for (qsizetype i = 0; i < n && m_in.ok(); ++i) {
+                m_in.fixed(HexIdentifierBytes);
+                m_in.bytes(); // the label
+                if (quint64(i) == primary)
+                    return value(true, false);
+                m_in.skipValue(true);
+            }
+            return QVariant();
+        }
         if (tag != Multi)
             return valueOfTag(tag, false, false);
         const QByteArrayView primary = m_in.bytes();
@@ -654,6 +771,28 @@ private:
                 appendStoredEntry(multi, identifier, label, value(true, false));
             }
             multi.setPrimaryIdentifier(primary);
+            return QVariant::fromValue(multi);
+        }
+        case HexMulti: {
+            if (insideList || insideDictionary)
+                break;
+            QCKMultiValue multi;
+            const quint64 primary = m_in.varint();
+            const qsizetype n = m_in.count();
+            QString primaryIdentifier;
+            for (qsizetype i = 0; i < n && m_in.ok(); ++i) {
+                const QByteArrayView stored = m_in.fixed(HexIdentifierBytes);
+                if (!m_in.ok())
+                    break;
+                const QString identifier = hexIdentifier(stored);
+                const QString label = intern(m_in.bytes());
+                appendStoredEntry(multi, identifier, label, value(true, false));
+                if (quint64(i) == primary)
+                    primaryIdentifier = identifier;
+            }
+            if (primary >= quint64(n))
+                break;
+            multi.setPrimaryIdentifier(primaryIdentifier);
             return QVariant::fromValue(multi);
         }
         default:
@@ -961,28 +1100,30 @@ void QCKRecordCodec::StoredForm::date(const QString &property, qint64 msecsSince
 // Sixteen upper-case hex digits, random, unique in their list (as QCKMultiValue makes them).
 void QCKRecordCodec::StoredForm::list(const QString &property, qsizetype count, qsizetype primary)
 {
-    m_identifiers.resize(count);
-    QRandomGenerator::global()->fillRange(m_identifiers.data(), count);
+    m_identifiers.resize(qMax<qsizetype>(count, 0));
+    QRandomGenerator::global()->fillRange(m_identifiers.data(), m_identifiers.size());
     for (qsizetype i = 1; i < count; ++i) {
         while (std::find(m_identifiers.cbegin(), m_identifiers.cbegin() + i, m_identifiers[i]) != m_identifiers.cbegin() + i)
             m_identifiers[i] = QRandomGenerator::global()->generate64();
     }
     name(property);
     Writer out(m_bytes);
-    out.byte(Multi);
-    m_nextIdentifier = primary;
-    identifier();
-    out.varint(quint64(count));
     m_nextIdentifier = 0;
+    if (count <= 0) { // the short form has a primary entry: an empty list keeps the long one
+        out.byte(Multi);
+        out.bytes({});
+        out.varint(0);
+        return;
+    }
+    out.byte(HexMulti);
+    // An index naming no entry makes the first one primary, as an identifier naming none does.
+    out.varint(quint64(primary >= 0 && primary < count ? primary : 0));
+    out.varint(quint64(count));
 }
 
 void QCKRecordCodec::StoredForm::identifier()
 {
-    quint64 bits = m_identifiers.value(m_nextIdentifier++);
-    char digits[16];
-    for (int i = 15; i >= 0; --i, bits >>= 4)
-        digits[i] = "0123456789ABCDEF"[bits & 15];
-    Writer(m_bytes).bytes(QByteArrayView(digits, 16));
+    Writer(m_bytes).hexIdentifier(m_identifiers.value(m_nextIdentifier++));
 }
 
 void QCKRecordCodec::StoredForm::textEntry(QStringView label, QStringView value)
@@ -1139,14 +1280,25 @@ QByteArrayView QCKRecordCodec::StoredValues::entries(const QString &property, En
 {
     entries->clear();
     const char *p = find(property, Multi);
+    const bool hex = !p && (p = find(property, HexMulti));
     if (!p)
         return {};
-    const QByteArrayView primary = storedBytes(p, m_end);
+    QByteArrayView primary;
+    quint64 primaryIndex = 0;
+    if (hex)
+        p = varintEnd(p, m_end, &primaryIndex);
+    else
+        primary = storedBytes(p, m_end);
     quint64 n = 0;
     p = varintEnd(p, m_end, &n);
     for (; n; --n) {
         Entry entry;
-        entry.identifier = storedBytes(p, m_end);
+        if (hex) {
+            entry.identifier = QByteArrayView(p, HexIdentifierBytes);
+            p += HexIdentifierBytes;
+        } else {
+            entry.identifier = storedBytes(p, m_end);
+        }
         entry.label = storedBytes(p, m_end);
         const char *value = p + 1;
         switch (quint8(*p)) {
@@ -1168,7 +1320,7 @@ QByteArrayView QCKRecordCodec::StoredValues::entries(const QString &property, En
         p = valueEnd(p, m_end, true, false);
         entries->append(entry);
     }
-    return primary;
+    return hex ? entries->at(qsizetype(primaryIndex)).identifier : primary;
 }
 
 QByteArrayView QCKRecordCodec::StoredValues::member(const Entry &entry, const QString &key)
