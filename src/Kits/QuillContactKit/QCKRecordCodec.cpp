@@ -30,7 +30,9 @@
 //     7 multi-value (primary identifier, count, identifier, label and value each), 8 multi-value
 //     whose identifiers are all sixteen upper-case hex digits, as most are (the index of the
 //     primary entry, count, then per entry the 8 bytes its identifier's digits stand for, big-endian,
-//     its label and value);
+//     its label and value), 9 dictionary whose keys are numbered (count, key and value each,
+//     the key a number: below DictionaryKeys' count, that key; above, a text of that many bytes
+//     more follows);
 //   group relations: format byte 1, member ids, subgroup ids (each a count and texts);
 //   smart group relations: format byte 1, an element: tag 1 property (property, label, key,
 //     value or tag 0, comparison) or tag 2 conjunction (conjunction, count, elements).
@@ -42,7 +44,7 @@ constexpr char FormatVersion = 1;
 constexpr int MaxElementDepth = 32;
 constexpr qsizetype FewNames = 16;
 
-enum Tag : quint8 { None = 0, Text = 1, Integer = 2, Real = 3, Date = 4, Data = 5, Dictionary = 6, Multi = 7, HexMulti = 8 };
+enum Tag : quint8 { None = 0, Text = 1, Integer = 2, Real = 3, Date = 4, Data = 5, Dictionary = 6, Multi = 7, HexMulti = 8, KeyedDictionary = 9 };
 enum ElementTag : quint8 { PropertyElement = 1, ConjunctionElement = 2 };
 
 const QString MultiEntriesKey = QStringLiteral("QCKMultiValueEntries");
@@ -80,6 +82,28 @@ std::optional<quint64> hexIdentifierBits(QStringView identifier)
         bits = bits << 4 | quint64(digit);
     }
     return bits;
+}
+
+constexpr size_t DictionaryKeyCount = 8;
+
+// The keys of addresses, numbered in stored dictionaries (the order is the stored form's).
+const std::array<const QString *, DictionaryKeyCount> &dictionaryKeys()
+{
+    static const std::array<const QString *, DictionaryKeyCount> keys{&kABAddressStreetKey,  &kABAddressCityKey,        &kABAddressStateKey,
+                                                     &kABAddressZIPKey,     &kABAddressCountryKey,     &kABAddressCountryCodeKey,
+                                                     &kQCKAddressExtensionKey, &kQCKAddressPostalBoxKey};
+    return keys;
+}
+
+const std::array<QByteArray, DictionaryKeyCount> &dictionaryKeysUtf8()
+{
+    static const std::array<QByteArray, DictionaryKeyCount> keys = [] {
+        std::array<QByteArray, DictionaryKeyCount> utf8;
+        for (size_t i = 0; i < utf8.size(); ++i)
+            utf8[i] = dictionaryKeys()[i]->toUtf8();
+        return utf8;
+    }();
+    return keys;
 }
 
 // The identifier back from its 8 stored bytes.
@@ -145,6 +169,17 @@ public:
         qToLittleEndian(bits, buffer);
         m_out.append(buffer, 8);
     }
+    // A key of a numbered dictionary: its number, or past the numbers its length, then its bytes.
+    void key(const QString &key)
+    {
+        for (size_t i = 0; i < DictionaryKeyCount; ++i) {
+            if (*dictionaryKeys()[i] == key)
+                return varint(i);
+        }
+        const QByteArray utf8 = key.toUtf8();
+        varint(DictionaryKeyCount + quint64(utf8.size()));
+        m_out.append(utf8.constData(), size_t(utf8.size()));
+    }
     void texts(const QStringList &values)
     {
         varint(quint64(values.size()));
@@ -177,10 +212,10 @@ public:
             return;
         case QMetaType::QVariantMap: {
             const QVariantMap map = value.toMap();
-            byte(Dictionary);
+            byte(KeyedDictionary);
             varint(quint64(map.size()));
             for (auto it = map.cbegin(); it != map.cend(); ++it) {
-                text(it.key());
+                key(it.key());
                 this->value(it.value());
             }
             return;
@@ -321,6 +356,26 @@ Q_ALWAYS_INLINE const char *listEntriesStart(const char *p, const char *end, boo
     return p;
 }
 
+// A dictionary member's key in either form, as UTF-8; null when damaged.
+Q_ALWAYS_INLINE const char *keyEnd(const char *p, const char *end, bool numbered, QByteArrayView *key = nullptr)
+{
+    quint64 n = 0;
+    if (!(p = varintEnd(p, end, &n)))
+        return nullptr;
+    if (numbered && n < DictionaryKeyCount) {
+        if (key)
+            *key = dictionaryKeysUtf8()[n];
+        return p;
+    }
+    if (numbered)
+        n -= DictionaryKeyCount;
+    if (n > quint64(end - p))
+        return nullptr;
+    if (key)
+        *key = QByteArrayView(p, qsizetype(n));
+    return p + n;
+}
+
 // A value inside a list or a dictionary: texts, most of them, without a call.
 Q_ALWAYS_INLINE const char *innerValueEnd(const char *p, const char *end, bool insideList, bool insideDictionary)
 {
@@ -344,13 +399,16 @@ const char *valueEnd(const char *p, const char *end, bool insideList, bool insid
     case Real:
         return end - p >= 8 ? p + 8 : nullptr;
     case Dictionary:
+    case KeyedDictionary: {
+        const bool numbered = quint8(p[-1]) == KeyedDictionary;
         if (insideDictionary || !(p = countEnd(p, end, &n)))
             return nullptr;
         for (; n && p; --n) {
-            if ((p = bytesEnd(p, end)))
+            if ((p = keyEnd(p, end, numbered)))
                 p = innerValueEnd(p, end, insideList, true);
         }
         return p;
+    }
     case Multi:
     case HexMulti: {
         const bool hex = quint8(p[-1]) == HexMulti;
@@ -394,9 +452,10 @@ void appendFlat(QByteArrayView utf8, QString *flat)
 }
 
 // A dictionary's texts in the order of its keys (a decoded one is a QVariantMap; a key given twice
-// keeps its last value), from `p` just after its tag.
+// keeps its last value), from `p` at its tag.
 const char *appendDictionaryTexts(const char *p, const char *end, QString *flat)
 {
+    const bool numbered = quint8(*p++) == KeyedDictionary;
     quint64 n = 0;
     if (!(p = countEnd(p, end, &n)))
         return nullptr;
@@ -408,7 +467,7 @@ const char *appendDictionaryTexts(const char *p, const char *end, QString *flat)
     QVarLengthArray<Member, 8> members;
     for (; n && p; --n) {
         QByteArrayView key;
-        if (!(p = textEnd(p, end, &key)))
+        if (!(p = keyEnd(p, end, numbered, &key)))
             return nullptr;
         Member member{QString::fromUtf8(key), {}};
         if (p != end && quint8(*p) == Text)
@@ -442,7 +501,8 @@ const char *appendValueTexts(const char *p, const char *end, QString *flat)
             appendFlat(text, flat);
         return p;
     case Dictionary:
-        return appendDictionaryTexts(p + 1, end, flat);
+    case KeyedDictionary:
+        return appendDictionaryTexts(p, end, flat);
     case Multi:
     case HexMulti: {
         const bool hex = quint8(*p) == HexMulti;
@@ -454,8 +514,8 @@ const char *appendValueTexts(const char *p, const char *end, QString *flat)
             if (quint8(*p) == Text) {
                 if ((p = textEnd(p + 1, end, &text)))
                     appendFlat(text, flat);
-            } else if (quint8(*p) == Dictionary) {
-                p = appendDictionaryTexts(p + 1, end, flat);
+            } else if (quint8(*p) == Dictionary || quint8(*p) == KeyedDictionary) {
+                p = appendDictionaryTexts(p, end, flat);
             } else {
                 p = valueEnd(p, end, true, false);
             }
@@ -474,6 +534,7 @@ public:
 
     bool ok() const { return m_ok; }
     bool atEnd() const { return m_p == m_end; }
+    qsizetype remaining() const { return m_end - m_p; }
     bool fail()
     {
         m_ok = false;
@@ -748,13 +809,14 @@ private:
             return QDateTime::fromMSecsSinceEpoch(m_in.integer(), Qt::UTC);
         case Data:
             return m_in.bytes().toByteArray();
-        case Dictionary: {
+        case Dictionary:
+        case KeyedDictionary: {
             if (insideDictionary)
                 break;
             QVariantMap map;
             const qsizetype n = m_in.count();
             for (qsizetype i = 0; i < n && m_in.ok(); ++i) {
-                const QString key = intern(m_in.bytes());
+                const QString key = tag == KeyedDictionary ? numberedKey() : intern(m_in.bytes());
                 map.insert(key, value(insideList, true));
             }
             return map;
@@ -800,6 +862,16 @@ private:
         }
         m_in.fail();
         return QVariant();
+    }
+
+    QString numberedKey()
+    {
+        const quint64 n = m_in.varint();
+        if (n < DictionaryKeyCount)
+            return *dictionaryKeys()[n];
+        if (n - DictionaryKeyCount > quint64(m_in.remaining()))
+            return m_in.fail(), QString();
+        return intern(m_in.fixed(qsizetype(n - DictionaryKeyCount)));
     }
 
     Reader &m_in;
@@ -1149,14 +1221,14 @@ void QCKRecordCodec::StoredForm::dictionaryEntry(QStringView label, qsizetype co
     identifier();
     Writer out(m_bytes);
     out.text(label);
-    out.byte(Dictionary);
+    out.byte(KeyedDictionary);
     out.varint(quint64(count));
 }
 
 void QCKRecordCodec::StoredForm::member(const QString &key, QStringView value)
 {
     Writer out(m_bytes);
-    out.text(key);
+    out.key(key);
     out.byte(Text);
     out.text(value);
 }
@@ -1312,7 +1384,8 @@ QByteArrayView QCKRecordCodec::StoredValues::entries(const QString &property, En
             break;
         }
         case Dictionary:
-            entry.dictionary = QByteArrayView(value, valueEnd(p, m_end, true, false));
+        case KeyedDictionary:
+            entry.dictionary = QByteArrayView(p, valueEnd(p, m_end, true, false));
             break;
         default:
             break;
@@ -1329,10 +1402,12 @@ QByteArrayView QCKRecordCodec::StoredValues::member(const Entry &entry, const QS
         return {};
     const char *p = entry.dictionary.data();
     const char *const end = p + entry.dictionary.size();
+    const bool numbered = quint8(*p++) == KeyedDictionary;
     quint64 n = 0;
     p = varintEnd(p, end, &n);
     for (; n; --n) {
-        const QByteArrayView name = storedBytes(p, end);
+        QByteArrayView name;
+        p = keyEnd(p, end, numbered, &name);
         const bool found = sameName(name, key);
         if (quint8(*p) == Text) {
             const char *value = p + 1;

@@ -90,7 +90,7 @@ public:
             QByteArrayView label;
             QByteArrayView text;        // a text entry
             std::optional<qint64> date; // a date entry, ms since the epoch
-            QByteArrayView dictionary;  // a dictionary entry: its members, read by member()
+            QByteArrayView dictionary;  // a dictionary entry, read by member()
         };
         using Entries = QVarLengthArray<Entry, 8>;
 

@@ -640,7 +640,8 @@ private slots:
     // A row whose stored form does not end where its reader does is left out, never half read.
     // Lists are stored in a short form when every identifier is sixteen upper-case hex digits, as
     // the program makes them, and as they are otherwise: either way a list read back has the same
-    // identifiers, labels, values and primary entry, whole, peeked, searched and written as a card.
+    // identifiers, labels, values and primary entry, whole, peeked, searched and written as a card;
+    // so has an address whose keys are partly numbered in its stored form.
     void listsReadBackAsTheyWereStored_data()
     {
         QTest::addColumn<QStringList>("identifiers"); // empty: made by the list
@@ -685,6 +686,11 @@ private slots:
         const QCKPersonPtr made = personNamed(QStringLiteral("Ann"), QStringLiteral("Lee"));
         QVERIFY(made->setValueForProperty(QVariant::fromValue(list), kABEmailProperty));
         QVERIFY(made->setValueForProperty(multiValue({{kABHomeLabel, QStringLiteral("annlee")}}), kABAIMInstantProperty));
+        // Keys of addresses are stored as numbers, others written out.
+        const QVariantMap address{{kABAddressStreetKey, QStringLiteral("1 Main Street")}, {kABAddressZIPKey, QStringLiteral("62704")},
+                                  {kABAddressCountryCodeKey, QStringLiteral("us")}, {QStringLiteral("Floor"), QStringLiteral("third")},
+                                  {QStringLiteral("Étage"), QStringLiteral("troisième")}};
+        QVERIFY(made->setValueForProperty(multiValue({{kABWorkLabel, address}}), kABAddressProperty));
         const QString card = made->vCardRepresentationAsString();
         const QString flat = made->flatStringRepresentation();
         const QString file = m_dir.filePath(QStringLiteral("lists-") + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".sqlite"));
@@ -710,6 +716,7 @@ private slots:
             for (int i = 0; i < list.count(); ++i)
                 QCOMPARE(read.identifierAtIndex(i), list.identifierAtIndex(i));
             QCOMPARE(stored->valueForProperty(kABAIMInstantProperty).value<QCKMultiValue>().valueAtIndex(0).toString(), QStringLiteral("annlee"));
+            QCOMPARE(stored->valueForProperty(kABAddressProperty).value<QCKMultiValue>().valueAtIndex(0).toMap(), address);
             QVERIFY(stored->setValueForProperty(QStringLiteral("Lee"), kABLastNameProperty)); // written again at the save
             QVERIFY(book.save());
         }
@@ -800,11 +807,17 @@ private slots:
                                               << QVariant() << QString();
         QTest::newRow("short list in a dictionary") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0601016b0800010123456789abcdef01610100")
                                                     << QVariant() << QString();
+        // Dictionaries whose keys are numbered: below 8 a known key (0 "Street"), above a text.
+        const QByteArray inList = QByteArray::fromHex("0101") + test + QByteArray::fromHex("07000101610009");
+        QTest::newRow("numbered key") << inList + QByteArray::fromHex("0100010176") << QVariant(QStringLiteral("v")) << kABAddressStreetKey;
+        QTest::newRow("key written out") << inList + QByteArray::fromHex("01096b010176") << QVariant(QStringLiteral("v")) << QStringLiteral("k");
+        QTest::newRow("key longer than the bytes") << inList + QByteArray::fromHex("010c6b") << QVariant() << QString();
+        QTest::newRow("numbered keys in a dictionary") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0601016b0900") << QVariant() << QString();
         QTest::newRow("integer never ending") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("028080808080808080808001") << QVariant() << QString();
         QTest::newRow("real cut short") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0300000000000000") << QVariant() << QString();
         QTest::newRow("dictionary in a dictionary") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0601016b0600") << QVariant() << QString();
         QTest::newRow("list in a list") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("07000101610007000000") << QVariant() << QString();
-        QTest::newRow("unknown tag") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("09") << QVariant() << QString();
+        QTest::newRow("unknown tag") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0a") << QVariant() << QString();
         QTest::newRow("more than the bytes hold") << QByteArray::fromHex("017f") + text << QVariant() << QString();
         QTest::newRow("text longer than the bytes") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("010568") << QVariant() << QString();
         QTest::newRow("unknown format") << QByteArray::fromHex("0201") + text << QVariant() << QString();
