@@ -24,7 +24,9 @@
 
 // Layout of the blobs (all integers are LEB128 varints, signed ones zigzag-coded, texts UTF-8
 // with their length first):
-//   properties: format byte 1, count, then per property its name and a value;
+//   properties: format byte 1 or 2, count, then per property its name and a value; in format 2
+//     a name is a number: below PropertyNames' count, that name; above, a text of that many
+//     bytes more follows;
 //   value: a tag byte, then 1 text, 2 integer, 3 real (8 bytes little-endian), 4 date (ms since
 //     the epoch, UTC), 5 data (length, bytes), 6 dictionary (count, key and value each),
 //     7 multi-value (primary identifier, count, identifier, label and value each), 8 multi-value
@@ -40,7 +42,8 @@
 
 namespace {
 
-constexpr char FormatVersion = 1;
+constexpr char FormatVersion = 1;        // of relations, and of properties as written before
+constexpr char NumberedNamesFormat = 2;  // of properties, with their names numbered
 constexpr int MaxElementDepth = 32;
 constexpr qsizetype FewNames = 16;
 
@@ -84,25 +87,48 @@ std::optional<quint64> hexIdentifierBits(QStringView identifier)
     return bits;
 }
 
-constexpr size_t DictionaryKeyCount = 8;
+// Texts numbered in stored forms (the order of each table is the stored form's): the program's
+// property names, as names of properties in format 2, and the keys of addresses, as keys of
+// numbered dictionaries.
+const QString *const PropertyNames[] = {
+    &kABUIDProperty, &kABGroupNameProperty, &kABFirstNameProperty, &kABLastNameProperty, &kABMiddleNameProperty,
+    &kABFirstNamePhoneticProperty, &kABLastNamePhoneticProperty, &kABMiddleNamePhoneticProperty, &kABTitleProperty,
+    &kABSuffixProperty, &kABNicknameProperty, &kABMaidenNameProperty, &kABOrganizationProperty, &kABDepartmentProperty,
+    &kABJobTitleProperty, &kABBirthdayProperty, &kABNoteProperty, &kABHomePageProperty, &kABURLsProperty, &kABEmailProperty,
+    &kABPhoneProperty, &kABAddressProperty, &kABAIMInstantProperty, &kABICQInstantProperty, &kABMSNInstantProperty,
+    &kABYahooInstantProperty, &kABJabberInstantProperty, &kABRelatedNamesProperty, &kABOtherDatesProperty,
+    &kQCKHomepageWorkProperty, &kQCKUnitTwoProperty, &kQCKUnitThreeProperty, &kQCKCategoryProperty, &kQCKIndustryProperty,
+    &kQCKDivisionProperty, &kQCKEmployeesProperty, &kQCKStockProperty, &kQCKTerritoryProperty, &kQCKRegionProperty,
+    &kQCKSicProperty, &kQCKAPEProperty, &kQCKBankNumberProperty, &kQCKVATNumberProperty, &kQCKCustomerNumberProperty,
+    &kQCKImageDataProperty, &kQCKVCardExtrasProperty, &kABPersonFlags};
+const QString *const DictionaryKeys[] = {&kABAddressStreetKey,  &kABAddressCityKey,        &kABAddressStateKey,
+                                         &kABAddressZIPKey,     &kABAddressCountryKey,     &kABAddressCountryCodeKey,
+                                         &kQCKAddressExtensionKey, &kQCKAddressPostalBoxKey};
 
-// The keys of addresses, numbered in stored dictionaries (the order is the stored form's).
-const std::array<const QString *, DictionaryKeyCount> &dictionaryKeys()
+struct NumberedTexts
 {
-    static const std::array<const QString *, DictionaryKeyCount> keys{&kABAddressStreetKey,  &kABAddressCityKey,        &kABAddressStateKey,
-                                                     &kABAddressZIPKey,     &kABAddressCountryKey,     &kABAddressCountryCodeKey,
-                                                     &kQCKAddressExtensionKey, &kQCKAddressPostalBoxKey};
-    return keys;
+    const QString *const *texts;
+    quint64 count;
+    std::vector<QByteArray> utf8;
+};
+
+NumberedTexts numberedTexts(const QString *const *texts, size_t count)
+{
+    NumberedTexts numbered{texts, count, {}};
+    for (size_t i = 0; i < count; ++i)
+        numbered.utf8.push_back(texts[i]->toUtf8());
+    return numbered;
 }
 
-const std::array<QByteArray, DictionaryKeyCount> &dictionaryKeysUtf8()
+const NumberedTexts &propertyNames()
 {
-    static const std::array<QByteArray, DictionaryKeyCount> keys = [] {
-        std::array<QByteArray, DictionaryKeyCount> utf8;
-        for (size_t i = 0; i < utf8.size(); ++i)
-            utf8[i] = dictionaryKeys()[i]->toUtf8();
-        return utf8;
-    }();
+    static const NumberedTexts names = numberedTexts(PropertyNames, std::size(PropertyNames));
+    return names;
+}
+
+const NumberedTexts &dictionaryKeys()
+{
+    static const NumberedTexts keys = numberedTexts(DictionaryKeys, std::size(DictionaryKeys));
     return keys;
 }
 
@@ -169,15 +195,15 @@ public:
         qToLittleEndian(bits, buffer);
         m_out.append(buffer, 8);
     }
-    // A key of a numbered dictionary: its number, or past the numbers its length, then its bytes.
-    void key(const QString &key)
+    // A text of `numbered`: its number, or past the numbers its length, then its bytes.
+    void numbered(const QString &text, const NumberedTexts &numbered)
     {
-        for (size_t i = 0; i < DictionaryKeyCount; ++i) {
-            if (*dictionaryKeys()[i] == key)
+        for (quint64 i = 0; i < numbered.count; ++i) {
+            if (*numbered.texts[i] == text)
                 return varint(i);
         }
-        const QByteArray utf8 = key.toUtf8();
-        varint(DictionaryKeyCount + quint64(utf8.size()));
+        const QByteArray utf8 = text.toUtf8();
+        varint(numbered.count + quint64(utf8.size()));
         m_out.append(utf8.constData(), size_t(utf8.size()));
     }
     void texts(const QStringList &values)
@@ -215,7 +241,7 @@ public:
             byte(KeyedDictionary);
             varint(quint64(map.size()));
             for (auto it = map.cbegin(); it != map.cend(); ++it) {
-                key(it.key());
+                numbered(it.key(), dictionaryKeys());
                 this->value(it.value());
             }
             return;
@@ -356,24 +382,37 @@ Q_ALWAYS_INLINE const char *listEntriesStart(const char *p, const char *end, boo
     return p;
 }
 
-// A dictionary member's key in either form, as UTF-8; null when damaged.
-Q_ALWAYS_INLINE const char *keyEnd(const char *p, const char *end, bool numbered, QByteArrayView *key = nullptr)
+// A text in either form (`numbered` null: written out), as UTF-8; null when damaged.
+Q_ALWAYS_INLINE const char *numberedEnd(const char *p, const char *end, const NumberedTexts *numbered, QByteArrayView *text = nullptr)
 {
     quint64 n = 0;
     if (!(p = varintEnd(p, end, &n)))
         return nullptr;
-    if (numbered && n < DictionaryKeyCount) {
-        if (key)
-            *key = dictionaryKeysUtf8()[n];
+    if (numbered && n < numbered->count) {
+        if (text)
+            *text = numbered->utf8[n];
         return p;
     }
     if (numbered)
-        n -= DictionaryKeyCount;
+        n -= numbered->count;
     if (n > quint64(end - p))
         return nullptr;
-    if (key)
-        *key = QByteArrayView(p, qsizetype(n));
+    if (text)
+        *text = QByteArrayView(p, qsizetype(n));
     return p + n;
+}
+
+// A dictionary member's key.
+Q_ALWAYS_INLINE const char *keyEnd(const char *p, const char *end, bool numbered, QByteArrayView *key = nullptr)
+{
+    return numberedEnd(p, end, numbered ? &dictionaryKeys() : nullptr, key);
+}
+
+// The first byte of a stored form of properties: whether it is known, and whether names are numbered in it.
+Q_ALWAYS_INLINE bool knownFormat(char format, const NumberedTexts **names)
+{
+    *names = format == NumberedNamesFormat ? &propertyNames() : nullptr;
+    return format == FormatVersion || format == NumberedNamesFormat;
 }
 
 // A value inside a list or a dictionary: texts, most of them, without a call.
@@ -579,6 +618,16 @@ public:
         m_p += n;
         return view;
     }
+    // A name of properties, numbered or written out.
+    QByteArrayView name(const NumberedTexts *numbered)
+    {
+        QByteArrayView name;
+        const char *next = numberedEnd(m_p, m_end, numbered, &name);
+        if (!next)
+            return fail(), QByteArrayView();
+        m_p = next;
+        return name;
+    }
     // `n` bytes without a length.
     QByteArrayView fixed(qsizetype n)
     {
@@ -686,6 +735,23 @@ bool isColumn(QByteArrayView utf8)
             return true;
     }
     return false;
+}
+
+// A record's decoded properties other than the columns, as stored.
+template <typename Properties>
+void writeProperties(Writer &out, const Properties &properties)
+{
+    out.byte(NumberedNamesFormat);
+    qsizetype stored = 0;
+    for (const auto &property : properties)
+        stored += isColumn(property.name) ? 0 : 1;
+    out.varint(quint64(stored));
+    for (const auto &property : properties) {
+        if (isColumn(property.name))
+            continue;
+        out.numbered(property.name, propertyNames());
+        out.value(property.value);
+    }
 }
 
 // Names, labels and keys come back in every record: one copy of each for the whole program.
@@ -866,12 +932,13 @@ private:
 
     QString numberedKey()
     {
+        const NumberedTexts &keys = dictionaryKeys();
         const quint64 n = m_in.varint();
-        if (n < DictionaryKeyCount)
-            return *dictionaryKeys()[n];
-        if (n - DictionaryKeyCount > quint64(m_in.remaining()))
+        if (n < keys.count)
+            return *keys.texts[n];
+        if (n - keys.count > quint64(m_in.remaining()))
             return m_in.fail(), QString();
-        return intern(m_in.fixed(qsizetype(n - DictionaryKeyCount)));
+        return intern(m_in.fixed(qsizetype(n - keys.count)));
     }
 
     Reader &m_in;
@@ -900,16 +967,16 @@ qsizetype QCKRecordCodec::checkPacked(QByteArrayView packed)
     const char *p = packed.data();
     const char *const end = p + packed.size();
     quint64 n = 0;
-    if (p == end || *p++ != FormatVersion || !(p = countEnd(p, end, &n)))
+    const NumberedTexts *numbered = nullptr;
+    if (p == end || !knownFormat(*p++, &numbered) || !(p = countEnd(p, end, &n)))
         return -1;
     QVarLengthArray<QByteArrayView, 16> names;
     for (quint64 i = 0; i < n; ++i) {
-        quint64 size = 0;
-        const char *name = countEnd(p, end, &size);
-        if (!name || !(p = valueEnd(name + size, end, false, false)))
+        QByteArrayView name;
+        if (!(p = numberedEnd(p, end, numbered, &name)) || !(p = valueEnd(p, end, false, false)))
             return -1;
-        if (const QByteArrayView view(name, qsizetype(size)); !isColumn(view))
-            names.append(view);
+        if (!isColumn(name))
+            names.append(name);
     }
     if (p != end)
         return -1;
@@ -936,12 +1003,13 @@ void QCKRecordCodec::unpack(QByteArrayView packed, QCKRecord::Properties *proper
 {
     Reader in(packed);
     ValueReader values(in);
-    if (in.byte() != FormatVersion)
+    const NumberedTexts *numbered = nullptr;
+    if (!knownFormat(char(in.byte()), &numbered))
         return;
     const qsizetype n = in.count();
     properties->reserve(properties->size() + n);
     for (qsizetype i = 0; i < n && in.ok(); ++i) {
-        const QByteArrayView name = in.bytes();
+        const QByteArrayView name = in.name(numbered);
         const bool column = isColumn(name);
         QVariant value = values.value();
         if (in.ok() && !column && value.isValid())
@@ -957,11 +1025,12 @@ void QCKRecordCodec::unpack(QByteArrayView packed, QCKRecord::Properties *proper
 QVariant QCKRecordCodec::unpackNamed(QByteArrayView packed, const QString &name, bool primaryOnly)
 {
     Reader in(packed);
-    if (in.byte() != FormatVersion)
+    const NumberedTexts *numbered = nullptr;
+    if (!knownFormat(char(in.byte()), &numbered))
         return QVariant();
     const qsizetype n = in.count();
     for (qsizetype i = 0; i < n && in.ok(); ++i) {
-        const QByteArrayView stored = in.bytes();
+        const QByteArrayView stored = in.name(numbered);
         if (QAnyStringView::equal(QUtf8StringView(stored), name) && !isColumn(stored)) {
             ValueReader values(in);
             const QVariant value = primaryOnly ? values.primaryValue() : values.value();
@@ -995,11 +1064,12 @@ void QCKRecordCodec::appendSearchTexts(QByteArrayView packed, const QCKRecord::P
     const char *p = packed.data();
     const char *const end = p + packed.size();
     quint64 n = 0;
-    if (p == end || quint8(*p) != FormatVersion || !(p = countEnd(p + 1, end, &n)))
+    const NumberedTexts *numbered = nullptr;
+    if (p == end || !knownFormat(*p, &numbered) || !(p = countEnd(p + 1, end, &n)))
         n = 0;
     for (; n && p; --n) {
         QByteArrayView name;
-        if (!(p = textEnd(p, end, &name)))
+        if (!(p = numberedEnd(p, end, numbered, &name)))
             break;
         if (!isColumn(name))
             stored.append(Stored{intern(name), p});
@@ -1036,17 +1106,7 @@ AddressBookRow QCKRecordCodec::row(const QCKRecord &record) const
         row.properties = record.m_packed.bytes.toByteArray();
     } else {
         Writer properties;
-        properties.byte(FormatVersion);
-        qsizetype stored = 0;
-        for (const QCKRecord::Property &property : record.m_properties)
-            stored += isColumn(property.name) ? 0 : 1;
-        properties.varint(quint64(stored));
-        for (const QCKRecord::Property &property : record.m_properties) {
-            if (isColumn(property.name))
-                continue;
-            properties.text(property.name);
-            properties.value(property.value);
-        }
+        writeProperties(properties, record.m_properties);
         row.properties = properties.take();
     }
     for (const Column &column : TextColumns) {
@@ -1142,7 +1202,7 @@ QCKRecordCodec::StoredForm::StoredForm() : m_bytes(StoredHeaderRoom, '\0') {}
 void QCKRecordCodec::StoredForm::name(const QString &property)
 {
     ++m_count;
-    Writer(m_bytes).text(property);
+    Writer(m_bytes).numbered(property, propertyNames());
 }
 
 void QCKRecordCodec::StoredForm::text(const QString &property, QStringView value)
@@ -1228,7 +1288,7 @@ void QCKRecordCodec::StoredForm::dictionaryEntry(QStringView label, qsizetype co
 void QCKRecordCodec::StoredForm::member(const QString &key, QStringView value)
 {
     Writer out(m_bytes);
-    out.key(key);
+    out.numbered(key, dictionaryKeys());
     out.byte(Text);
     out.text(value);
 }
@@ -1242,7 +1302,7 @@ QCKPersonPtr QCKRecordCodec::person(const AddressBookRow &columns, StoredForm &s
         // The header goes right before the properties, in the room left for it.
         std::string header;
         Writer out(header);
-        out.byte(FormatVersion);
+        out.byte(NumberedNamesFormat);
         out.varint(quint64(stored.m_count));
         char *start = stored.m_bytes.data() + StoredHeaderRoom - header.size();
         std::memcpy(start, header.data(), header.size());
@@ -1290,17 +1350,7 @@ QCKRecordCodec::StoredValues::StoredValues(const QCKRecord &record)
             packed = record.m_packed.bytes;
         } else {
             Writer out(m_own);
-            out.byte(FormatVersion);
-            qsizetype stored = 0;
-            for (const QCKRecord::Property &property : record.m_properties)
-                stored += isColumn(property.name) ? 0 : 1;
-            out.varint(quint64(stored));
-            for (const QCKRecord::Property &property : record.m_properties) {
-                if (isColumn(property.name))
-                    continue;
-                out.text(property.name);
-                out.value(property.value);
-            }
+            writeProperties(out, record.m_properties);
             packed = QByteArrayView(m_own.data(), qsizetype(m_own.size()));
         }
     }
@@ -1308,10 +1358,12 @@ QCKRecordCodec::StoredValues::StoredValues(const QCKRecord &record)
     const char *p = packed.data();
     m_end = p + packed.size();
     quint64 n = 0;
-    if (p == m_end || *p++ != FormatVersion || !(p = countEnd(p, m_end, &n)))
+    const NumberedTexts *numbered = nullptr;
+    if (p == m_end || !knownFormat(*p++, &numbered) || !(p = countEnd(p, m_end, &n)))
         return;
     for (; n && p; --n) {
-        const QByteArrayView name = storedBytes(p, m_end);
+        QByteArrayView name;
+        p = numberedEnd(p, m_end, numbered, &name);
         m_values.append({name, p});
         p = valueEnd(p, m_end, false, false);
     }
