@@ -198,6 +198,11 @@ public:
     // A text of `numbered`: its number, or past the numbers its length, then its bytes.
     void numbered(const QString &text, const NumberedTexts &numbered)
     {
+        // Mostly the program's own constants, or copies sharing their characters.
+        for (quint64 i = 0; i < numbered.count; ++i) {
+            if (numbered.texts[i]->constData() == text.constData() && numbered.texts[i]->size() == text.size())
+                return varint(i);
+        }
         for (quint64 i = 0; i < numbered.count; ++i) {
             if (*numbered.texts[i] == text)
                 return varint(i);
