@@ -87,9 +87,9 @@ std::optional<quint64> hexIdentifierBits(QStringView identifier)
     return bits;
 }
 
-// Texts numbered in stored forms (the order of each table is the stored form's): the program's
-// property names, as names of properties in format 2, and the keys of addresses, as keys of
-// numbered dictionaries.
+// Texts numbered in stored forms: the program's property names, as names of properties in format
+// 2, and the keys of addresses, as keys of numbered dictionaries. The numbers are in stored books:
+// new texts go at the end of a table, and none is ever moved, removed or respelled.
 const QString *const PropertyNames[] = {
     &kABUIDProperty, &kABGroupNameProperty, &kABFirstNameProperty, &kABLastNameProperty, &kABMiddleNameProperty,
     &kABFirstNamePhoneticProperty, &kABLastNamePhoneticProperty, &kABMiddleNamePhoneticProperty, &kABTitleProperty,
