@@ -24,10 +24,17 @@
 
 // Layout of the blobs (all integers are LEB128 varints, signed ones zigzag-coded, texts UTF-8
 // with their length first):
-//   properties: format byte 1, count, then per property its name and a value;
+//   properties: format byte 1 or 2, count, then per property its name and a value; in format 2
+//     a name is a number: below PropertyNames' count, that name; above, a text of that many
+//     bytes more follows;
 //   value: a tag byte, then 1 text, 2 integer, 3 real (8 bytes little-endian), 4 date (ms since
 //     the epoch, UTC), 5 data (length, bytes), 6 dictionary (count, key and value each),
-//     7 multi-value (primary identifier, count, identifier, label and value each);
+//     7 multi-value (primary identifier, count, identifier, label and value each), 8 multi-value
+//     whose identifiers are all sixteen upper-case hex digits, as most are (the index of the
+//     primary entry, count, then per entry the 8 bytes its identifier's digits stand for, big-endian,
+//     its label and value), 9 dictionary whose keys are numbered (count, key and value each,
+//     the key a number: below DictionaryKeys' count, that key; above, a text of that many bytes
+//     more follows);
 //   group relations: format byte 1, member ids, subgroup ids (each a count and texts);
 //   smart group relations: format byte 1, an element: tag 1 property (property, label, key,
 //     value or tag 0, comparison) or tag 2 conjunction (conjunction, count, elements).
@@ -35,11 +42,12 @@
 
 namespace {
 
-constexpr char FormatVersion = 1;
+constexpr char FormatVersion = 1;        // of relations, and of properties as written before
+constexpr char NumberedNamesFormat = 2;  // of properties, with their names numbered
 constexpr int MaxElementDepth = 32;
 constexpr qsizetype FewNames = 16;
 
-enum Tag : quint8 { None = 0, Text = 1, Integer = 2, Real = 3, Date = 4, Data = 5, Dictionary = 6, Multi = 7 };
+enum Tag : quint8 { None = 0, Text = 1, Integer = 2, Real = 3, Date = 4, Data = 5, Dictionary = 6, Multi = 7, HexMulti = 8, KeyedDictionary = 9 };
 enum ElementTag : quint8 { PropertyElement = 1, ConjunctionElement = 2 };
 
 const QString MultiEntriesKey = QStringLiteral("QCKMultiValueEntries");
@@ -57,6 +65,82 @@ char *putVarint(char *out, quint64 value)
     }
     *out++ = char(value);
     return out;
+}
+
+constexpr qsizetype HexIdentifierDigits = 16;
+constexpr qsizetype HexIdentifierBytes = 8;
+const char HexDigits[] = "0123456789ABCDEF";
+
+// The bits an identifier of sixteen upper-case hex digits stands for; none for any other text.
+std::optional<quint64> hexIdentifierBits(QStringView identifier)
+{
+    if (identifier.size() != HexIdentifierDigits)
+        return std::nullopt;
+    quint64 bits = 0;
+    for (const QChar c : identifier) {
+        const char16_t u = c.unicode();
+        const int digit = u >= u'0' && u <= u'9' ? u - u'0' : u >= u'A' && u <= u'F' ? u - u'A' + 10 : -1;
+        if (digit < 0)
+            return std::nullopt;
+        bits = bits << 4 | quint64(digit);
+    }
+    return bits;
+}
+
+// Texts numbered in stored forms: the program's property names, as names of properties in format
+// 2, and the keys of addresses, as keys of numbered dictionaries. The numbers are in stored books:
+// new texts go at the end of a table, and none is ever moved, removed or respelled.
+const QString *const PropertyNames[] = {
+    &kABUIDProperty, &kABGroupNameProperty, &kABFirstNameProperty, &kABLastNameProperty, &kABMiddleNameProperty,
+    &kABFirstNamePhoneticProperty, &kABLastNamePhoneticProperty, &kABMiddleNamePhoneticProperty, &kABTitleProperty,
+    &kABSuffixProperty, &kABNicknameProperty, &kABMaidenNameProperty, &kABOrganizationProperty, &kABDepartmentProperty,
+    &kABJobTitleProperty, &kABBirthdayProperty, &kABNoteProperty, &kABHomePageProperty, &kABURLsProperty, &kABEmailProperty,
+    &kABPhoneProperty, &kABAddressProperty, &kABAIMInstantProperty, &kABICQInstantProperty, &kABMSNInstantProperty,
+    &kABYahooInstantProperty, &kABJabberInstantProperty, &kABRelatedNamesProperty, &kABOtherDatesProperty,
+    &kQCKHomepageWorkProperty, &kQCKUnitTwoProperty, &kQCKUnitThreeProperty, &kQCKCategoryProperty, &kQCKIndustryProperty,
+    &kQCKDivisionProperty, &kQCKEmployeesProperty, &kQCKStockProperty, &kQCKTerritoryProperty, &kQCKRegionProperty,
+    &kQCKSicProperty, &kQCKAPEProperty, &kQCKBankNumberProperty, &kQCKVATNumberProperty, &kQCKCustomerNumberProperty,
+    &kQCKImageDataProperty, &kQCKVCardExtrasProperty, &kABPersonFlags};
+const QString *const DictionaryKeys[] = {&kABAddressStreetKey,  &kABAddressCityKey,        &kABAddressStateKey,
+                                         &kABAddressZIPKey,     &kABAddressCountryKey,     &kABAddressCountryCodeKey,
+                                         &kQCKAddressExtensionKey, &kQCKAddressPostalBoxKey};
+
+struct NumberedTexts
+{
+    const QString *const *texts;
+    quint64 count;
+    std::vector<QByteArray> utf8;
+};
+
+NumberedTexts numberedTexts(const QString *const *texts, size_t count)
+{
+    NumberedTexts numbered{texts, count, {}};
+    for (size_t i = 0; i < count; ++i)
+        numbered.utf8.push_back(texts[i]->toUtf8());
+    return numbered;
+}
+
+const NumberedTexts &propertyNames()
+{
+    static const NumberedTexts names = numberedTexts(PropertyNames, std::size(PropertyNames));
+    return names;
+}
+
+const NumberedTexts &dictionaryKeys()
+{
+    static const NumberedTexts keys = numberedTexts(DictionaryKeys, std::size(DictionaryKeys));
+    return keys;
+}
+
+// The identifier back from its 8 stored bytes.
+QString hexIdentifier(QByteArrayView stored)
+{
+    const quint64 bits = qFromBigEndian<quint64>(stored.data());
+    QString identifier(HexIdentifierDigits, Qt::Uninitialized);
+    QChar *out = identifier.data();
+    for (qsizetype i = 0; i < HexIdentifierDigits; ++i)
+        out[i] = QLatin1Char(HexDigits[(bits >> (60 - 4 * i)) & 15]);
+    return identifier;
 }
 
 class Writer
@@ -97,6 +181,12 @@ public:
         }
         m_out.resize(size_t(out - m_out.data()));
     }
+    void hexIdentifier(quint64 bits)
+    {
+        char buffer[HexIdentifierBytes];
+        qToBigEndian(bits, buffer);
+        m_out.append(buffer, HexIdentifierBytes);
+    }
     void real(double value)
     {
         quint64 bits = 0;
@@ -104,6 +194,22 @@ public:
         char buffer[8];
         qToLittleEndian(bits, buffer);
         m_out.append(buffer, 8);
+    }
+    // A text of `numbered`: its number, or past the numbers its length, then its bytes.
+    void numbered(const QString &text, const NumberedTexts &numbered)
+    {
+        // Mostly the program's own constants, or copies sharing their characters.
+        for (quint64 i = 0; i < numbered.count; ++i) {
+            if (numbered.texts[i]->constData() == text.constData() && numbered.texts[i]->size() == text.size())
+                return varint(i);
+        }
+        for (quint64 i = 0; i < numbered.count; ++i) {
+            if (*numbered.texts[i] == text)
+                return varint(i);
+        }
+        const QByteArray utf8 = text.toUtf8();
+        varint(numbered.count + quint64(utf8.size()));
+        m_out.append(utf8.constData(), size_t(utf8.size()));
     }
     void texts(const QStringList &values)
     {
@@ -137,10 +243,10 @@ public:
             return;
         case QMetaType::QVariantMap: {
             const QVariantMap map = value.toMap();
-            byte(Dictionary);
+            byte(KeyedDictionary);
             varint(quint64(map.size()));
             for (auto it = map.cbegin(); it != map.cend(); ++it) {
-                text(it.key());
+                numbered(it.key(), dictionaryKeys());
                 this->value(it.value());
             }
             return;
@@ -150,6 +256,8 @@ public:
         }
         if (value.metaType() == QMetaType::fromType<QCKMultiValue>()) {
             const QCKMultiValue multi = value.value<QCKMultiValue>();
+            if (hexMulti(multi))
+                return;
             byte(Multi);
             text(multi.primaryIdentifier());
             varint(quint64(multi.count()));
@@ -161,6 +269,32 @@ public:
             return;
         }
         byte(None); // values are normalised when set: nothing else reaches here
+    }
+
+    // Writes a non-empty list whose identifiers are all hex digits in the short form; false
+    // (nothing written) for any other.
+    bool hexMulti(const QCKMultiValue &multi)
+    {
+        const int n = multi.count();
+        QVarLengthArray<quint64, 8> bits(n);
+        for (int i = 0; i < n; ++i) {
+            const std::optional<quint64> identifier = hexIdentifierBits(multi.identifierAtIndex(i));
+            if (!identifier)
+                return false;
+            bits[i] = *identifier;
+        }
+        const int primary = multi.indexForIdentifier(multi.primaryIdentifier());
+        if (n == 0 || primary < 0)
+            return false;
+        byte(HexMulti);
+        varint(quint64(primary));
+        varint(quint64(n));
+        for (int i = 0; i < n; ++i) {
+            hexIdentifier(bits[i]);
+            text(multi.labelAtIndex(i));
+            this->value(multi.valueAtIndex(i));
+        }
+        return true;
     }
 
     void element(const QCKSearchElement &element)
@@ -231,6 +365,61 @@ Q_ALWAYS_INLINE const char *bytesEnd(const char *p, const char *end)
 
 const char *valueEnd(const char *p, const char *end, bool insideList, bool insideDictionary);
 
+// An entry's identifier in a list of either form.
+Q_ALWAYS_INLINE const char *identifierEnd(const char *p, const char *end, bool hex)
+{
+    if (hex)
+        return end - p >= HexIdentifierBytes ? p + HexIdentifierBytes : nullptr;
+    return bytesEnd(p, end);
+}
+
+// Where a list's entries start, from just after its tag, and their count; null when damaged (the
+// short form's primary index names no entry).
+Q_ALWAYS_INLINE const char *listEntriesStart(const char *p, const char *end, bool hex, quint64 *n, quint64 *primaryIndex = nullptr)
+{
+    quint64 primary = 0;
+    if (!(p = hex ? varintEnd(p, end, &primary) : bytesEnd(p, end)) || !(p = countEnd(p, end, n)))
+        return nullptr;
+    if (hex && primary >= *n)
+        return nullptr;
+    if (primaryIndex)
+        *primaryIndex = primary;
+    return p;
+}
+
+// A text in either form (`numbered` null: written out), as UTF-8; null when damaged.
+Q_ALWAYS_INLINE const char *numberedEnd(const char *p, const char *end, const NumberedTexts *numbered, QByteArrayView *text = nullptr)
+{
+    quint64 n = 0;
+    if (!(p = varintEnd(p, end, &n)))
+        return nullptr;
+    if (numbered && n < numbered->count) {
+        if (text)
+            *text = numbered->utf8[n];
+        return p;
+    }
+    if (numbered)
+        n -= numbered->count;
+    if (n > quint64(end - p))
+        return nullptr;
+    if (text)
+        *text = QByteArrayView(p, qsizetype(n));
+    return p + n;
+}
+
+// A dictionary member's key.
+Q_ALWAYS_INLINE const char *keyEnd(const char *p, const char *end, bool numbered, QByteArrayView *key = nullptr)
+{
+    return numberedEnd(p, end, numbered ? &dictionaryKeys() : nullptr, key);
+}
+
+// The first byte of a stored form of properties: whether it is known, and whether names are numbered in it.
+Q_ALWAYS_INLINE bool knownFormat(char format, const NumberedTexts **names)
+{
+    *names = format == NumberedNamesFormat ? &propertyNames() : nullptr;
+    return format == FormatVersion || format == NumberedNamesFormat;
+}
+
 // A value inside a list or a dictionary: texts, most of them, without a call.
 Q_ALWAYS_INLINE const char *innerValueEnd(const char *p, const char *end, bool insideList, bool insideDictionary)
 {
@@ -254,21 +443,27 @@ const char *valueEnd(const char *p, const char *end, bool insideList, bool insid
     case Real:
         return end - p >= 8 ? p + 8 : nullptr;
     case Dictionary:
+    case KeyedDictionary: {
+        const bool numbered = quint8(p[-1]) == KeyedDictionary;
         if (insideDictionary || !(p = countEnd(p, end, &n)))
             return nullptr;
         for (; n && p; --n) {
-            if ((p = bytesEnd(p, end)))
+            if ((p = keyEnd(p, end, numbered)))
                 p = innerValueEnd(p, end, insideList, true);
         }
         return p;
+    }
     case Multi:
-        if (insideList || insideDictionary || !(p = bytesEnd(p, end)) || !(p = countEnd(p, end, &n)))
+    case HexMulti: {
+        const bool hex = quint8(p[-1]) == HexMulti;
+        if (insideList || insideDictionary || !(p = listEntriesStart(p, end, hex, &n)))
             return nullptr;
         for (; n && p; --n) {
-            if ((p = bytesEnd(p, end)) && (p = bytesEnd(p, end)))
+            if ((p = identifierEnd(p, end, hex)) && (p = bytesEnd(p, end)))
                 p = innerValueEnd(p, end, true, false);
         }
         return p;
+    }
     default:
         return nullptr;
     }
@@ -301,9 +496,10 @@ void appendFlat(QByteArrayView utf8, QString *flat)
 }
 
 // A dictionary's texts in the order of its keys (a decoded one is a QVariantMap; a key given twice
-// keeps its last value), from `p` just after its tag.
+// keeps its last value), from `p` at its tag.
 const char *appendDictionaryTexts(const char *p, const char *end, QString *flat)
 {
+    const bool numbered = quint8(*p++) == KeyedDictionary;
     quint64 n = 0;
     if (!(p = countEnd(p, end, &n)))
         return nullptr;
@@ -315,7 +511,7 @@ const char *appendDictionaryTexts(const char *p, const char *end, QString *flat)
     QVarLengthArray<Member, 8> members;
     for (; n && p; --n) {
         QByteArrayView key;
-        if (!(p = textEnd(p, end, &key)))
+        if (!(p = keyEnd(p, end, numbered, &key)))
             return nullptr;
         Member member{QString::fromUtf8(key), {}};
         if (p != end && quint8(*p) == Text)
@@ -349,23 +545,27 @@ const char *appendValueTexts(const char *p, const char *end, QString *flat)
             appendFlat(text, flat);
         return p;
     case Dictionary:
-        return appendDictionaryTexts(p + 1, end, flat);
+    case KeyedDictionary:
+        return appendDictionaryTexts(p, end, flat);
     case Multi:
-        if (!(p = bytesEnd(p + 1, end)) || !(p = countEnd(p, end, &n)))
+    case HexMulti: {
+        const bool hex = quint8(*p) == HexMulti;
+        if (!(p = listEntriesStart(p + 1, end, hex, &n)))
             return nullptr;
         for (; n && p; --n) {
-            if (!(p = bytesEnd(p, end)) || !(p = bytesEnd(p, end)) || p == end)
+            if (!(p = identifierEnd(p, end, hex)) || !(p = bytesEnd(p, end)) || p == end)
                 return nullptr;
             if (quint8(*p) == Text) {
                 if ((p = textEnd(p + 1, end, &text)))
                     appendFlat(text, flat);
-            } else if (quint8(*p) == Dictionary) {
-                p = appendDictionaryTexts(p + 1, end, flat);
+            } else if (quint8(*p) == Dictionary || quint8(*p) == KeyedDictionary) {
+                p = appendDictionaryTexts(p, end, flat);
             } else {
                 p = valueEnd(p, end, true, false);
             }
         }
         return p;
+    }
     default:
         return valueEnd(p, end, false, false);
     }
@@ -378,6 +578,7 @@ public:
 
     bool ok() const { return m_ok; }
     bool atEnd() const { return m_p == m_end; }
+    qsizetype remaining() const { return m_end - m_p; }
     bool fail()
     {
         m_ok = false;
@@ -418,6 +619,25 @@ public:
     QByteArrayView bytes()
     {
         const qsizetype n = count();
+        const QByteArrayView view(m_p, n);
+        m_p += n;
+        return view;
+    }
+    // A name of properties, numbered or written out.
+    QByteArrayView name(const NumberedTexts *numbered)
+    {
+        QByteArrayView name;
+        const char *next = numberedEnd(m_p, m_end, numbered, &name);
+        if (!next)
+            return fail(), QByteArrayView();
+        m_p = next;
+        return name;
+    }
+    // `n` bytes without a length.
+    QByteArrayView fixed(qsizetype n)
+    {
+        if (m_end - m_p < n)
+            return fail(), QByteArrayView();
         const QByteArrayView view(m_p, n);
         m_p += n;
         return view;
@@ -522,6 +742,23 @@ bool isColumn(QByteArrayView utf8)
     return false;
 }
 
+// A record's decoded properties other than the columns, as stored.
+template <typename Properties>
+void writeProperties(Writer &out, const Properties &properties)
+{
+    out.byte(NumberedNamesFormat);
+    qsizetype stored = 0;
+    for (const auto &property : properties)
+        stored += isColumn(property.name) ? 0 : 1;
+    out.varint(quint64(stored));
+    for (const auto &property : properties) {
+        if (isColumn(property.name))
+            continue;
+        out.numbered(property.name, propertyNames());
+        out.value(property.value);
+    }
+}
+
 // Names, labels and keys come back in every record: one copy of each for the whole program.
 // Long texts are rare as labels and are not kept.
 class Names
@@ -571,6 +808,18 @@ public:
     QVariant primaryValue()
     {
         const quint8 tag = m_in.byte();
+        if (tag == HexMulti) {
+            const quint64 primary = m_in.varint();
+            const qsizetype n = m_in.count();
+            for (qsizetype i = 0; i < n && m_in.ok(); ++i) {
+                m_in.fixed(HexIdentifierBytes);
+                m_in.bytes(); // the label
+                if (quint64(i) == primary)
+                    return value(true, false);
+                m_in.skipValue(true);
+            }
+            return QVariant();
+        }
         if (tag != Multi)
             return valueOfTag(tag, false, false);
         const QByteArrayView primary = m_in.bytes();
@@ -631,13 +880,14 @@ private:
             return QDateTime::fromMSecsSinceEpoch(m_in.integer(), Qt::UTC);
         case Data:
             return m_in.bytes().toByteArray();
-        case Dictionary: {
+        case Dictionary:
+        case KeyedDictionary: {
             if (insideDictionary)
                 break;
             QVariantMap map;
             const qsizetype n = m_in.count();
             for (qsizetype i = 0; i < n && m_in.ok(); ++i) {
-                const QString key = intern(m_in.bytes());
+                const QString key = tag == KeyedDictionary ? numberedKey() : intern(m_in.bytes());
                 map.insert(key, value(insideList, true));
             }
             return map;
@@ -656,11 +906,44 @@ private:
             multi.setPrimaryIdentifier(primary);
             return QVariant::fromValue(multi);
         }
+        case HexMulti: {
+            if (insideList || insideDictionary)
+                break;
+            QCKMultiValue multi;
+            const quint64 primary = m_in.varint();
+            const qsizetype n = m_in.count();
+            QString primaryIdentifier;
+            for (qsizetype i = 0; i < n && m_in.ok(); ++i) {
+                const QByteArrayView stored = m_in.fixed(HexIdentifierBytes);
+                if (!m_in.ok())
+                    break;
+                const QString identifier = hexIdentifier(stored);
+                const QString label = intern(m_in.bytes());
+                appendStoredEntry(multi, identifier, label, value(true, false));
+                if (quint64(i) == primary)
+                    primaryIdentifier = identifier;
+            }
+            if (primary >= quint64(n))
+                break;
+            multi.setPrimaryIdentifier(primaryIdentifier);
+            return QVariant::fromValue(multi);
+        }
         default:
             break;
         }
         m_in.fail();
         return QVariant();
+    }
+
+    QString numberedKey()
+    {
+        const NumberedTexts &keys = dictionaryKeys();
+        const quint64 n = m_in.varint();
+        if (n < keys.count)
+            return *keys.texts[n];
+        if (n - keys.count > quint64(m_in.remaining()))
+            return m_in.fail(), QString();
+        return intern(m_in.fixed(qsizetype(n - keys.count)));
     }
 
     Reader &m_in;
@@ -689,16 +972,16 @@ qsizetype QCKRecordCodec::checkPacked(QByteArrayView packed)
     const char *p = packed.data();
     const char *const end = p + packed.size();
     quint64 n = 0;
-    if (p == end || *p++ != FormatVersion || !(p = countEnd(p, end, &n)))
+    const NumberedTexts *numbered = nullptr;
+    if (p == end || !knownFormat(*p++, &numbered) || !(p = countEnd(p, end, &n)))
         return -1;
     QVarLengthArray<QByteArrayView, 16> names;
     for (quint64 i = 0; i < n; ++i) {
-        quint64 size = 0;
-        const char *name = countEnd(p, end, &size);
-        if (!name || !(p = valueEnd(name + size, end, false, false)))
+        QByteArrayView name;
+        if (!(p = numberedEnd(p, end, numbered, &name)) || !(p = valueEnd(p, end, false, false)))
             return -1;
-        if (const QByteArrayView view(name, qsizetype(size)); !isColumn(view))
-            names.append(view);
+        if (!isColumn(name))
+            names.append(name);
     }
     if (p != end)
         return -1;
@@ -725,12 +1008,13 @@ void QCKRecordCodec::unpack(QByteArrayView packed, QCKRecord::Properties *proper
 {
     Reader in(packed);
     ValueReader values(in);
-    if (in.byte() != FormatVersion)
+    const NumberedTexts *numbered = nullptr;
+    if (!knownFormat(char(in.byte()), &numbered))
         return;
     const qsizetype n = in.count();
     properties->reserve(properties->size() + n);
     for (qsizetype i = 0; i < n && in.ok(); ++i) {
-        const QByteArrayView name = in.bytes();
+        const QByteArrayView name = in.name(numbered);
         const bool column = isColumn(name);
         QVariant value = values.value();
         if (in.ok() && !column && value.isValid())
@@ -746,11 +1030,12 @@ void QCKRecordCodec::unpack(QByteArrayView packed, QCKRecord::Properties *proper
 QVariant QCKRecordCodec::unpackNamed(QByteArrayView packed, const QString &name, bool primaryOnly)
 {
     Reader in(packed);
-    if (in.byte() != FormatVersion)
+    const NumberedTexts *numbered = nullptr;
+    if (!knownFormat(char(in.byte()), &numbered))
         return QVariant();
     const qsizetype n = in.count();
     for (qsizetype i = 0; i < n && in.ok(); ++i) {
-        const QByteArrayView stored = in.bytes();
+        const QByteArrayView stored = in.name(numbered);
         if (QAnyStringView::equal(QUtf8StringView(stored), name) && !isColumn(stored)) {
             ValueReader values(in);
             const QVariant value = primaryOnly ? values.primaryValue() : values.value();
@@ -784,11 +1069,12 @@ void QCKRecordCodec::appendSearchTexts(QByteArrayView packed, const QCKRecord::P
     const char *p = packed.data();
     const char *const end = p + packed.size();
     quint64 n = 0;
-    if (p == end || quint8(*p) != FormatVersion || !(p = countEnd(p + 1, end, &n)))
+    const NumberedTexts *numbered = nullptr;
+    if (p == end || !knownFormat(*p, &numbered) || !(p = countEnd(p + 1, end, &n)))
         n = 0;
     for (; n && p; --n) {
         QByteArrayView name;
-        if (!(p = textEnd(p, end, &name)))
+        if (!(p = numberedEnd(p, end, numbered, &name)))
             break;
         if (!isColumn(name))
             stored.append(Stored{intern(name), p});
@@ -825,17 +1111,7 @@ AddressBookRow QCKRecordCodec::row(const QCKRecord &record) const
         row.properties = record.m_packed.bytes.toByteArray();
     } else {
         Writer properties;
-        properties.byte(FormatVersion);
-        qsizetype stored = 0;
-        for (const QCKRecord::Property &property : record.m_properties)
-            stored += isColumn(property.name) ? 0 : 1;
-        properties.varint(quint64(stored));
-        for (const QCKRecord::Property &property : record.m_properties) {
-            if (isColumn(property.name))
-                continue;
-            properties.text(property.name);
-            properties.value(property.value);
-        }
+        writeProperties(properties, record.m_properties);
         row.properties = properties.take();
     }
     for (const Column &column : TextColumns) {
@@ -931,7 +1207,7 @@ QCKRecordCodec::StoredForm::StoredForm() : m_bytes(StoredHeaderRoom, '\0') {}
 void QCKRecordCodec::StoredForm::name(const QString &property)
 {
     ++m_count;
-    Writer(m_bytes).text(property);
+    Writer(m_bytes).numbered(property, propertyNames());
 }
 
 void QCKRecordCodec::StoredForm::text(const QString &property, QStringView value)
@@ -961,28 +1237,30 @@ void QCKRecordCodec::StoredForm::date(const QString &property, qint64 msecsSince
 // Sixteen upper-case hex digits, random, unique in their list (as QCKMultiValue makes them).
 void QCKRecordCodec::StoredForm::list(const QString &property, qsizetype count, qsizetype primary)
 {
-    m_identifiers.resize(count);
-    QRandomGenerator::global()->fillRange(m_identifiers.data(), count);
+    m_identifiers.resize(qMax<qsizetype>(count, 0));
+    QRandomGenerator::global()->fillRange(m_identifiers.data(), m_identifiers.size());
     for (qsizetype i = 1; i < count; ++i) {
         while (std::find(m_identifiers.cbegin(), m_identifiers.cbegin() + i, m_identifiers[i]) != m_identifiers.cbegin() + i)
             m_identifiers[i] = QRandomGenerator::global()->generate64();
     }
     name(property);
     Writer out(m_bytes);
-    out.byte(Multi);
-    m_nextIdentifier = primary;
-    identifier();
-    out.varint(quint64(count));
     m_nextIdentifier = 0;
+    if (count <= 0) { // the short form has a primary entry: an empty list keeps the long one
+        out.byte(Multi);
+        out.bytes({});
+        out.varint(0);
+        return;
+    }
+    out.byte(HexMulti);
+    // An index naming no entry makes the first one primary, as an identifier naming none does.
+    out.varint(quint64(primary >= 0 && primary < count ? primary : 0));
+    out.varint(quint64(count));
 }
 
 void QCKRecordCodec::StoredForm::identifier()
 {
-    quint64 bits = m_identifiers.value(m_nextIdentifier++);
-    char digits[16];
-    for (int i = 15; i >= 0; --i, bits >>= 4)
-        digits[i] = "0123456789ABCDEF"[bits & 15];
-    Writer(m_bytes).bytes(QByteArrayView(digits, 16));
+    Writer(m_bytes).hexIdentifier(m_identifiers.value(m_nextIdentifier++));
 }
 
 void QCKRecordCodec::StoredForm::textEntry(QStringView label, QStringView value)
@@ -1008,14 +1286,14 @@ void QCKRecordCodec::StoredForm::dictionaryEntry(QStringView label, qsizetype co
     identifier();
     Writer out(m_bytes);
     out.text(label);
-    out.byte(Dictionary);
+    out.byte(KeyedDictionary);
     out.varint(quint64(count));
 }
 
 void QCKRecordCodec::StoredForm::member(const QString &key, QStringView value)
 {
     Writer out(m_bytes);
-    out.text(key);
+    out.numbered(key, dictionaryKeys());
     out.byte(Text);
     out.text(value);
 }
@@ -1029,7 +1307,7 @@ QCKPersonPtr QCKRecordCodec::person(const AddressBookRow &columns, StoredForm &s
         // The header goes right before the properties, in the room left for it.
         std::string header;
         Writer out(header);
-        out.byte(FormatVersion);
+        out.byte(NumberedNamesFormat);
         out.varint(quint64(stored.m_count));
         char *start = stored.m_bytes.data() + StoredHeaderRoom - header.size();
         std::memcpy(start, header.data(), header.size());
@@ -1077,17 +1355,7 @@ QCKRecordCodec::StoredValues::StoredValues(const QCKRecord &record)
             packed = record.m_packed.bytes;
         } else {
             Writer out(m_own);
-            out.byte(FormatVersion);
-            qsizetype stored = 0;
-            for (const QCKRecord::Property &property : record.m_properties)
-                stored += isColumn(property.name) ? 0 : 1;
-            out.varint(quint64(stored));
-            for (const QCKRecord::Property &property : record.m_properties) {
-                if (isColumn(property.name))
-                    continue;
-                out.text(property.name);
-                out.value(property.value);
-            }
+            writeProperties(out, record.m_properties);
             packed = QByteArrayView(m_own.data(), qsizetype(m_own.size()));
         }
     }
@@ -1095,10 +1363,12 @@ QCKRecordCodec::StoredValues::StoredValues(const QCKRecord &record)
     const char *p = packed.data();
     m_end = p + packed.size();
     quint64 n = 0;
-    if (p == m_end || *p++ != FormatVersion || !(p = countEnd(p, m_end, &n)))
+    const NumberedTexts *numbered = nullptr;
+    if (p == m_end || !knownFormat(*p++, &numbered) || !(p = countEnd(p, m_end, &n)))
         return;
     for (; n && p; --n) {
-        const QByteArrayView name = storedBytes(p, m_end);
+        QByteArrayView name;
+        p = numberedEnd(p, m_end, numbered, &name);
         m_values.append({name, p});
         p = valueEnd(p, m_end, false, false);
     }
@@ -1139,14 +1409,25 @@ QByteArrayView QCKRecordCodec::StoredValues::entries(const QString &property, En
 {
     entries->clear();
     const char *p = find(property, Multi);
+    const bool hex = !p && (p = find(property, HexMulti));
     if (!p)
         return {};
-    const QByteArrayView primary = storedBytes(p, m_end);
+    QByteArrayView primary;
+    quint64 primaryIndex = 0;
+    if (hex)
+        p = varintEnd(p, m_end, &primaryIndex);
+    else
+        primary = storedBytes(p, m_end);
     quint64 n = 0;
     p = varintEnd(p, m_end, &n);
     for (; n; --n) {
         Entry entry;
-        entry.identifier = storedBytes(p, m_end);
+        if (hex) {
+            entry.identifier = QByteArrayView(p, HexIdentifierBytes);
+            p += HexIdentifierBytes;
+        } else {
+            entry.identifier = storedBytes(p, m_end);
+        }
         entry.label = storedBytes(p, m_end);
         const char *value = p + 1;
         switch (quint8(*p)) {
@@ -1160,7 +1441,8 @@ QByteArrayView QCKRecordCodec::StoredValues::entries(const QString &property, En
             break;
         }
         case Dictionary:
-            entry.dictionary = QByteArrayView(value, valueEnd(p, m_end, true, false));
+        case KeyedDictionary:
+            entry.dictionary = QByteArrayView(p, valueEnd(p, m_end, true, false));
             break;
         default:
             break;
@@ -1168,7 +1450,7 @@ QByteArrayView QCKRecordCodec::StoredValues::entries(const QString &property, En
         p = valueEnd(p, m_end, true, false);
         entries->append(entry);
     }
-    return primary;
+    return hex ? entries->at(qsizetype(primaryIndex)).identifier : primary;
 }
 
 QByteArrayView QCKRecordCodec::StoredValues::member(const Entry &entry, const QString &key)
@@ -1177,10 +1459,12 @@ QByteArrayView QCKRecordCodec::StoredValues::member(const Entry &entry, const QS
         return {};
     const char *p = entry.dictionary.data();
     const char *const end = p + entry.dictionary.size();
+    const bool numbered = quint8(*p++) == KeyedDictionary;
     quint64 n = 0;
     p = varintEnd(p, end, &n);
     for (; n; --n) {
-        const QByteArrayView name = storedBytes(p, end);
+        QByteArrayView name;
+        p = keyEnd(p, end, numbered, &name);
         const bool found = sameName(name, key);
         if (quint8(*p) == Text) {
             const char *value = p + 1;

@@ -86,11 +86,11 @@ public:
     public:
         struct Entry
         {
-            QByteArrayView identifier;
+            QByteArrayView identifier; // as stored: the same bytes as the primary's when it is the primary entry
             QByteArrayView label;
             QByteArrayView text;        // a text entry
             std::optional<qint64> date; // a date entry, ms since the epoch
-            QByteArrayView dictionary;  // a dictionary entry: its members, read by member()
+            QByteArrayView dictionary;  // a dictionary entry, read by member()
         };
         using Entries = QVarLengthArray<Entry, 8>;
 
@@ -101,7 +101,7 @@ public:
         QByteArrayView text(const QString &property) const;
         QByteArrayView data(const QString &property) const;
         std::optional<qint64> date(const QString &property) const;
-        // A list's entries, and the identifier of its primary one.
+        // A list's entries, and the identifier of its primary one (as stored, to compare with theirs).
         QByteArrayView entries(const QString &property, Entries *entries) const;
         // A text member of a dictionary entry, empty when absent.
         static QByteArrayView member(const Entry &entry, const QString &key);

@@ -1,6 +1,7 @@
 #include "ContactFixtures.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKOrganizationGroup.h"
+#include "Kits/QuillContactKit/QCKRecordCodec.h"
 #include "LogCapture.h"
 #include "TestFiles.h"
 #include "Platform/NotificationCenter.h"
@@ -637,6 +638,90 @@ private slots:
     }
 
     // A row whose stored form does not end where its reader does is left out, never half read.
+    // Lists are stored in a short form when every identifier is sixteen upper-case hex digits, as
+    // the program makes them, and as they are otherwise: either way a list read back has the same
+    // identifiers, labels, values and primary entry, whole, peeked, searched and written as a card;
+    // so has an address whose keys are partly numbered in its stored form.
+    void listsReadBackAsTheyWereStored_data()
+    {
+        QTest::addColumn<QStringList>("identifiers"); // empty: made by the list
+        QTest::addColumn<int>("primary");
+        QTest::newRow("made by the list, first primary") << QStringList() << 0;
+        QTest::newRow("made by the list, last primary") << QStringList() << 2;
+        QTest::newRow("hex digits") << QStringList{QStringLiteral("0123456789ABCDEF"), QStringLiteral("FFFFFFFFFFFFFFFF"),
+                                                   QStringLiteral("0000000000000000")}
+                                    << 1;
+        QTest::newRow("lower-case digits") << QStringList{QStringLiteral("0123456789abcdef"), QStringLiteral("A"), QStringLiteral("B")} << 1;
+        QTest::newRow("fifteen digits") << QStringList{QStringLiteral("0123456789ABCDE"), QStringLiteral("0123456789ABCDEF"),
+                                                       QStringLiteral("1123456789ABCDEF")}
+                                        << 2;
+        QTest::newRow("seventeen digits") << QStringList{QStringLiteral("0123456789ABCDEF0"), QStringLiteral("1123456789ABCDEF"),
+                                                         QStringLiteral("2123456789ABCDEF")}
+                                          << 0;
+        QTest::newRow("beyond ASCII") << QStringList{QStringLiteral("0123456789ABCDEÉ"), QStringLiteral("x"), QStringLiteral("y")} << 0;
+    }
+
+    void listsReadBackAsTheyWereStored()
+    {
+        QFETCH(QStringList, identifiers);
+        QFETCH(int, primary);
+        const QStringList emails{QStringLiteral("ann@acme.com"), QStringLiteral("ann@home.example"), QStringLiteral("ann@lyon.example")};
+        const QStringList labels{kABWorkLabel, kABHomeLabel, kABOtherLabel};
+        QCKMultiValue list;
+        if (identifiers.isEmpty()) {
+            for (qsizetype i = 0; i < emails.size(); ++i)
+                list.addValue(emails.at(i), labels.at(i));
+        } else {
+            QVariantList entries;
+            for (qsizetype i = 0; i < emails.size(); ++i)
+                entries.append(QVariantMap{{QStringLiteral("identifier"), identifiers.at(i)},
+                                           {QStringLiteral("label"), labels.at(i)},
+                                           {QStringLiteral("value"), emails.at(i)}});
+            const std::optional<QVariant> plain = QCKRecordCodec::valueFromPlain(
+                QVariantMap{{QStringLiteral("QCKMultiValueEntries"), entries}, {QStringLiteral("QCKMultiValuePrimary"), identifiers.at(0)}});
+            QVERIFY(plain);
+            list = plain->value<QCKMultiValue>();
+        }
+        QVERIFY(list.setPrimaryIdentifier(list.identifierAtIndex(primary)));
+        const QCKPersonPtr made = personNamed(QStringLiteral("Ann"), QStringLiteral("Lee"));
+        QVERIFY(made->setValueForProperty(QVariant::fromValue(list), kABEmailProperty));
+        QVERIFY(made->setValueForProperty(multiValue({{kABHomeLabel, QStringLiteral("annlee")}}), kABAIMInstantProperty));
+        // Keys of addresses are stored as numbers, others written out.
+        const QVariantMap address{{kABAddressStreetKey, QStringLiteral("1 Main Street")}, {kABAddressZIPKey, QStringLiteral("62704")},
+                                  {kABAddressCountryCodeKey, QStringLiteral("us")}, {QStringLiteral("Floor"), QStringLiteral("third")},
+                                  {QStringLiteral("Étage"), QStringLiteral("troisième")}};
+        QVERIFY(made->setValueForProperty(multiValue({{kABWorkLabel, address}}), kABAddressProperty));
+        const QString card = made->vCardRepresentationAsString();
+        const QString flat = made->flatStringRepresentation();
+        const QString file = m_dir.filePath(QStringLiteral("lists-") + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".sqlite"));
+        {
+            QCKAddressBook book(file);
+            QVERIFY(book.addRecord(made));
+            QVERIFY(book.save());
+        }
+        // Twice: as written from decoded values, then as written back from the stored form.
+        for (int round = 0; round < 2; ++round) {
+            QCKAddressBook book(file);
+            const QCKPersonPtr stored = person(book, made->uniqueId());
+            QVERIFY(stored);
+            QCOMPARE(stored->peekPrimaryValueForProperty(kABEmailProperty).toString(), emails.at(primary));
+            QCOMPARE(stored->flatStringRepresentation(), flat);
+            QCOMPARE(stored->vCardRepresentationAsString(), card);
+            const auto byEmail = QCKPerson::searchElementForProperty(kABEmailProperty, labels.at(1), QString(), emails.at(1),
+                                                                     QCKSearchComparison::Equal);
+            QCOMPARE(book.recordsMatchingSearchElement(byEmail), QList<QCKPersonPtr>{stored});
+            const QCKMultiValue read = stored->valueForProperty(kABEmailProperty).value<QCKMultiValue>();
+            QCOMPARE(read, list);
+            QCOMPARE(read.primaryIdentifier(), list.identifierAtIndex(primary));
+            for (int i = 0; i < list.count(); ++i)
+                QCOMPARE(read.identifierAtIndex(i), list.identifierAtIndex(i));
+            QCOMPARE(stored->valueForProperty(kABAIMInstantProperty).value<QCKMultiValue>().valueAtIndex(0).toString(), QStringLiteral("annlee"));
+            QCOMPARE(stored->valueForProperty(kABAddressProperty).value<QCKMultiValue>().valueAtIndex(0).toMap(), address);
+            QVERIFY(stored->setValueForProperty(QStringLiteral("Lee"), kABLastNameProperty)); // written again at the save
+            QVERIFY(book.save());
+        }
+    }
+
     void damagedRowsAreLeftOut_data()
     {
         QTest::addColumn<QString>("column");
@@ -707,14 +792,41 @@ private slots:
                                                           + QByteArray::fromHex("054669727374010179")
                                                << QVariant(QStringLiteral("hi")) << QString();
         QTest::newRow("many names") << many(text) << QVariant(QStringLiteral("hi")) << QString();
+        // The short form of lists: the primary entry's index, the count, 8 bytes per identifier.
+        const QByteArray identifier = QByteArray::fromHex("0123456789abcdef");
+        QTest::newRow("dictionary in a short list") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("080001") + identifier
+                                                           + QByteArray::fromHex("01610601016b010176")
+                                                    << QVariant(QStringLiteral("v")) << QStringLiteral("k");
+        QTest::newRow("short list, primary past its entries") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("080101") + identifier
+                                                                     + QByteArray::fromHex("01610100")
+                                                              << QVariant() << QString();
+        QTest::newRow("short list without entries") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("080000") << QVariant() << QString();
+        QTest::newRow("short list, identifier cut short") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("080001") + identifier.left(5)
+                                                          << QVariant() << QString();
+        QTest::newRow("short list in a list") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0700010161000800010123456789abcdef01610100")
+                                              << QVariant() << QString();
+        QTest::newRow("short list in a dictionary") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0601016b0800010123456789abcdef01610100")
+                                                    << QVariant() << QString();
+        // Dictionaries whose keys are numbered: below 8 a known key (0 "Street"), above a text.
+        const QByteArray inList = QByteArray::fromHex("0101") + test + QByteArray::fromHex("07000101610009");
+        QTest::newRow("numbered key") << inList + QByteArray::fromHex("0100010176") << QVariant(QStringLiteral("v")) << kABAddressStreetKey;
+        QTest::newRow("key written out") << inList + QByteArray::fromHex("01096b010176") << QVariant(QStringLiteral("v")) << QStringLiteral("k");
+        QTest::newRow("key longer than the bytes") << inList + QByteArray::fromHex("010c6b") << QVariant() << QString();
+        QTest::newRow("numbered keys in a dictionary") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0601016b0900") << QVariant() << QString();
+        // Format 2 numbers names: below 47 one of the program's (16 "Note"), above a text.
+        QTest::newRow("name written out in format 2") << QByteArray::fromHex("020133") + QByteArray("Test") + QByteArray::fromHex("01026869")
+                                                      << QVariant(QStringLiteral("hi")) << QString();
+        QTest::newRow("name longer than the bytes in format 2") << QByteArray::fromHex("02017f") + QByteArray("Test") << QVariant() << QString();
+        QTest::newRow("a name twice, once numbered") << QByteArray::fromHex("020210010033") + QByteArray("Note") + QByteArray::fromHex("0100")
+                                                     << QVariant() << QString();
         QTest::newRow("integer never ending") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("028080808080808080808001") << QVariant() << QString();
         QTest::newRow("real cut short") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0300000000000000") << QVariant() << QString();
         QTest::newRow("dictionary in a dictionary") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0601016b0600") << QVariant() << QString();
         QTest::newRow("list in a list") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("07000101610007000000") << QVariant() << QString();
-        QTest::newRow("unknown tag") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("09") << QVariant() << QString();
+        QTest::newRow("unknown tag") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0a") << QVariant() << QString();
         QTest::newRow("more than the bytes hold") << QByteArray::fromHex("017f") + text << QVariant() << QString();
         QTest::newRow("text longer than the bytes") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("010568") << QVariant() << QString();
-        QTest::newRow("unknown format") << QByteArray::fromHex("0201") + text << QVariant() << QString();
+        QTest::newRow("unknown format") << QByteArray::fromHex("0301") + text << QVariant() << QString();
         QTest::newRow("a name twice") << QByteArray::fromHex("0102") + text + text << QVariant() << QString();
         QTest::newRow("a name twice among many") << many(QByteArray::fromHex("025861") + QByteArray::fromHex("0100")) << QVariant() << QString();
     }
