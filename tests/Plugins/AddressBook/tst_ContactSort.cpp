@@ -88,9 +88,10 @@ private slots:
         const QStringList names{QStringLiteral("Émile"), QStringLiteral("emile"), QStringLiteral("Zoé"),
                                 QString(), QStringLiteral("éa"), QStringLiteral("Eb"), QStringLiteral("lee"),
                                 QStringLiteral("Lee"), QString(), QStringLiteral("ß"),
-                                // Alike in their first eight characters, or with characters above
+                                // Alike in their first sixteen characters, or with characters above
                                 // the surrogates there.
-                                QStringLiteral("abcdefghij"), QStringLiteral("ABCDEFGHIK"), QStringLiteral("abcdefgh"),
+                                QStringLiteral("abcdefghijklmnopq"), QStringLiteral("ABCDEFGHIJKLMNOPR"),
+                                QStringLiteral("abcdefghijklmnop"),
                                 QStringLiteral("abc😀"), QStringLiteral("abc\uE000x"), QStringLiteral("abc"),
                                 QStringLiteral("abcz"), QStringLiteral("abc\uFFFF😀"), QStringLiteral("abc😀a")};
         for (int i = 0; i < names.size(); ++i) {

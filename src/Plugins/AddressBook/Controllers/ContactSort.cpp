@@ -133,11 +133,11 @@ int compareValues(const SortKey &a, const SortKey &b)
     return byValue;
 }
 
-// The first eight code units of a folded text (C locale), in an order that never contradicts
+// The first sixteen code units of a folded text (C locale), in an order that never contradicts
 // the texts' own: from a unit at or above the surrogates on every place holds 0xD800, which both
 // an order by code units and one by code points put above any lower unit; places after the end
 // hold 0. Texts with the same prefix are compared whole. Other values have none (all zero).
-using TextPrefix = std::array<quint64, 2>;
+using TextPrefix = std::array<quint64, 4>;
 
 TextPrefix textPrefix(const SortKey &key)
 {
@@ -145,7 +145,7 @@ TextPrefix textPrefix(const SortKey &key)
     if (key.kind != 2 || key.collation)
         return prefix;
     bool high = false;
-    for (qsizetype c = 0; c < 8; ++c) {
+    for (qsizetype c = 0; c < 16; ++c) {
         quint64 unit = 0;
         if (high || (c < key.folded.size() && key.folded.at(c).unicode() >= 0xD800)) {
             high = true;
