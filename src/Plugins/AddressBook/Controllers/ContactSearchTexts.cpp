@@ -52,13 +52,14 @@ void ContactSearchTexts::prepareInBackground(const QList<QCKPersonPtr> &persons)
     static const bool stoppedAtTheEnd = (qAddPostRoutine(stopEveryPreparation), true);
     Q_UNUSED(stoppedAtTheEnd);
     m_stop = false;
-    m_preparation.reset(QThread::create([this, persons] {
+    m_preparation.reset(QThread::create([this, list = persons]() mutable {
         const quint64 latest = QCKRecord::latestChangeStamp();
-        for (const QCKPersonPtr &person : persons) {
+        for (const QCKPersonPtr &person : std::as_const(list)) {
             if (m_stop.load(std::memory_order_relaxed))
-                return;
+                break;
             entryFor(*person, latest);
         }
+        list.clear(); // persons deleted meanwhile go now rather than with the thread object
     }));
     m_preparation->start(QThread::IdlePriority);
 }
