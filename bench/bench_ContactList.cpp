@@ -4,7 +4,8 @@
 // its viewport) where one follows:
 // - the mode's first start in this process (people, first sort, table filled) until the table is
 //   painted: under 50 ms; showing the node of the 100,000 again (reset, one screen) under 50 ms;
-// - each keystroke of typing a two-word search, through the mode's own search, under 30 ms;
+// - the first keystroke on the book just read, and each keystroke of typing a two-word search,
+//   through the mode's own search, under 30 ms;
 // - the first sort by a text column in this process under 150 ms, a sort by a column sorted by
 //   before and an inversion under 30 ms; select all with its handler under 100 ms.
 // Painting a screen of 40 rows with every column shown, categories and ratings set, under 16 ms
@@ -28,6 +29,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QImage>
@@ -111,6 +113,46 @@ void startedMode()
     if (contacts()->allSortedContacts().isEmpty())
         contacts()->applicationIsStarting();
 }
+
+// The first keystroke of a search on the book just read, until the table is painted: once the
+// user reached the search field, the persons' search texts made in the background meanwhile
+// ("pauseMs" is the wait for them, longer than a user's pause only on a loaded core) ...
+void BM_FirstKeystroke(benchmark::State &state)
+{
+    startedMode();
+    const QFKNodePtr all = contacts()->groupController()->ABNode();
+    QElapsedTimer pause;
+    pause.start();
+    contacts()->searchTexts().waitForPreparation();
+    state.counters["pauseMs"] = double(pause.elapsed());
+    for (auto _ : state) {
+        contacts()->searchWithTextInNode(QStringLiteral("m"), all);
+        paintTable();
+    }
+    state.counters["found"] = double(contacts()->displayedContacts().size());
+    state.counters["textsMiB"] = double(contacts()->searchTexts().byteSize()) / (1024.0 * 1024.0);
+    contacts()->searchWithTextInNode(QString(), all);
+}
+BENCHMARK(BM_FirstKeystroke)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ... and typed at once after the mode's first paint, the texts made then (alone after
+// BM_ModeStart: --benchmark_filter='ModeStart|TypedAtOnce').
+void BM_FirstKeystrokeTypedAtOnce(benchmark::State &state)
+{
+    startedMode();
+    if (contacts()->searchTexts().textCount() == PersonCount) {
+        state.SkipWithError("the texts were made before: run it alone after BM_ModeStart");
+        return;
+    }
+    const QFKNodePtr all = contacts()->groupController()->ABNode();
+    for (auto _ : state) {
+        contacts()->searchWithTextInNode(QStringLiteral("m"), all);
+        paintTable();
+    }
+    state.counters["found"] = double(contacts()->displayedContacts().size());
+    contacts()->searchWithTextInNode(QString(), all);
+}
+BENCHMARK(BM_FirstKeystrokeTypedAtOnce)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ShowNodeOf100000(benchmark::State &state)
 {

@@ -88,6 +88,21 @@ QStringList QCKPerson::parentGroupUids() const
     return uids;
 }
 
+void QCKPerson::appendFlatLocked(const QCKPerson &person, QString *flat)
+{
+    if (person.m_packed.isNull()) {
+        for (const Property &property : person.m_properties) {
+            if (property.name != kQCKVCardExtrasProperty)
+                appendText(flat, property.value);
+        }
+    } else {
+        // A person never asked for more than its names stays so: its texts are read from its
+        // stored form, building no value.
+        QCKRecordCodec::appendSearchTexts(person.m_packed.bytes, person.m_properties, kQCKVCardExtrasProperty,
+                                          [flat](const QVariant &value) { appendText(flat, value); }, flat);
+    }
+}
+
 void QCKPerson::makeFlatLocked() const
 {
     if (m_flatValid)
@@ -96,17 +111,7 @@ void QCKPerson::makeFlatLocked() const
     // texts of a whole book, one growing string each would be reallocated many times.
     thread_local QString buffer;
     buffer.resize(0);
-    if (m_packed.isNull()) {
-        for (const Property &property : m_properties) {
-            if (property.name != kQCKVCardExtrasProperty)
-                appendText(&buffer, property.value);
-        }
-    } else {
-        // A person never asked for more than its names stays so: its texts are read from its
-        // stored form, building no value.
-        QCKRecordCodec::appendSearchTexts(m_packed.bytes, m_properties, kQCKVCardExtrasProperty,
-                                          [](const QVariant &value) { appendText(&buffer, value); }, &buffer);
-    }
+    appendFlatLocked(*this, &buffer);
     m_flat = QString(buffer.constData(), buffer.size());
     m_flatValid = true;
 }
@@ -123,6 +128,21 @@ bool QCKPerson::flatStringMatches(const std::function<bool(QStringView)> &matche
     QMutexLocker lock(&m_mutex);
     makeFlatLocked();
     return matches(m_flat);
+}
+
+quint64 QCKPerson::appendFlatStringRepresentation(QString *text) const
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_flatValid) {
+        text->append(m_flat);
+    } else {
+        // The texts of the person alone: the blanks between them depend on what came before.
+        thread_local QString buffer;
+        buffer.resize(0);
+        appendFlatLocked(*this, &buffer);
+        text->append(buffer);
+    }
+    return m_stamp;
 }
 
 void QCKPerson::propertiesChangedLocked()

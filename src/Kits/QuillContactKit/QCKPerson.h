@@ -34,6 +34,9 @@ public:
     QString flatStringRepresentation() const;
     // Whether `matches` holds for that text, read in place under the person's lock.
     bool flatStringMatches(const std::function<bool(QStringView)> &matches) const;
+    // The same text appended to `text`, made without being kept here (for a caller that keeps
+    // the texts of many persons together); answers the changeStamp() it was made at.
+    quint64 appendFlatStringRepresentation(QString *text) const;
 
     // Display names. The card stands for a company when the show-as bits of kABPersonFlags say
     // so (isCompany); its name is then its organisation's.
@@ -110,6 +113,7 @@ protected:
 private:
     void propertiesChangedLocked() override;
     void makeFlatLocked() const;
+    static void appendFlatLocked(const QCKPerson &person, QString *flat);
     friend class QCKRecordCodec;
 
     mutable QString m_flat;

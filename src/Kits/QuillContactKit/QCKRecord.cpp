@@ -107,6 +107,11 @@ quint64 QCKRecord::changeStamp() const
     return m_stamp;
 }
 
+quint64 QCKRecord::latestChangeStamp()
+{
+    return lastStamp.load(std::memory_order_relaxed);
+}
+
 const QVariant *QCKRecord::findLocked(const QString &property) const
 {
     if (!m_packed.isNull() && !QCKRecordCodec::isColumnProperty(property))

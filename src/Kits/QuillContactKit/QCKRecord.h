@@ -52,6 +52,9 @@ public:
     // Changes with every change of the record's properties; never the same for two records, so
     // that what was worked out from a record's values can be kept until it changes.
     quint64 changeStamp() const;
+    // The highest changeStamp() given so far: while it stays the same, no record was changed or
+    // made, so what was worked out from many records' values holds without asking each of them.
+    static quint64 latestChangeStamp();
     // Refused (false) when the value does not fit the property's type or the property is
     // read-only; the value is stored normalised (QCKProperties::normalized).
     bool setValueForProperty(const QVariant &value, const QString &property);

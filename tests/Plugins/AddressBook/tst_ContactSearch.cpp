@@ -1,8 +1,46 @@
 #include "TestMain.h"
+#include "Kits/QuillContactKit/QCKMultiValue.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
 #include "Plugins/AddressBook/Controllers/ContactSearch.h"
+#include "Plugins/AddressBook/Controllers/ContactSearchTexts.h"
 #include "Plugins/AddressBook/Controllers/ContactStatusText.h"
 
 #include <QTest>
+
+namespace {
+
+QCKPersonPtr person(const QString &first, const QString &last, const QString &email = QString())
+{
+    QCKPersonPtr p = QCKPerson::create();
+    p->setValueForProperty(first, kABFirstNameProperty);
+    p->setValueForProperty(last, kABLastNameProperty);
+    if (!email.isEmpty()) {
+        QCKMultiValue emails;
+        emails.addValue(email, kABWorkLabel);
+        p->setValueForProperty(QVariant::fromValue(emails), kABEmailProperty);
+    }
+    return p;
+}
+
+// The persons whose own text the search matches, one by one.
+QList<QCKPersonPtr> matchingOneByOne(const QList<QCKPersonPtr> &persons, const QString &text)
+{
+    const ContactSearch search(text);
+    QList<QCKPersonPtr> found;
+    for (const QCKPersonPtr &p : persons) {
+        if (search.matches(p->flatStringRepresentation()))
+            found.append(p);
+    }
+    return found;
+}
+
+QList<QCKPersonPtr> matchingTogether(ContactSearchTexts &texts, const QList<QCKPersonPtr> &persons, const QString &text)
+{
+    return texts.matching(persons, ContactSearch(text), [] { return true; }).value_or(QList<QCKPersonPtr>{});
+}
+
+} // namespace
 
 class tst_ContactSearch : public QObject
 {
@@ -37,6 +75,107 @@ private slots:
         QFETCH(QString, flat);
         QFETCH(bool, found);
         QCOMPARE(ContactSearch(text).matches(flat), found);
+    }
+
+    // The texts kept together are searched as UTF-8: every word means the same there.
+    void utf8AsUtf16_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("flat");
+        const QString helene = QStringLiteral("Hélène Dupré hd@example.org");
+        const QString far = QStringLiteral("Zoë 😀 Łódź 北京 ﬀ straße");
+        const QStringList words = {QStringLiteral("helene"), QStringLiteral("DUPRÉ"), QStringLiteral("h.l"),
+                                   QStringLiteral("^h"), QStringLiteral("org$"), QStringLiteral("(?<=é)l"),
+                                   QStringLiteral("\\w+@"), QStringLiteral("Zo."), QStringLiteral("😀"),
+                                   QStringLiteral(". ł"), QStringLiteral("^.{4} "), QStringLiteral("\\x{1F600}"),
+                                   QStringLiteral("北."), QStringLiteral("STRASSE"), QStringLiteral("FF"),
+                                   QStringLiteral("h\\Cl"), QStringLiteral("é\\C"), QStringLiteral("(a|aa)*c"),
+                                   QStringLiteral("[^a-z]{3}"), QStringLiteral("\\bd")};
+        for (const QString &word : words) {
+            QTest::addRow("%s in Hélène", qPrintable(word)) << word << helene;
+            QTest::addRow("%s in far letters", qPrintable(word)) << word << far;
+        }
+        QTest::newRow("runaway") << "(a|aa)*c" << QString(60, u'a') + QStringLiteral(" c");
+    }
+    void utf8AsUtf16()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, flat);
+        const ContactSearch search(text);
+        QCOMPARE(search.matchesUtf8(flat.toUtf8()), search.matches(flat));
+    }
+
+    void textsKeptTogetherMatchAsEachPersons()
+    {
+        QList<QCKPersonPtr> persons = {person(QStringLiteral("Hélène"), QStringLiteral("Dupré"), QStringLiteral("hd@example.org")),
+                                       person(QStringLiteral("John"), QStringLiteral("Smith")),
+                                       person(QStringLiteral("Marc"), QStringLiteral("Paris"), QStringLiteral("marc@paris.fr")),
+                                       person(QStringLiteral("Anne"), QStringLiteral("Marchand"))};
+        // A name that is no valid UTF-16 (a lone surrogate) matches no word, as on its own.
+        persons.append(person(QString(QChar(0xD800)) + QStringLiteral("marc"), QStringLiteral("Lone")));
+        ContactSearchTexts texts;
+        for (const QString &text : {QStringLiteral("marc"), QStringLiteral("helene"), QStringLiteral("m par"),
+                                    QStringLiteral("zzz"), QStringLiteral("   "), QStringLiteral("smi\\C"),
+                                    QStringLiteral("^john$"), QStringLiteral("n s")}) {
+            QCOMPARE(matchingTogether(texts, persons, text), matchingOneByOne(persons, text));
+            // Candidates in another order keep it.
+            const QList<QCKPersonPtr> reversed(persons.crbegin(), persons.crend());
+            QCOMPARE(matchingTogether(texts, reversed, text), matchingOneByOne(reversed, text));
+        }
+        QCOMPARE(texts.textCount(), persons.size());
+    }
+
+    void aChangedPersonIsSearchedByItsNewText()
+    {
+        const QList<QCKPersonPtr> persons = {person(QStringLiteral("Ann"), QStringLiteral("Lee")),
+                                             person(QStringLiteral("Bob"), QStringLiteral("Stone"))};
+        ContactSearchTexts texts;
+        QCOMPARE(matchingTogether(texts, persons, QStringLiteral("lee")), QList<QCKPersonPtr>{persons.at(0)});
+        persons.at(1)->setValueForProperty(QStringLiteral("Leeds"), kABLastNameProperty);
+        persons.at(0)->setValueForProperty(QStringLiteral("Hill"), kABLastNameProperty);
+        QCOMPARE(matchingTogether(texts, persons, QStringLiteral("lee")), QList<QCKPersonPtr>{persons.at(1)});
+        // Asked for its text meanwhile, the person answers the same.
+        QCOMPARE(persons.at(1)->flatStringRepresentation(), QStringLiteral("Bob Leeds"));
+        QCOMPARE(matchingTogether(texts, persons, QStringLiteral("bob")), QList<QCKPersonPtr>{persons.at(1)});
+        QCOMPARE(texts.textCount(), 2);
+    }
+
+    void textsMadeInTheBackground()
+    {
+        QList<QCKPersonPtr> persons;
+        for (int i = 0; i < 3000; ++i)
+            persons.append(person(QStringLiteral("First%1").arg(i), QStringLiteral("Last%1").arg(i % 7)));
+        ContactSearchTexts texts;
+        texts.prepareInBackground(persons);
+        texts.waitForPreparation();
+        QCOMPARE(texts.textCount(), persons.size());
+        QCOMPARE(matchingTogether(texts, persons, QStringLiteral("last3 first1")),
+                 matchingOneByOne(persons, QStringLiteral("last3 first1")));
+        // Stopped before the end, the rest is made at the search.
+        const QCKPersonPtr late = person(QStringLiteral("Late"), QStringLiteral("Comer"));
+        texts.prepareInBackground(QList<QCKPersonPtr>{late} + persons);
+        texts.stopPreparation();
+        QCOMPARE(matchingTogether(texts, persons + QList<QCKPersonPtr>{late}, QStringLiteral("comer")),
+                 QList<QCKPersonPtr>{late});
+        QCOMPARE(texts.textCount(), persons.size() + 1);
+        // Texts of persons gone are dropped once they outnumber those asked for.
+        const QList<QCKPersonPtr> few = persons.mid(0, 10);
+        texts.prepareInBackground(few);
+        texts.waitForPreparation();
+        QCOMPARE(texts.textCount(), few.size());
+    }
+
+    void aStoppedWalkHasNoAnswer()
+    {
+        QList<QCKPersonPtr> persons;
+        for (int i = 0; i < 2500; ++i)
+            persons.append(person(QStringLiteral("P%1").arg(i), QStringLiteral("Q")));
+        ContactSearchTexts texts;
+        int asked = 0;
+        QVERIFY(!texts.matching(persons, ContactSearch(QStringLiteral("q")), [&] { return ++asked < 2; }));
+        QCOMPARE(asked, 2);
+        QCOMPARE(texts.matching(persons, ContactSearch(QStringLiteral("p1")), [] { return true; })->size(),
+                 matchingOneByOne(persons, QStringLiteral("p1")).size());
     }
 
     void foldingAndBlanks()

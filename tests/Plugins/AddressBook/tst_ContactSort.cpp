@@ -87,7 +87,13 @@ private slots:
         QList<QCKPersonPtr> persons;
         const QStringList names{QStringLiteral("Émile"), QStringLiteral("emile"), QStringLiteral("Zoé"),
                                 QString(), QStringLiteral("éa"), QStringLiteral("Eb"), QStringLiteral("lee"),
-                                QStringLiteral("Lee"), QString(), QStringLiteral("ß")};
+                                QStringLiteral("Lee"), QString(), QStringLiteral("ß"),
+                                // Alike in their first sixteen characters, or with characters above
+                                // the surrogates there.
+                                QStringLiteral("abcdefghijklmnopq"), QStringLiteral("ABCDEFGHIJKLMNOPR"),
+                                QStringLiteral("abcdefghijklmnop"),
+                                QStringLiteral("abc😀"), QStringLiteral("abc\uE000x"), QStringLiteral("abc"),
+                                QStringLiteral("abcz"), QStringLiteral("abc\uFFFF😀"), QStringLiteral("abc😀a")};
         for (int i = 0; i < names.size(); ++i) {
             QCKPersonPtr p = person(names.at(i));
             if (!names.at(i).isEmpty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <memory>
@@ -25,6 +26,10 @@ public:
 
     // True when every word finds a match in `flatText`; a search without words matches all.
     bool matches(QStringView flatText) const;
+    // The same for the text as valid UTF-8 (made from valid UTF-16), which is not checked
+    // again: the words run on its bytes, but for a word reading one code unit ("\C"), which runs
+    // on the UTF-16 text made from it.
+    bool matchesUtf8(QByteArrayView flatText) const;
     int wordCount() const { return int(m_words.size()); }
 
     // Each letter with accented forms becomes the bracket class of all of them ("é" and "E"
@@ -40,4 +45,5 @@ public:
 private:
     struct Word;
     std::vector<std::unique_ptr<Word>> m_words;
+    bool m_utf8 = true; // whether every word runs on UTF-8 as on UTF-16
 };

@@ -51,9 +51,6 @@ struct SortKey
     QByteArray bytes;
 };
 
-// The collation keys of the texts of one column: names and companies repeat, and a key is costly.
-using TextKeys = QHash<QString, QCollatorSortKey>;
-
 // The value a person sorts by for the primary value of a property: an address as printed.
 QVariant sortValue(const QVariant &value)
 {
@@ -62,7 +59,7 @@ QVariant sortValue(const QVariant &value)
     return value;
 }
 
-SortKey sortKey(const QVariant &value, const QCollator &collator, bool cLocale, TextKeys *textKeys)
+SortKey sortKey(const QVariant &value, const QCollator &collator, bool cLocale)
 {
     SortKey key;
     if (!value.isValid() || (value.metaType().id() == QMetaType::QString && value.toString().isEmpty()))
@@ -85,14 +82,10 @@ SortKey sortKey(const QVariant &value, const QCollator &collator, bool cLocale, 
     case QMetaType::QString:
         key.kind = 2;
         key.text = value.toString();
-        if (cLocale) {
+        if (cLocale)
             key.folded = key.text.toCaseFolded();
-        } else {
-            auto known = textKeys->constFind(key.text);
-            if (known == textKeys->constEnd())
-                known = textKeys->insert(key.text, collator.sortKey(key.text));
-            key.collation = *known;
-        }
+        else
+            key.collation = collator.sortKey(key.text);
         break;
     default:
         key.kind = 3;
@@ -140,6 +133,31 @@ int compareValues(const SortKey &a, const SortKey &b)
     return byValue;
 }
 
+// The first sixteen code units of a folded text (C locale), in an order that never contradicts
+// the texts' own: from a unit at or above the surrogates on every place holds 0xD800, which both
+// an order by code units and one by code points put above any lower unit; places after the end
+// hold 0. Texts with the same prefix are compared whole. Other values have none (all zero).
+using TextPrefix = std::array<quint64, 4>;
+
+TextPrefix textPrefix(const SortKey &key)
+{
+    TextPrefix prefix{};
+    if (key.kind != 2 || key.collation)
+        return prefix;
+    bool high = false;
+    for (qsizetype c = 0; c < 16; ++c) {
+        quint64 unit = 0;
+        if (high || (c < key.folded.size() && key.folded.at(c).unicode() >= 0xD800)) {
+            high = true;
+            unit = 0xD800;
+        } else if (c < key.folded.size()) {
+            unit = key.folded.at(c).unicode();
+        }
+        prefix[size_t(c / 4)] = (prefix[size_t(c / 4)] << 16) | unit;
+    }
+    return prefix;
+}
+
 } // namespace
 
 namespace {
@@ -158,9 +176,8 @@ struct PersonKey
 struct ColumnKeys
 {
     QHash<const QCKPerson *, PersonKey> persons;
-    std::vector<SortKey> values;        // texts once each; values no person holds any more stay
+    std::vector<SortKey> values;        // texts once each (a key is costly); values no person holds any more stay
     QHash<QString, qsizetype> textIndex; // a text's place in values
-    TextKeys textKeys;
     std::vector<qsizetype> rankOf; // each value's place among the values; equal values share it
     bool ranked = false;
 
@@ -174,7 +191,7 @@ struct ColumnKeys
             if (found != textIndex.constEnd())
                 return *found;
         }
-        values.push_back(sortKey(value, collator, cLocale, &textKeys));
+        values.push_back(sortKey(value, collator, cLocale));
         ranked = false;
         const qsizetype index = qsizetype(values.size()) - 1;
         if (text)
@@ -184,17 +201,30 @@ struct ColumnKeys
 
     void rank()
     {
-        std::vector<qsizetype> ordered(values.size());
+        // Sorted by the kind and the first characters of folded texts side by side; the values
+        // themselves are compared only where those are the same.
+        struct Ranked
+        {
+            int kind;
+            TextPrefix prefix;
+            qsizetype index;
+        };
+        std::vector<Ranked> ordered(values.size());
         for (size_t i = 0; i < ordered.size(); ++i)
-            ordered[i] = qsizetype(i);
-        std::sort(ordered.begin(), ordered.end(), [this](qsizetype a, qsizetype b) {
-            return compareValues(values[size_t(a)], values[size_t(b)]) < 0;
-        });
+            ordered[i] = {values[i].kind, textPrefix(values[i]), qsizetype(i)};
+        const auto compare = [this](const Ranked &a, const Ranked &b) {
+            if (a.kind != b.kind)
+                return a.kind < b.kind ? -1 : 1;
+            if (a.prefix != b.prefix)
+                return a.prefix < b.prefix ? -1 : 1;
+            return compareValues(values[size_t(a.index)], values[size_t(b.index)]);
+        };
+        std::sort(ordered.begin(), ordered.end(), [&compare](const Ranked &a, const Ranked &b) { return compare(a, b) < 0; });
         rankOf.assign(values.size(), 0);
         for (size_t i = 0; i < ordered.size(); ++i) {
-            const size_t at = size_t(ordered[i]);
-            const size_t previous = i > 0 ? size_t(ordered[i - 1]) : 0;
-            const bool same = i > 0 && compareValues(values[at], values[previous]) == 0;
+            const size_t at = size_t(ordered[i].index);
+            const size_t previous = i > 0 ? size_t(ordered[i - 1].index) : 0;
+            const bool same = i > 0 && compare(ordered[i], ordered[i - 1]) == 0;
             rankOf[at] = same ? rankOf[previous] : qsizetype(i);
         }
         ranked = true;
@@ -230,9 +260,6 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
     // or values changed since.
     if (persons.size() >= 1024 && (column.persons.size() > 2 * persons.size() || qsizetype(column.values.size()) > 2 * persons.size()))
         column.clear();
-    // Texts no person holds any more are forgotten now and then.
-    if (column.textKeys.size() > 2 * column.persons.size() + 1024)
-        column.textKeys.clear();
     QCollator collator{locale};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const bool cLocale = locale.language() == QLocale::C;

@@ -350,18 +350,18 @@ void QABAddressBookController::searchWithTextInNode(const QString &text, const Q
         const ContactSearch search(text);
         QElapsedTimer slice;
         slice.start();
-        const auto matches = [&search](QStringView flat) { return search.matches(flat); };
-        for (qsizetype i = 0; i < candidates.size(); ++i) {
-            if (candidates.at(i)->flatStringMatches(matches))
-                shown.append(candidates.at(i));
-            // A long search lets newer keystrokes in; a newer search replaces this one.
-            if ((i & 1023) == 1023 && slice.elapsed() > 40) {
-                QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
-                if (generation != m_searchGeneration)
-                    return;
-                slice.restart();
-            }
-        }
+        // A long search lets newer keystrokes in; a newer search replaces this one.
+        const auto keepGoing = [&] {
+            if (slice.elapsed() <= 40)
+                return true;
+            QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+            slice.restart();
+            return generation == m_searchGeneration;
+        };
+        std::optional<QList<QCKPersonPtr>> found = m_searchTexts.matching(candidates, search, keepGoing);
+        if (!found)
+            return;
+        shown = std::move(*found);
         m_statusText = ContactStatusText::found(int(shown.size()));
         if (m_searchFoundTextField)
             m_searchFoundTextField->setText(m_statusText);
@@ -673,6 +673,8 @@ void QABAddressBookController::applicationIsStarting()
     m_displayedContacts = m_allSortedContacts;
     m_pluginNode->nodeData()[QStringLiteral("Number")] = QString::number(m_allSortedContacts.size());
     reloadTable();
+    // Made while the user has not typed yet, so that the first keystroke finds them made.
+    m_searchTexts.prepareInBackground(m_allSortedContacts);
 
     m_doubleAction = defaults->integerForKey(DoubleActionIndexKey) != 0 ? DoubleAction::OpenInSeparateWindow
                                                                           : DoubleAction::Edit;
@@ -712,6 +714,7 @@ void QABAddressBookController::saveAddressBook()
 void QABAddressBookController::applicationIsTerminating()
 {
     QCKPerson::cleanHtmlCache();
+    m_searchTexts.stopPreparation();
     if (m_com4ContactController)
         m_com4ContactController->saveColumns();
     (void)m_saver.finishForQuit(); // a failure is logged by the saver

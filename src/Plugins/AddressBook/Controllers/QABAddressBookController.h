@@ -13,6 +13,7 @@
 #include "Plugins/AddressBook/Controllers/AddressBookSaver.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookGroupController.h"
 #include "Plugins/AddressBook/Controllers/ContactModeLayout.h"
+#include "Plugins/AddressBook/Controllers/ContactSearchTexts.h"
 #include "Plugins/AddressBook/Views/QABContactTableModel.h"
 
 #include <QList>
@@ -181,6 +182,8 @@ public:
     const QList<QCKPersonPtr> &allSortedContacts() const { return m_allSortedContacts; }
     const QList<QCKPersonPtr> &displayedContacts() const { return m_displayedContacts; }
     void setAllSortedContacts(const QList<QCKPersonPtr> &persons) { m_allSortedContacts = persons; }
+    // The persons' texts the search reads.
+    ContactSearchTexts &searchTexts() { return m_searchTexts; }
     const QList<QCKPersonPtr> &importArray() const { return m_importArray; }
     void setImportArray(const QList<QCKPersonPtr> &persons) { m_importArray = persons; }
     QString sortingProperty() const { return m_sortingProperty; }
@@ -314,6 +317,7 @@ private:
     QString m_statusText;
     // Raised by each search; an older search still walking its candidates stops when it changes.
     quint64 m_searchGeneration = 0;
+    ContactSearchTexts m_searchTexts;
     quint64 m_selectionChanges = 0; // selection changes seen, to find those a reload made silently
 
     QPointer<QTKSplitView> m_contactView;

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Contracts/ContractTypes.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ContactSearch;
+class QThread;
+
+// The search texts of the persons (QCKPerson::flatStringRepresentation), kept here side by side
+// as UTF-8 rather than in each person, so that a keystroke reads them in a row without taking each
+// person's lock. A text is made again once its person changed. Those of a whole book can be made
+// on a thread of their own while the user has not searched yet. Main thread only.
+class ContactSearchTexts
+{
+public:
+    ContactSearchTexts();
+    ~ContactSearchTexts();
+    ContactSearchTexts(const ContactSearchTexts &) = delete;
+    ContactSearchTexts &operator=(const ContactSearchTexts &) = delete;
+
+    // Starts making the texts of `persons` not kept yet on a thread of its own, at the lowest
+    // priority; what it has not made when the texts are next needed is made then. Texts of
+    // persons no longer among `persons` are dropped when they would outnumber them.
+    void prepareInBackground(const QList<QCKPersonPtr> &persons);
+    // Waits until the texts being made in the background are all made.
+    void waitForPreparation();
+    // Stops making them: what is left is made when needed.
+    void stopPreparation();
+
+    // The persons of `candidates` whose text `search` matches, in their order. `keepGoing` is
+    // asked after each thousand or so persons: when it answers false the walk stops and there
+    // is no answer (the texts may change meanwhile: it may run a search).
+    std::optional<QList<QCKPersonPtr>> matching(const QList<QCKPersonPtr> &candidates, const ContactSearch &search,
+                                                const std::function<bool()> &keepGoing);
+
+    qsizetype textCount() const { return qsizetype(m_entries.size()); }
+    // The memory the texts and their index take.
+    qsizetype byteSize() const;
+
+private:
+    struct Entry
+    {
+        const QCKPerson *person; // only compared, never read: it may be gone
+        quint64 stamp;           // the person's changeStamp() the text was made at
+        quint64 verifiedAt;      // QCKRecord::latestChangeStamp() when the text was last known current
+        const char *text;        // in m_blocks, as UTF-8
+        qsizetype length;
+        bool validUtf16;         // when not, no word matches it
+    };
+    struct Block
+    {
+        std::unique_ptr<char[]> bytes;
+        qsizetype size = 0;
+        qsizetype used = 0;
+    };
+
+    static void stopEveryPreparation();
+    void clear();
+    // The entry of `person`, its text made or made again when needed; `latest` is the latest
+    // change stamp read before.
+    qsizetype entryFor(const QCKPerson &person, quint64 latest);
+    void makeText(Entry &entry, const QCKPerson &person);
+    const char *place(QByteArrayView text);
+    qsizetype findSlot(const QCKPerson *person) const;
+    void growIndex();
+    void compactWhenWasteful();
+
+    std::vector<Block> m_blocks;     // the texts, one after another
+    qsizetype m_wasted = 0;          // bytes of texts made again since
+    QString m_made;                  // the text being made
+    QByteArray m_madeUtf8;
+    std::vector<Entry> m_entries;
+    std::vector<qint32> m_index;     // open addressing by person: an entry, or -1
+    std::unique_ptr<QThread> m_preparation;
+    std::atomic<bool> m_stop{false};
+};
