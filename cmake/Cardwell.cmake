@@ -65,16 +65,47 @@ function(cardwell_add_engine name)
   install(TARGETS ${name} LIBRARY DESTINATION ${CARDWELL_INSTALL_LIBDIR}/engines/${ARG_FOLDER})
 endfunction()
 
+# The meta-object of a test made in one file: its class needs nothing of the headers the file
+# includes, so moc reads the file alone (following every include took about a second of each
+# test's build). A test with headers of its own, or whose class names an interface declared in
+# a header, keeps the automatic moc, which follows includes.
+function(cardwell_test_moc name)
+  set(sources ${ARGN})
+  list(LENGTH sources count)
+  if(count EQUAL 1)
+    file(READ ${CMAKE_CURRENT_SOURCE_DIR}/${sources} text)
+    string(FIND "${text}" "Q_INTERFACES" interfaces)
+  endif()
+  if(NOT count EQUAL 1 OR NOT interfaces EQUAL -1)
+    # Loading the precompiled header costs more than compiling the moc output of its headers.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    return()
+  endif()
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF)
+  string(FIND "${text}" "Q_OBJECT" object)
+  if(object EQUAL -1)
+    return()
+  endif()
+  get_filename_component(base ${sources} NAME_WE)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/${name}_moc)
+  add_custom_command(OUTPUT ${folder}/${base}.moc
+    COMMAND Qt6::moc ${CMAKE_CURRENT_SOURCE_DIR}/${sources} -o ${folder}/${base}.moc
+    DEPENDS ${sources} Qt6::moc
+    COMMENT "Running moc on ${sources}"
+    VERBATIM)
+  target_sources(${name} PRIVATE ${folder}/${base}.moc)
+  set_source_files_properties(${folder}/${base}.moc PROPERTIES HEADER_FILE_ONLY ON)
+  target_include_directories(${name} PRIVATE ${folder})
+endfunction()
+
 # cardwell_add_test(<name> SOURCES ... [LIBS ...]): one QtTest executable under CTest.
 function(cardwell_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE CardwellTestSupport Qt6::Test ${ARG_LIBS})
   target_precompile_headers(${name} REUSE_FROM CardwellTestPrecompiled)
-  # Loading the precompiled header costs more than the moc output of a test's headers, which
-  # is mostly empty.
-  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
-    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  cardwell_test_moc(${name} ${ARG_SOURCES})
   cardwell_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
   # A ceiling against a hung test, about ten times the slowest ordinary test's run; never an
