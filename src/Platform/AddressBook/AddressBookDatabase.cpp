@@ -303,10 +303,12 @@ Status checkBackupConnection(sqlite3 *db)
     return Status::success();
 }
 
+// Each connection is used under the database's own lock or by one function alone: SQLite's lock
+// around every call (a whole book read is a million of them) would only repeat it.
 Expected<sqlite3 *> openConnection(const QString &path, int flags)
 {
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString error = errorText(db, rc);
         closeConnection(db);
