@@ -74,7 +74,13 @@ void QCKRecordIndex::fetch(size_t hash) const
 
 void QCKRecordIndex::place(QCKRecord *record, size_t hash)
 {
-    Slot &slot = m_slots[slotOf(idOf(record), hash)];
+    // The record's id is read only when a slot holds the same hash: reading it for each record of
+    // a whole book would fetch every record from memory once more.
+    const size_t mask = m_slots.size() - 1;
+    size_t i = hash & mask;
+    while (m_slots[i].record && !(m_slots[i].hash == hash && idOf(m_slots[i].record) == idOf(record)))
+        i = (i + 1) & mask;
+    Slot &slot = m_slots[i];
     if (!slot.record)
         ++m_size;
     slot = Slot{hash, record};
