@@ -3,6 +3,7 @@
 #include "BenchData.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKMultiValue.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "QtBenchmarkMain.h"
 
@@ -10,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -26,58 +26,15 @@
 
 namespace {
 
-const char *const FirstNames[] = {"John", "Jane", "Marie", "Pierre", "Hélène", "Ahmed", "Yuki", "Olga", "Carlos", "Aoife", "Jonas", "Fatima"};
-const char *const LastNames[] = {"Smith", "Martin", "Dupont", "Nguyen", "García", "Müller", "Rossi", "Kowalski", "O'Brien", "Tanaka", "Silva", "Moreau"};
-const char *const Cities[] = {"Paris", "Lyon", "London", "Berlin", "Madrid", "Dublin", "Tokyo", "Lisbon"};
-
-QCKMultiValue texts(std::initializer_list<std::pair<QString, QString>> entries)
-{
-    QCKMultiValue multi;
-    for (const auto &[label, value] : entries)
-        multi.addValue(value, label);
-    return multi;
-}
-
-// A person with names, three phones, two e-mail addresses and one or two addresses.
-QCKPersonPtr generatedPerson(int i)
-{
-    const QCKPersonPtr person = QCKPerson::create();
-    const QString first = QString::fromUtf8(FirstNames[i % 12]);
-    const QString last = QString::fromUtf8(LastNames[(i / 12) % 12]) + (i % 7 ? QString() : QStringLiteral("-%1").arg(i % 1000));
-    person->setValueForProperty(first, kABFirstNameProperty);
-    person->setValueForProperty(last, kABLastNameProperty);
-    if (i % 5 == 0) {
-        person->setValueForProperty(QStringLiteral("Company %1").arg(i % 997), kABOrganizationProperty);
-        person->setValueForProperty(i % 10 == 0 ? 1 : 0, kABPersonFlags);
-    }
-    const QString number = QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0'));
-    person->setValueForProperty(QVariant::fromValue(texts({{kABPhoneWorkLabel, QStringLiteral("+33 1 ") + number},
-                                                           {kABPhoneMobileLabel, QStringLiteral("+33 6 ") + number},
-                                                           {kABPhoneHomeLabel, QStringLiteral("+33 4 ") + number}})),
-                                kABPhoneProperty);
-    const QString mail = first.toLower() + u'.' + QString::number(i);
-    person->setValueForProperty(QVariant::fromValue(texts({{kABWorkLabel, mail + QStringLiteral("@example.com")},
-                                                           {kABHomeLabel, mail + QStringLiteral("@example.org")}})),
-                                kABEmailProperty);
-    QCKMultiValue addresses;
-    for (int a = 0; a < 1 + i % 2; ++a)
-        addresses.addValue(QVariantMap{{kABAddressStreetKey, QStringLiteral("%1 rue de la Paix").arg(i % 200 + a)},
-                                       {kABAddressCityKey, QString::fromLatin1(Cities[(i / 3 + a) % 8])},
-                                       {kABAddressZIPKey, QStringLiteral("%1").arg(75000 + i % 1000)},
-                                       {kABAddressCountryKey, QStringLiteral("France")}},
-                           a ? kABHomeLabel : kABWorkLabel);
-    person->setValueForProperty(QVariant::fromValue(addresses), kABAddressProperty);
-    return person;
-}
-
 QTemporaryDir &folder()
 {
     static QTemporaryDir dir;
     return dir;
 }
 
-// A database of `count` generated persons, made once per size by a child process, so that the
-// peak memory of this one is what reading the book takes.
+// A database of the first `count` bench-data cards (names, organisations, phones, e-mails,
+// addresses), made once per size by a child process, so that the peak memory of this one is what
+// reading the book takes.
 QString databaseWith(int count)
 {
     static QMap<int, QString> made;
@@ -87,9 +44,12 @@ QString databaseWith(int count)
     const pid_t child = fork();
     if (child == 0) {
         // Closed before leaving, so that its journal is folded into the file.
+        const QList<QCKPersonPtr> cards = QCKPerson::peopleFromVCardData(BenchData::generated(QStringLiteral("gen-vcards.py"), count));
+        if (cards.size() != count)
+            _exit(1);
         auto book = std::make_unique<QCKAddressBook>(path);
-        for (int i = 0; i < count; ++i)
-            book->addRecord(generatedPerson(i));
+        for (const QCKPersonPtr &card : cards)
+            book->addRecord(card);
         const bool saved = book->save().ok();
         book.reset();
         _exit(saved ? 0 : 1);
@@ -236,29 +196,6 @@ void searchTwoWordsWithElements(benchmark::State &state)
     state.counters["found"] = double(found);
 }
 
-// Two words as the contacts mode searches them: case-insensitive expressions that must both be
-// found in the person's flat text (built on first use, kept afterwards).
-void searchTwoWordsInFlatText(benchmark::State &state)
-{
-    QCKAddressBook book(databaseWith(int(state.range(0))));
-    const QList<QCKPersonPtr> people = book.people();
-    for (const QCKPersonPtr &person : people)
-        benchmark::DoNotOptimize(person->flatStringRepresentation().size());
-    const QRegularExpression first(QStringLiteral("mari"), QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpression second(QStringLiteral("paris"), QRegularExpression::CaseInsensitiveOption);
-    qsizetype found = 0;
-    for (auto _ : state) {
-        found = 0;
-        for (const QCKPersonPtr &person : people) {
-            const QString flat = person->flatStringRepresentation();
-            if (flat.contains(first) && flat.contains(second))
-                ++found;
-        }
-        benchmark::DoNotOptimize(found);
-    }
-    state.counters["found"] = double(found);
-}
-
 void saveOneChangedPerson(benchmark::State &state)
 {
     QCKAddressBook book(databaseWith(int(state.range(0))));
@@ -286,7 +223,6 @@ static const bool zonesRegistered = [] {
     return true;
 }();
 BENCHMARK(searchTwoWordsWithElements)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(searchTwoWordsInFlatText)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(saveOneChangedPerson)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 CW_BENCHMARK_MAIN()
