@@ -76,8 +76,9 @@ protected:
         QString name;
         QVariant value;
     };
-    // A record read from the file holds only its columns until asked for more: they fit inside.
-    using Properties = QVarLengthArray<Property, 4>;
+    // A record read from the file holds only its columns until asked for more: most persons have
+    // two or three of them (names, organisation), which fit inside.
+    using Properties = QVarLengthArray<Property, 3>;
 
     QCKRecord(Kind kind, QString uniqueId);
     static QString newUniqueId(Kind kind);
