@@ -105,7 +105,9 @@ bool isStandardLabel(QAnyStringView label)
     return std::any_of(labels.cbegin(), labels.cend(), [&](const QString &standard) { return QAnyStringView::equal(standard, label); });
 }
 
-std::optional<QDateTime> dateFromText(QStringView text)
+namespace {
+
+std::optional<QDate> dayFromText(QStringView text)
 {
     text = text.trimmed();
     const qsizetype time = text.indexOf(u'T');
@@ -132,7 +134,27 @@ std::optional<QDateTime> dateFromText(QStringView text)
     const QDate date(year, month, day);
     if (year < 0 || !date.isValid())
         return std::nullopt;
-    return QDateTime(date, QTime(12, 0), QTimeZone::utc());
+    return date;
+}
+
+} // namespace
+
+std::optional<QDateTime> dateFromText(QStringView text)
+{
+    const std::optional<QDate> day = dayFromText(text);
+    if (!day)
+        return std::nullopt;
+    return QDateTime(*day, QTime(12, 0), QTimeZone::utc());
+}
+
+std::optional<qint64> msecsFromDateText(QStringView text)
+{
+    // Noon UTC of the day, counted from the epoch's day (Julian day 2440588).
+    constexpr qint64 DayMs = 24 * 3600 * 1000;
+    const std::optional<QDate> day = dayFromText(text);
+    if (!day)
+        return std::nullopt;
+    return (day->toJulianDay() - 2440588) * DayMs + DayMs / 2;
 }
 
 QString textForDate(const QDateTime &date)

@@ -8,10 +8,16 @@ namespace QCKVCard {
 
 namespace {
 
+// A plain loop the compiler sees through (std::all_of over a function pointer is a call per byte).
 template <typename Predicate>
 bool every(QByteArrayView text, Predicate predicate)
 {
-    return std::all_of(text.begin(), text.end(), predicate);
+    const char *const end = text.data() + text.size();
+    for (const char *c = text.data(); c < end; ++c) {
+        if (!predicate(*c))
+            return false;
+    }
+    return true;
 }
 
 bool isSpace(char c)
@@ -57,7 +63,7 @@ bool isNameCharacter(char c)
 
 bool isName(QByteArrayView text)
 {
-    return !text.isEmpty() && every(text, isNameCharacter);
+    return !text.isEmpty() && every(text, [](char c) { return isNameCharacter(c); });
 }
 
 bool isBase64Character(char c)
@@ -68,7 +74,7 @@ bool isBase64Character(char c)
 // A line that goes on an unindented base64 value of a 2.1 card.
 bool isBase64Line(QByteArrayView line)
 {
-    return !line.isEmpty() && every(line, isBase64Character);
+    return !line.isEmpty() && every(line, [](char c) { return isBase64Character(c); });
 }
 
 // The bytes of the data, not copied: a line's texts refer to the data it was read from.
@@ -84,14 +90,16 @@ bool equalsIgnoringCase(QByteArrayView text, QByteArrayView upperCase)
            });
 }
 
-// Names are upper case already in most cards, and the usual parameters' names (which 3.0
-// writers put in lower case) are kept once: neither is copied.
+// Names are upper case already in most cards, and the usual parameters' names and types (which
+// 3.0 writers put in lower case) are kept once: neither is copied.
 QByteArray upper(QByteArrayView text)
 {
     if (std::none_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
         return shared(text);
-    static const QByteArray usual[] = {QByteArrayLiteral("TYPE"), QByteArrayLiteral("VALUE"), QByteArrayLiteral("ENCODING"),
-                                       QByteArrayLiteral("CHARSET"), QByteArrayLiteral("PREF"), QByteArrayLiteral("LABEL")};
+    static const QByteArray usual[] = {QByteArrayLiteral("TYPE"),     QByteArrayLiteral("VALUE"), QByteArrayLiteral("ENCODING"),
+                                       QByteArrayLiteral("CHARSET"),  QByteArrayLiteral("PREF"),  QByteArrayLiteral("LABEL"),
+                                       QByteArrayLiteral("HOME"),     QByteArrayLiteral("WORK"),  QByteArrayLiteral("CELL"),
+                                       QByteArrayLiteral("INTERNET"), QByteArrayLiteral("VOICE"), QByteArrayLiteral("FAX")};
     for (const QByteArray &name : usual) {
         if (equalsIgnoringCase(text, name))
             return name;
@@ -354,11 +362,15 @@ void ContentLineReader::flushJunk()
     m_junkFirst = m_junkLast = 0;
 }
 
-std::optional<Card> ContentLineReader::nextCard()
+bool ContentLineReader::nextCard(Card &card)
 {
     const qsizetype count = m_lines.size();
     qsizetype &i = m_next;
-    std::optional<Card> card;
+    // The card's lists keep their room from the card before: most cards have as many lines.
+    card.lines.clear();
+    card.joined.clear();
+    card.v21 = false;
+    bool open = false;
     while (i < count) {
         const QByteArrayView raw = m_lines[i];
         const int lineNumber = int(qMin<qsizetype>(i + 1, INT_MAX));
@@ -366,11 +378,12 @@ std::optional<Card> ContentLineReader::nextCard()
             ++i;
             continue;
         }
-        if (!card) {
+        if (!open) {
             if (isMarker(raw, "BEGIN")) {
                 flushJunk();
-                card = Card{{}, ++m_cards, lineNumber, false, {}};
-                card->lines.reserve(24);
+                open = true;
+                card.index = ++m_cards;
+                card.line = lineNumber;
             } else {
                 if (m_junkFirst == 0)
                     m_junkFirst = lineNumber;
@@ -381,14 +394,14 @@ std::optional<Card> ContentLineReader::nextCard()
         }
         if (isMarker(raw, "END")) {
             ++i;
-            return card;
+            return true;
         }
         if (isMarker(raw, "BEGIN")) {
             // Left for the next call, which begins the next card with it.
             m_report(QStringLiteral("card %1, line %2: the card has no END:VCARD and ends where the next begins")
-                         .arg(card->index)
-                         .arg(card->line));
-            return card;
+                         .arg(card.index)
+                         .arg(card.line));
+            return true;
         }
         // One property: its line and the lines that continue it, up to a soft break of a
         // quoted-printable value, which the loop below applies first. Most lines go on on no
@@ -401,16 +414,16 @@ std::optional<Card> ContentLineReader::nextCard()
             joined += m_lines[i++].sliced(1);
         }
         // Read in its place among the card's lines (they are large to move).
-        ContentLine &line = card->lines.emplace_back();
+        ContentLine &line = card.lines.emplace_back();
         line.line = lineNumber;
         const bool parsed = parseContentLine(joined.isNull() ? raw : QByteArrayView(joined), line);
         if (!joined.isNull())
-            card->joined.append(std::move(joined)); // what the line's texts refer to
+            card.joined.append(std::move(joined)); // what the line's texts refer to
         // BEGIN and END in any other form (folded, with parameters, of another object) open or
         // close nothing here, and must not come back as a card's edge once written.
         if (!parsed || hasName(line.name, "BEGIN") || hasName(line.name, "END")) {
-            card->lines.removeLast();
-            m_report(QStringLiteral("card %1, line %2: the line is not a vCard property and is skipped").arg(card->index).arg(lineNumber));
+            card.lines.removeLast();
+            m_report(QStringLiteral("card %1, line %2: the line is not a vCard property and is skipped").arg(card.index).arg(lineNumber));
             continue;
         }
         // A quoted-printable value goes on after a "=" at the end of its line (2.1), whatever
@@ -422,7 +435,7 @@ std::optional<Card> ContentLineReader::nextCard()
                 if (i >= count || isMarker(m_lines[i], "END") || isMarker(m_lines[i], "BEGIN")) {
                     m_report(QStringLiteral("card %1, line %2: the quoted-printable value goes on past the end of the card; "
                                             "it ends there")
-                                 .arg(card->index)
+                                 .arg(card.index)
                                  .arg(lineNumber));
                     break;
                 }
@@ -436,16 +449,16 @@ std::optional<Card> ContentLineReader::nextCard()
         // 2.1 writers may go on with base64 data on lines that do not start with a blank (2.1
         // cards say their version before their picture).
         if (hasName(line.name, "VERSION"))
-            card->v21 = line.value.trimmed().startsWith("2.");
-        while (line.encoding == Encoding::Base64 && card->v21 && i < count && isBase64Line(m_lines[i]))
+            card.v21 = line.value.trimmed().startsWith("2.");
+        while (line.encoding == Encoding::Base64 && card.v21 && i < count && isBase64Line(m_lines[i]))
             line.value += m_lines[i++];
     }
-    if (card) {
-        m_report(QStringLiteral("card %1, line %2: the card has no END:VCARD and ends with the data").arg(card->index).arg(card->line));
-        return card;
+    if (open) {
+        m_report(QStringLiteral("card %1, line %2: the card has no END:VCARD and ends with the data").arg(card.index).arg(card.line));
+        return true;
     }
     flushJunk();
-    return std::nullopt;
+    return false;
 }
 
 } // namespace QCKVCard

@@ -75,8 +75,9 @@ public:
     // naming card and line.
     ContentLineReader(QByteArrayView text, std::function<void(const QString &)> report);
 
-    // The next card, whole or cut short (said in the report); nothing at the end of the data.
-    std::optional<Card> nextCard();
+    // Reads the next card, whole or cut short (said in the report), into `card`, which may be the
+    // one of the call before (its lists keep their room); false at the end of the data.
+    bool nextCard(Card &card);
     // The cards begun so far.
     int cards() const { return m_cards; }
 

@@ -380,7 +380,7 @@ private:
     bool m_haveOrganization = false;
     QString m_fullName;
     QString m_note;
-    QDateTime m_birthday;
+    std::optional<qint64> m_birthday; // ms since the epoch
     QByteArray m_image;
     bool m_company = false;
     Entries<QString> m_emails, m_phones, m_urls, m_relatedNames;
@@ -477,8 +477,8 @@ QCKPersonPtr CardReader::person(QCKRecordCodec &codec, Stored &stored)
     }
     if (!m_note.isEmpty())
         stored.text(kABNoteProperty, m_note);
-    if (m_birthday.isValid())
-        stored.date(kABBirthdayProperty, m_birthday.toMSecsSinceEpoch());
+    if (m_birthday)
+        stored.date(kABBirthdayProperty, *m_birthday);
     if (!m_image.isEmpty())
         stored.data(kQCKImageDataProperty, m_image);
     if (m_company)
@@ -603,12 +603,12 @@ bool CardReader::mapNote(const ContentLine &line)
 
 bool CardReader::mapBirthday(const ContentLine &line)
 {
-    const std::optional<QDateTime> date = dateFromText(plainText(line));
+    const std::optional<qint64> date = msecsFromDateText(plainText(line));
     if (!date)
         return false;
-    if (!m_birthday.isValid())
+    if (!m_birthday)
         m_birthday = *date;
-    return *date == m_birthday;
+    return *date == *m_birthday;
 }
 
 bool CardReader::mapEmailOrPhone(const ContentLine &line)
@@ -816,10 +816,10 @@ bool CardReader::mapDate(const ContentLine &line)
     const QString value = plainText(line);
     if (value.isEmpty())
         return true;
-    const std::optional<QDateTime> date = dateFromText(value);
+    const std::optional<qint64> date = msecsFromDateText(value);
     if (!date)
         return false;
-    m_dates.add(date->toMSecsSinceEpoch(), label.isEmpty() ? kABOtherLabel : label, line.preference());
+    m_dates.add(*date, label.isEmpty() ? kABOtherLabel : label, line.preference());
     return true;
 }
 
@@ -940,8 +940,9 @@ void Reader::finish(const Card &card)
 QCKVCardReadResult Reader::run()
 {
     ContentLineReader lines(m_text, [this](const QString &text) { report(text); });
-    while (const std::optional<Card> card = lines.nextCard())
-        finish(*card);
+    Card card;
+    while (lines.nextCard(card))
+        finish(card);
     if (lines.cards() == 0)
         report(QStringLiteral("the data holds no vCard"));
     if (m_suppressed > 0)
