@@ -6,6 +6,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cstring>
 
 namespace QCKVCard {
 
@@ -72,8 +73,11 @@ QString labelForTypes(EntryKind kind, const QVarLengthArray<QByteArray, 4> &type
 {
     for (const LabelTypes &entry : labelsOf(kind)) {
         bool all = true;
-        for (const QByteArray &type : entry.types)
-            all = all && types.contains(type);
+        for (const QByteArray &type : entry.types) {
+            all = all && std::any_of(types.cbegin(), types.cend(), [&type](const QByteArray &given) {
+                      return given.size() == type.size() && std::memcmp(given.constData(), type.constData(), size_t(type.size())) == 0;
+                  });
+        }
         if (all)
             return *entry.label;
     }

@@ -192,22 +192,26 @@ void appendTypes(QVarLengthArray<QByteArray, 2> &values, QByteArrayView list, bo
     }
 }
 
-// Nothing for a parameter whose name is not a name.
-std::optional<Parameter> parameter(QByteArrayView token)
+// Fills `param`, new and empty, in its place among the line's (they are large to move); false
+// for a parameter whose name is not a name.
+bool readParameter(QByteArrayView token, Parameter &param)
 {
     const qsizetype equals = indexOf(token, '=');
     if (equals < 0) {
         // 2.1 writes bare values: "TEL;WORK;FAX", "NOTE;QUOTED-PRINTABLE".
         const QByteArray value = upper(token);
-        if (value == "QUOTED-PRINTABLE" || value == "BASE64" || value == "B" || value == "8BIT" || value == "7BIT")
-            return Parameter{QByteArrayLiteral("ENCODING"), {value}};
-        Parameter types{QByteArrayLiteral("TYPE"), {}};
-        appendTypes(types.values, value, true);
-        return types;
+        if (value == "QUOTED-PRINTABLE" || value == "BASE64" || value == "B" || value == "8BIT" || value == "7BIT") {
+            param.name = QByteArrayLiteral("ENCODING");
+            param.values.append(value);
+            return true;
+        }
+        param.name = QByteArrayLiteral("TYPE");
+        appendTypes(param.values, value, true);
+        return true;
     }
-    Parameter param{upper(trimmed(token.first(equals))), {}};
+    param.name = upper(trimmed(token.first(equals)));
     if (!isName(param.name))
-        return std::nullopt;
+        return false;
     const bool type = hasName(param.name, "TYPE");
     forEachOutsideQuotes(token.sliced(equals + 1), ',', [&](QByteArrayView part) {
         const QByteArrayView value = unquoted(part);
@@ -216,7 +220,7 @@ std::optional<Parameter> parameter(QByteArrayView token)
         else
             param.values.append(shared(value));
     });
-    return param;
+    return true;
 }
 
 Encoding encodingOf(const ContentLine &line)
@@ -339,8 +343,8 @@ bool parseContentLine(QByteArrayView text, ContentLine &line)
         const QByteArrayView token = trimmed(QByteArrayView(data + semicolons[k - 1] + 1, semicolons[k] - semicolons[k - 1] - 1));
         if (token.isEmpty())
             continue;
-        if (std::optional<Parameter> param = parameter(token))
-            line.params.append(std::move(*param));
+        if (!readParameter(token, line.params.emplace_back()))
+            line.params.removeLast();
     }
     line.value = shared(text.sliced(colon + 1));
     line.encoding = encodingOf(line);

@@ -8,7 +8,6 @@
 
 #include <cstring>
 #include <functional>
-#include <optional>
 
 // The first layer of the vCard reader: data (UTF-8 by now) to the cards it holds, each a list of
 // content lines, unfolded and with their soft breaks applied, but with values still as written

@@ -405,6 +405,15 @@ std::optional<QByteArray> CardReader::bytes(const ContentLine &line)
 QString CardReader::text(const ContentLine &line)
 {
     const Encoding encoding = line.encoding;
+    // Most values are UTF-8 as written, in no other character set and without a line break:
+    // read straight, as the general way below reads them. A value starting with a byte-order
+    // mark takes that way, which keeps the mark as a character.
+    if (encoding == Encoding::Plain) {
+        const QByteArray &value = line.value;
+        if (!value.contains('\r') && !value.startsWith("\xEF\xBB\xBF") && QByteArrayView(value).isValidUtf8()
+            && (m_unicode || line.param("CHARSET").isEmpty()))
+            return QString::fromUtf8(value);
+    }
     std::optional<QByteArray> raw = bytes(line);
     if (!raw) {
         error(line, QStringLiteral("the value is not valid base64 and is read as it stands"));
