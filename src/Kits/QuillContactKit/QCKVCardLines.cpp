@@ -122,36 +122,6 @@ bool isMarker(QByteArrayView line, QByteArrayView keyword)
     return std::none_of(rest.begin() + 5, rest.end(), isNameCharacter);
 }
 
-QList<QByteArrayView> splitLines(QByteArrayView data)
-{
-    QList<QByteArrayView> lines;
-    lines.reserve(data.size() / 32);
-    const char *bytes = data.data();
-    const char *const end = bytes + data.size();
-    // Line ends are found with memchr: the next LF, and a CR before it (CRLF, or a lone CR).
-    const char *lf = nullptr;
-    bool lfLeft = true;
-    while (bytes < end) {
-        if (lfLeft && lf < bytes) {
-            lf = static_cast<const char *>(std::memchr(bytes, '\n', size_t(end - bytes)));
-            lfLeft = lf != nullptr;
-        }
-        const char *const limit = lf ? lf : end;
-        const char *cr = static_cast<const char *>(std::memchr(bytes, '\r', size_t(limit - bytes)));
-        if (cr) {
-            lines.append(QByteArrayView(bytes, cr - bytes));
-            bytes = cr + 1 == lf ? lf + 1 : cr + 1;
-        } else if (lf) {
-            lines.append(QByteArrayView(bytes, lf - bytes));
-            bytes = lf + 1;
-        } else {
-            lines.append(QByteArrayView(bytes, end - bytes));
-            bytes = end;
-        }
-    }
-    return lines;
-}
-
 // Calls `take` with each part of `text` between `separator`s that stand outside double quotes.
 template <typename Take>
 void forEachOutsideQuotes(QByteArrayView text, char separator, Take take)
@@ -351,8 +321,41 @@ bool parseContentLine(QByteArrayView text, ContentLine &line)
     return true;
 }
 
+ContentLineReader::Lines::Lines(QByteArrayView text) : m_at(text.data()), m_end(text.data() + text.size())
+{
+    advance();
+}
+
+void ContentLineReader::Lines::advance()
+{
+    if (m_at >= m_end) {
+        m_atEnd = true;
+        m_current = QByteArrayView();
+        return;
+    }
+    ++m_index;
+    // Line ends are found with memchr: the next LF, and a CR before it (CRLF, or a lone CR).
+    if (m_lfLeft && m_lf < m_at) {
+        m_lf = static_cast<const char *>(std::memchr(m_at, '\n', size_t(m_end - m_at)));
+        m_lfLeft = m_lf != nullptr;
+    }
+    const char *const lf = m_lfLeft ? m_lf : nullptr;
+    const char *const limit = lf ? lf : m_end;
+    const char *const cr = static_cast<const char *>(std::memchr(m_at, '\r', size_t(limit - m_at)));
+    if (cr) {
+        m_current = QByteArrayView(m_at, cr - m_at);
+        m_at = cr + 1 == lf ? lf + 1 : cr + 1;
+    } else if (lf) {
+        m_current = QByteArrayView(m_at, lf - m_at);
+        m_at = lf + 1;
+    } else {
+        m_current = QByteArrayView(m_at, m_end - m_at);
+        m_at = m_end;
+    }
+}
+
 ContentLineReader::ContentLineReader(QByteArrayView text, std::function<void(const QString &)> report)
-    : m_lines(splitLines(text)), m_report(std::move(report))
+    : m_lines(text), m_report(std::move(report))
 {
 }
 
@@ -368,18 +371,16 @@ void ContentLineReader::flushJunk()
 
 bool ContentLineReader::nextCard(Card &card)
 {
-    const qsizetype count = m_lines.size();
-    qsizetype &i = m_next;
     // The card's lists keep their room from the card before: most cards have as many lines.
     card.lines.clear();
     card.joined.clear();
     card.v21 = false;
     bool open = false;
-    while (i < count) {
-        const QByteArrayView raw = m_lines[i];
-        const int lineNumber = int(qMin<qsizetype>(i + 1, INT_MAX));
+    while (!m_lines.atEnd()) {
+        const QByteArrayView raw = m_lines.current();
+        const int lineNumber = int(qMin<qsizetype>(m_lines.index() + 1, INT_MAX));
         if (isBlank(raw)) {
-            ++i;
+            m_lines.advance();
             continue;
         }
         if (!open) {
@@ -393,11 +394,11 @@ bool ContentLineReader::nextCard(Card &card)
                     m_junkFirst = lineNumber;
                 m_junkLast = lineNumber;
             }
-            ++i;
+            m_lines.advance();
             continue;
         }
         if (isMarker(raw, "END")) {
-            ++i;
+            m_lines.advance();
             return true;
         }
         if (isMarker(raw, "BEGIN")) {
@@ -410,12 +411,13 @@ bool ContentLineReader::nextCard(Card &card)
         // One property: its line and the lines that continue it, up to a soft break of a
         // quoted-printable value, which the loop below applies first. Most lines go on on no
         // other line, and are read where they stand.
-        ++i;
+        m_lines.advance();
         QByteArray joined;
-        while (i < count && startsWithBlank(m_lines[i]) && !endsInSoftBreak(joined.isNull() ? raw : QByteArrayView(joined))) {
+        while (!m_lines.atEnd() && startsWithBlank(m_lines.current())
+               && !endsInSoftBreak(joined.isNull() ? raw : QByteArrayView(joined))) {
             if (joined.isNull())
                 joined = raw.toByteArray();
-            joined += m_lines[i++].sliced(1);
+            joined += m_lines.take().sliced(1);
         }
         // Read in its place among the card's lines (they are large to move).
         ContentLine &line = card.lines.emplace_back();
@@ -436,16 +438,16 @@ bool ContentLineReader::nextCard(Card &card)
         while (line.encoding == Encoding::QuotedPrintable) {
             if (line.value.endsWith('=')) {
                 line.value.chop(1);
-                if (i >= count || isMarker(m_lines[i], "END") || isMarker(m_lines[i], "BEGIN")) {
+                if (m_lines.atEnd() || isMarker(m_lines.current(), "END") || isMarker(m_lines.current(), "BEGIN")) {
                     m_report(QStringLiteral("card %1, line %2: the quoted-printable value goes on past the end of the card; "
                                             "it ends there")
                                  .arg(card.index)
                                  .arg(lineNumber));
                     break;
                 }
-                line.value += m_lines[i++];
-            } else if (i < count && startsWithBlank(m_lines[i])) {
-                line.value += m_lines[i++].sliced(1);
+                line.value += m_lines.take();
+            } else if (!m_lines.atEnd() && startsWithBlank(m_lines.current())) {
+                line.value += m_lines.take().sliced(1);
             } else {
                 break;
             }
@@ -454,8 +456,8 @@ bool ContentLineReader::nextCard(Card &card)
         // cards say their version before their picture).
         if (hasName(line.name, "VERSION"))
             card.v21 = line.value.trimmed().startsWith("2.");
-        while (line.encoding == Encoding::Base64 && card.v21 && i < count && isBase64Line(m_lines[i]))
-            line.value += m_lines[i++];
+        while (line.encoding == Encoding::Base64 && card.v21 && !m_lines.atEnd() && isBase64Line(m_lines.current()))
+            line.value += m_lines.take();
     }
     if (open) {
         m_report(QStringLiteral("card %1, line %2: the card has no END:VCARD and ends with the data").arg(card.index).arg(card.line));

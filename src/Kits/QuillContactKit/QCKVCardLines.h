@@ -81,11 +81,37 @@ public:
     int cards() const { return m_cards; }
 
 private:
+    // The lines of the data one after the other, found as they are needed: CRLF, LF or a lone CR
+    // ends each; a last line without an end is a line too.
+    class Lines
+    {
+    public:
+        explicit Lines(QByteArrayView text);
+        bool atEnd() const { return m_atEnd; }
+        QByteArrayView current() const { return m_current; }
+        qsizetype index() const { return m_index; } // of the current line, from 0
+        void advance();
+        QByteArrayView take()
+        {
+            const QByteArrayView line = m_current;
+            advance();
+            return line;
+        }
+
+    private:
+        const char *m_at;
+        const char *m_end;
+        const char *m_lf = nullptr; // the next LF at or after m_at, once looked for
+        bool m_lfLeft = true;
+        QByteArrayView m_current;
+        qsizetype m_index = -1;
+        bool m_atEnd = false;
+    };
+
     void flushJunk();
 
-    QList<QByteArrayView> m_lines;
+    Lines m_lines;
     std::function<void(const QString &)> m_report;
-    qsizetype m_next = 0;
     int m_cards = 0;
     int m_junkFirst = 0, m_junkLast = 0;
 };
