@@ -16,6 +16,10 @@ namespace QCKVCard {
 
 struct Parameter
 {
+    // Made in place among a line's: its members start empty without the whole being zeroed first
+    // (as a defaulted constructor would do for `emplace_back()`).
+    Parameter() noexcept {}
+
     QByteArray name; // upper case
     QVarLengthArray<QByteArray, 2> values; // most parameters have one, kept inside
 };
@@ -34,6 +38,9 @@ inline bool hasName(const QByteArray &text, QByteArrayView name)
 // was read from (they are not copied), which must outlive them.
 struct ContentLine
 {
+    // Made in place among a card's, for each line read: see Parameter.
+    ContentLine() noexcept {}
+
     QByteArray group; // as written, empty when none
     QByteArray name;  // upper case
     QVarLengthArray<Parameter, 4> params;

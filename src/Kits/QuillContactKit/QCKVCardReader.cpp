@@ -4,6 +4,7 @@
 #include "Kits/QuillContactKit/QCKRecordCodec.h"
 #include "Kits/QuillContactKit/QCKVCardFormat.h"
 #include "Kits/QuillContactKit/QCKVCardLines.h"
+#include "Platform/Clock.h"
 #include "Platform/TextEncoding.h"
 
 #include <QHash>
@@ -323,7 +324,7 @@ public:
 
     // Null when the card holds nothing to keep. The person is made by `codec`, its values written
     // in `stored`.
-    QCKPersonPtr person(QCKRecordCodec &codec, QCKRecordCodec::StoredForm &stored);
+    QCKPersonPtr person(QCKRecordCodec &codec, QCKRecordCodec::StoredForm &stored, qint64 modified);
 
     // Fills the person from a line, or answers false when the line is kept for the writer.
     using Mapper = bool (CardReader::*)(const ContentLine &line);
@@ -433,7 +434,7 @@ QString CardReader::text(const ContentLine &line)
     return text;
 }
 
-QCKPersonPtr CardReader::person(QCKRecordCodec &codec, Stored &stored)
+QCKPersonPtr CardReader::person(QCKRecordCodec &codec, Stored &stored, qint64 modified)
 {
     const QList<ContentLine> &lines = m_card.lines;
     for (const ContentLine &line : lines) {
@@ -505,7 +506,7 @@ QCKPersonPtr CardReader::person(QCKRecordCodec &codec, Stored &stored)
     write(stored, kQCKVCardExtrasProperty, extras);
     if (!any && !m_company && stored.isEmpty())
         return QCKPersonPtr();
-    return codec.person(columns, stored);
+    return codec.person(columns, stored, modified);
 }
 
 // Which code fills the person from a line, by the line's name: one look-up per line.
@@ -899,6 +900,7 @@ private:
     bool m_unicode = false;
     QCKRecordCodec m_codec; // makes the persons, side by side in few blocks
     QCKRecordCodec::StoredForm m_stored;
+    const qint64 m_now = Clock::currentMSecsSinceEpoch(); // when every person read was made
     QCKVCardReadResult m_result;
     int m_suppressed = 0;
 };
@@ -940,7 +942,7 @@ void Reader::report(const QString &text)
 void Reader::finish(const Card &card)
 {
     CardReader reader(card, m_unicode, [this](const QString &text) { report(text); });
-    if (const QCKPersonPtr person = reader.person(m_codec, m_stored))
+    if (const QCKPersonPtr person = reader.person(m_codec, m_stored, m_now))
         m_result.people.append(person);
     else
         report(QStringLiteral("card %1, line %2: the card holds no contact details and is skipped").arg(card.index).arg(card.line));
