@@ -1298,11 +1298,11 @@ void QCKRecordCodec::StoredForm::member(const QString &key, QStringView value)
     out.text(value);
 }
 
-QCKPersonPtr QCKRecordCodec::person(const AddressBookRow &columns, StoredForm &stored)
+QCKPersonPtr QCKRecordCodec::person(const AddressBookRow &columns, StoredForm &stored, qint64 modified)
 {
     QCKPersonPtr person = QCKRecord::makeRecordWith<QCKPerson>(
         QCKRecordArena::Allocator<char>(m_arena.blockWithRoom(sizeof(QCKPerson) + 128)), QCKRecord::newUniqueId(QCKRecord::Kind::Person));
-    person->m_modified = QCKRecord::currentTime();
+    person->m_modified = modified;
     if (!stored.isEmpty()) {
         // The header goes right before the properties, in the room left for it.
         std::string header;

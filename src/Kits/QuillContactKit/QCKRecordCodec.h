@@ -74,9 +74,10 @@ public:
         QVarLengthArray<quint64, 8> m_identifiers; // those of the list being written
         qsizetype m_nextIdentifier = 0;
     };
-    // A new person, in no store, with the text and flag columns of `columns` (null texts are
-    // absent) and the properties written in `stored`, which is then empty again.
-    QCKPersonPtr person(const AddressBookRow &columns, StoredForm &stored);
+    // A new person, in no store, changed at `modified` (ms since the epoch: the persons of one
+    // read share the time of the read), with the text and flag columns of `columns` (null texts
+    // are absent) and the properties written in `stored`, which is then empty again.
+    QCKPersonPtr person(const AddressBookRow &columns, StoredForm &stored, qint64 modified);
 
     // A person's values other than the columns, read in place for writers of other formats
     // (vCards): nothing is decoded into a value, texts are the UTF-8 bytes of the stored form. A

@@ -6,6 +6,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cstring>
 
 namespace QCKVCard {
 
@@ -72,8 +73,11 @@ QString labelForTypes(EntryKind kind, const QVarLengthArray<QByteArray, 4> &type
 {
     for (const LabelTypes &entry : labelsOf(kind)) {
         bool all = true;
-        for (const QByteArray &type : entry.types)
-            all = all && types.contains(type);
+        for (const QByteArray &type : entry.types) {
+            all = all && std::any_of(types.cbegin(), types.cend(), [&type](const QByteArray &given) {
+                      return given.size() == type.size() && std::memcmp(given.constData(), type.constData(), size_t(type.size())) == 0;
+                  });
+        }
         if (all)
             return *entry.label;
     }
@@ -105,7 +109,9 @@ bool isStandardLabel(QAnyStringView label)
     return std::any_of(labels.cbegin(), labels.cend(), [&](const QString &standard) { return QAnyStringView::equal(standard, label); });
 }
 
-std::optional<QDateTime> dateFromText(QStringView text)
+namespace {
+
+std::optional<QDate> dayFromText(QStringView text)
 {
     text = text.trimmed();
     const qsizetype time = text.indexOf(u'T');
@@ -132,7 +138,27 @@ std::optional<QDateTime> dateFromText(QStringView text)
     const QDate date(year, month, day);
     if (year < 0 || !date.isValid())
         return std::nullopt;
-    return QDateTime(date, QTime(12, 0), QTimeZone::utc());
+    return date;
+}
+
+} // namespace
+
+std::optional<QDateTime> dateFromText(QStringView text)
+{
+    const std::optional<QDate> day = dayFromText(text);
+    if (!day)
+        return std::nullopt;
+    return QDateTime(*day, QTime(12, 0), QTimeZone::utc());
+}
+
+std::optional<qint64> msecsFromDateText(QStringView text)
+{
+    // Noon UTC of the day, counted from the epoch's day (Julian day 2440588).
+    constexpr qint64 DayMs = 24 * 3600 * 1000;
+    const std::optional<QDate> day = dayFromText(text);
+    if (!day)
+        return std::nullopt;
+    return (day->toJulianDay() - 2440588) * DayMs + DayMs / 2;
 }
 
 QString textForDate(const QDateTime &date)

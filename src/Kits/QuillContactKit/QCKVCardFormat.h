@@ -38,6 +38,8 @@ bool isStandardLabel(QAnyStringView label);
 // the address book keeps dates without a time: noon UTC of that day (year 1604 when none is
 // written), so that every time zone shows the same day. Nothing when the text is no date.
 std::optional<QDateTime> dateFromText(QStringView text);
+// The same date in ms since the epoch, for readers that keep no QDateTime.
+std::optional<qint64> msecsFromDateText(QStringView text);
 // The day of such a date, "1980-03-22" or "--03-22" when its year is unknown.
 QString textForDate(const QDateTime &date);
 

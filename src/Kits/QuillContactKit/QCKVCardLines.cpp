@@ -8,10 +8,16 @@ namespace QCKVCard {
 
 namespace {
 
+// A plain loop the compiler sees through (std::all_of over a function pointer is a call per byte).
 template <typename Predicate>
 bool every(QByteArrayView text, Predicate predicate)
 {
-    return std::all_of(text.begin(), text.end(), predicate);
+    const char *const end = text.data() + text.size();
+    for (const char *c = text.data(); c < end; ++c) {
+        if (!predicate(*c))
+            return false;
+    }
+    return true;
 }
 
 bool isSpace(char c)
@@ -57,7 +63,7 @@ bool isNameCharacter(char c)
 
 bool isName(QByteArrayView text)
 {
-    return !text.isEmpty() && every(text, isNameCharacter);
+    return !text.isEmpty() && every(text, [](char c) { return isNameCharacter(c); });
 }
 
 bool isBase64Character(char c)
@@ -68,7 +74,7 @@ bool isBase64Character(char c)
 // A line that goes on an unindented base64 value of a 2.1 card.
 bool isBase64Line(QByteArrayView line)
 {
-    return !line.isEmpty() && every(line, isBase64Character);
+    return !line.isEmpty() && every(line, [](char c) { return isBase64Character(c); });
 }
 
 // The bytes of the data, not copied: a line's texts refer to the data it was read from.
@@ -84,14 +90,16 @@ bool equalsIgnoringCase(QByteArrayView text, QByteArrayView upperCase)
            });
 }
 
-// Names are upper case already in most cards, and the usual parameters' names (which 3.0
-// writers put in lower case) are kept once: neither is copied.
+// Names are upper case already in most cards, and the usual parameters' names and types (which
+// 3.0 writers put in lower case) are kept once: neither is copied.
 QByteArray upper(QByteArrayView text)
 {
     if (std::none_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
         return shared(text);
-    static const QByteArray usual[] = {QByteArrayLiteral("TYPE"), QByteArrayLiteral("VALUE"), QByteArrayLiteral("ENCODING"),
-                                       QByteArrayLiteral("CHARSET"), QByteArrayLiteral("PREF"), QByteArrayLiteral("LABEL")};
+    static const QByteArray usual[] = {QByteArrayLiteral("TYPE"),     QByteArrayLiteral("VALUE"), QByteArrayLiteral("ENCODING"),
+                                       QByteArrayLiteral("CHARSET"),  QByteArrayLiteral("PREF"),  QByteArrayLiteral("LABEL"),
+                                       QByteArrayLiteral("HOME"),     QByteArrayLiteral("WORK"),  QByteArrayLiteral("CELL"),
+                                       QByteArrayLiteral("INTERNET"), QByteArrayLiteral("VOICE"), QByteArrayLiteral("FAX")};
     for (const QByteArray &name : usual) {
         if (equalsIgnoringCase(text, name))
             return name;
@@ -112,36 +120,6 @@ bool isMarker(QByteArrayView line, QByteArrayView keyword)
     if (rest.size() < 5 || !equalsIgnoringCase(rest.first(5), "VCARD"))
         return false;
     return std::none_of(rest.begin() + 5, rest.end(), isNameCharacter);
-}
-
-QList<QByteArrayView> splitLines(QByteArrayView data)
-{
-    QList<QByteArrayView> lines;
-    lines.reserve(data.size() / 32);
-    const char *bytes = data.data();
-    const char *const end = bytes + data.size();
-    // Line ends are found with memchr: the next LF, and a CR before it (CRLF, or a lone CR).
-    const char *lf = nullptr;
-    bool lfLeft = true;
-    while (bytes < end) {
-        if (lfLeft && lf < bytes) {
-            lf = static_cast<const char *>(std::memchr(bytes, '\n', size_t(end - bytes)));
-            lfLeft = lf != nullptr;
-        }
-        const char *const limit = lf ? lf : end;
-        const char *cr = static_cast<const char *>(std::memchr(bytes, '\r', size_t(limit - bytes)));
-        if (cr) {
-            lines.append(QByteArrayView(bytes, cr - bytes));
-            bytes = cr + 1 == lf ? lf + 1 : cr + 1;
-        } else if (lf) {
-            lines.append(QByteArrayView(bytes, lf - bytes));
-            bytes = lf + 1;
-        } else {
-            lines.append(QByteArrayView(bytes, end - bytes));
-            bytes = end;
-        }
-    }
-    return lines;
 }
 
 // Calls `take` with each part of `text` between `separator`s that stand outside double quotes.
@@ -184,22 +162,26 @@ void appendTypes(QVarLengthArray<QByteArray, 2> &values, QByteArrayView list, bo
     }
 }
 
-// Nothing for a parameter whose name is not a name.
-std::optional<Parameter> parameter(QByteArrayView token)
+// Fills `param`, new and empty, in its place among the line's (they are large to move); false
+// for a parameter whose name is not a name.
+bool readParameter(QByteArrayView token, Parameter &param)
 {
     const qsizetype equals = indexOf(token, '=');
     if (equals < 0) {
         // 2.1 writes bare values: "TEL;WORK;FAX", "NOTE;QUOTED-PRINTABLE".
         const QByteArray value = upper(token);
-        if (value == "QUOTED-PRINTABLE" || value == "BASE64" || value == "B" || value == "8BIT" || value == "7BIT")
-            return Parameter{QByteArrayLiteral("ENCODING"), {value}};
-        Parameter types{QByteArrayLiteral("TYPE"), {}};
-        appendTypes(types.values, value, true);
-        return types;
+        if (value == "QUOTED-PRINTABLE" || value == "BASE64" || value == "B" || value == "8BIT" || value == "7BIT") {
+            param.name = QByteArrayLiteral("ENCODING");
+            param.values.append(value);
+            return true;
+        }
+        param.name = QByteArrayLiteral("TYPE");
+        appendTypes(param.values, value, true);
+        return true;
     }
-    Parameter param{upper(trimmed(token.first(equals))), {}};
+    param.name = upper(trimmed(token.first(equals)));
     if (!isName(param.name))
-        return std::nullopt;
+        return false;
     const bool type = hasName(param.name, "TYPE");
     forEachOutsideQuotes(token.sliced(equals + 1), ',', [&](QByteArrayView part) {
         const QByteArrayView value = unquoted(part);
@@ -208,7 +190,7 @@ std::optional<Parameter> parameter(QByteArrayView token)
         else
             param.values.append(shared(value));
     });
-    return param;
+    return true;
 }
 
 Encoding encodingOf(const ContentLine &line)
@@ -331,16 +313,49 @@ bool parseContentLine(QByteArrayView text, ContentLine &line)
         const QByteArrayView token = trimmed(QByteArrayView(data + semicolons[k - 1] + 1, semicolons[k] - semicolons[k - 1] - 1));
         if (token.isEmpty())
             continue;
-        if (std::optional<Parameter> param = parameter(token))
-            line.params.append(std::move(*param));
+        if (!readParameter(token, line.params.emplace_back()))
+            line.params.removeLast();
     }
     line.value = shared(text.sliced(colon + 1));
     line.encoding = encodingOf(line);
     return true;
 }
 
+ContentLineReader::Lines::Lines(QByteArrayView text) : m_at(text.data()), m_end(text.data() + text.size())
+{
+    advance();
+}
+
+void ContentLineReader::Lines::advance()
+{
+    if (m_at >= m_end) {
+        m_atEnd = true;
+        m_current = QByteArrayView();
+        return;
+    }
+    ++m_index;
+    // Line ends are found with memchr: the next LF, and a CR before it (CRLF, or a lone CR).
+    if (m_lfLeft && m_lf < m_at) {
+        m_lf = static_cast<const char *>(std::memchr(m_at, '\n', size_t(m_end - m_at)));
+        m_lfLeft = m_lf != nullptr;
+    }
+    const char *const lf = m_lfLeft ? m_lf : nullptr;
+    const char *const limit = lf ? lf : m_end;
+    const char *const cr = static_cast<const char *>(std::memchr(m_at, '\r', size_t(limit - m_at)));
+    if (cr) {
+        m_current = QByteArrayView(m_at, cr - m_at);
+        m_at = cr + 1 == lf ? lf + 1 : cr + 1;
+    } else if (lf) {
+        m_current = QByteArrayView(m_at, lf - m_at);
+        m_at = lf + 1;
+    } else {
+        m_current = QByteArrayView(m_at, m_end - m_at);
+        m_at = m_end;
+    }
+}
+
 ContentLineReader::ContentLineReader(QByteArrayView text, std::function<void(const QString &)> report)
-    : m_lines(splitLines(text)), m_report(std::move(report))
+    : m_lines(text), m_report(std::move(report))
 {
 }
 
@@ -354,63 +369,67 @@ void ContentLineReader::flushJunk()
     m_junkFirst = m_junkLast = 0;
 }
 
-std::optional<Card> ContentLineReader::nextCard()
+bool ContentLineReader::nextCard(Card &card)
 {
-    const qsizetype count = m_lines.size();
-    qsizetype &i = m_next;
-    std::optional<Card> card;
-    while (i < count) {
-        const QByteArrayView raw = m_lines[i];
-        const int lineNumber = int(qMin<qsizetype>(i + 1, INT_MAX));
+    // The card's lists keep their room from the card before: most cards have as many lines.
+    card.lines.clear();
+    card.joined.clear();
+    card.v21 = false;
+    bool open = false;
+    while (!m_lines.atEnd()) {
+        const QByteArrayView raw = m_lines.current();
+        const int lineNumber = int(qMin<qsizetype>(m_lines.index() + 1, INT_MAX));
         if (isBlank(raw)) {
-            ++i;
+            m_lines.advance();
             continue;
         }
-        if (!card) {
+        if (!open) {
             if (isMarker(raw, "BEGIN")) {
                 flushJunk();
-                card = Card{{}, ++m_cards, lineNumber, false, {}};
-                card->lines.reserve(24);
+                open = true;
+                card.index = ++m_cards;
+                card.line = lineNumber;
             } else {
                 if (m_junkFirst == 0)
                     m_junkFirst = lineNumber;
                 m_junkLast = lineNumber;
             }
-            ++i;
+            m_lines.advance();
             continue;
         }
         if (isMarker(raw, "END")) {
-            ++i;
-            return card;
+            m_lines.advance();
+            return true;
         }
         if (isMarker(raw, "BEGIN")) {
             // Left for the next call, which begins the next card with it.
             m_report(QStringLiteral("card %1, line %2: the card has no END:VCARD and ends where the next begins")
-                         .arg(card->index)
-                         .arg(card->line));
-            return card;
+                         .arg(card.index)
+                         .arg(card.line));
+            return true;
         }
         // One property: its line and the lines that continue it, up to a soft break of a
         // quoted-printable value, which the loop below applies first. Most lines go on on no
         // other line, and are read where they stand.
-        ++i;
+        m_lines.advance();
         QByteArray joined;
-        while (i < count && startsWithBlank(m_lines[i]) && !endsInSoftBreak(joined.isNull() ? raw : QByteArrayView(joined))) {
+        while (!m_lines.atEnd() && startsWithBlank(m_lines.current())
+               && !endsInSoftBreak(joined.isNull() ? raw : QByteArrayView(joined))) {
             if (joined.isNull())
                 joined = raw.toByteArray();
-            joined += m_lines[i++].sliced(1);
+            joined += m_lines.take().sliced(1);
         }
         // Read in its place among the card's lines (they are large to move).
-        ContentLine &line = card->lines.emplace_back();
+        ContentLine &line = card.lines.emplace_back();
         line.line = lineNumber;
         const bool parsed = parseContentLine(joined.isNull() ? raw : QByteArrayView(joined), line);
         if (!joined.isNull())
-            card->joined.append(std::move(joined)); // what the line's texts refer to
+            card.joined.append(std::move(joined)); // what the line's texts refer to
         // BEGIN and END in any other form (folded, with parameters, of another object) open or
         // close nothing here, and must not come back as a card's edge once written.
         if (!parsed || hasName(line.name, "BEGIN") || hasName(line.name, "END")) {
-            card->lines.removeLast();
-            m_report(QStringLiteral("card %1, line %2: the line is not a vCard property and is skipped").arg(card->index).arg(lineNumber));
+            card.lines.removeLast();
+            m_report(QStringLiteral("card %1, line %2: the line is not a vCard property and is skipped").arg(card.index).arg(lineNumber));
             continue;
         }
         // A quoted-printable value goes on after a "=" at the end of its line (2.1), whatever
@@ -419,16 +438,16 @@ std::optional<Card> ContentLineReader::nextCard()
         while (line.encoding == Encoding::QuotedPrintable) {
             if (line.value.endsWith('=')) {
                 line.value.chop(1);
-                if (i >= count || isMarker(m_lines[i], "END") || isMarker(m_lines[i], "BEGIN")) {
+                if (m_lines.atEnd() || isMarker(m_lines.current(), "END") || isMarker(m_lines.current(), "BEGIN")) {
                     m_report(QStringLiteral("card %1, line %2: the quoted-printable value goes on past the end of the card; "
                                             "it ends there")
-                                 .arg(card->index)
+                                 .arg(card.index)
                                  .arg(lineNumber));
                     break;
                 }
-                line.value += m_lines[i++];
-            } else if (i < count && startsWithBlank(m_lines[i])) {
-                line.value += m_lines[i++].sliced(1);
+                line.value += m_lines.take();
+            } else if (!m_lines.atEnd() && startsWithBlank(m_lines.current())) {
+                line.value += m_lines.take().sliced(1);
             } else {
                 break;
             }
@@ -436,16 +455,16 @@ std::optional<Card> ContentLineReader::nextCard()
         // 2.1 writers may go on with base64 data on lines that do not start with a blank (2.1
         // cards say their version before their picture).
         if (hasName(line.name, "VERSION"))
-            card->v21 = line.value.trimmed().startsWith("2.");
-        while (line.encoding == Encoding::Base64 && card->v21 && i < count && isBase64Line(m_lines[i]))
-            line.value += m_lines[i++];
+            card.v21 = line.value.trimmed().startsWith("2.");
+        while (line.encoding == Encoding::Base64 && card.v21 && !m_lines.atEnd() && isBase64Line(m_lines.current()))
+            line.value += m_lines.take();
     }
-    if (card) {
-        m_report(QStringLiteral("card %1, line %2: the card has no END:VCARD and ends with the data").arg(card->index).arg(card->line));
-        return card;
+    if (open) {
+        m_report(QStringLiteral("card %1, line %2: the card has no END:VCARD and ends with the data").arg(card.index).arg(card.line));
+        return true;
     }
     flushJunk();
-    return std::nullopt;
+    return false;
 }
 
 } // namespace QCKVCard

@@ -8,7 +8,6 @@
 
 #include <cstring>
 #include <functional>
-#include <optional>
 
 // The first layer of the vCard reader: data (UTF-8 by now) to the cards it holds, each a list of
 // content lines, unfolded and with their soft breaks applied, but with values still as written
@@ -17,6 +16,10 @@ namespace QCKVCard {
 
 struct Parameter
 {
+    // Made in place among a line's: its members start empty without the whole being zeroed first
+    // (as a defaulted constructor would do for `emplace_back()`).
+    Parameter() noexcept {}
+
     QByteArray name; // upper case
     QVarLengthArray<QByteArray, 2> values; // most parameters have one, kept inside
 };
@@ -35,6 +38,9 @@ inline bool hasName(const QByteArray &text, QByteArrayView name)
 // was read from (they are not copied), which must outlive them.
 struct ContentLine
 {
+    // Made in place among a card's, for each line read: see Parameter.
+    ContentLine() noexcept {}
+
     QByteArray group; // as written, empty when none
     QByteArray name;  // upper case
     QVarLengthArray<Parameter, 4> params;
@@ -75,17 +81,44 @@ public:
     // naming card and line.
     ContentLineReader(QByteArrayView text, std::function<void(const QString &)> report);
 
-    // The next card, whole or cut short (said in the report); nothing at the end of the data.
-    std::optional<Card> nextCard();
+    // Reads the next card, whole or cut short (said in the report), into `card`, which may be the
+    // one of the call before (its lists keep their room); false at the end of the data.
+    bool nextCard(Card &card);
     // The cards begun so far.
     int cards() const { return m_cards; }
 
 private:
+    // The lines of the data one after the other, found as they are needed: CRLF, LF or a lone CR
+    // ends each; a last line without an end is a line too.
+    class Lines
+    {
+    public:
+        explicit Lines(QByteArrayView text);
+        bool atEnd() const { return m_atEnd; }
+        QByteArrayView current() const { return m_current; }
+        qsizetype index() const { return m_index; } // of the current line, from 0
+        void advance();
+        QByteArrayView take()
+        {
+            const QByteArrayView line = m_current;
+            advance();
+            return line;
+        }
+
+    private:
+        const char *m_at;
+        const char *m_end;
+        const char *m_lf = nullptr; // the next LF at or after m_at, once looked for
+        bool m_lfLeft = true;
+        QByteArrayView m_current;
+        qsizetype m_index = -1;
+        bool m_atEnd = false;
+    };
+
     void flushJunk();
 
-    QList<QByteArrayView> m_lines;
+    Lines m_lines;
     std::function<void(const QString &)> m_report;
-    qsizetype m_next = 0;
     int m_cards = 0;
     int m_junkFirst = 0, m_junkLast = 0;
 };

@@ -4,6 +4,7 @@
 #include "Kits/QuillContactKit/QCKRecordCodec.h"
 #include "Kits/QuillContactKit/QCKVCardFormat.h"
 #include "Kits/QuillContactKit/QCKVCardLines.h"
+#include "Platform/Clock.h"
 #include "Platform/TextEncoding.h"
 
 #include <QHash>
@@ -323,7 +324,7 @@ public:
 
     // Null when the card holds nothing to keep. The person is made by `codec`, its values written
     // in `stored`.
-    QCKPersonPtr person(QCKRecordCodec &codec, QCKRecordCodec::StoredForm &stored);
+    QCKPersonPtr person(QCKRecordCodec &codec, QCKRecordCodec::StoredForm &stored, qint64 modified);
 
     // Fills the person from a line, or answers false when the line is kept for the writer.
     using Mapper = bool (CardReader::*)(const ContentLine &line);
@@ -380,7 +381,7 @@ private:
     bool m_haveOrganization = false;
     QString m_fullName;
     QString m_note;
-    QDateTime m_birthday;
+    std::optional<qint64> m_birthday; // ms since the epoch
     QByteArray m_image;
     bool m_company = false;
     Entries<QString> m_emails, m_phones, m_urls, m_relatedNames;
@@ -405,6 +406,15 @@ std::optional<QByteArray> CardReader::bytes(const ContentLine &line)
 QString CardReader::text(const ContentLine &line)
 {
     const Encoding encoding = line.encoding;
+    // Most values are UTF-8 as written, in no other character set and without a line break:
+    // read straight, as the general way below reads them. A value starting with a byte-order
+    // mark takes that way, which keeps the mark as a character.
+    if (encoding == Encoding::Plain) {
+        const QByteArray &value = line.value;
+        if (!value.contains('\r') && !value.startsWith("\xEF\xBB\xBF") && QByteArrayView(value).isValidUtf8()
+            && (m_unicode || line.param("CHARSET").isEmpty()))
+            return QString::fromUtf8(value);
+    }
     std::optional<QByteArray> raw = bytes(line);
     if (!raw) {
         error(line, QStringLiteral("the value is not valid base64 and is read as it stands"));
@@ -424,7 +434,7 @@ QString CardReader::text(const ContentLine &line)
     return text;
 }
 
-QCKPersonPtr CardReader::person(QCKRecordCodec &codec, Stored &stored)
+QCKPersonPtr CardReader::person(QCKRecordCodec &codec, Stored &stored, qint64 modified)
 {
     const QList<ContentLine> &lines = m_card.lines;
     for (const ContentLine &line : lines) {
@@ -477,8 +487,8 @@ QCKPersonPtr CardReader::person(QCKRecordCodec &codec, Stored &stored)
     }
     if (!m_note.isEmpty())
         stored.text(kABNoteProperty, m_note);
-    if (m_birthday.isValid())
-        stored.date(kABBirthdayProperty, m_birthday.toMSecsSinceEpoch());
+    if (m_birthday)
+        stored.date(kABBirthdayProperty, *m_birthday);
     if (!m_image.isEmpty())
         stored.data(kQCKImageDataProperty, m_image);
     if (m_company)
@@ -496,7 +506,7 @@ QCKPersonPtr CardReader::person(QCKRecordCodec &codec, Stored &stored)
     write(stored, kQCKVCardExtrasProperty, extras);
     if (!any && !m_company && stored.isEmpty())
         return QCKPersonPtr();
-    return codec.person(columns, stored);
+    return codec.person(columns, stored, modified);
 }
 
 // Which code fills the person from a line, by the line's name: one look-up per line.
@@ -603,12 +613,12 @@ bool CardReader::mapNote(const ContentLine &line)
 
 bool CardReader::mapBirthday(const ContentLine &line)
 {
-    const std::optional<QDateTime> date = dateFromText(plainText(line));
+    const std::optional<qint64> date = msecsFromDateText(plainText(line));
     if (!date)
         return false;
-    if (!m_birthday.isValid())
+    if (!m_birthday)
         m_birthday = *date;
-    return *date == m_birthday;
+    return *date == *m_birthday;
 }
 
 bool CardReader::mapEmailOrPhone(const ContentLine &line)
@@ -816,10 +826,10 @@ bool CardReader::mapDate(const ContentLine &line)
     const QString value = plainText(line);
     if (value.isEmpty())
         return true;
-    const std::optional<QDateTime> date = dateFromText(value);
+    const std::optional<qint64> date = msecsFromDateText(value);
     if (!date)
         return false;
-    m_dates.add(date->toMSecsSinceEpoch(), label.isEmpty() ? kABOtherLabel : label, line.preference());
+    m_dates.add(*date, label.isEmpty() ? kABOtherLabel : label, line.preference());
     return true;
 }
 
@@ -890,6 +900,7 @@ private:
     bool m_unicode = false;
     QCKRecordCodec m_codec; // makes the persons, side by side in few blocks
     QCKRecordCodec::StoredForm m_stored;
+    const qint64 m_now = Clock::currentMSecsSinceEpoch(); // when every person read was made
     QCKVCardReadResult m_result;
     int m_suppressed = 0;
 };
@@ -931,7 +942,7 @@ void Reader::report(const QString &text)
 void Reader::finish(const Card &card)
 {
     CardReader reader(card, m_unicode, [this](const QString &text) { report(text); });
-    if (const QCKPersonPtr person = reader.person(m_codec, m_stored))
+    if (const QCKPersonPtr person = reader.person(m_codec, m_stored, m_now))
         m_result.people.append(person);
     else
         report(QStringLiteral("card %1, line %2: the card holds no contact details and is skipped").arg(card.index).arg(card.line));
@@ -940,8 +951,9 @@ void Reader::finish(const Card &card)
 QCKVCardReadResult Reader::run()
 {
     ContentLineReader lines(m_text, [this](const QString &text) { report(text); });
-    while (const std::optional<Card> card = lines.nextCard())
-        finish(*card);
+    Card card;
+    while (lines.nextCard(card))
+        finish(card);
     if (lines.cards() == 0)
         report(QStringLiteral("the data holds no vCard"));
     if (m_suppressed > 0)

@@ -176,6 +176,38 @@ QString queryText(sqlite3 *db, const char *sql, int *rc)
     return statement.columnText(0);
 }
 
+// A write of many rows (a deletion of thousands, an import) reaches pages all over the file, the
+// unique-id index in no order at all: with the usual small page cache each row would read again
+// and spill again pages that the rows before it had just changed. While such a write runs the
+// cache holds every page it touches; then it is back to its size, and its memory goes.
+class LargeWriteCache
+{
+public:
+    static constexpr qsizetype MinimumRows = 256;
+    static constexpr int CacheKiB = 64 * 1024;
+
+    LargeWriteCache(sqlite3 *db, qsizetype rows) : m_db(db)
+    {
+        if (rows < MinimumRows)
+            return;
+        int rc = SQLITE_OK;
+        m_size = queryInteger(db, "PRAGMA cache_size", &rc);
+        if (m_size)
+            execute(db, (QByteArrayLiteral("PRAGMA cache_size = -") + QByteArray::number(CacheKiB)).constData());
+    }
+    ~LargeWriteCache()
+    {
+        if (m_size)
+            execute(m_db, (QByteArrayLiteral("PRAGMA cache_size = ") + QByteArray::number(*m_size)).constData());
+    }
+    LargeWriteCache(const LargeWriteCache &) = delete;
+    LargeWriteCache &operator=(const LargeWriteCache &) = delete;
+
+private:
+    sqlite3 *m_db;
+    std::optional<qint64> m_size;
+};
+
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
@@ -755,6 +787,7 @@ Status AddressBookDatabase::write(const QList<AddressBookRow> &rows, const QStri
     if (!m_db)
         return Status::failure(QStringLiteral("the address book is not open"));
     Statements &s = *m_statements;
+    const LargeWriteCache cache(m_db, rows.size() + removed.size());
     int rc = s.beginWrite.run();
     if (rc != SQLITE_DONE)
         return Status::failure(QStringLiteral("cannot lock the address book: %1").arg(errorText(m_db, rc)));

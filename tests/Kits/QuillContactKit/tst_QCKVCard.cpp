@@ -1,6 +1,7 @@
 #include "ContactFixtures.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKRecordCodec.h"
+#include "Kits/QuillContactKit/QCKVCardFormat.h"
 #include "Kits/QuillContactKit/QCKVCardReader.h"
 #include "LogCapture.h"
 #include "Platform/TextEncoding.h"
@@ -317,6 +318,66 @@ private slots:
         QVERIFY(kept.contains(QLatin1String("\r\nX-ODD:one\\nEND:VCARD\\nN:Other\r\n")));
         QVERIFY(!kept.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
         QCOMPARE(QCKVCardReader::read(kept.toUtf8()).people.size(), 1);
+    }
+
+    // A value as it stands in the data and the same value quoted-printable in a named UTF-8 are
+    // read alike: the first takes the reader's short way, the second the general one.
+    void plainAndEncodedValuesReadAlike_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("ASCII") << QStringLiteral("Ann Lee");
+        QTest::newRow("accents") << QStringLiteral("Élodie Lefèvre");
+        QTest::newRow("blanks around") << QStringLiteral(" \tAnn Lee\t ");
+        QTest::newRow("no-break spaces around") << QStringLiteral("\u00A0Ann Lee\u3000");
+        QTest::newRow("byte-order mark first") << QStringLiteral("\uFEFFAnn");
+        QTest::newRow("byte-order mark inside") << QStringLiteral("An\uFEFFn");
+        QTest::newRow("outside the BMP") << QStringLiteral("Ann \U0001F600 \u4E2D\u6587");
+        QTest::newRow("escapes") << QStringLiteral("Lee\\, Ann\\nSecond line\\\\");
+        QTest::newRow("empty") << QString();
+    }
+
+    void plainAndEncodedValuesReadAlike()
+    {
+        QFETCH(QString, value);
+        const QByteArray utf8 = value.toUtf8();
+        QByteArray encoded;
+        for (const char c : utf8)
+            encoded += '=' + QByteArray(1, c).toHex().toUpper();
+        const QByteArray lines[] = {"FN", "NOTE", "TITLE", "EMAIL;TYPE=WORK", "ORG"};
+        QByteArray plain = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lee;Ann\r\n";
+        QByteArray quoted = plain;
+        for (const QByteArray &name : lines) {
+            plain += name + ':' + utf8 + "\r\n";
+            quoted += name + ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" + encoded + "\r\n";
+        }
+        plain += "END:VCARD\r\n";
+        quoted += "END:VCARD\r\n";
+        const QCKVCardReadResult fromPlain = QCKVCardReader::read(plain);
+        const QCKVCardReadResult fromQuoted = QCKVCardReader::read(quoted);
+        QCOMPARE(fromPlain.errors, fromQuoted.errors);
+        QCOMPARE(fromPlain.people.size(), 1);
+        QCOMPARE(fromQuoted.people.size(), 1);
+        QCOMPARE(describe(*fromPlain.people.first()), describe(*fromQuoted.people.first()));
+    }
+
+    // Dates kept in ms are those of the dates made as QDateTime.
+    void dateTextsInMsAndAsDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char *text : {"1980-03-22", "19800322", "1980-03-22T10:00:00Z", "--0322", "--03-22", "1604-02-29", "0001-01-01",
+                                 "9999-12-31", "1969-12-31", "1970-01-01", " 2024-02-29 ", "1980-02-30", "--1332", "1980-3-22",
+                                 "abcd-ef-gh", "", "-0001-01-01"})
+            QTest::newRow(text) << QString::fromLatin1(text);
+    }
+
+    void dateTextsInMsAndAsDates()
+    {
+        QFETCH(QString, text);
+        const std::optional<QDateTime> date = QCKVCard::dateFromText(text);
+        const std::optional<qint64> ms = QCKVCard::msecsFromDateText(text);
+        QCOMPARE(ms.has_value(), date.has_value());
+        if (date)
+            QCOMPARE(*ms, date->toMSecsSinceEpoch());
     }
 
     // The same cards as UTF-8 with and without its mark and as UTF-16 with and without one.

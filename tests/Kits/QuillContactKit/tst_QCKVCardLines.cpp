@@ -13,9 +13,10 @@ private:
         QStringList problems;
         QCKVCard::ContentLineReader reader(data, [&problems](const QString &text) { problems.append(text); });
         QStringList described;
-        while (const std::optional<QCKVCard::Card> card = reader.nextCard()) {
-            described.append(QStringLiteral("card %1 at %2").arg(card->index).arg(card->line));
-            for (const QCKVCard::ContentLine &line : card->lines) {
+        QCKVCard::Card card; // one for all, as the reader uses it
+        while (reader.nextCard(card)) {
+            described.append(QStringLiteral("card %1 at %2").arg(card.index).arg(card.line));
+            for (const QCKVCard::ContentLine &line : card.lines) {
                 QString text = QStringLiteral("line %1: ").arg(line.line);
                 if (!line.group.isEmpty())
                     text += QString::fromUtf8(line.group) + u'.';
