@@ -1,7 +1,7 @@
 // The contacts mode's import check, deletion and export over 100,000 contacts, offscreen: the
 // duplicate check of 10,000 read cards (each one a duplicate) must stay under 1 s; deleting
 // 10,000 selected contacts linked to 10,000 tasks, the task store's write and the address-book
-// save included, under 2 s; exporting every contact as vCards under 3 s.
+// save included, under 1 s; exporting every contact as vCards under 3 s.
 #include "BenchData.h"
 #include "QtBenchmarkMain.h"
 
