@@ -43,7 +43,8 @@ QString revertCopyPath(const QString &path)
 }
 
 // The address book is private: its folder 0700, the file 0600 before SQLite makes it (SQLite
-// gives its journals the mode of the database file).
+// gives its journals the mode of the database file). A folder others share (one with the sticky
+// bit, such as /tmp, or the root folder) is left as it is: the file alone is made private there.
 Status makePrivateFile(const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
@@ -52,7 +53,8 @@ Status makePrivateFile(const QString &path)
         return Status::failure(QStringLiteral("The address book folder \"%1\" cannot be created: %2.")
                                    .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
     struct stat st;
-    if (::stat(encodedFolder.constData(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+    if (::stat(encodedFolder.constData(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0
+        && (st.st_mode & S_ISVTX) == 0 && QFileInfo(folder).canonicalFilePath() != QLatin1String("/"))
         ::chmod(encodedFolder.constData(), 0700);
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0)

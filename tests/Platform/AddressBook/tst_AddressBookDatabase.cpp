@@ -133,6 +133,21 @@ private slots:
         QCOMPARE(modeOf(folder), mode_t(0700));
         QCOMPARE(modeOf(file), mode_t(0600));
         QCOMPARE(modeOf(file + QStringLiteral("-wal")), mode_t(0600));
+
+        // A folder others share keeps its mode; an own folder left open is made private.
+        const QString shared = m_dir.filePath(QStringLiteral("Shared"));
+        const QString open = m_dir.filePath(QStringLiteral("Open"));
+        for (const QString &made : {shared, open})
+            QVERIFY(QDir().mkdir(made));
+        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        QCOMPARE(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+        for (const QString &in : {shared, open}) {
+            AddressBookDatabase other;
+            QVERIFY(other.open(in + QStringLiteral("/AddressBook.sqlite")));
+            QCOMPARE(modeOf(in + QStringLiteral("/AddressBook.sqlite")), mode_t(0600));
+        }
+        QCOMPARE(modeOf(shared), mode_t(01777));
+        QCOMPARE(modeOf(open), mode_t(0700));
     }
 
     // The contract with the search importer: names straight from the file, read-only.
