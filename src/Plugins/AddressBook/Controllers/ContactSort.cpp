@@ -137,8 +137,14 @@ struct ColumnKeys
 
     QStringView foldedText(const ValueKey &key) const { return QStringView(folded.data() + key.at, qsizetype(key.length)); }
 
-    // The texts met in this sort, so that a text repeated is keyed once.
-    using Met = QHash<QString, quint32>;
+    // The texts met in this sort, so that a text repeated is keyed once; given up once nearly
+    // every text is new (e-mails, phones), where looking them up costs more than it saves.
+    struct Met
+    {
+        QHash<QString, quint32> texts;
+        qsizetype looked = 0;
+        bool used = true;
+    };
 
     quint32 valueIndex(const QVariant &value, Met &met, const QCollator *collator)
     {
@@ -157,9 +163,15 @@ struct ColumnKeys
             return add(key);
         }
         const QString original = value.toString();
-        const auto found = met.constFind(original);
-        if (found != met.constEnd())
-            return *found;
+        if (met.used) {
+            const auto found = met.texts.constFind(original);
+            if (found != met.texts.constEnd())
+                return *found;
+            if (++met.looked == 4096 && met.texts.size() >= 4000) {
+                met.texts = {};
+                met.used = false;
+            }
+        }
         const QString foldedText = original.toCaseFolded();
         ValueKey key;
         key.kind = Texts;
@@ -171,7 +183,8 @@ struct ColumnKeys
             collations.push_back(collator->sortKey(original));
         }
         const quint32 index = add(key);
-        met.insert(original, index);
+        if (met.used)
+            met.texts.insert(original, index);
         return index;
     }
 
@@ -379,8 +392,14 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
     if (column.persons.isEmpty())
         column.persons.reserve(persons.size()); // a first sort
     ColumnKeys::Met met;
-    for (qsizetype i = 0; i < persons.size(); ++i) {
-        const QCKPerson &person = *persons.at(i);
+    // Persons are read in the order they lie in memory (a book's persons are read into large
+    // blocks), so that each one read is mostly near the one before.
+    std::vector<std::pair<const QCKPerson *, quint32>> byPlace(size_t(persons.size()));
+    for (qsizetype i = 0; i < persons.size(); ++i)
+        byPlace[size_t(i)] = {persons.at(i).get(), quint32(i)};
+    std::sort(byPlace.begin(), byPlace.end());
+    for (const auto &[place, i] : byPlace) {
+        const QCKPerson &person = *place;
         // Stamps are never shared by two persons: a person made where one gone was is read anew.
         const quint64 stamp = person.changeStamp();
         PersonKey &key = column.persons[&person];
@@ -390,9 +409,9 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
             key.value = column.valueIndex(sortValue(person.peekPrimaryValueForProperty(property)), met,
                                           collator ? &*collator : nullptr);
         }
-        entries.push_back({key.value, quint32(i), idPrefix(person.uniqueId())});
+        entries.push_back({key.value, i, idPrefix(person.uniqueId())});
     }
-    met = ColumnKeys::Met();
+    met.texts = {};
     if (!column.ranked)
         column.rank();
     for (Entry &entry : entries)
