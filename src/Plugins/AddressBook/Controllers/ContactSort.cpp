@@ -385,21 +385,19 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
     {
         quint32 rank; // the value's index until the values are ranked
         quint32 index;
-        quint64 idPrefix;
+        quint64 idPrefix; // the person's place in memory until it is read
     };
-    std::vector<Entry> entries;
-    entries.reserve(size_t(persons.size()));
+    std::vector<Entry> entries(size_t(persons.size()));
+    for (qsizetype i = 0; i < persons.size(); ++i)
+        entries[size_t(i)] = {0, quint32(i), quint64(quintptr(persons.at(i).get()))};
+    // Persons are read in the order they lie in memory (a book's persons are read into large
+    // blocks), so that each one read is mostly near the one before.
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.idPrefix < b.idPrefix; });
     if (column.persons.isEmpty())
         column.persons.reserve(persons.size()); // a first sort
     ColumnKeys::Met met;
-    // Persons are read in the order they lie in memory (a book's persons are read into large
-    // blocks), so that each one read is mostly near the one before.
-    std::vector<std::pair<const QCKPerson *, quint32>> byPlace(size_t(persons.size()));
-    for (qsizetype i = 0; i < persons.size(); ++i)
-        byPlace[size_t(i)] = {persons.at(i).get(), quint32(i)};
-    std::sort(byPlace.begin(), byPlace.end());
-    for (const auto &[place, i] : byPlace) {
-        const QCKPerson &person = *place;
+    for (Entry &entry : entries) {
+        const QCKPerson &person = *persons.at(entry.index);
         // Stamps are never shared by two persons: a person made where one gone was is read anew.
         const quint64 stamp = person.changeStamp();
         PersonKey &key = column.persons[&person];
@@ -409,7 +407,8 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
             key.value = column.valueIndex(sortValue(person.peekPrimaryValueForProperty(property)), met,
                                           collator ? &*collator : nullptr);
         }
-        entries.push_back({key.value, i, idPrefix(person.uniqueId())});
+        entry.rank = key.value;
+        entry.idPrefix = idPrefix(person.uniqueId());
     }
     met.texts = {};
     if (!column.ranked)
