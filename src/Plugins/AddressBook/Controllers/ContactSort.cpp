@@ -111,9 +111,11 @@ struct ValueKey
     Kind kind = None;
 };
 
-// A person's value in a column, read at its changeStamp() (0 before).
+// A person's value in a column, read at its changeStamp() (0 before). The person is only
+// compared, never read: it may be gone.
 struct PersonKey
 {
+    quintptr person = 0;
     quint64 stamp = 0;
     quint32 value = 0; // in ColumnKeys::values
 };
@@ -124,7 +126,7 @@ struct PersonKey
 // are kept folded side by side rather than one allocation each.
 struct ColumnKeys
 {
-    QHash<const QCKPerson *, PersonKey> persons;
+    std::vector<PersonKey> persons; // by the persons' places in memory, as a sort reads them
     std::vector<ValueKey> values; // values no person holds any more stay until the column is cleared
     std::vector<char16_t> folded;
     std::vector<QCollatorSortKey> collations;
@@ -373,7 +375,7 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
     ColumnKeys &column = cache.columns[property];
     // A large list holding fewer than half the persons or values kept: mostly persons gone since,
     // or values changed since. The folded texts stay within what their places can count.
-    if ((persons.size() >= 1024 && (column.persons.size() > 2 * persons.size() || qsizetype(column.values.size()) > 2 * persons.size())) ||
+    if ((persons.size() >= 1024 && (qsizetype(column.persons.size()) > 2 * persons.size() || qsizetype(column.values.size()) > 2 * persons.size())) ||
         column.folded.size() > size_t(1) << 31)
         column.clear();
     std::optional<QCollator> collator;
@@ -385,7 +387,7 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
     {
         quint32 rank; // the value's index until the values are ranked
         quint32 index;
-        quint64 idPrefix; // the person's place in memory until it is read
+        quint64 idPrefix; // the person's place in memory, then the id's first units where ranks are shared
     };
     std::vector<Entry> entries(size_t(persons.size()));
     for (qsizetype i = 0; i < persons.size(); ++i)
@@ -393,43 +395,81 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
     // Persons are read in the order they lie in memory (a book's persons are read into large
     // blocks), so that each one read is mostly near the one before.
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.idPrefix < b.idPrefix; });
-    if (column.persons.isEmpty())
-        column.persons.reserve(persons.size()); // a first sort
+    // The persons' keys kept are walked alongside, in the same order; those met for the first
+    // time are added after.
+    std::vector<PersonKey> &known = column.persons;
+    std::vector<PersonKey> added;
+    size_t at = 0;
     ColumnKeys::Met met;
     for (Entry &entry : entries) {
         const QCKPerson &person = *persons.at(entry.index);
+        const quintptr place = quintptr(&person);
+        while (at < known.size() && known[at].person < place)
+            ++at;
+        PersonKey *key = nullptr;
+        if (at < known.size() && known[at].person == place)
+            key = &known[at];
+        else if (!added.empty() && added.back().person == place)
+            key = &added.back(); // listed twice
+        else
+            key = &added.emplace_back(PersonKey{place, 0, 0});
         // Stamps are never shared by two persons: a person made where one gone was is read anew.
         const quint64 stamp = person.changeStamp();
-        PersonKey &key = column.persons[&person];
-        if (key.stamp != stamp) {
+        if (key->stamp != stamp) {
             // The one value: the person's others stay as they are stored.
-            key.stamp = stamp;
-            key.value = column.valueIndex(sortValue(person.peekPrimaryValueForProperty(property)), met,
-                                          collator ? &*collator : nullptr);
+            key->stamp = stamp;
+            key->value = column.valueIndex(sortValue(person.peekPrimaryValueForProperty(property)), met,
+                                           collator ? &*collator : nullptr);
         }
-        entry.rank = key.value;
-        entry.idPrefix = idPrefix(person.uniqueId());
+        entry.rank = key->value;
+    }
+    if (!added.empty()) {
+        std::vector<PersonKey> merged(known.size() + added.size());
+        std::merge(known.begin(), known.end(), added.begin(), added.end(), merged.begin(),
+                   [](const PersonKey &a, const PersonKey &b) { return a.person < b.person; });
+        known = std::move(merged);
     }
     met.texts = {};
     if (!column.ranked)
         column.rank();
-    for (Entry &entry : entries)
+    // The persons placed by their values' ranks, counted (ranks are fewer than the values), then
+    // those of one rank sorted by id. Distinct persons never tie, so the order is the comparison's.
+    std::vector<quint32> rankStarts(column.values.size() + 1, 0);
+    for (Entry &entry : entries) {
         entry.rank = column.rankOf[entry.rank];
-    // Keys of distinct persons never compare equal (ties go by id), so the order is the
-    // comparison's own.
-    std::sort(entries.begin(), entries.end(), [&persons](const Entry &a, const Entry &b) {
-        if (a.rank != b.rank)
-            return a.rank < b.rank;
-        if (a.idPrefix != b.idPrefix)
-            return a.idPrefix < b.idPrefix;
-        return persons.at(a.index)->uniqueId() < persons.at(b.index)->uniqueId();
-    });
-    QList<QCKPersonPtr> result;
-    result.reserve(persons.size());
+        ++rankStarts[entry.rank + 1];
+    }
+    // The ids of the persons sharing a rank, read still in the persons' order in memory.
+    for (Entry &entry : entries) {
+        if (rankStarts[entry.rank + 1] > 1)
+            entry.idPrefix = idPrefix(persons.at(entry.index)->uniqueId());
+    }
+    for (size_t r = 1; r < rankStarts.size(); ++r)
+        rankStarts[r] += rankStarts[r - 1];
+    std::vector<Entry> byRank(entries.size());
+    {
+        std::vector<quint32> next(rankStarts.begin(), rankStarts.end() - 1);
+        for (const Entry &entry : entries)
+            byRank[next[entry.rank]++] = entry;
+    }
+    for (size_t r = 0; r + 1 < rankStarts.size(); ++r) {
+        if (rankStarts[r + 1] - rankStarts[r] < 2)
+            continue;
+        std::sort(byRank.begin() + rankStarts[r], byRank.begin() + rankStarts[r + 1], [&persons](const Entry &a, const Entry &b) {
+            if (a.idPrefix != b.idPrefix)
+                return a.idPrefix < b.idPrefix;
+            return persons.at(a.index)->uniqueId() < persons.at(b.index)->uniqueId();
+        });
+    }
+    // Each person's place in the result, which is then filled in the persons' order in memory.
+    std::vector<quint32> placeOf(size_t(persons.size()));
+    for (size_t place = 0; place < byRank.size(); ++place)
+        placeOf[byRank[place].index] = quint32(order == 1 ? byRank.size() - 1 - place : place);
+    byRank = {};
+    QList<QCKPersonPtr> result(persons.size());
+    QCKPersonPtr *const out = result.data();
     for (const Entry &entry : entries)
-        result.append(persons.at(entry.index));
-    if (order == 1)
-        std::reverse(result.begin(), result.end());
+        out[placeOf[entry.index]] = persons.at(entry.index);
     return result;
 }
 
