@@ -135,6 +135,25 @@ private slots:
                  ContactSort::sorted(persons, ContactSort::byProperty(property), -1));
     }
 
+    // Enough distinct texts for the sort to stop looking texts up, then texts met before, persons
+    // without a value and one person listed twice.
+    void manyValuesGiveTheComparisonsOrder()
+    {
+        QList<QCKPersonPtr> persons;
+        for (int i = 0; i < 5200; ++i) {
+            const int n = i < 5000 ? i : (i * 7) % 5000;
+            persons.append(person(i % 97 == 0 ? QString() : QStringLiteral("%1-Name%2").arg(n % 10 ? "b" : "B").arg(n)));
+        }
+        persons.append(persons.at(10));
+        for (const QLocale &language : {QLocale::c(), QLocale(QLocale::French, QLocale::France)}) {
+            QLocale::setDefault(language);
+            for (int order : {-1, 1})
+                QCOMPARE(ContactSort::sortedByProperty(persons, kABLastNameProperty, order),
+                         ContactSort::sorted(persons, ContactSort::byProperty(kABLastNameProperty), order));
+        }
+        QLocale::setDefault(QLocale::c());
+    }
+
     void membersKeepTheListOrder()
     {
         const QList<QCKPersonPtr> all{person(QStringLiteral("a")), person(QStringLiteral("b")),

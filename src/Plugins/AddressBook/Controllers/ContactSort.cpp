@@ -169,7 +169,7 @@ struct ColumnKeys
             const auto found = met.texts.constFind(original);
             if (found != met.texts.constEnd())
                 return *found;
-            if (++met.looked == 4096 && met.texts.size() >= 4000) {
+            if (++met.looked == 4096 && met.texts.size() >= 3072) {
                 met.texts = {};
                 met.used = false;
             }
