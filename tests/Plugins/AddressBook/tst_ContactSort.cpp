@@ -154,6 +154,33 @@ private slots:
         QLocale::setDefault(QLocale::c());
     }
 
+    // A column sorted by before, then another: sorted by again unchanged, after a change and
+    // with a newcomer.
+    void aColumnSortedByBeforeKeepsTheComparisonsOrder()
+    {
+        QList<QCKPersonPtr> persons;
+        const QStringList names{QStringLiteral("Roe"), QStringLiteral("lee"), QString(), QStringLiteral("Lee"),
+                                QStringLiteral("Émile"), QStringLiteral("abc")};
+        for (const QString &name : names) {
+            QCKPersonPtr p = person(name);
+            p->setValueForProperty(QStringLiteral("Z") + name, kABFirstNameProperty);
+            persons.append(p);
+        }
+        const auto sortsAlike = [&persons] {
+            return ContactSort::sortedByProperty(persons, kABLastNameProperty, -1) ==
+                   ContactSort::sorted(persons, ContactSort::byProperty(kABLastNameProperty), -1);
+        };
+        QVERIFY(sortsAlike());
+        ContactSort::sortedByProperty(persons, kABFirstNameProperty, -1);
+        QVERIFY(sortsAlike());
+        ContactSort::sortedByProperty(persons, kABFirstNameProperty, 1);
+        QVERIFY(persons.at(0)->setValueForProperty(QStringLiteral("Aaron"), kABLastNameProperty));
+        QVERIFY(sortsAlike());
+        ContactSort::sortedByProperty(persons, kABFirstNameProperty, -1);
+        persons.append(person(QStringLiteral("Lef")));
+        QVERIFY(sortsAlike());
+    }
+
     void membersKeepTheListOrder()
     {
         const QList<QCKPersonPtr> all{person(QStringLiteral("a")), person(QStringLiteral("b")),

@@ -134,8 +134,21 @@ struct ColumnKeys
     qint64 none = -1;             // the value of persons without one, once met
     std::vector<quint32> rankOf;  // each value's place among the values; equal values share it
     bool ranked = false;
+    // Once another column is sorted by, only the ranks are kept: a sort by this column again
+    // needs no more while no person's value changes, and reads every value again once one does.
+    bool ranksOnly = false;
 
     void clear() { *this = ColumnKeys(); }
+
+    void keepRanksOnly()
+    {
+        if (!ranked || ranksOnly)
+            return;
+        folded = {};
+        collations = {};
+        others = {};
+        ranksOnly = true;
+    }
 
     QStringView foldedText(const ValueKey &key) const { return QStringView(folded.data() + key.at, qsizetype(key.length)); }
 
@@ -396,38 +409,47 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
     // blocks), so that each one read is mostly near the one before.
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.idPrefix < b.idPrefix; });
     // The persons' keys kept are walked alongside, in the same order; those met for the first
-    // time are added after.
-    std::vector<PersonKey> &known = column.persons;
-    std::vector<PersonKey> added;
-    size_t at = 0;
+    // time are added after. A column keeping its ranks alone is read anew once a value changed.
     ColumnKeys::Met met;
-    for (Entry &entry : entries) {
-        const QCKPerson &person = *persons.at(entry.index);
-        const quintptr place = quintptr(&person);
-        while (at < known.size() && known[at].person < place)
-            ++at;
-        PersonKey *key = nullptr;
-        if (at < known.size() && known[at].person == place)
-            key = &known[at];
-        else if (!added.empty() && added.back().person == place)
-            key = &added.back(); // listed twice
-        else
-            key = &added.emplace_back(PersonKey{place, 0, 0});
-        // Stamps are never shared by two persons: a person made where one gone was is read anew.
-        const quint64 stamp = person.changeStamp();
-        if (key->stamp != stamp) {
-            // The one value: the person's others stay as they are stored.
-            key->stamp = stamp;
-            key->value = column.valueIndex(sortValue(person.peekPrimaryValueForProperty(property)), met,
-                                           collator ? &*collator : nullptr);
+    const auto readValues = [&]() {
+        std::vector<PersonKey> &known = column.persons;
+        std::vector<PersonKey> added;
+        size_t at = 0;
+        for (Entry &entry : entries) {
+            const QCKPerson &person = *persons.at(entry.index);
+            const quintptr place = quintptr(&person);
+            while (at < known.size() && known[at].person < place)
+                ++at;
+            PersonKey *key = nullptr;
+            if (at < known.size() && known[at].person == place)
+                key = &known[at];
+            else if (!added.empty() && added.back().person == place)
+                key = &added.back(); // listed twice
+            else
+                key = &added.emplace_back(PersonKey{place, 0, 0});
+            // Stamps are never shared by two persons: a person made where one gone was is read anew.
+            const quint64 stamp = person.changeStamp();
+            if (key->stamp != stamp) {
+                if (column.ranksOnly)
+                    return false;
+                // The one value: the person's others stay as they are stored.
+                key->stamp = stamp;
+                key->value = column.valueIndex(sortValue(person.peekPrimaryValueForProperty(property)), met,
+                                               collator ? &*collator : nullptr);
+            }
+            entry.rank = key->value;
         }
-        entry.rank = key->value;
-    }
-    if (!added.empty()) {
-        std::vector<PersonKey> merged(known.size() + added.size());
-        std::merge(known.begin(), known.end(), added.begin(), added.end(), merged.begin(),
-                   [](const PersonKey &a, const PersonKey &b) { return a.person < b.person; });
-        known = std::move(merged);
+        if (!added.empty()) {
+            std::vector<PersonKey> merged(known.size() + added.size());
+            std::merge(known.begin(), known.end(), added.begin(), added.end(), merged.begin(),
+                       [](const PersonKey &a, const PersonKey &b) { return a.person < b.person; });
+            known = std::move(merged);
+        }
+        return true;
+    };
+    if (!readValues()) {
+        column.clear();
+        readValues();
     }
     met.texts = {};
     if (!column.ranked)
@@ -470,6 +492,11 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
     QCKPersonPtr *const out = result.data();
     for (const Entry &entry : entries)
         out[placeOf[entry.index]] = persons.at(entry.index);
+    // The other columns keep their ranks alone: only the column sorted by keeps its texts.
+    for (auto it = cache.columns.begin(); it != cache.columns.end(); ++it) {
+        if (it.key() != property)
+            it->keepRanksOnly();
+    }
     return result;
 }
 
