@@ -157,7 +157,7 @@ struct ColumnKeys
     struct Met
     {
         QHash<QString, quint32> texts;
-        qsizetype looked = 0;
+        qsizetype looked = 0; // texts looked up
         bool used = true;
     };
 
@@ -178,14 +178,14 @@ struct ColumnKeys
             return add(key);
         }
         const QString original = value.toString();
+        if (met.used && ++met.looked == 4096 && met.texts.size() >= 3072) {
+            met.texts = {};
+            met.used = false;
+        }
         if (met.used) {
             const auto found = met.texts.constFind(original);
             if (found != met.texts.constEnd())
                 return *found;
-            if (++met.looked == 4096 && met.texts.size() >= 3072) {
-                met.texts = {};
-                met.used = false;
-            }
         }
         const QString foldedText = original.toCaseFolded();
         ValueKey key;
