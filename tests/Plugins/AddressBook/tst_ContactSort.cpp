@@ -135,6 +135,52 @@ private slots:
                  ContactSort::sorted(persons, ContactSort::byProperty(property), -1));
     }
 
+    // Enough distinct texts for the sort to stop looking texts up, then texts met before, persons
+    // without a value and one person listed twice.
+    void manyValuesGiveTheComparisonsOrder()
+    {
+        QList<QCKPersonPtr> persons;
+        for (int i = 0; i < 5200; ++i) {
+            const int n = i < 5000 ? i : (i * 7) % 5000;
+            persons.append(person(i % 97 == 0 ? QString() : QStringLiteral("%1-Name%2").arg(n % 10 ? "b" : "B").arg(n)));
+        }
+        persons.append(persons.at(10));
+        for (const QLocale &language : {QLocale::c(), QLocale(QLocale::French, QLocale::France)}) {
+            QLocale::setDefault(language);
+            for (int order : {-1, 1})
+                QCOMPARE(ContactSort::sortedByProperty(persons, kABLastNameProperty, order),
+                         ContactSort::sorted(persons, ContactSort::byProperty(kABLastNameProperty), order));
+        }
+        QLocale::setDefault(QLocale::c());
+    }
+
+    // A column sorted by before, then another: sorted by again unchanged, after a change and
+    // with a newcomer.
+    void aColumnSortedByBeforeKeepsTheComparisonsOrder()
+    {
+        QList<QCKPersonPtr> persons;
+        const QStringList names{QStringLiteral("Roe"), QStringLiteral("lee"), QString(), QStringLiteral("Lee"),
+                                QStringLiteral("Émile"), QStringLiteral("abc")};
+        for (const QString &name : names) {
+            QCKPersonPtr p = person(name);
+            p->setValueForProperty(QStringLiteral("Z") + name, kABFirstNameProperty);
+            persons.append(p);
+        }
+        const auto sortsAlike = [&persons] {
+            return ContactSort::sortedByProperty(persons, kABLastNameProperty, -1) ==
+                   ContactSort::sorted(persons, ContactSort::byProperty(kABLastNameProperty), -1);
+        };
+        QVERIFY(sortsAlike());
+        ContactSort::sortedByProperty(persons, kABFirstNameProperty, -1);
+        QVERIFY(sortsAlike());
+        ContactSort::sortedByProperty(persons, kABFirstNameProperty, 1);
+        QVERIFY(persons.at(0)->setValueForProperty(QStringLiteral("Aaron"), kABLastNameProperty));
+        QVERIFY(sortsAlike());
+        ContactSort::sortedByProperty(persons, kABFirstNameProperty, -1);
+        persons.append(person(QStringLiteral("Lef")));
+        QVERIFY(sortsAlike());
+    }
+
     void membersKeepTheListOrder()
     {
         const QList<QCKPersonPtr> all{person(QStringLiteral("a")), person(QStringLiteral("b")),

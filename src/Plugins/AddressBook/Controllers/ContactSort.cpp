@@ -12,7 +12,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -37,20 +36,6 @@ Compare byProperty(const QString &property)
 
 namespace {
 
-// What a person sorts by for one property, prepared once: the kit's comparison, key by key.
-struct SortKey
-{
-    int kind = 4; // 0 numbers, 1 dates, 2 texts, 3 others, 4 none (after all others)
-    bool integer = false;
-    qlonglong whole = 0;
-    double number = 0;
-    QDateTime date;
-    QString text;
-    QString folded; // the C locale's key: its collator only folds case
-    std::optional<QCollatorSortKey> collation;
-    QByteArray bytes;
-};
-
 // The value a person sorts by for the primary value of a property: an address as printed.
 QVariant sortValue(const QVariant &value)
 {
@@ -59,173 +44,299 @@ QVariant sortValue(const QVariant &value)
     return value;
 }
 
-SortKey sortKey(const QVariant &value, const QCollator &collator, bool cLocale)
-{
-    SortKey key;
-    if (!value.isValid() || (value.metaType().id() == QMetaType::QString && value.toString().isEmpty()))
-        return key;
-    switch (value.metaType().id()) {
-    case QMetaType::LongLong:
-        key.kind = 0;
-        key.integer = true;
-        key.whole = value.toLongLong();
-        key.number = value.toDouble();
-        break;
-    case QMetaType::Double:
-        key.kind = 0;
-        key.number = value.toDouble();
-        break;
-    case QMetaType::QDateTime:
-        key.kind = 1;
-        key.date = value.toDateTime();
-        break;
-    case QMetaType::QString:
-        key.kind = 2;
-        key.text = value.toString();
-        if (cLocale)
-            key.folded = key.text.toCaseFolded();
-        else
-            key.collation = collator.sortKey(key.text);
-        break;
-    default:
-        key.kind = 3;
-        key.bytes = value.toByteArray();
-        break;
-    }
-    return key;
-}
-
 template <typename T>
 int order3(const T &a, const T &b)
 {
     return a < b ? -1 : b < a ? 1 : 0;
 }
 
-// The order of the values alone; persons with equal values are ordered by their ids.
-int compareValues(const SortKey &a, const SortKey &b)
+// The kinds of values in the order they sort; persons without a value come last.
+enum Kind : quint8 { Numbers, Dates, Texts, Others, None };
+
+// A value other than a text, as the kit compares it.
+struct OtherKey
 {
-    int byValue = order3(a.kind, b.kind);
-    if (byValue == 0) {
-        switch (a.kind) {
-        case 0:
-            byValue = a.integer && b.integer ? order3(a.whole, b.whole) : order3(a.number, b.number);
-            break;
-        case 1:
-            byValue = order3(a.date, b.date);
-            break;
-        case 2:
-            if (a.collation && b.collation) {
-                byValue = a.collation->compare(*b.collation);
-                if (byValue == 0)
-                    byValue = a.text.compare(b.text, Qt::CaseInsensitive);
-            } else {
-                byValue = a.folded.compare(b.folded); // already the case-insensitive order
-            }
-            byValue = order3(byValue, 0);
-            break;
-        case 3:
-            byValue = order3(a.bytes, b.bytes);
-            break;
-        default:
-            break;
-        }
-    }
-    return byValue;
-}
-
-// The first sixteen code units of a folded text (C locale), in an order that never contradicts
-// the texts' own: from a unit at or above the surrogates on every place holds 0xD800, which both
-// an order by code units and one by code points put above any lower unit; places after the end
-// hold 0. Texts with the same prefix are compared whole. Other values have none (all zero).
-using TextPrefix = std::array<quint64, 4>;
-
-TextPrefix textPrefix(const SortKey &key)
-{
-    TextPrefix prefix{};
-    if (key.kind != 2 || key.collation)
-        return prefix;
-    bool high = false;
-    for (qsizetype c = 0; c < 16; ++c) {
-        quint64 unit = 0;
-        if (high || (c < key.folded.size() && key.folded.at(c).unicode() >= 0xD800)) {
-            high = true;
-            unit = 0xD800;
-        } else if (c < key.folded.size()) {
-            unit = key.folded.at(c).unicode();
-        }
-        prefix[size_t(c / 4)] = (prefix[size_t(c / 4)] << 16) | unit;
-    }
-    return prefix;
-}
-
-} // namespace
-
-namespace {
-
-// The keys of each column, kept per person until the person changes: a sort by a column already
-// sorted by before reads no value again. Values repeat (a surname, a company): each distinct one
-// is keyed and ordered once, and the persons' sort compares their places.
-struct PersonKey
-{
-    quint64 stamp = 0; // the person's changeStamp() when its value was read; 0 before
-    qsizetype value = 0; // in ColumnKeys::values
-    // The id's first eight characters, in the id's order: persons' ties mostly end there.
-    std::array<quint64, 2> idPrefix{};
+    Kind kind = Others;
+    bool integer = false;
+    qlonglong whole = 0;
+    double number = 0;
+    QDateTime date;
+    QByteArray bytes;
 };
 
+OtherKey otherKey(const QVariant &value)
+{
+    OtherKey key;
+    switch (value.metaType().id()) {
+    case QMetaType::LongLong:
+        key.kind = Numbers;
+        key.integer = true;
+        key.whole = value.toLongLong();
+        key.number = value.toDouble();
+        break;
+    case QMetaType::Double:
+        key.kind = Numbers;
+        key.number = value.toDouble();
+        break;
+    case QMetaType::QDateTime:
+        key.kind = Dates;
+        key.date = value.toDateTime();
+        break;
+    default:
+        key.bytes = value.toByteArray();
+        break;
+    }
+    return key;
+}
+
+int compareOthers(const OtherKey &a, const OtherKey &b)
+{
+    switch (a.kind) {
+    case Numbers:
+        return a.integer && b.integer ? order3(a.whole, b.whole) : order3(a.number, b.number);
+    case Dates:
+        return order3(a.date, b.date);
+    default:
+        return order3(a.bytes, b.bytes);
+    }
+}
+
+// Where a distinct value's key is kept: a text's folded form in the column's run of folded texts
+// (with its collation key outside the C locale), any other value in the column's list of them.
+struct ValueKey
+{
+    quint32 at = 0;        // texts: the first unit in ColumnKeys::folded; others: in ColumnKeys::others
+    quint32 length = 0;    // texts: the folded units
+    quint32 collation = 0; // texts outside the C locale: in ColumnKeys::collations
+    Kind kind = None;
+};
+
+// A person's value in a column, read at its changeStamp() (0 before). The person is only
+// compared, never read: it may be gone.
+struct PersonKey
+{
+    quintptr person = 0;
+    quint64 stamp = 0;
+    quint32 value = 0; // in ColumnKeys::values
+};
+
+// The keys of each column, kept per person until the person changes: a sort by a column already
+// sorted by before reads no value again. Each distinct value met in one sort is keyed and ranked
+// once (values repeat: a surname, a company), and the persons' sort compares their ranks. Texts
+// are kept folded side by side rather than one allocation each.
 struct ColumnKeys
 {
-    QHash<const QCKPerson *, PersonKey> persons;
-    std::vector<SortKey> values;        // texts once each (a key is costly); values no person holds any more stay
-    QHash<QString, qsizetype> textIndex; // a text's place in values
-    std::vector<qsizetype> rankOf; // each value's place among the values; equal values share it
+    std::vector<PersonKey> persons; // by the persons' places in memory, as a sort reads them
+    std::vector<ValueKey> values; // values no person holds any more stay until the column is cleared
+    std::vector<char16_t> folded;
+    std::vector<QCollatorSortKey> collations;
+    std::vector<OtherKey> others;
+    qint64 none = -1;             // the value of persons without one, once met
+    std::vector<quint32> rankOf;  // each value's place among the values; equal values share it
     bool ranked = false;
+    // Once another column is sorted by, only the ranks are kept: a sort by this column again
+    // needs no more while no person's value changes, and reads every value again once one does.
+    bool ranksOnly = false;
 
     void clear() { *this = ColumnKeys(); }
 
-    qsizetype valueIndex(const QVariant &value, const QCollator &collator, bool cLocale)
+    void keepRanksOnly()
     {
-        const bool text = value.metaType().id() == QMetaType::QString;
-        if (text) {
-            const auto found = textIndex.constFind(value.toString());
-            if (found != textIndex.constEnd())
+        if (!ranked || ranksOnly)
+            return;
+        folded = {};
+        collations = {};
+        others = {};
+        ranksOnly = true;
+    }
+
+    QStringView foldedText(const ValueKey &key) const { return QStringView(folded.data() + key.at, qsizetype(key.length)); }
+
+    // The texts met in this sort, so that a text repeated is keyed once; given up once nearly
+    // every text is new (e-mails, phones), where looking them up costs more than it saves.
+    struct Met
+    {
+        QHash<QString, quint32> texts;
+        qsizetype looked = 0; // texts looked up
+        bool used = true;
+    };
+
+    quint32 valueIndex(const QVariant &value, Met &met, const QCollator *collator)
+    {
+        const int type = value.metaType().id();
+        const bool text = type == QMetaType::QString;
+        if (!value.isValid() || (text && value.toString().isEmpty())) {
+            if (none < 0)
+                none = add(ValueKey{});
+            return quint32(none);
+        }
+        if (!text) {
+            others.push_back(otherKey(value));
+            ValueKey key;
+            key.at = quint32(others.size() - 1);
+            key.kind = others.back().kind;
+            return add(key);
+        }
+        const QString original = value.toString();
+        if (met.used && ++met.looked == 4096 && met.texts.size() >= 3072) {
+            met.texts = {};
+            met.used = false;
+        }
+        if (met.used) {
+            const auto found = met.texts.constFind(original);
+            if (found != met.texts.constEnd())
                 return *found;
         }
-        values.push_back(sortKey(value, collator, cLocale));
-        ranked = false;
-        const qsizetype index = qsizetype(values.size()) - 1;
-        if (text)
-            textIndex.insert(value.toString(), index);
+        const QString foldedText = original.toCaseFolded();
+        ValueKey key;
+        key.kind = Texts;
+        key.at = quint32(folded.size());
+        key.length = quint32(foldedText.size());
+        folded.insert(folded.end(), foldedText.utf16(), foldedText.utf16() + foldedText.size());
+        if (collator) {
+            key.collation = quint32(collations.size());
+            collations.push_back(collator->sortKey(original));
+        }
+        const quint32 index = add(key);
+        if (met.used)
+            met.texts.insert(original, index);
         return index;
+    }
+
+    quint32 add(const ValueKey &key)
+    {
+        values.push_back(key);
+        ranked = false;
+        return quint32(values.size() - 1);
+    }
+
+    // The order of the values alone; persons with equal values are ordered by their ids.
+    int compare(quint32 a, quint32 b) const
+    {
+        const ValueKey &x = values[a];
+        const ValueKey &y = values[b];
+        if (x.kind != y.kind)
+            return order3(x.kind, y.kind);
+        if (x.kind == None)
+            return 0;
+        if (x.kind != Texts)
+            return compareOthers(others[x.at], others[y.at]);
+        if (!collations.empty()) {
+            const int byCollation = collations[x.collation].compare(collations[y.collation]);
+            if (byCollation != 0)
+                return order3(byCollation, 0);
+        }
+        // The C locale's collator only folds case; elsewhere, texts the language holds equal.
+        return order3(foldedText(x).compare(foldedText(y)), 0);
+    }
+
+    // Four folded units from `depth` * 4 on, in an order that never contradicts the texts' own:
+    // from a unit at or above the surrogates on, every place holds 0xD800, which both an order by
+    // code units and one by code points put above any lower unit; places after the end hold 0.
+    // `exhausted` tells whether later places can still tell texts apart.
+    quint64 chunk(quint32 value, qsizetype depth, bool *exhausted) const
+    {
+        const QStringView text = foldedText(values[value]);
+        const qsizetype from = depth * 4;
+        bool high = false;
+        for (qsizetype c = 0; c < from && c < text.size() && !high; ++c)
+            high = text[c].unicode() >= 0xD800;
+        quint64 units = 0;
+        for (qsizetype c = from; c < from + 4; ++c) {
+            quint64 unit = 0;
+            if (high || (c < text.size() && text[c].unicode() >= 0xD800)) {
+                high = true;
+                unit = 0xD800;
+            } else if (c < text.size()) {
+                unit = text[c].unicode();
+            }
+            units = (units << 16) | unit;
+        }
+        *exhausted = high || text.size() <= from + 4;
+        return units;
+    }
+
+    // Sorts `order` (values of one kind) by compare(), marking in `starts` where a value differs
+    // from the one before it.
+    void sortByComparison(quint32 *begin, quint32 *end, char *starts) const
+    {
+        std::sort(begin, end, [this](quint32 a, quint32 b) { return compare(a, b) < 0; });
+        for (quint32 *at = begin + 1; at < end; ++at)
+            starts[at - begin] = compare(*(at - 1), *at) != 0;
+    }
+
+    // The C locale's texts: sorted by four folded units at a time, each run of the same units by
+    // the next four, and by compare() only where the units tell no more. Most comparisons then
+    // read no text.
+    void sortFoldedTexts(quint32 *begin, quint32 *end, char *starts) const
+    {
+        struct Item
+        {
+            quint64 units;
+            quint32 value;
+            bool exhausted;
+        };
+        struct Run
+        {
+            qsizetype from, to, depth;
+        };
+        std::vector<Item> items;
+        std::vector<Run> runs{{0, end - begin, 0}};
+        while (!runs.empty()) {
+            const Run run = runs.back();
+            runs.pop_back();
+            items.resize(size_t(run.to - run.from));
+            for (qsizetype i = run.from; i < run.to; ++i) {
+                Item &item = items[size_t(i - run.from)];
+                item.value = begin[i];
+                item.units = chunk(item.value, run.depth, &item.exhausted);
+            }
+            std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.units < b.units; });
+            for (qsizetype i = run.from; i < run.to; ++i)
+                begin[i] = items[size_t(i - run.from)].value;
+            for (qsizetype i = 0; i < qsizetype(items.size());) {
+                qsizetype j = i + 1;
+                while (j < qsizetype(items.size()) && items[size_t(j)].units == items[size_t(i)].units)
+                    ++j;
+                if (i > 0)
+                    starts[run.from + i] = 1;
+                if (j - i > 1) {
+                    const bool exhausted = std::all_of(items.begin() + i, items.begin() + j, [](const Item &item) { return item.exhausted; });
+                    if (exhausted)
+                        sortByComparison(begin + run.from + i, begin + run.from + j, starts + run.from + i);
+                    else
+                        runs.push_back({run.from + i, run.from + j, run.depth + 1});
+                }
+                i = j;
+            }
+        }
     }
 
     void rank()
     {
-        // Sorted by the kind and the first characters of folded texts side by side; the values
-        // themselves are compared only where those are the same.
-        struct Ranked
-        {
-            int kind;
-            TextPrefix prefix;
-            qsizetype index;
-        };
-        std::vector<Ranked> ordered(values.size());
-        for (size_t i = 0; i < ordered.size(); ++i)
-            ordered[i] = {values[i].kind, textPrefix(values[i]), qsizetype(i)};
-        const auto compare = [this](const Ranked &a, const Ranked &b) {
-            if (a.kind != b.kind)
-                return a.kind < b.kind ? -1 : 1;
-            if (a.prefix != b.prefix)
-                return a.prefix < b.prefix ? -1 : 1;
-            return compareValues(values[size_t(a.index)], values[size_t(b.index)]);
-        };
-        std::sort(ordered.begin(), ordered.end(), [&compare](const Ranked &a, const Ranked &b) { return compare(a, b) < 0; });
+        std::vector<quint32> order(values.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = quint32(i);
+        std::stable_sort(order.begin(), order.end(), [this](quint32 a, quint32 b) { return values[a].kind < values[b].kind; });
+        std::vector<char> starts(order.size(), 0); // where a value differs from the one before
+        for (size_t from = 0; from < order.size();) {
+            const Kind kind = values[order[from]].kind;
+            size_t to = from + 1;
+            while (to < order.size() && values[order[to]].kind == kind)
+                ++to;
+            starts[from] = 1;
+            if (kind == Texts && collations.empty())
+                sortFoldedTexts(order.data() + from, order.data() + to, starts.data() + from);
+            else if (kind != None)
+                sortByComparison(order.data() + from, order.data() + to, starts.data() + from);
+            from = to;
+        }
         rankOf.assign(values.size(), 0);
-        for (size_t i = 0; i < ordered.size(); ++i) {
-            const size_t at = size_t(ordered[i].index);
-            const size_t previous = i > 0 ? size_t(ordered[i - 1].index) : 0;
-            const bool same = i > 0 && compare(ordered[i], ordered[i - 1]) == 0;
-            rankOf[at] = same ? rankOf[previous] : qsizetype(i);
+        quint32 rank = 0;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i > 0 && starts[i])
+                ++rank;
+            rankOf[order[i]] = rank;
         }
         ranked = true;
     }
@@ -243,6 +354,25 @@ KeyCache &keyCache()
     return cache;
 }
 
+// The first eight units of a unique id, a byte each, in an order that never contradicts the ids'
+// own: from a unit outside ASCII on, every place holds 0x80; places after the end hold 0.
+quint64 idPrefix(const QString &id)
+{
+    quint64 prefix = 0;
+    bool high = false;
+    for (qsizetype c = 0; c < 8; ++c) {
+        quint64 unit = 0;
+        if (high || (c < id.size() && id.at(c).unicode() >= 0x80)) {
+            high = true;
+            unit = 0x80;
+        } else if (c < id.size()) {
+            unit = id.at(c).unicode();
+        }
+        prefix = (prefix << 8) | unit;
+    }
+    return prefix;
+}
+
 } // namespace
 
 QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const QString &property, int order)
@@ -257,61 +387,116 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
     }
     ColumnKeys &column = cache.columns[property];
     // A large list holding fewer than half the persons or values kept: mostly persons gone since,
-    // or values changed since.
-    if (persons.size() >= 1024 && (column.persons.size() > 2 * persons.size() || qsizetype(column.values.size()) > 2 * persons.size()))
+    // or values changed since. The folded texts stay within what their places can count.
+    if ((persons.size() >= 1024 && (qsizetype(column.persons.size()) > 2 * persons.size() || qsizetype(column.values.size()) > 2 * persons.size())) ||
+        column.folded.size() > size_t(1) << 31)
         column.clear();
-    QCollator collator{locale};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    const bool cLocale = locale.language() == QLocale::C;
+    std::optional<QCollator> collator;
+    if (locale.language() != QLocale::C) {
+        collator.emplace(locale);
+        collator->setCaseSensitivity(Qt::CaseInsensitive);
+    }
     struct Entry
     {
-        qsizetype rank; // the value's index until the values are ranked
-        std::array<quint64, 2> idPrefix;
-        qsizetype index;
+        quint32 rank; // the value's index until the values are ranked
+        quint32 index;
+        quint64 idPrefix; // the person's place in memory, then the id's first units where ranks are shared
     };
-    std::vector<Entry> entries;
-    entries.reserve(size_t(persons.size()));
-    if (column.persons.isEmpty()) {
-        // A first sort: mostly distinct values (e-mails, phones) are met at once.
-        column.persons.reserve(persons.size());
-        column.values.reserve(size_t(persons.size()));
-        column.textIndex.reserve(persons.size());
-    }
-    for (qsizetype i = 0; i < persons.size(); ++i) {
-        const QCKPerson &person = *persons.at(i);
-        // Stamps are never shared by two persons: a person made where one gone was is read anew.
-        const quint64 stamp = person.changeStamp();
-        PersonKey &key = column.persons[&person];
-        if (key.stamp != stamp) {
-            // The one value: the person's others stay as they are stored.
-            key.stamp = stamp;
-            key.value = column.valueIndex(sortValue(person.peekPrimaryValueForProperty(property)), collator, cLocale);
-            const QString id = person.uniqueId();
-            key.idPrefix = {};
-            for (qsizetype c = 0; c < 8; ++c)
-                key.idPrefix[size_t(c / 4)] = (key.idPrefix[size_t(c / 4)] << 16) | (c < id.size() ? id.at(c).unicode() : 0u);
+    std::vector<Entry> entries(size_t(persons.size()));
+    for (qsizetype i = 0; i < persons.size(); ++i)
+        entries[size_t(i)] = {0, quint32(i), quint64(quintptr(persons.at(i).get()))};
+    // Persons are read in the order they lie in memory (a book's persons are read into large
+    // blocks), so that each one read is mostly near the one before.
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.idPrefix < b.idPrefix; });
+    // The persons' keys kept are walked alongside, in the same order; those met for the first
+    // time are added after. A column keeping its ranks alone is read anew once a value changed.
+    ColumnKeys::Met met;
+    const auto readValues = [&]() {
+        std::vector<PersonKey> &known = column.persons;
+        std::vector<PersonKey> added;
+        size_t at = 0;
+        for (Entry &entry : entries) {
+            const QCKPerson &person = *persons.at(entry.index);
+            const quintptr place = quintptr(&person);
+            while (at < known.size() && known[at].person < place)
+                ++at;
+            PersonKey *key = nullptr;
+            if (at < known.size() && known[at].person == place)
+                key = &known[at];
+            else if (!added.empty() && added.back().person == place)
+                key = &added.back(); // listed twice
+            else
+                key = &added.emplace_back(PersonKey{place, 0, 0});
+            // Stamps are never shared by two persons: a person made where one gone was is read anew.
+            const quint64 stamp = person.changeStamp();
+            if (key->stamp != stamp) {
+                if (column.ranksOnly)
+                    return false;
+                // The one value: the person's others stay as they are stored.
+                key->stamp = stamp;
+                key->value = column.valueIndex(sortValue(person.peekPrimaryValueForProperty(property)), met,
+                                               collator ? &*collator : nullptr);
+            }
+            entry.rank = key->value;
         }
-        entries.push_back({key.value, key.idPrefix, i});
+        if (!added.empty()) {
+            std::vector<PersonKey> merged(known.size() + added.size());
+            std::merge(known.begin(), known.end(), added.begin(), added.end(), merged.begin(),
+                       [](const PersonKey &a, const PersonKey &b) { return a.person < b.person; });
+            known = std::move(merged);
+        }
+        return true;
+    };
+    if (!readValues()) {
+        column.clear();
+        readValues();
     }
+    met.texts = {};
     if (!column.ranked)
         column.rank();
-    for (Entry &entry : entries)
-        entry.rank = column.rankOf[size_t(entry.rank)];
-    // Keys of distinct persons never compare equal (ties go by id), so the order is the
-    // comparison's own.
-    std::sort(entries.begin(), entries.end(), [&persons](const Entry &a, const Entry &b) {
-        if (a.rank != b.rank)
-            return a.rank < b.rank;
-        if (a.idPrefix != b.idPrefix)
-            return a.idPrefix < b.idPrefix;
-        return persons.at(a.index)->uniqueId() < persons.at(b.index)->uniqueId();
-    });
-    QList<QCKPersonPtr> result;
-    result.reserve(persons.size());
+    // The persons placed by their values' ranks, counted (ranks are fewer than the values), then
+    // those of one rank sorted by id. Distinct persons never tie, so the order is the comparison's.
+    std::vector<quint32> rankStarts(column.values.size() + 1, 0);
+    for (Entry &entry : entries) {
+        entry.rank = column.rankOf[entry.rank];
+        ++rankStarts[entry.rank + 1];
+    }
+    // The ids of the persons sharing a rank, read still in the persons' order in memory.
+    for (Entry &entry : entries) {
+        if (rankStarts[entry.rank + 1] > 1)
+            entry.idPrefix = idPrefix(persons.at(entry.index)->uniqueId());
+    }
+    for (size_t r = 1; r < rankStarts.size(); ++r)
+        rankStarts[r] += rankStarts[r - 1];
+    std::vector<Entry> byRank(entries.size());
+    {
+        std::vector<quint32> next(rankStarts.begin(), rankStarts.end() - 1);
+        for (const Entry &entry : entries)
+            byRank[next[entry.rank]++] = entry;
+    }
+    for (size_t r = 0; r + 1 < rankStarts.size(); ++r) {
+        if (rankStarts[r + 1] - rankStarts[r] < 2)
+            continue;
+        std::sort(byRank.begin() + rankStarts[r], byRank.begin() + rankStarts[r + 1], [&persons](const Entry &a, const Entry &b) {
+            if (a.idPrefix != b.idPrefix)
+                return a.idPrefix < b.idPrefix;
+            return persons.at(a.index)->uniqueId() < persons.at(b.index)->uniqueId();
+        });
+    }
+    // Each person's place in the result, which is then filled in the persons' order in memory.
+    std::vector<quint32> placeOf(size_t(persons.size()));
+    for (size_t place = 0; place < byRank.size(); ++place)
+        placeOf[byRank[place].index] = quint32(order == 1 ? byRank.size() - 1 - place : place);
+    byRank = {};
+    QList<QCKPersonPtr> result(persons.size());
+    QCKPersonPtr *const out = result.data();
     for (const Entry &entry : entries)
-        result.append(persons.at(entry.index));
-    if (order == 1)
-        std::reverse(result.begin(), result.end());
+        out[placeOf[entry.index]] = persons.at(entry.index);
+    // The other columns keep their ranks alone: only the column sorted by keeps its texts.
+    for (auto it = cache.columns.begin(); it != cache.columns.end(); ++it) {
+        if (it.key() != property)
+            it->keepRanksOnly();
+    }
     return result;
 }
 

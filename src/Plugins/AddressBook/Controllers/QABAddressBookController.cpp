@@ -212,9 +212,9 @@ void QABAddressBookController::runDoubleAction()
 
 void QABAddressBookController::sortContactsByProperty(const QString &property, int order)
 {
-    // Rows that are the whole list are sorted once.
-    const bool same = m_displayedContacts.size() == m_allSortedContacts.size() &&
-                      m_displayedContacts.constData() == m_allSortedContacts.constData();
+    // Rows that are the whole list are sorted once, also when a group of everyone made its own
+    // copy of it.
+    const bool same = m_displayedContacts == m_allSortedContacts;
     m_allSortedContacts = ContactSort::sortedForColumn(m_allSortedContacts, property, order);
     m_displayedContacts = same ? m_allSortedContacts
                                : ContactSort::sortedForColumn(m_displayedContacts, property, order);
