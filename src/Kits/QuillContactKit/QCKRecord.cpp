@@ -90,10 +90,11 @@ QVariant QCKRecord::peekPrimaryValueForProperty(const QString &property) const
 {
     if (property == kABUIDProperty)
         return m_uniqueId;
+    const bool column = QCKRecordCodec::isColumnProperty(property);
     QMutexLocker lock(&m_mutex);
-    if (!m_packed.isNull() && !QCKRecordCodec::isColumnProperty(property))
+    if (!m_packed.isNull() && !column)
         return QCKRecordCodec::unpackOnePrimary(m_packed.bytes, property);
-    const QVariant *value = findLocked(property);
+    const QVariant *value = findDecodedLocked(property);
     if (!value)
         return QVariant();
     if (value->metaType() == QMetaType::fromType<QCKMultiValue>())
@@ -103,8 +104,9 @@ QVariant QCKRecord::peekPrimaryValueForProperty(const QString &property) const
 
 quint64 QCKRecord::changeStamp() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_stamp;
+    // A walk through a whole book asks it of every record: no lock. A change made meanwhile
+    // gives a newer stamp the next time, so what was worked out is never kept past it.
+    return m_stamp.load(std::memory_order_acquire);
 }
 
 quint64 QCKRecord::latestChangeStamp()
@@ -116,6 +118,11 @@ const QVariant *QCKRecord::findLocked(const QString &property) const
 {
     if (!m_packed.isNull() && !QCKRecordCodec::isColumnProperty(property))
         unpackLocked();
+    return findDecodedLocked(property);
+}
+
+const QVariant *QCKRecord::findDecodedLocked(const QString &property) const
+{
     const auto it = std::lower_bound(m_properties.cbegin(), m_properties.cend(), property,
                                      [](const Property &p, const QString &name) { return p.name < name; });
     return it != m_properties.cend() && it->name == property ? &it->value : nullptr;

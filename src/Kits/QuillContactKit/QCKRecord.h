@@ -9,6 +9,7 @@
 #include <QVarLengthArray>
 #include <QVariant>
 
+#include <atomic>
 #include <memory>
 
 class QCKAddressBook;
@@ -39,7 +40,7 @@ public:
     bool isGroup() const { return m_kind != Kind::Person; }
 
     // "<uuid>:ABPerson" for persons, "<uuid>:ABGroup" for groups and smart groups.
-    QString uniqueId() const { return m_uniqueId; }
+    const QString &uniqueId() const { return m_uniqueId; } // never changes
 
     // The value, invalid when absent. kABUIDProperty answers the unique id.
     QVariant valueForProperty(const QString &property) const;
@@ -115,6 +116,8 @@ protected:
 
     // Decodes the stored properties when `property` is one of them.
     const QVariant *findLocked(const QString &property) const;
+    // The same among the values decoded so far (columns always are).
+    const QVariant *findDecodedLocked(const QString &property) const;
     QVariant valueLocked(const QString &property) const;
     // Decodes every stored property, once.
     void unpackLocked() const;
@@ -136,7 +139,7 @@ protected:
     // decoded (QCKRecordCodec).
     mutable Packed m_packed;
     qint64 m_modified = 0;        // ms since the epoch
-    quint64 m_stamp;              // changeStamp()
+    std::atomic<quint64> m_stamp; // changeStamp(): changed under m_mutex, read without it
     QCKAddressBook *m_book = nullptr;
 
 private:

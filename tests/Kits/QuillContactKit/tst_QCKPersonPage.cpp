@@ -136,7 +136,7 @@ private slots:
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/person.css")));
 
         const QCKPersonPtr p = everyField();
-        const QString stem = folder + u'/' + p->uniqueId().replace(u':', u'-');
+        const QString stem = folder + u'/' + QString(p->uniqueId()).replace(u':', u'-');
         QCOMPARE(p->personURL(), QUrl::fromLocalFile(stem + QStringLiteral(".html")));
         QCOMPARE(p->personURLTrashed(), QUrl::fromLocalFile(stem + QStringLiteral("-Trashed.html")));
         p->createHtmlDisplayStringWithSharingWithReadOnlyWithProperties(false, true, {QStringLiteral("withEmail")});
@@ -176,7 +176,7 @@ private slots:
         QVERIFY2(text.contains(QLatin1String("Ann <b> Lee & Co")), qPrintable(text));
         QVERIFY(text.contains(QLatin1String("+33 6 00")));
         QVERIFY(text.contains(QLatin1String("1 Main St\u2028Lyon")) || text.contains(QLatin1String("1 Main St\nLyon")));
-        const QString stem = QCKPersonPage::cacheFolder() + u'/' + p->uniqueId().replace(u':', u'-');
+        const QString stem = QCKPersonPage::cacheFolder() + u'/' + QString(p->uniqueId()).replace(u':', u'-');
         QVERIFY(view.document()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(stem + QStringLiteral("-Picture.png"))).isValid());
         QVERIFY(!view.grab().isNull());
     }
