@@ -178,37 +178,40 @@ QString queryText(sqlite3 *db, const char *sql, int *rc)
     return statement.columnText(0);
 }
 
-// A write of many rows (a deletion of thousands, an import) reaches pages all over the file, the
-// unique-id index in no order at all: with the usual small page cache each row would read again
-// and spill again pages that the rows before it had just changed. While such a write runs the
-// cache holds every page it touches; then it is back to its size, and its memory goes.
-class LargeWriteCache
+// The page cache at another size while one piece of work runs, then back to its own size (its
+// memory goes with it).
+class PageCacheWhile
 {
 public:
-    static constexpr qsizetype MinimumRows = 256;
-    static constexpr int CacheKiB = 64 * 1024;
-
-    LargeWriteCache(sqlite3 *db, qsizetype rows) : m_db(db)
+    PageCacheWhile(sqlite3 *db, int kib) : m_db(db)
     {
-        if (rows < MinimumRows)
-            return;
         int rc = SQLITE_OK;
         m_size = queryInteger(db, "PRAGMA cache_size", &rc);
         if (m_size)
-            execute(db, (QByteArrayLiteral("PRAGMA cache_size = -") + QByteArray::number(CacheKiB)).constData());
+            execute(db, (QByteArrayLiteral("PRAGMA cache_size = -") + QByteArray::number(kib)).constData());
     }
-    ~LargeWriteCache()
+    ~PageCacheWhile()
     {
         if (m_size)
             execute(m_db, (QByteArrayLiteral("PRAGMA cache_size = ") + QByteArray::number(*m_size)).constData());
     }
-    LargeWriteCache(const LargeWriteCache &) = delete;
-    LargeWriteCache &operator=(const LargeWriteCache &) = delete;
+    PageCacheWhile(const PageCacheWhile &) = delete;
+    PageCacheWhile &operator=(const PageCacheWhile &) = delete;
 
 private:
     sqlite3 *m_db;
     std::optional<qint64> m_size;
 };
+
+// A write of many rows (a deletion of thousands, an import) reaches pages all over the file, the
+// unique-id index in no order at all: with the usual small page cache each row would read again
+// and spill again pages that the rows before it had just changed. Such a write runs with a cache
+// that holds every page it touches.
+constexpr qsizetype LargeWriteRows = 256;
+constexpr int LargeWriteCacheKiB = 64 * 1024;
+// Reading every row once walks the file in order: a small page cache does as well as the usual
+// one and touches far less memory.
+constexpr int WholeReadCacheKiB = 256;
 
 qint64 nowMs()
 {
@@ -640,14 +643,10 @@ AddressBookDatabase::OpenOutcome AddressBookDatabase::openLocked(const QString &
     if (!m_statements->valid())
         return fail(QStringLiteral("its schema does not match this version"), true);
     bool readDamage = false;
-    // Reading every row once walks the file in order: a small page cache does as well as the
-    // usual one and touches far less memory. The usual one is back for what follows.
-    int cacheRc = SQLITE_OK;
-    const std::optional<qint64> cacheSize = queryInteger(m_db, "PRAGMA cache_size", &cacheRc);
-    execute(m_db, "PRAGMA cache_size = -256");
-    Expected<AddressBookContents> read = readAllLocked(sink, &readDamage);
-    if (cacheSize)
-        execute(m_db, (QByteArrayLiteral("PRAGMA cache_size = ") + QByteArray::number(*cacheSize)).constData());
+    Expected<AddressBookContents> read = [&] {
+        const PageCacheWhile cache(m_db, WholeReadCacheKiB);
+        return readAllLocked(sink, &readDamage);
+    }();
     if (!read)
         return fail(read.error(), readDamage);
 
@@ -789,7 +788,9 @@ Status AddressBookDatabase::write(const QList<AddressBookRow> &rows, const QStri
     if (!m_db)
         return Status::failure(QStringLiteral("the address book is not open"));
     Statements &s = *m_statements;
-    const LargeWriteCache cache(m_db, rows.size() + removed.size());
+    std::optional<PageCacheWhile> cache;
+    if (rows.size() + removed.size() >= LargeWriteRows)
+        cache.emplace(m_db, LargeWriteCacheKiB);
     int rc = s.beginWrite.run();
     if (rc != SQLITE_DONE)
         return Status::failure(QStringLiteral("cannot lock the address book: %1").arg(errorText(m_db, rc)));
