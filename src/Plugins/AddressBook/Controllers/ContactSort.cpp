@@ -7,11 +7,16 @@
 
 #include "Platform/ClassRegistry.h"
 
-#include <QCollator>
 #include <QDateTime>
 #include <QHash>
+#include <QtEndian>
+
+#include <unicode/ucol.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -101,13 +106,46 @@ int compareOthers(const OtherKey &a, const OtherKey &b)
     }
 }
 
+struct CollatorCloser
+{
+    void operator()(UCollator *collator) const { ucol_close(collator); }
+};
+using Collator = std::unique_ptr<UCollator, CollatorCloser>;
+
+// The language's collator as QCollator makes it for the kit's comparison of texts (case
+// ignored), so that its keys order texts as that comparison does. None in the C locale, whose
+// texts are ordered by their folded forms alone, nor where ICU cannot open the language: the
+// kit's collator then has no keys either.
+Collator openCollator(const QLocale &locale)
+{
+    if (locale.language() == QLocale::C)
+        return {};
+    UErrorCode status = U_ZERO_ERROR;
+    const QByteArray name = locale.bcp47Name().replace(u'-', u'_').toLatin1();
+    Collator collator(ucol_open(name.constData(), &status));
+    if (U_FAILURE(status))
+        return {};
+    // Each attribute as QCollator sets it, which goes on without one it cannot set.
+    const std::pair<UColAttribute, UColAttributeValue> attributes[] = {
+        {UCOL_NORMALIZATION_MODE, UCOL_ON},
+        {UCOL_STRENGTH, UCOL_SECONDARY},
+        {UCOL_NUMERIC_COLLATION, UCOL_OFF},
+        {UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE},
+    };
+    for (const auto &[attribute, value] : attributes) {
+        status = U_ZERO_ERROR;
+        ucol_setAttribute(collator.get(), attribute, value, &status);
+    }
+    return collator;
+}
+
 // Where a distinct value's key is kept: a text's folded form in the column's run of folded texts
 // (with its collation key outside the C locale), any other value in the column's list of them.
 struct ValueKey
 {
     quint32 at = 0;        // texts: the first unit in ColumnKeys::folded; others: in ColumnKeys::others
     quint32 length = 0;    // texts: the folded units
-    quint32 collation = 0; // texts outside the C locale: in ColumnKeys::collations
+    quint32 collation = 0; // texts outside the C locale: the first byte in ColumnKeys::collations
     Kind kind = None;
 };
 
@@ -123,13 +161,13 @@ struct PersonKey
 // The keys of each column, kept per person until the person changes: a sort by a column already
 // sorted by before reads no value again. Each distinct value met in one sort is keyed and ranked
 // once (values repeat: a surname, a company), and the persons' sort compares their ranks. Texts
-// are kept folded side by side rather than one allocation each.
+// are kept folded side by side rather than one allocation each, and so are their collation keys.
 struct ColumnKeys
 {
     std::vector<PersonKey> persons; // by the persons' places in memory, as a sort reads them
     std::vector<ValueKey> values; // values no person holds any more stay until the column is cleared
     std::vector<char16_t> folded;
-    std::vector<QCollatorSortKey> collations;
+    std::vector<quint8> collations; // each key ends with its only 0
     std::vector<OtherKey> others;
     qint64 none = -1;             // the value of persons without one, once met
     std::vector<quint32> rankOf;  // each value's place among the values; equal values share it
@@ -161,7 +199,7 @@ struct ColumnKeys
         bool used = true;
     };
 
-    quint32 valueIndex(const QVariant &value, Met &met, const QCollator *collator)
+    quint32 valueIndex(const QVariant &value, Met &met, const UCollator *collator)
     {
         const int type = value.metaType().id();
         const bool text = type == QMetaType::QString;
@@ -193,15 +231,39 @@ struct ColumnKeys
         key.at = quint32(folded.size());
         key.length = quint32(foldedText.size());
         folded.insert(folded.end(), foldedText.utf16(), foldedText.utf16() + foldedText.size());
-        if (collator) {
-            key.collation = quint32(collations.size());
-            collations.push_back(collator->sortKey(original));
-        }
+        if (collator)
+            key.collation = addCollation(collator, original);
         const quint32 index = add(key);
         if (met.used)
             met.texts.insert(original, index);
         return index;
     }
+
+    // The text's collation key, written after the others.
+    quint32 addCollation(const UCollator *collator, const QString &text)
+    {
+        const size_t at = collations.size();
+        const auto *units = reinterpret_cast<const UChar *>(text.constData());
+        const auto length = int32_t(text.size());
+        // Room for most keys at once; a longer one is made again.
+        auto room = int32_t(16 + 2 * text.size());
+        collations.resize(at + size_t(room));
+        int32_t size = ucol_getSortKey(collator, units, length, collations.data() + at, room);
+        if (size > room) {
+            collations.resize(at + size_t(size));
+            size = ucol_getSortKey(collator, units, length, collations.data() + at, size);
+        }
+        // ICU makes no key only without memory; an empty one then keeps the text's place.
+        if (size <= 0) {
+            collations.resize(at + 1);
+            collations[at] = 0;
+        } else {
+            collations.resize(at + size_t(size));
+        }
+        return quint32(at);
+    }
+
+    const char *collationKey(const ValueKey &key) const { return reinterpret_cast<const char *>(collations.data() + key.collation); }
 
     quint32 add(const ValueKey &key)
     {
@@ -222,7 +284,7 @@ struct ColumnKeys
         if (x.kind != Texts)
             return compareOthers(others[x.at], others[y.at]);
         if (!collations.empty()) {
-            const int byCollation = collations[x.collation].compare(collations[y.collation]);
+            const int byCollation = std::strcmp(collationKey(x), collationKey(y));
             if (byCollation != 0)
                 return order3(byCollation, 0);
         }
@@ -256,6 +318,25 @@ struct ColumnKeys
         return units;
     }
 
+    // Eight bytes of a text's collation key from `depth` * 8 on, the first one highest; places
+    // after the key's end hold 0, as its end does (a key has no other 0). `exhausted` tells whether
+    // later places can still tell keys apart.
+    quint64 collationChunk(quint32 value, qsizetype depth, bool *exhausted) const
+    {
+        const size_t from = values[value].collation + size_t(depth) * 8;
+        uchar eight[8] = {};
+        std::memcpy(eight, collations.data() + from, std::min<size_t>(8, collations.size() - from));
+        quint64 bytes = qFromLittleEndian<quint64>(eight); // the first byte lowest
+        // The first 0 byte: the lowest whose flag is set (flags above it may be false).
+        const quint64 zeros = (bytes - 0x0101010101010101) & ~bytes & 0x8080808080808080;
+        *exhausted = zeros != 0;
+        if (zeros != 0) {
+            const int end = std::countr_zero(zeros) + 1; // the bits up to the 0 byte's own
+            bytes &= end == 64 ? ~quint64(0) : (quint64(1) << end) - 1;
+        }
+        return qbswap(bytes);
+    }
+
     // Sorts `order` (values of one kind) by compare(), marking in `starts` where a value differs
     // from the one before it.
     void sortByComparison(quint32 *begin, quint32 *end, char *starts) const
@@ -269,6 +350,21 @@ struct ColumnKeys
     // the next four, and by compare() only where the units tell no more. Most comparisons then
     // read no text.
     void sortFoldedTexts(quint32 *begin, quint32 *end, char *starts) const
+    {
+        sortByChunks(begin, end, starts, &ColumnKeys::chunk, &ColumnKeys::sortByComparison);
+    }
+
+    // The texts of a language: by eight bytes of their collation keys at a time, the same way;
+    // texts of equal keys by their folded forms.
+    void sortCollatedTexts(quint32 *begin, quint32 *end, char *starts) const
+    {
+        sortByChunks(begin, end, starts, &ColumnKeys::collationChunk, &ColumnKeys::sortFoldedTexts);
+    }
+
+    // Sorts by `chunk` at depth 0, each run of the same chunk by the next depth, and a run whose
+    // chunks tell no more by `ties`.
+    void sortByChunks(quint32 *begin, quint32 *end, char *starts, quint64 (ColumnKeys::*chunkAt)(quint32, qsizetype, bool *) const,
+                      void (ColumnKeys::*ties)(quint32 *, quint32 *, char *) const) const
     {
         struct Item
         {
@@ -289,7 +385,7 @@ struct ColumnKeys
             for (qsizetype i = run.from; i < run.to; ++i) {
                 Item &item = items[size_t(i - run.from)];
                 item.value = begin[i];
-                item.units = chunk(item.value, run.depth, &item.exhausted);
+                item.units = (this->*chunkAt)(item.value, run.depth, &item.exhausted);
             }
             std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.units < b.units; });
             for (qsizetype i = run.from; i < run.to; ++i)
@@ -303,7 +399,7 @@ struct ColumnKeys
                 if (j - i > 1) {
                     const bool exhausted = std::all_of(items.begin() + i, items.begin() + j, [](const Item &item) { return item.exhausted; });
                     if (exhausted)
-                        sortByComparison(begin + run.from + i, begin + run.from + j, starts + run.from + i);
+                        (this->*ties)(begin + run.from + i, begin + run.from + j, starts + run.from + i);
                     else
                         runs.push_back({run.from + i, run.from + j, run.depth + 1});
                 }
@@ -327,6 +423,8 @@ struct ColumnKeys
             starts[from] = 1;
             if (kind == Texts && collations.empty())
                 sortFoldedTexts(order.data() + from, order.data() + to, starts.data() + from);
+            else if (kind == Texts)
+                sortCollatedTexts(order.data() + from, order.data() + to, starts.data() + from);
             else if (kind != None)
                 sortByComparison(order.data() + from, order.data() + to, starts.data() + from);
             from = to;
@@ -344,7 +442,8 @@ struct ColumnKeys
 
 struct KeyCache
 {
-    QString locale;
+    std::optional<QLocale> locale; // not its name: the C locale's is that of English
+    Collator collator;
     QHash<QString, ColumnKeys> columns;
 };
 
@@ -381,21 +480,17 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
         return persons;
     KeyCache &cache = keyCache();
     const QLocale locale;
-    if (cache.locale != locale.bcp47Name()) {
+    if (cache.locale != locale) {
         cache.columns.clear();
-        cache.locale = locale.bcp47Name();
+        cache.locale = locale;
+        cache.collator = openCollator(locale);
     }
     ColumnKeys &column = cache.columns[property];
     // A large list holding fewer than half the persons or values kept: mostly persons gone since,
     // or values changed since. The folded texts stay within what their places can count.
     if ((persons.size() >= 1024 && (qsizetype(column.persons.size()) > 2 * persons.size() || qsizetype(column.values.size()) > 2 * persons.size())) ||
-        column.folded.size() > size_t(1) << 31)
+        column.folded.size() > size_t(1) << 31 || column.collations.size() > size_t(1) << 31)
         column.clear();
-    std::optional<QCollator> collator;
-    if (locale.language() != QLocale::C) {
-        collator.emplace(locale);
-        collator->setCaseSensitivity(Qt::CaseInsensitive);
-    }
     struct Entry
     {
         quint32 rank; // the value's index until the values are ranked
@@ -434,8 +529,7 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
                     return false;
                 // The one value: the person's others stay as they are stored.
                 key->stamp = stamp;
-                key->value = column.valueIndex(sortValue(person.peekPrimaryValueForProperty(property)), met,
-                                               collator ? &*collator : nullptr);
+                key->value = column.valueIndex(sortValue(person.peekPrimaryValueForProperty(property)), met, cache.collator.get());
             }
             entry.rank = key->value;
         }
