@@ -154,6 +154,60 @@ private slots:
         QLocale::setDefault(QLocale::c());
     }
 
+    // Languages with their own collation, and one without (the root collation): the order of the
+    // comparison, with texts equal but for case or to the language, after a sort in the C locale
+    // and past the stop of the lookup of texts met.
+    void collatedTextsGiveTheComparisonsOrder_data()
+    {
+        QTest::addColumn<QLocale>("language");
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France);
+        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany);
+        QTest::newRow("sv_SE: å ä ö after z") << QLocale(QLocale::Swedish, QLocale::Sweden);
+        QTest::newRow("da_DK: aa as å") << QLocale(QLocale::Danish, QLocale::Denmark);
+        QTest::newRow("ki_KE: no collation of its own") << QLocale(QLocale::Kikuyu, QLocale::Kenya);
+    }
+    void collatedTextsGiveTheComparisonsOrder()
+    {
+        QFETCH(QLocale, language);
+        const QStringList texts{
+            QStringLiteral("lee"), QStringLiteral("Lee"), QStringLiteral("LEE"), QStringLiteral("McDonald"),
+            QStringLiteral("Mcdonald"), QStringLiteral("cote"), QStringLiteral("côte"), QStringLiteral("coté"),
+            QStringLiteral("Côté"), QStringLiteral("Émile"), QStringLiteral("emile"), QStringLiteral("e\u0301mile"),
+            QStringLiteral("éa"), QStringLiteral("Eb"), QStringLiteral("ß"), QStringLiteral("ss"), QStringLiteral("Straße"),
+            QStringLiteral("zebra"), QStringLiteral("åsa"), QStringLiteral("Åke"), QStringLiteral("ärlig"),
+            QStringLiteral("öga"), QStringLiteral("Ørsted"), QStringLiteral("aaron"), QStringLiteral("Aabenraa"),
+            QStringLiteral("AARHUS"), QStringLiteral("Ålborg"), QStringLiteral("ab"), QStringLiteral("a\u200Bb"),
+            QStringLiteral("o'neil"), QStringLiteral("oneil"), QStringLiteral("o-neil"), QStringLiteral("o neil"),
+            QStringLiteral("_x"), QStringLiteral("(a)"), QStringLiteral(".b"), QStringLiteral("a10"), QStringLiteral("a2"),
+            QStringLiteral("A1"), QStringLiteral("10"), QStringLiteral("2"), QStringLiteral("\u0661\u0662"),
+            QStringLiteral("abcdefghijklmnopqrstuvwxyz1"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ2"),
+            QStringLiteral("abcdefghijklmnopqrstuvwxyz"), QStringLiteral("😀"), QStringLiteral("a😀"), QStringLiteral("a😁"),
+            QStringLiteral("𝒜lpha"), QStringLiteral("\U00010400"), QStringLiteral("\U00010428"), QStringLiteral("中文"),
+            QStringLiteral("日本"), QStringLiteral("Ωmega"), QStringLiteral("ωmega"), QString()};
+        // Texts made distinct by a number, enough of them for the lookup to stop, then texts met
+        // before again.
+        QList<QCKPersonPtr> persons;
+        const int distinct = 4600;
+        for (int i = 0; i < distinct + 400; ++i) {
+            const int n = i < distinct ? i : (i * 7) % distinct;
+            const QString &text = texts.at(n % texts.size());
+            const bool plain = n % 16 == 0 || text.isEmpty();
+            persons.append(person(plain ? text : text + (n % 8 < 4 ? u'n' : u'N') + QString::number(n / texts.size())));
+        }
+        QLocale::setDefault(QLocale::c());
+        ContactSort::sortedByProperty(persons, kABLastNameProperty, -1);
+        QLocale::setDefault(language);
+        for (int order : {-1, 1})
+            QCOMPARE(ContactSort::sortedByProperty(persons, kABLastNameProperty, order),
+                     ContactSort::sorted(persons, ContactSort::byProperty(kABLastNameProperty), order));
+        // The base texts alone, listed as the comparison orders them (a failure shows them).
+        const QList<QCKPersonPtr> few = persons.mid(0, texts.size());
+        QCOMPARE(lastNames(ContactSort::sortedByProperty(few, kABLastNameProperty, -1)),
+                 lastNames(ContactSort::sorted(few, ContactSort::byProperty(kABLastNameProperty), -1)));
+        QLocale::setDefault(QLocale::c());
+    }
+
     // A column sorted by before, then another: sorted by again unchanged, after a change and
     // with a newcomer.
     void aColumnSortedByBeforeKeepsTheComparisonsOrder()
