@@ -182,9 +182,10 @@ struct ColumnKeys
     {
         if (!ranked || ranksOnly)
             return;
-        folded = {};
-        collations = {};
-        others = {};
+        // Assigning {} would keep the capacity.
+        folded = std::vector<char16_t>();
+        collations = std::vector<quint8>();
+        others = std::vector<OtherKey>();
         ranksOnly = true;
     }
 
@@ -487,7 +488,8 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
     }
     ColumnKeys &column = cache.columns[property];
     // A large list holding fewer than half the persons or values kept: mostly persons gone since,
-    // or values changed since. The folded texts stay within what their places can count.
+    // or values changed since. The folded texts and collation keys stay within what their places
+    // can count.
     if ((persons.size() >= 1024 && (qsizetype(column.persons.size()) > 2 * persons.size() || qsizetype(column.values.size()) > 2 * persons.size())) ||
         column.folded.size() > size_t(1) << 31 || column.collations.size() > size_t(1) << 31)
         column.clear();
