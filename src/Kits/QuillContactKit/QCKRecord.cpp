@@ -90,15 +90,28 @@ QVariant QCKRecord::peekPrimaryValueForProperty(const QString &property) const
 {
     if (property == kABUIDProperty)
         return m_uniqueId;
-    const bool column = QCKRecordCodec::isColumnProperty(property);
+    QVariant made;
     QMutexLocker lock(&m_mutex);
-    if (!m_packed.isNull() && !column)
-        return QCKRecordCodec::unpackOnePrimary(m_packed.bytes, property);
+    return primaryValueLocked(property, &made);
+}
+
+const QVariant &QCKRecord::primaryValueLocked(const QString &property, QVariant *made) const
+{
+    if (property == kABUIDProperty) {
+        *made = m_uniqueId;
+        return *made;
+    }
+    if (!m_packed.isNull() && !QCKRecordCodec::isColumnProperty(property)) {
+        *made = QCKRecordCodec::unpackOnePrimary(m_packed.bytes, property);
+        return *made;
+    }
     const QVariant *value = findDecodedLocked(property);
     if (!value)
-        return QVariant();
-    if (value->metaType() == QMetaType::fromType<QCKMultiValue>())
-        return value->value<QCKMultiValue>().primaryValue();
+        return *made;
+    if (value->metaType() == QMetaType::fromType<QCKMultiValue>()) {
+        *made = value->value<QCKMultiValue>().primaryValue();
+        return *made;
+    }
     return *value;
 }
 

@@ -50,6 +50,16 @@ public:
     QVariant peekValueForProperty(const QString &property) const;
     // The same, but of a list (QCKMultiValue) its primary value alone.
     QVariant peekPrimaryValueForProperty(const QString &property) const;
+    // Calls `use` with that value while the record is locked, a stored value looked at where it
+    // is rather than copied: for walks through whole books that compare the value with others
+    // and keep few. `use` must not call the record.
+    template <typename Use>
+    void usePrimaryValueForProperty(const QString &property, Use &&use) const
+    {
+        QVariant made;
+        QMutexLocker lock(&m_mutex);
+        use(primaryValueLocked(property, &made));
+    }
     // Changes with every change of the record's properties; never the same for two records, so
     // that what was worked out from a record's values can be kept until it changes.
     quint64 changeStamp() const;
@@ -123,6 +133,9 @@ protected:
     void unpackLocked() const;
     // The value, without decoding the others nor keeping it decoded (searches walk whole books).
     QVariant peekLocked(const QString &property) const;
+    // The primary value where it is stored, or in `made` when it had to be decoded or taken
+    // out of a list.
+    const QVariant &primaryValueLocked(const QString &property, QVariant *made) const;
 
     // Bytes of a stored form, kept alive by the block they were read into with those of other
     // records (a book is read into few large blocks rather than one allocation per record).

@@ -7,6 +7,7 @@
 #include "Platform/ClassRegistry.h"
 #include "Plugins/AddressBook/Controllers/ContactSort.h"
 
+#include <QDir>
 #include <QTest>
 
 namespace {
@@ -205,6 +206,64 @@ private slots:
         const QList<QCKPersonPtr> few = persons.mid(0, texts.size());
         QCOMPARE(lastNames(ContactSort::sortedByProperty(few, kABLastNameProperty, -1)),
                  lastNames(ContactSort::sorted(few, ContactSort::byProperty(kABLastNameProperty), -1)));
+        QLocale::setDefault(QLocale::c());
+    }
+
+    // Persons of a book read from its file, where equal texts mostly share their data and some do
+    // not (met again long after, or equal but for their case), and a few changed after reading:
+    // listed in the book's order, in runs of it, out of it and with a person listed twice.
+    void aBookReadFromItsFileGivesTheComparisonsOrder()
+    {
+        constexpr int Count = 1500;
+        const QStringList firstNames{QStringLiteral("Chloé"), QStringLiteral("Anne"), QStringLiteral("élodie"),
+                                     QStringLiteral("Élodie"), QStringLiteral("Marc")};
+        const QString path = QDir::home().filePath(QStringLiteral("book.sqlite"));
+        {
+            QCKAddressBook writer(path);
+            for (int i = 0; i < Count; ++i) {
+                QCKPersonPtr p = QCKPerson::create();
+                if (i % 40 != 0)
+                    p->setValueForProperty(firstNames.at(i % firstNames.size()), kABFirstNameProperty);
+                const int n = (i * 7) % (Count / 2);
+                p->setValueForProperty(QStringLiteral("%1ame%2").arg(n % 3 ? u'N' : u'n').arg(n), kABLastNameProperty);
+                p->setValueForProperty(QStringLiteral("Société %1").arg(i % 4), kABOrganizationProperty);
+                QCKMultiValue emails;
+                emails.addValue(QStringLiteral("p%1@example.org").arg(i % 700), kABWorkLabel);
+                p->setValueForProperty(QVariant::fromValue(emails), kABEmailProperty);
+                writer.addRecord(p);
+            }
+            QVERIFY(writer.save());
+        }
+        QCKAddressBook book(path);
+        const QList<QCKPersonPtr> read = book.people();
+        QCOMPARE(read.size(), Count);
+        // A text equal to others on data of its own, one sharing another person's, a new one.
+        QVERIFY(read.at(3)->setValueForProperty(QString::fromUtf8("Anne"), kABFirstNameProperty));
+        QVERIFY(read.at(4)->setValueForProperty(read.at(7)->valueForProperty(kABLastNameProperty), kABLastNameProperty));
+        QVERIFY(read.at(5)->setValueForProperty(QStringLiteral("Zed"), kABFirstNameProperty));
+        const QCKPersonPtr made = QCKPerson::create();
+        made->setValueForProperty(QStringLiteral("Anne"), kABFirstNameProperty);
+
+        const QList<QCKPersonPtr> reversed(read.crbegin(), read.crend());
+        QList<QCKPersonPtr> evensThenOdds;
+        for (int start : {0, 1}) {
+            for (int i = start; i < Count; i += 2)
+                evensThenOdds.append(read.at(i));
+        }
+        const QList<QList<QCKPersonPtr>> lists{read, read.mid(Count / 2) + read.mid(0, Count / 2), reversed, evensThenOdds,
+                                               read + QList<QCKPersonPtr>{made, read.at(9)}};
+        const QStringList properties{kABFirstNameProperty, kABLastNameProperty, kABOrganizationProperty, kABEmailProperty};
+        const QList<QLocale> languages{QLocale::c(), QLocale(QLocale::French, QLocale::France)};
+        // Each list in turn in each language, so that every sort reads the values anew.
+        for (const QList<QCKPersonPtr> &list : lists) {
+            for (const QLocale &language : languages) {
+                QLocale::setDefault(language);
+                for (const QString &property : properties) {
+                    QCOMPARE(ContactSort::sortedByProperty(list, property, -1),
+                             ContactSort::sorted(list, ContactSort::byProperty(property), -1));
+                }
+            }
+        }
         QLocale::setDefault(QLocale::c());
     }
 

@@ -196,8 +196,57 @@ struct ColumnKeys
     struct Met
     {
         QHash<QString, quint32> texts;
+        // Equal texts of a book read share their data, so a text met before is mostly found by
+        // where its data lies, without reading it: each slot keeps the last text found through
+        // it, and keeping it keeps its data from being freed or changed while the sort runs.
+        struct Slot
+        {
+            QString text;
+            quint32 value = 0;
+        };
+        std::vector<Slot> byData;
         qsizetype looked = 0; // texts looked up
         bool used = true;
+
+        static constexpr int SlotBits = 12;
+
+        Slot *slotFor(const QString &text)
+        {
+            if (!text.data_ptr().isMutable())
+                return nullptr; // data it does not own may change under it
+            if (byData.empty())
+                byData.resize(size_t(1) << SlotBits);
+            const auto hash = quint64(quintptr(text.constData())) * 0x9E3779B97F4A7C15ull;
+            return &byData[size_t(hash >> (64 - SlotBits))];
+        }
+
+        void remember(Slot *slot, const QString &text, quint32 value)
+        {
+            if (slot) {
+                slot->text = text;
+                slot->value = value;
+            }
+        }
+
+        // The value of a text met before in this sort.
+        std::optional<quint32> find(const QString &text)
+        {
+            if (used && ++looked == 4096 && texts.size() >= 3072) {
+                texts = {};
+                byData = {};
+                used = false;
+            }
+            if (!used)
+                return std::nullopt;
+            Slot *slot = slotFor(text);
+            if (slot && slot->text.constData() == text.constData() && slot->text.size() == text.size())
+                return slot->value;
+            const auto found = texts.constFind(text);
+            if (found == texts.constEnd())
+                return std::nullopt;
+            remember(slot, text, *found);
+            return *found;
+        }
     };
 
     quint32 valueIndex(const QVariant &value, Met &met, const UCollator *collator)
@@ -216,16 +265,15 @@ struct ColumnKeys
             key.kind = others.back().kind;
             return add(key);
         }
-        const QString original = value.toString();
-        if (met.used && ++met.looked == 4096 && met.texts.size() >= 3072) {
-            met.texts = {};
-            met.used = false;
-        }
-        if (met.used) {
-            const auto found = met.texts.constFind(original);
-            if (found != met.texts.constEnd())
-                return *found;
-        }
+        const QString &original = *static_cast<const QString *>(value.constData());
+        if (const std::optional<quint32> found = met.find(original))
+            return *found;
+        return addText(original, met, collator);
+    }
+
+    // A text not met before in this sort.
+    quint32 addText(const QString &original, Met &met, const UCollator *collator)
+    {
         const QString foldedText = original.toCaseFolded();
         ValueKey key;
         key.kind = Texts;
@@ -235,8 +283,10 @@ struct ColumnKeys
         if (collator)
             key.collation = addCollation(collator, original);
         const quint32 index = add(key);
-        if (met.used)
+        if (met.used) {
             met.texts.insert(original, index);
+            met.remember(met.slotFor(original), original, index);
+        }
         return index;
     }
 
@@ -265,6 +315,32 @@ struct ColumnKeys
     }
 
     const char *collationKey(const ValueKey &key) const { return reinterpret_cast<const char *>(collations.data() + key.collation); }
+
+
+    // The value a person sorts by in the column `property`. A text met before is looked up
+    // where the person keeps it; any other value is copied and keyed once the person is let go.
+    quint32 valueOf(const QCKPerson &person, const QString &property, Met &met, const UCollator *collator)
+    {
+        std::optional<quint32> found;
+        bool newText = false;
+        QVariant copied;
+        person.usePrimaryValueForProperty(property, [&](const QVariant &value) {
+            if (value.metaType().id() == QMetaType::QString) {
+                const QString &text = *static_cast<const QString *>(value.constData());
+                if (!text.isEmpty()) {
+                    found = met.find(text);
+                    newText = !found;
+                }
+            }
+            if (!found)
+                copied = value;
+        });
+        if (found)
+            return *found;
+        if (newText)
+            return addText(*static_cast<const QString *>(copied.constData()), met, collator);
+        return valueIndex(sortValue(copied), met, collator);
+    }
 
     quint32 add(const ValueKey &key)
     {
@@ -456,7 +532,7 @@ KeyCache &keyCache()
 
 // The first eight units of a unique id, a byte each, in an order that never contradicts the ids'
 // own: from a unit outside ASCII on, every place holds 0x80; places after the end hold 0.
-quint64 idPrefix(const QString &id)
+quint64 idPrefix(QStringView id)
 {
     quint64 prefix = 0;
     bool high = false;
@@ -471,6 +547,56 @@ quint64 idPrefix(const QString &id)
         prefix = (prefix << 8) | unit;
     }
     return prefix;
+}
+
+constexpr size_t CacheLine = 64;
+constexpr size_t ReadAhead = 8; // persons
+
+// A person of a sort by a column.
+struct Entry
+{
+    quint32 rank; // the value's index until the values are ranked
+    quint32 index;
+    quint64 idPrefix; // the person's place in memory, then the id's first units where ranks are shared
+};
+
+// Sorts `entries` by the persons' places in memory. A book's persons are read into a few large
+// blocks, each in the order of the book's list: runs already in order that do not overlap are
+// put in order whole.
+void sortByPlace(std::vector<Entry> &entries)
+{
+    const auto byPlace = [](const Entry &a, const Entry &b) { return a.idPrefix < b.idPrefix; };
+    struct Run
+    {
+        size_t from, to;
+    };
+    constexpr size_t MostRuns = 1024;
+    std::vector<Run> runs;
+    for (size_t from = 0; from < entries.size();) {
+        size_t to = from + 1;
+        while (to < entries.size() && entries[to - 1].idPrefix < entries[to].idPrefix)
+            ++to;
+        if (runs.size() == MostRuns) {
+            std::sort(entries.begin(), entries.end(), byPlace);
+            return;
+        }
+        runs.push_back({from, to});
+        from = to;
+    }
+    if (runs.size() < 2)
+        return;
+    std::sort(runs.begin(), runs.end(), [&entries](const Run &a, const Run &b) { return entries[a.from].idPrefix < entries[b.from].idPrefix; });
+    for (size_t r = 1; r < runs.size(); ++r) {
+        if (entries[runs[r].from].idPrefix <= entries[runs[r - 1].to - 1].idPrefix) {
+            std::sort(entries.begin(), entries.end(), byPlace);
+            return;
+        }
+    }
+    std::vector<Entry> sorted;
+    sorted.reserve(entries.size());
+    for (const Run &run : runs)
+        sorted.insert(sorted.end(), entries.begin() + qsizetype(run.from), entries.begin() + qsizetype(run.to));
+    entries = std::move(sorted);
 }
 
 } // namespace
@@ -493,18 +619,15 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
     if ((persons.size() >= 1024 && (qsizetype(column.persons.size()) > 2 * persons.size() || qsizetype(column.values.size()) > 2 * persons.size())) ||
         column.folded.size() > size_t(1) << 31 || column.collations.size() > size_t(1) << 31)
         column.clear();
-    struct Entry
-    {
-        quint32 rank; // the value's index until the values are ranked
-        quint32 index;
-        quint64 idPrefix; // the person's place in memory, then the id's first units where ranks are shared
-    };
     std::vector<Entry> entries(size_t(persons.size()));
     for (qsizetype i = 0; i < persons.size(); ++i)
         entries[size_t(i)] = {0, quint32(i), quint64(quintptr(persons.at(i).get()))};
     // Persons are read in the order they lie in memory (a book's persons are read into large
     // blocks), so that each one read is mostly near the one before.
-    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.idPrefix < b.idPrefix; });
+    sortByPlace(entries);
+    // The persons' ids, noted while each person is read, in the same order: those sharing a rank
+    // are read after.
+    std::vector<QStringView> ids(entries.size());
     // The persons' keys kept are walked alongside, in the same order; those met for the first
     // time are added after. A column keeping its ranks alone is read anew once a value changed.
     ColumnKeys::Met met;
@@ -512,7 +635,14 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
         std::vector<PersonKey> &known = column.persons;
         std::vector<PersonKey> added;
         size_t at = 0;
-        for (Entry &entry : entries) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            // Each person is asked for a few persons ahead, so that the waits for memory overlap.
+            if (i + ReadAhead < entries.size()) {
+                const char *next = reinterpret_cast<const char *>(persons.at(entries[i + ReadAhead].index).get());
+                for (size_t line = 0; line < sizeof(QCKPerson); line += CacheLine)
+                    __builtin_prefetch(next + line);
+            }
+            Entry &entry = entries[i];
             const QCKPerson &person = *persons.at(entry.index);
             const quintptr place = quintptr(&person);
             while (at < known.size() && known[at].person < place)
@@ -531,9 +661,10 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
                     return false;
                 // The one value: the person's others stay as they are stored.
                 key->stamp = stamp;
-                key->value = column.valueIndex(sortValue(person.peekPrimaryValueForProperty(property)), met, cache.collator.get());
+                key->value = column.valueOf(person, property, met, cache.collator.get());
             }
             entry.rank = key->value;
+            ids[i] = person.uniqueId();
         }
         if (!added.empty()) {
             std::vector<PersonKey> merged(known.size() + added.size());
@@ -547,7 +678,7 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
         column.clear();
         readValues();
     }
-    met.texts = {};
+    met = {};
     if (!column.ranked)
         column.rank();
     // The persons placed by their values' ranks, counted (ranks are fewer than the values), then
@@ -557,11 +688,15 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
         entry.rank = column.rankOf[entry.rank];
         ++rankStarts[entry.rank + 1];
     }
-    // The ids of the persons sharing a rank, read still in the persons' order in memory.
-    for (Entry &entry : entries) {
-        if (rankStarts[entry.rank + 1] > 1)
-            entry.idPrefix = idPrefix(persons.at(entry.index)->uniqueId());
+    // The ids of the persons sharing a rank, read in the persons' order in memory (a book's ids
+    // lie in that order too), each a little ahead of its use.
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + ReadAhead < entries.size() && rankStarts[entries[i + ReadAhead].rank + 1] > 1)
+            __builtin_prefetch(ids[i + ReadAhead].data());
+        if (rankStarts[entries[i].rank + 1] > 1)
+            entries[i].idPrefix = idPrefix(ids[i]);
     }
+    ids = {};
     for (size_t r = 1; r < rankStarts.size(); ++r)
         rankStarts[r] += rankStarts[r - 1];
     std::vector<Entry> byRank(entries.size());
