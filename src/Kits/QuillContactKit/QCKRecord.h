@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kits/QuillContactKit/QCKPropertyName.h"
+
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
@@ -74,7 +76,7 @@ public:
 protected:
     struct Property
     {
-        QString name;
+        QCKPropertyName name;
         QVariant value;
     };
     // A record read from the file holds only its columns until asked for more: most persons have

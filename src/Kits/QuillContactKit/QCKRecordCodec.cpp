@@ -726,6 +726,15 @@ const std::array<qsizetype, ColumnCount> &columnsByName()
     return order;
 }
 
+// The columns' names, made once: every record read names its columns.
+const QCKPropertyName &columnName(qsizetype column)
+{
+    static_assert(ColumnCount == 5);
+    static const std::array<QCKPropertyName, ColumnCount> names{columnProperty(0), columnProperty(1), columnProperty(2),
+                                                                 columnProperty(3), columnProperty(4)};
+    return names[size_t(column)];
+}
+
 // Stored names are compared as bytes: every stored property is checked at open.
 bool isColumn(QByteArrayView utf8)
 {
@@ -1144,9 +1153,9 @@ void QCKRecordCodec::takeColumns(const AddressBookRow &row, QCKRecord::Propertie
     for (const qsizetype column : columnsByName()) {
         if (column == FlagsColumn) {
             if (row.personFlags)
-                properties.append(QCKRecord::Property{kABPersonFlags, *row.personFlags});
+                properties.append(QCKRecord::Property{columnName(column), *row.personFlags});
         } else if (const QString &text = row.*TextColumns[column].field; !text.isNull()) {
-            properties.append(QCKRecord::Property{*TextColumns[column].property, text});
+            properties.append(QCKRecord::Property{columnName(column), text});
         }
     }
 }
