@@ -9,7 +9,10 @@
 #include "Kits/QuillContactKit/QCKVCardWriter.h"
 #include "Platform/Log.h"
 
+#include <QHash>
+
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -54,9 +57,63 @@ QString beside(const QString &first, const QString &second)
     return first + QStringLiteral(" (") + second + u')';
 }
 
+// The search texts asked for so far (by lists that filter the whole book as the user types, each
+// keystroke asking again), each with the change stamp of its person when it was made.
+class FlatTexts
+{
+public:
+    static FlatTexts &shared()
+    {
+        // Never destroyed: persons may outlive the other statics.
+        static FlatTexts *const texts = new FlatTexts;
+        return *texts;
+    }
+
+    // The text of `person` as it is now, if kept.
+    std::optional<QString> find(const QCKPerson &person)
+    {
+        if (m_empty.load(std::memory_order_acquire))
+            return std::nullopt;
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_texts.constFind(&person);
+        if (it == m_texts.cend() || it->stamp != person.changeStamp())
+            return std::nullopt;
+        return it->text;
+    }
+    void keep(const QCKPerson &person, quint64 stamp, const QString &text)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_texts.insert(&person, Kept{stamp, text});
+        m_empty.store(false, std::memory_order_release);
+    }
+    void forget(const QCKPerson &person)
+    {
+        if (m_empty.load(std::memory_order_acquire))
+            return;
+        QMutexLocker lock(&m_mutex);
+        if (m_texts.remove(&person) && m_texts.isEmpty())
+            m_empty.store(true, std::memory_order_release);
+    }
+
+private:
+    struct Kept
+    {
+        quint64 stamp;
+        QString text;
+    };
+    QMutex m_mutex;
+    QHash<const QCKPerson *, Kept> m_texts;
+    std::atomic<bool> m_empty{true};
+};
+
 } // namespace
 
 QCKPerson::QCKPerson(QString uniqueId) : QCKRecord(Kind::Person, std::move(uniqueId)) {}
+
+QCKPerson::~QCKPerson()
+{
+    FlatTexts::shared().forget(*this);
+}
 
 QCKPersonPtr QCKPerson::create()
 {
@@ -103,51 +160,34 @@ void QCKPerson::appendFlatLocked(const QCKPerson &person, QString *flat)
     }
 }
 
-void QCKPerson::makeFlatLocked() const
+QString QCKPerson::flatStringRepresentation() const
 {
-    if (m_flatValid)
-        return;
+    if (std::optional<QString> kept = FlatTexts::shared().find(*this))
+        return *std::move(kept);
     // Written into a buffer kept by the thread, then copied at its size: a search makes the
     // texts of a whole book, one growing string each would be reallocated many times.
     thread_local QString buffer;
-    buffer.resize(0);
-    appendFlatLocked(*this, &buffer);
-    m_flat = QString(buffer.constData(), buffer.size());
-    m_flatValid = true;
-}
-
-QString QCKPerson::flatStringRepresentation() const
-{
-    QMutexLocker lock(&m_mutex);
-    makeFlatLocked();
-    return m_flat;
-}
-
-bool QCKPerson::flatStringMatches(const std::function<bool(QStringView)> &matches) const
-{
-    QMutexLocker lock(&m_mutex);
-    makeFlatLocked();
-    return matches(m_flat);
+    quint64 stamp = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        buffer.resize(0);
+        appendFlatLocked(*this, &buffer);
+        stamp = m_stamp;
+    }
+    QString text(buffer.constData(), buffer.size());
+    FlatTexts::shared().keep(*this, stamp, text);
+    return text;
 }
 
 quint64 QCKPerson::appendFlatStringRepresentation(QString *text) const
 {
     QMutexLocker lock(&m_mutex);
-    if (m_flatValid) {
-        text->append(m_flat);
-    } else {
-        // The texts of the person alone: the blanks between them depend on what came before.
-        thread_local QString buffer;
-        buffer.resize(0);
-        appendFlatLocked(*this, &buffer);
-        text->append(buffer);
-    }
+    // The texts of the person alone: the blanks between them depend on what came before.
+    thread_local QString buffer;
+    buffer.resize(0);
+    appendFlatLocked(*this, &buffer);
+    text->append(buffer);
     return m_stamp;
-}
-
-void QCKPerson::propertiesChangedLocked()
-{
-    m_flatValid = false;
 }
 
 bool QCKPerson::isCompany() const

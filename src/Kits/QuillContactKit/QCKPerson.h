@@ -8,8 +8,6 @@
 #include <QUrl>
 #include <QVariantMap>
 
-#include <functional>
-
 // A person of the address book.
 class QCKPerson : public QCKRecord
 {
@@ -30,12 +28,11 @@ public:
     // One text of all the person's text values, for searches: names, organisation, note, every
     // entry of its lists (e-mails, phones, instant-messaging accounts, related names, web
     // addresses) and every part of its addresses, joined by blanks. No labels, numbers, dates or
-    // pictures, and not the vCard lines kept for the writer. Kept until the person changes.
+    // pictures, and not the vCard lines kept for the writer. Once asked for, kept (apart from the
+    // person, as few persons are ever asked) until the person changes.
     QString flatStringRepresentation() const;
-    // Whether `matches` holds for that text, read in place under the person's lock.
-    bool flatStringMatches(const std::function<bool(QStringView)> &matches) const;
-    // The same text appended to `text`, made without being kept here (for a caller that keeps
-    // the texts of many persons together); answers the changeStamp() it was made at.
+    // The same text appended to `text`, made without being kept (for a caller that keeps the
+    // texts of many persons together); answers the changeStamp() it was made at.
     quint64 appendFlatStringRepresentation(QString *text) const;
 
     // Display names. The card stands for a company when the show-as bits of kABPersonFlags say
@@ -107,17 +104,14 @@ public:
     static bool csvExportContactsWithTemplateWithSeparatorToFile(const QList<QCKPersonPtr> &people, const QStringList &keys,
                                                                  const QString &separator, const QString &path);
 
+    ~QCKPerson() override;
+
 protected:
     explicit QCKPerson(QString uniqueId);
 
 private:
-    void propertiesChangedLocked() override;
-    void makeFlatLocked() const;
     static void appendFlatLocked(const QCKPerson &person, QString *flat);
     friend class QCKRecordCodec;
-
-    mutable QString m_flat;
-    mutable bool m_flatValid = false;
 };
 
 Q_DECLARE_METATYPE(QCKPersonPtr)

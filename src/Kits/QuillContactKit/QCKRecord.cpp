@@ -202,7 +202,6 @@ void QCKRecord::touchLocked()
 {
     m_modified = currentTime();
     m_stamp = newStamp();
-    propertiesChangedLocked();
 }
 
 void QCKRecord::didChange(QCKAddressBook *book) const
@@ -239,5 +238,4 @@ void QCKRecord::takeContentsFrom(QCKRecord &other)
     m_packed = std::move(other.m_packed);
     m_modified = other.m_modified;
     m_stamp = newStamp();
-    propertiesChangedLocked();
 }

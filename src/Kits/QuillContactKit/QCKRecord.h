@@ -110,8 +110,6 @@ protected:
     // A change is stamped while m_mutex is held, then told to the store once it is released.
     void touchLocked();
     void didChange(QCKAddressBook *book) const;
-    // The record's own change, made while m_mutex is held (persons drop their search text).
-    virtual void propertiesChangedLocked() {}
 
     // Takes another record's contents (a newer version of this one read from the file).
     virtual void takeContentsFrom(QCKRecord &other);
