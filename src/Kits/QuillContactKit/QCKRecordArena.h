@@ -12,7 +12,7 @@ class QCKRecordArena
 public:
     class Block;
 
-    // A block with room for `size` more bytes (pieces are aligned to 16 bytes).
+    // A block with room for `size` more bytes, placed at the alignment of any type.
     std::shared_ptr<Block> blockWithRoom(std::size_t size);
 
     // Places `size` bytes, answering where, kept alive by the shared pointer.
@@ -36,8 +36,7 @@ public:
         }
         T *allocate(std::size_t n)
         {
-            static_assert(alignof(T) <= 16, "pieces are aligned to 16 bytes");
-            return static_cast<T *>(take(*m_block, n * sizeof(T)));
+            return static_cast<T *>(take(*m_block, n * sizeof(T), alignof(T)));
         }
         void deallocate(T *, std::size_t) noexcept {}
         template <typename U>
@@ -53,7 +52,7 @@ public:
     };
 
 private:
-    static void *take(Block &block, std::size_t size);
+    static void *take(Block &block, std::size_t size, std::size_t alignment);
 
     std::shared_ptr<Block> m_block;
     std::size_t m_nextSize = 0;
