@@ -155,7 +155,7 @@ void QCKPerson::appendFlatLocked(const QCKPerson &person, QString *flat)
     } else {
         // A person never asked for more than its names stays so: its texts are read from its
         // stored form, building no value.
-        QCKRecordCodec::appendSearchTexts(person.m_packed.bytes, person.m_properties, kQCKVCardExtrasProperty,
+        QCKRecordCodec::appendSearchTexts(person.m_packed.bytes(), person.m_properties, kQCKVCardExtrasProperty,
                                           [flat](const QVariant &value) { appendText(flat, value); }, flat);
     }
 }

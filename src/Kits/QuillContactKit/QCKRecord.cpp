@@ -66,14 +66,14 @@ void QCKRecord::unpackLocked() const
 {
     if (m_packed.isNull())
         return;
-    QCKRecordCodec::unpack(m_packed.bytes, &m_properties);
+    QCKRecordCodec::unpack(m_packed.bytes(), &m_properties);
     m_packed = Packed();
 }
 
 QVariant QCKRecord::peekLocked(const QString &property) const
 {
     if (!m_packed.isNull() && !QCKRecordCodec::isColumnProperty(property))
-        return QCKRecordCodec::unpackOne(m_packed.bytes, property);
+        return QCKRecordCodec::unpackOne(m_packed.bytes(), property);
     const QVariant *value = findLocked(property);
     return value ? *value : QVariant();
 }
@@ -93,7 +93,7 @@ QVariant QCKRecord::peekPrimaryValueForProperty(const QString &property) const
     const bool column = QCKRecordCodec::isColumnProperty(property);
     QMutexLocker lock(&m_mutex);
     if (!m_packed.isNull() && !column)
-        return QCKRecordCodec::unpackOnePrimary(m_packed.bytes, property);
+        return QCKRecordCodec::unpackOnePrimary(m_packed.bytes(), property);
     const QVariant *value = findDecodedLocked(property);
     if (!value)
         return QVariant();

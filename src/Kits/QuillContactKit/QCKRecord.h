@@ -128,9 +128,10 @@ protected:
     // records (a book is read into few large blocks rather than one allocation per record).
     struct Packed
     {
-        std::shared_ptr<const char[]> block;
-        QByteArrayView bytes;
+        std::shared_ptr<const char[]> block; // pointing at the bytes
+        qsizetype size = 0;
         bool isNull() const { return !block; }
+        QByteArrayView bytes() const { return QByteArrayView(block.get(), size); }
     };
 
     mutable QMutex m_mutex;

@@ -960,9 +960,7 @@ private:
 
 QCKRecord::Packed QCKRecordCodec::keep(QByteArrayView bytes)
 {
-    std::shared_ptr<const char[]> block = m_arena.copy(bytes.data(), size_t(bytes.size()));
-    const char *at = block.get();
-    return QCKRecord::Packed{std::move(block), QByteArrayView(at, bytes.size())};
+    return QCKRecord::Packed{m_arena.copy(bytes.data(), size_t(bytes.size())), bytes.size()};
 }
 
 QString QCKRecordCodec::intern(QByteArrayView utf8)
@@ -1117,7 +1115,7 @@ AddressBookRow QCKRecordCodec::row(const QCKRecord &record) const
     QMutexLocker lock(&record.m_mutex);
     row.modified = record.m_modified;
     if (!record.m_packed.isNull()) {
-        row.properties = record.m_packed.bytes.toByteArray();
+        row.properties = record.m_packed.bytes().toByteArray();
     } else {
         Writer properties;
         writeProperties(properties, record.m_properties);
@@ -1361,7 +1359,7 @@ QCKRecordCodec::StoredValues::StoredValues(const QCKRecord &record)
         QMutexLocker lock(&record.m_mutex);
         if (!record.m_packed.isNull()) {
             m_block = record.m_packed.block;
-            packed = record.m_packed.bytes;
+            packed = record.m_packed.bytes();
         } else {
             Writer out(m_own);
             writeProperties(out, record.m_properties);
