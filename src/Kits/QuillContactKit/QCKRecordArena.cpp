@@ -1,5 +1,6 @@
 #include "Kits/QuillContactKit/QCKRecordArena.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -66,6 +67,13 @@ public:
     Block(const Block &) = delete;
     Block &operator=(const Block &) = delete;
 
+    void hold() noexcept { m_holders.fetch_add(1, std::memory_order_relaxed); }
+    void release() noexcept
+    {
+        if (m_holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+
     std::size_t room() const { return m_size - m_used; }
     // Pieces lie side by side, each at its own alignment only: stored forms need none, records
     // that of a pointer.
@@ -82,6 +90,7 @@ private:
     char *m_base = nullptr;
     std::size_t m_size;
     std::size_t m_used = 0;
+    std::atomic<std::size_t> m_holders{1}; // its shared pointers, then one per allocator
 };
 
 std::shared_ptr<QCKRecordArena::Block> QCKRecordArena::blockWithRoom(std::size_t size)
@@ -92,7 +101,7 @@ std::shared_ptr<QCKRecordArena::Block> QCKRecordArena::blockWithRoom(std::size_t
         std::size_t blockSize = m_nextSize;
         while (blockSize < size)
             blockSize *= 2;
-        m_block = std::make_shared<Block>(blockSize);
+        m_block = std::shared_ptr<Block>(new Block(blockSize), [](Block *block) { block->release(); });
     }
     return m_block;
 }
@@ -108,6 +117,16 @@ std::shared_ptr<const char[]> QCKRecordArena::copy(const char *data, std::size_t
 void *QCKRecordArena::take(Block &block, std::size_t size, std::size_t alignment)
 {
     return block.take(size, alignment);
+}
+
+void QCKRecordArena::hold(Block *block) noexcept
+{
+    block->hold();
+}
+
+void QCKRecordArena::release(Block *block) noexcept
+{
+    block->release();
 }
 
 void QCKRecordArena::prefault(void *start, std::size_t size)

@@ -23,17 +23,27 @@ public:
     static void prefault(void *start, std::size_t size);
 
     // For std::allocate_shared: places its one allocation in a block chosen beforehand with room
-    // for it, and leaves freeing to the block.
+    // for it, and leaves freeing to the block. Kept in every record made with it: it holds the
+    // block by a bare counted pointer, the size of one.
     template <typename T>
     class Allocator
     {
     public:
         using value_type = T;
-        explicit Allocator(std::shared_ptr<Block> block) : m_block(std::move(block)) {}
+        explicit Allocator(const std::shared_ptr<Block> &block) : m_block(block.get()) { hold(m_block); }
+        Allocator(const Allocator &other) noexcept : m_block(other.m_block) { hold(m_block); }
         template <typename U>
-        Allocator(const Allocator<U> &other) : m_block(other.m_block) // NOLINT: rebinding copies
+        Allocator(const Allocator<U> &other) noexcept : m_block(other.m_block) // NOLINT: rebinding copies
         {
+            hold(m_block);
         }
+        Allocator &operator=(const Allocator &other) noexcept
+        {
+            Allocator copy(other);
+            std::swap(m_block, copy.m_block);
+            return *this;
+        }
+        ~Allocator() { release(m_block); }
         T *allocate(std::size_t n)
         {
             return static_cast<T *>(take(*m_block, n * sizeof(T), alignof(T)));
@@ -48,11 +58,14 @@ public:
     private:
         template <typename U>
         friend class Allocator;
-        std::shared_ptr<Block> m_block;
+        Block *m_block;
     };
 
 private:
     static void *take(Block &block, std::size_t size, std::size_t alignment);
+    // Counts the holders of a block besides its shared pointers, which together count as one.
+    static void hold(Block *block) noexcept;
+    static void release(Block *block) noexcept;
 
     std::shared_ptr<Block> m_block;
     std::size_t m_nextSize = 0;
