@@ -9,10 +9,9 @@
 #include "Kits/QuillContactKit/QCKVCardWriter.h"
 #include "Platform/Log.h"
 
-#include <QHash>
-
+#include <algorithm>
 #include <atomic>
-#include <optional>
+#include <cstring>
 
 namespace {
 
@@ -57,63 +56,9 @@ QString beside(const QString &first, const QString &second)
     return first + QStringLiteral(" (") + second + u')';
 }
 
-// The search texts asked for so far (by lists that filter the whole book as the user types, each
-// keystroke asking again), each with the change stamp of its person when it was made.
-class FlatTexts
-{
-public:
-    static FlatTexts &shared()
-    {
-        // Never destroyed: persons may outlive the other statics.
-        static FlatTexts *const texts = new FlatTexts;
-        return *texts;
-    }
-
-    // The text of `person` as it is now, if kept.
-    std::optional<QString> find(const QCKPerson &person)
-    {
-        if (m_empty.load(std::memory_order_acquire))
-            return std::nullopt;
-        QMutexLocker lock(&m_mutex);
-        const auto it = m_texts.constFind(&person);
-        if (it == m_texts.cend() || it->stamp != person.changeStamp())
-            return std::nullopt;
-        return it->text;
-    }
-    void keep(const QCKPerson &person, quint64 stamp, const QString &text)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_texts.insert(&person, Kept{stamp, text});
-        m_empty.store(false, std::memory_order_release);
-    }
-    void forget(const QCKPerson &person)
-    {
-        if (m_empty.load(std::memory_order_acquire))
-            return;
-        QMutexLocker lock(&m_mutex);
-        if (m_texts.remove(&person) && m_texts.isEmpty())
-            m_empty.store(true, std::memory_order_release);
-    }
-
-private:
-    struct Kept
-    {
-        quint64 stamp;
-        QString text;
-    };
-    QMutex m_mutex;
-    QHash<const QCKPerson *, Kept> m_texts;
-    std::atomic<bool> m_empty{true};
-};
-
 } // namespace
 
 QCKPerson::QCKPerson(QString uniqueId) : QCKRecord(Kind::Person, std::move(uniqueId)) {}
-
-QCKPerson::~QCKPerson()
-{
-    FlatTexts::shared().forget(*this);
-}
 
 QCKPersonPtr QCKPerson::create()
 {
@@ -160,33 +105,82 @@ void QCKPerson::appendFlatLocked(const QCKPerson &person, QString *flat)
     }
 }
 
+namespace {
+
+// A kept search text: its change stamp and its length, then its characters and a null.
+using FlatData = QTypedArrayData<char16_t>;
+constexpr qsizetype FlatStampAt = 0;
+constexpr qsizetype FlatSizeAt = FlatStampAt + qsizetype(sizeof(quint64) / sizeof(char16_t));
+constexpr qsizetype FlatTextAt = FlatSizeAt + qsizetype(sizeof(qsizetype) / sizeof(char16_t));
+
+} // namespace
+
+char16_t *QCKPerson::keptFlatLocked(qsizetype *size) const
+{
+    if (!m_flat)
+        return nullptr;
+    char16_t *start = FlatData::dataStart(m_flat, alignof(FlatData::AlignmentDummy));
+    quint64 stamp = 0;
+    std::memcpy(&stamp, start + FlatStampAt, sizeof stamp);
+    if (stamp != m_stamp)
+        return nullptr;
+    std::memcpy(size, start + FlatSizeAt, sizeof *size);
+    return start + FlatTextAt;
+}
+
+void QCKPerson::keepFlatLocked(QStringView text) const
+{
+    const auto [data, start] = FlatData::allocate(FlatTextAt + text.size() + 1);
+    Q_CHECK_PTR(data);
+    const quint64 stamp = m_stamp;
+    const qsizetype size = text.size();
+    std::memcpy(start + FlatStampAt, &stamp, sizeof stamp);
+    std::memcpy(start + FlatSizeAt, &size, sizeof size);
+    std::copy(text.utf16(), text.utf16() + size, start + FlatTextAt);
+    start[FlatTextAt + size] = u'\0';
+    if (m_flat && !m_flat->deref())
+        FlatData::deallocate(m_flat);
+    m_flat = data;
+}
+
+QCKPerson::~QCKPerson()
+{
+    if (m_flat && !m_flat->deref())
+        FlatData::deallocate(m_flat);
+}
+
 QString QCKPerson::flatStringRepresentation() const
 {
-    if (std::optional<QString> kept = FlatTexts::shared().find(*this))
-        return *std::move(kept);
-    // Written into a buffer kept by the thread, then copied at its size: a search makes the
-    // texts of a whole book, one growing string each would be reallocated many times.
-    thread_local QString buffer;
-    quint64 stamp = 0;
-    {
-        QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(&m_mutex);
+    qsizetype size = 0;
+    char16_t *text = keptFlatLocked(&size);
+    if (!text) {
+        // Written into a buffer kept by the thread, then copied at its size: a search makes the
+        // texts of a whole book, one growing string each would be reallocated many times.
+        thread_local QString buffer;
         buffer.resize(0);
         appendFlatLocked(*this, &buffer);
-        stamp = m_stamp;
+        keepFlatLocked(buffer);
+        text = keptFlatLocked(&size);
     }
-    QString text(buffer.constData(), buffer.size());
-    FlatTexts::shared().keep(*this, stamp, text);
-    return text;
+    // Shares the kept block, as a copy of a kept string would.
+    m_flat->ref();
+    return QString(QStringPrivate(static_cast<FlatData *>(m_flat), text, size));
 }
 
 quint64 QCKPerson::appendFlatStringRepresentation(QString *text) const
 {
     QMutexLocker lock(&m_mutex);
-    // The texts of the person alone: the blanks between them depend on what came before.
-    thread_local QString buffer;
-    buffer.resize(0);
-    appendFlatLocked(*this, &buffer);
-    text->append(buffer);
+    qsizetype size = 0;
+    if (const char16_t *kept = keptFlatLocked(&size)) {
+        text->append(QStringView(kept, size));
+    } else {
+        // The texts of the person alone: the blanks between them depend on what came before.
+        thread_local QString buffer;
+        buffer.resize(0);
+        appendFlatLocked(*this, &buffer);
+        text->append(buffer);
+    }
     return m_stamp;
 }
 

@@ -28,11 +28,10 @@ public:
     // One text of all the person's text values, for searches: names, organisation, note, every
     // entry of its lists (e-mails, phones, instant-messaging accounts, related names, web
     // addresses) and every part of its addresses, joined by blanks. No labels, numbers, dates or
-    // pictures, and not the vCard lines kept for the writer. Once asked for, kept (apart from the
-    // person, as few persons are ever asked) until the person changes.
+    // pictures, and not the vCard lines kept for the writer. Kept until the person changes.
     QString flatStringRepresentation() const;
-    // The same text appended to `text`, made without being kept (for a caller that keeps the
-    // texts of many persons together); answers the changeStamp() it was made at.
+    // The same text appended to `text`, made without being kept here (for a caller that keeps
+    // the texts of many persons together); answers the changeStamp() it was made at.
     quint64 appendFlatStringRepresentation(QString *text) const;
 
     // Display names. The card stands for a company when the show-as bits of kABPersonFlags say
@@ -111,7 +110,15 @@ protected:
 
 private:
     static void appendFlatLocked(const QCKPerson &person, QString *flat);
+    // The kept search text's characters, null unless it was made at the current changeStamp().
+    char16_t *keptFlatLocked(qsizetype *size) const;
+    void keepFlatLocked(QStringView text) const;
     friend class QCKRecordCodec;
+
+    // The search text made last, in one block with the changeStamp() it was made at and its
+    // length: few persons are ever asked for it (the contacts mode keeps its own texts), and it
+    // is read where a string would have read it.
+    mutable QArrayData *m_flat = nullptr;
 };
 
 Q_DECLARE_METATYPE(QCKPersonPtr)
