@@ -9,7 +9,9 @@
 #include "Kits/QuillContactKit/QCKVCardWriter.h"
 #include "Platform/Log.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -98,43 +100,80 @@ void QCKPerson::appendFlatLocked(const QCKPerson &person, QString *flat)
     } else {
         // A person never asked for more than its names stays so: its texts are read from its
         // stored form, building no value.
-        QCKRecordCodec::appendSearchTexts(person.m_packed.bytes, person.m_properties, kQCKVCardExtrasProperty,
+        QCKRecordCodec::appendSearchTexts(person.m_packed.bytes(), person.m_properties, kQCKVCardExtrasProperty,
                                           [flat](const QVariant &value) { appendText(flat, value); }, flat);
     }
 }
 
-void QCKPerson::makeFlatLocked() const
+namespace {
+
+// A kept search text: its change stamp and its length, then its characters and a null.
+using FlatData = QTypedArrayData<char16_t>;
+constexpr qsizetype FlatStampAt = 0;
+constexpr qsizetype FlatSizeAt = FlatStampAt + qsizetype(sizeof(quint64) / sizeof(char16_t));
+constexpr qsizetype FlatTextAt = FlatSizeAt + qsizetype(sizeof(qsizetype) / sizeof(char16_t));
+
+} // namespace
+
+char16_t *QCKPerson::keptFlatLocked(qsizetype *size) const
 {
-    if (m_flatValid)
-        return;
-    // Written into a buffer kept by the thread, then copied at its size: a search makes the
-    // texts of a whole book, one growing string each would be reallocated many times.
-    thread_local QString buffer;
-    buffer.resize(0);
-    appendFlatLocked(*this, &buffer);
-    m_flat = QString(buffer.constData(), buffer.size());
-    m_flatValid = true;
+    if (!m_flat)
+        return nullptr;
+    char16_t *start = FlatData::dataStart(m_flat, alignof(FlatData::AlignmentDummy));
+    quint64 stamp = 0;
+    std::memcpy(&stamp, start + FlatStampAt, sizeof stamp);
+    if (stamp != m_stamp)
+        return nullptr;
+    std::memcpy(size, start + FlatSizeAt, sizeof *size);
+    return start + FlatTextAt;
+}
+
+void QCKPerson::keepFlatLocked(QStringView text) const
+{
+    const auto [data, start] = FlatData::allocate(FlatTextAt + text.size() + 1);
+    Q_CHECK_PTR(data);
+    const quint64 stamp = m_stamp;
+    const qsizetype size = text.size();
+    std::memcpy(start + FlatStampAt, &stamp, sizeof stamp);
+    std::memcpy(start + FlatSizeAt, &size, sizeof size);
+    std::copy(text.utf16(), text.utf16() + size, start + FlatTextAt);
+    start[FlatTextAt + size] = u'\0';
+    if (m_flat && !m_flat->deref())
+        FlatData::deallocate(m_flat);
+    m_flat = data;
+}
+
+QCKPerson::~QCKPerson()
+{
+    if (m_flat && !m_flat->deref())
+        FlatData::deallocate(m_flat);
 }
 
 QString QCKPerson::flatStringRepresentation() const
 {
     QMutexLocker lock(&m_mutex);
-    makeFlatLocked();
-    return m_flat;
-}
-
-bool QCKPerson::flatStringMatches(const std::function<bool(QStringView)> &matches) const
-{
-    QMutexLocker lock(&m_mutex);
-    makeFlatLocked();
-    return matches(m_flat);
+    qsizetype size = 0;
+    char16_t *text = keptFlatLocked(&size);
+    if (!text) {
+        // Written into a buffer kept by the thread, then copied at its size: a search makes the
+        // texts of a whole book, one growing string each would be reallocated many times.
+        thread_local QString buffer;
+        buffer.resize(0);
+        appendFlatLocked(*this, &buffer);
+        keepFlatLocked(buffer);
+        text = keptFlatLocked(&size);
+    }
+    // Shares the kept block, as a copy of a kept string would.
+    m_flat->ref();
+    return QString(QStringPrivate(static_cast<FlatData *>(m_flat), text, size));
 }
 
 quint64 QCKPerson::appendFlatStringRepresentation(QString *text) const
 {
     QMutexLocker lock(&m_mutex);
-    if (m_flatValid) {
-        text->append(m_flat);
+    qsizetype size = 0;
+    if (const char16_t *kept = keptFlatLocked(&size)) {
+        text->append(QStringView(kept, size));
     } else {
         // The texts of the person alone: the blanks between them depend on what came before.
         thread_local QString buffer;
@@ -143,11 +182,6 @@ quint64 QCKPerson::appendFlatStringRepresentation(QString *text) const
         text->append(buffer);
     }
     return m_stamp;
-}
-
-void QCKPerson::propertiesChangedLocked()
-{
-    m_flatValid = false;
 }
 
 bool QCKPerson::isCompany() const

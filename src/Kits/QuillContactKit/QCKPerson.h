@@ -8,8 +8,6 @@
 #include <QUrl>
 #include <QVariantMap>
 
-#include <functional>
-
 // A person of the address book.
 class QCKPerson : public QCKRecord
 {
@@ -32,8 +30,6 @@ public:
     // addresses) and every part of its addresses, joined by blanks. No labels, numbers, dates or
     // pictures, and not the vCard lines kept for the writer. Kept until the person changes.
     QString flatStringRepresentation() const;
-    // Whether `matches` holds for that text, read in place under the person's lock.
-    bool flatStringMatches(const std::function<bool(QStringView)> &matches) const;
     // The same text appended to `text`, made without being kept here (for a caller that keeps
     // the texts of many persons together); answers the changeStamp() it was made at.
     quint64 appendFlatStringRepresentation(QString *text) const;
@@ -107,17 +103,22 @@ public:
     static bool csvExportContactsWithTemplateWithSeparatorToFile(const QList<QCKPersonPtr> &people, const QStringList &keys,
                                                                  const QString &separator, const QString &path);
 
+    ~QCKPerson() override;
+
 protected:
     explicit QCKPerson(QString uniqueId);
 
 private:
-    void propertiesChangedLocked() override;
-    void makeFlatLocked() const;
     static void appendFlatLocked(const QCKPerson &person, QString *flat);
+    // The kept search text's characters, null unless it was made at the current changeStamp().
+    char16_t *keptFlatLocked(qsizetype *size) const;
+    void keepFlatLocked(QStringView text) const;
     friend class QCKRecordCodec;
 
-    mutable QString m_flat;
-    mutable bool m_flatValid = false;
+    // The search text made last, in one block with the changeStamp() it was made at and its
+    // length: few persons are ever asked for it (the contacts mode keeps its own texts), and it
+    // is read where a string would have read it.
+    mutable QArrayData *m_flat = nullptr;
 };
 
 Q_DECLARE_METATYPE(QCKPersonPtr)

@@ -66,14 +66,14 @@ void QCKRecord::unpackLocked() const
 {
     if (m_packed.isNull())
         return;
-    QCKRecordCodec::unpack(m_packed.bytes, &m_properties);
+    QCKRecordCodec::unpack(m_packed.bytes(), &m_properties);
     m_packed = Packed();
 }
 
 QVariant QCKRecord::peekLocked(const QString &property) const
 {
     if (!m_packed.isNull() && !QCKRecordCodec::isColumnProperty(property))
-        return QCKRecordCodec::unpackOne(m_packed.bytes, property);
+        return QCKRecordCodec::unpackOne(m_packed.bytes(), property);
     const QVariant *value = findLocked(property);
     return value ? *value : QVariant();
 }
@@ -102,7 +102,7 @@ const QVariant &QCKRecord::primaryValueLocked(const QString &property, QVariant 
         return *made;
     }
     if (!m_packed.isNull() && !QCKRecordCodec::isColumnProperty(property)) {
-        *made = QCKRecordCodec::unpackOnePrimary(m_packed.bytes, property);
+        *made = QCKRecordCodec::unpackOnePrimary(m_packed.bytes(), property);
         return *made;
     }
     const QVariant *value = findDecodedLocked(property);
@@ -215,7 +215,6 @@ void QCKRecord::touchLocked()
 {
     m_modified = currentTime();
     m_stamp = newStamp();
-    propertiesChangedLocked();
 }
 
 void QCKRecord::didChange(QCKAddressBook *book) const
@@ -252,5 +251,4 @@ void QCKRecord::takeContentsFrom(QCKRecord &other)
     m_packed = std::move(other.m_packed);
     m_modified = other.m_modified;
     m_stamp = newStamp();
-    propertiesChangedLocked();
 }

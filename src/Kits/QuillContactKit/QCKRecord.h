@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Kits/QuillContactKit/QCKPropertyName.h"
+
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
@@ -84,7 +86,7 @@ public:
 protected:
     struct Property
     {
-        QString name;
+        QCKPropertyName name;
         QVariant value;
     };
     // A record read from the file holds only its columns until asked for more: most persons have
@@ -118,8 +120,6 @@ protected:
     // A change is stamped while m_mutex is held, then told to the store once it is released.
     void touchLocked();
     void didChange(QCKAddressBook *book) const;
-    // The record's own change, made while m_mutex is held (persons drop their search text).
-    virtual void propertiesChangedLocked() {}
 
     // Takes another record's contents (a newer version of this one read from the file).
     virtual void takeContentsFrom(QCKRecord &other);
@@ -141,9 +141,10 @@ protected:
     // records (a book is read into few large blocks rather than one allocation per record).
     struct Packed
     {
-        std::shared_ptr<const char[]> block;
-        QByteArrayView bytes;
+        std::shared_ptr<const char[]> block; // pointing at the bytes
+        qsizetype size = 0;
         bool isNull() const { return !block; }
+        QByteArrayView bytes() const { return QByteArrayView(block.get(), size); }
     };
 
     mutable QMutex m_mutex;

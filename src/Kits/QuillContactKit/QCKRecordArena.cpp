@@ -1,5 +1,7 @@
 #include "Kits/QuillContactKit/QCKRecordArena.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -18,13 +20,13 @@
 
 namespace {
 
-constexpr std::size_t Alignment = 16;
 constexpr std::size_t FirstBlock = 64 * 1024; // a handful of records changed outside
 constexpr std::size_t LargestBlock = 2 * 1024 * 1024; // a huge page, where the system gives them
 
-std::size_t aligned(std::size_t size)
+// Room asked for before the piece's alignment is known: the most any alignment can waste.
+std::size_t withAnyAlignment(std::size_t size)
 {
-    return (size + Alignment - 1) & ~(Alignment - 1);
+    return size + alignof(std::max_align_t) - 1;
 }
 
 } // namespace
@@ -65,32 +67,41 @@ public:
     Block(const Block &) = delete;
     Block &operator=(const Block &) = delete;
 
-    std::size_t room() const { return m_size - m_used; }
-    void *take(std::size_t size)
+    void hold() noexcept { m_holders.fetch_add(1, std::memory_order_relaxed); }
+    void release() noexcept
     {
-        size = aligned(size);
-        if (size > room())
+        if (m_holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+
+    std::size_t room() const { return m_size - m_used; }
+    // Pieces lie side by side, each at its own alignment only: stored forms need none, records
+    // that of a pointer.
+    void *take(std::size_t size, std::size_t alignment)
+    {
+        const std::size_t start = (m_used + alignment - 1) & ~(alignment - 1);
+        if (start > m_size || size > m_size - start)
             throw std::bad_alloc(); // blockWithRoom was not asked first
-        void *at = m_base + m_used;
-        m_used += size;
-        return at;
+        m_used = start + size;
+        return m_base + start;
     }
 
 private:
     char *m_base = nullptr;
     std::size_t m_size;
     std::size_t m_used = 0;
+    std::atomic<std::size_t> m_holders{1}; // its shared pointers, then one per allocator
 };
 
 std::shared_ptr<QCKRecordArena::Block> QCKRecordArena::blockWithRoom(std::size_t size)
 {
-    size = aligned(size);
+    size = withAnyAlignment(size);
     if (!m_block || m_block->room() < size) {
         m_nextSize = m_nextSize ? std::min(m_nextSize * 2, LargestBlock) : FirstBlock;
         std::size_t blockSize = m_nextSize;
         while (blockSize < size)
             blockSize *= 2;
-        m_block = std::make_shared<Block>(blockSize);
+        m_block = std::shared_ptr<Block>(new Block(blockSize), [](Block *block) { block->release(); });
     }
     return m_block;
 }
@@ -98,14 +109,24 @@ std::shared_ptr<QCKRecordArena::Block> QCKRecordArena::blockWithRoom(std::size_t
 std::shared_ptr<const char[]> QCKRecordArena::copy(const char *data, std::size_t size)
 {
     std::shared_ptr<Block> block = blockWithRoom(size);
-    char *at = static_cast<char *>(block->take(size));
+    char *at = static_cast<char *>(block->take(size, 1));
     std::memcpy(at, data, size);
     return std::shared_ptr<const char[]>(std::move(block), at);
 }
 
-void *QCKRecordArena::take(Block &block, std::size_t size)
+void *QCKRecordArena::take(Block &block, std::size_t size, std::size_t alignment)
 {
-    return block.take(size);
+    return block.take(size, alignment);
+}
+
+void QCKRecordArena::hold(Block *block) noexcept
+{
+    block->hold();
+}
+
+void QCKRecordArena::release(Block *block) noexcept
+{
+    block->release();
 }
 
 void QCKRecordArena::prefault(void *start, std::size_t size)

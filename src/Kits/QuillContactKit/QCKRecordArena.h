@@ -12,7 +12,7 @@ class QCKRecordArena
 public:
     class Block;
 
-    // A block with room for `size` more bytes (pieces are aligned to 16 bytes).
+    // A block with room for `size` more bytes, placed at the alignment of any type.
     std::shared_ptr<Block> blockWithRoom(std::size_t size);
 
     // Places `size` bytes, answering where, kept alive by the shared pointer.
@@ -23,21 +23,30 @@ public:
     static void prefault(void *start, std::size_t size);
 
     // For std::allocate_shared: places its one allocation in a block chosen beforehand with room
-    // for it, and leaves freeing to the block.
+    // for it, and leaves freeing to the block. Kept in every record made with it: it holds the
+    // block by a bare counted pointer, the size of one.
     template <typename T>
     class Allocator
     {
     public:
         using value_type = T;
-        explicit Allocator(std::shared_ptr<Block> block) : m_block(std::move(block)) {}
+        explicit Allocator(const std::shared_ptr<Block> &block) : m_block(block.get()) { hold(m_block); }
+        Allocator(const Allocator &other) noexcept : m_block(other.m_block) { hold(m_block); }
         template <typename U>
-        Allocator(const Allocator<U> &other) : m_block(other.m_block) // NOLINT: rebinding copies
+        Allocator(const Allocator<U> &other) noexcept : m_block(other.m_block) // NOLINT: rebinding copies
         {
+            hold(m_block);
         }
+        Allocator &operator=(const Allocator &other) noexcept
+        {
+            Allocator copy(other);
+            std::swap(m_block, copy.m_block);
+            return *this;
+        }
+        ~Allocator() { release(m_block); }
         T *allocate(std::size_t n)
         {
-            static_assert(alignof(T) <= 16, "pieces are aligned to 16 bytes");
-            return static_cast<T *>(take(*m_block, n * sizeof(T)));
+            return static_cast<T *>(take(*m_block, n * sizeof(T), alignof(T)));
         }
         void deallocate(T *, std::size_t) noexcept {}
         template <typename U>
@@ -49,11 +58,14 @@ public:
     private:
         template <typename U>
         friend class Allocator;
-        std::shared_ptr<Block> m_block;
+        Block *m_block;
     };
 
 private:
-    static void *take(Block &block, std::size_t size);
+    static void *take(Block &block, std::size_t size, std::size_t alignment);
+    // Counts the holders of a block besides its shared pointers, which together count as one.
+    static void hold(Block *block) noexcept;
+    static void release(Block *block) noexcept;
 
     std::shared_ptr<Block> m_block;
     std::size_t m_nextSize = 0;

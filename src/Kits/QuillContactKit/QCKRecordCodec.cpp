@@ -726,6 +726,15 @@ const std::array<qsizetype, ColumnCount> &columnsByName()
     return order;
 }
 
+// The columns' names, made once: every record read names its columns.
+const QCKPropertyName &columnName(qsizetype column)
+{
+    static_assert(ColumnCount == 5);
+    static const std::array<QCKPropertyName, ColumnCount> names{columnProperty(0), columnProperty(1), columnProperty(2),
+                                                                 columnProperty(3), columnProperty(4)};
+    return names[size_t(column)];
+}
+
 // Stored names are compared as bytes: every stored property is checked at open.
 bool isColumn(QByteArrayView utf8)
 {
@@ -951,9 +960,7 @@ private:
 
 QCKRecord::Packed QCKRecordCodec::keep(QByteArrayView bytes)
 {
-    std::shared_ptr<const char[]> block = m_arena.copy(bytes.data(), size_t(bytes.size()));
-    const char *at = block.get();
-    return QCKRecord::Packed{std::move(block), QByteArrayView(at, bytes.size())};
+    return QCKRecord::Packed{m_arena.copy(bytes.data(), size_t(bytes.size())), bytes.size()};
 }
 
 QString QCKRecordCodec::intern(QByteArrayView utf8)
@@ -1108,7 +1115,7 @@ AddressBookRow QCKRecordCodec::row(const QCKRecord &record) const
     QMutexLocker lock(&record.m_mutex);
     row.modified = record.m_modified;
     if (!record.m_packed.isNull()) {
-        row.properties = record.m_packed.bytes.toByteArray();
+        row.properties = record.m_packed.bytes().toByteArray();
     } else {
         Writer properties;
         writeProperties(properties, record.m_properties);
@@ -1144,9 +1151,9 @@ void QCKRecordCodec::takeColumns(const AddressBookRow &row, QCKRecord::Propertie
     for (const qsizetype column : columnsByName()) {
         if (column == FlagsColumn) {
             if (row.personFlags)
-                properties.append(QCKRecord::Property{kABPersonFlags, *row.personFlags});
+                properties.append(QCKRecord::Property{columnName(column), *row.personFlags});
         } else if (const QString &text = row.*TextColumns[column].field; !text.isNull()) {
-            properties.append(QCKRecord::Property{*TextColumns[column].property, text});
+            properties.append(QCKRecord::Property{columnName(column), text});
         }
     }
 }
@@ -1352,7 +1359,7 @@ QCKRecordCodec::StoredValues::StoredValues(const QCKRecord &record)
         QMutexLocker lock(&record.m_mutex);
         if (!record.m_packed.isNull()) {
             m_block = record.m_packed.block;
-            packed = record.m_packed.bytes;
+            packed = record.m_packed.bytes();
         } else {
             Writer out(m_own);
             writeProperties(out, record.m_properties);

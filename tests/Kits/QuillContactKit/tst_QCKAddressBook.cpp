@@ -371,6 +371,50 @@ private slots:
         }
     }
 
+    void personsReadOutliveTheirBook()
+    {
+        // Persons read together share blocks with their stored forms (of every length, so none
+        // is aligned by chance); those kept read as written once the book is gone, and go in any order.
+        QMap<QString, QString> written;
+        {
+            QCKAddressBook book(path());
+            for (int i = 0; i < 3000; ++i) {
+                const QCKPersonPtr made = personNamed(QStringLiteral("First %1").arg(i), QStringLiteral("Last"));
+                const QString note = QString(i % 97, u'n');
+                made->setValueForProperty(note, kABNoteProperty);
+                made->setValueForProperty(multiValue({{kABWorkLabel, QStringLiteral("p%1@example.com").arg(i)}}), kABEmailProperty);
+                if (i % 3 == 0)
+                    made->setImageData(QByteArray(i % 700 + 1, char(i)));
+                QVERIFY(book.addRecord(made));
+                written.insert(made->uniqueId(), made->flatStringRepresentation());
+            }
+            QVERIFY(book.save());
+        }
+        QList<QCKPersonPtr> kept;
+        {
+            QCKAddressBook book(path());
+            const QList<QCKPersonPtr> people = book.people();
+            QCOMPARE(people.size(), written.size());
+            for (qsizetype i = 0; i < people.size(); i += 2)
+                kept.append(people.at(i));
+        }
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            const QCKPersonPtr &p = kept.at(i);
+            QCOMPARE(quintptr(p.get()) % alignof(QCKPerson), quintptr(0));
+            QCOMPARE(p->flatStringRepresentation(), written.value(p->uniqueId()));
+            const int number = p->valueForProperty(kABFirstNameProperty).toString().section(u' ', 1).toInt();
+            QCOMPARE(p->imageData().size(), number % 3 == 0 ? number % 700 + 1 : 0);
+            if (i % 3 == 0)
+                kept[i].reset();
+        }
+        kept.removeIf([](const QCKPersonPtr &p) { return !p; });
+        std::reverse(kept.begin(), kept.end());
+        while (!kept.isEmpty()) {
+            QVERIFY(kept.first()->valueForProperty(kABEmailProperty).isValid());
+            kept.removeFirst();
+        }
+    }
+
     void removalsAndMeSurviveReopen()
     {
         QString bobId, friendsId;

@@ -298,6 +298,62 @@ private slots:
         QVERIFY(!person->flatStringRepresentation().contains(QLatin1String("Smith")));
     }
 
+    void flatTextFollowsEveryChange()
+    {
+        // Each way a person changes makes its kept search text again; a copy keeps its own.
+        const QCKPersonPtr person = personNamed(QStringLiteral("Ann"), QStringLiteral("Lee"));
+        QCOMPARE(person->flatStringRepresentation(), QStringLiteral("Ann Lee"));
+        QVERIFY(person->setValueForProperty(QStringLiteral("Acme"), kABOrganizationProperty));
+        QCOMPARE(person->flatStringRepresentation(), QStringLiteral("Ann Lee Acme"));
+        QVERIFY(person->removeValueForProperty(kABFirstNameProperty));
+        QCOMPARE(person->flatStringRepresentation(), QStringLiteral("Lee Acme"));
+        const QCKPersonPtr other = personNamed(QStringLiteral("Bob"), QStringLiteral("Roe"));
+        QCOMPARE(other->flatStringRepresentation(), QStringLiteral("Bob Roe"));
+        person->replaceWithQCKPerson(*other);
+        QCOMPARE(person->flatStringRepresentation(), QStringLiteral("Bob Roe"));
+        const QCKPersonPtr copy = QCKPerson::createWithQCKPerson(*person);
+        QVERIFY(copy->setValueForProperty(QStringLiteral("Cy"), kABFirstNameProperty));
+        QCOMPARE(copy->flatStringRepresentation(), QStringLiteral("Cy Roe"));
+        QCOMPARE(person->flatStringRepresentation(), QStringLiteral("Bob Roe"));
+        QString appended;
+        QCOMPARE(person->appendFlatStringRepresentation(&appended), person->changeStamp());
+        QCOMPARE(appended, QStringLiteral("Bob Roe"));
+    }
+
+    void propertyNamesOfEveryKindNameTheirValues()
+    {
+        // The program's names, names given once by a file (more than are kept for good) and names
+        // too long to keep: each reads back its own value, in name order, also from a copy that
+        // outlives the person it was copied from.
+        QStringList names{kABFirstNameProperty, kABNoteProperty, QString(80, u'x'), QString(80, u'x') + u'y'};
+        for (int i = 0; i < 4200; ++i)
+            names.append(QStringLiteral("X-Custom-%1").arg(i));
+        QCKPersonPtr person = QCKPerson::create();
+        for (const QString &name : std::as_const(names))
+            QVERIFY(person->setValueForProperty(QString(name + u'='), name));
+        const QCKPersonPtr copy = QCKPerson::createWithQCKPerson(*person);
+        person.reset();
+        for (qsizetype i = 0; i < names.size(); i += 2)
+            QVERIFY(copy->removeValueForProperty(names.at(i)));
+        QStringList left;
+        for (qsizetype i = 1; i < names.size(); i += 2) {
+            QCOMPARE(copy->valueForProperty(names.at(i)).toString(), names.at(i) + u'=');
+            left.append(names.at(i));
+        }
+        QVERIFY(!copy->valueForProperty(names.at(2)).isValid());
+        std::sort(left.begin(), left.end());
+        QCOMPARE(QCKRecordCodec::plainProperties(*copy).keys(), left);
+
+        // A name made twice is the same name, kept or not; order is the texts' order.
+        const QString longName(80, u'z');
+        QVERIFY(QCKPropertyName(longName) == QCKPropertyName(QString(80, u'z')));
+        QVERIFY(!(QCKPropertyName(longName) < QCKPropertyName(QString(80, u'z'))));
+        QVERIFY(QCKPropertyName(kABFirstNameProperty) == kABFirstNameProperty);
+        QVERIFY(QCKPropertyName(QStringLiteral("A")) < QCKPropertyName(longName));
+        QVERIFY(QCKPropertyName(QStringLiteral("A")) < longName && longName < QCKPropertyName(longName + u'z'));
+        QCOMPARE(QCKPropertyName().toString(), QString());
+    }
+
     void organizationGroupKeepsCardAndRoles()
     {
         const QCKPersonPtr ann = personNamed(QStringLiteral("Ann"), QString());
