@@ -1,19 +1,18 @@
 #include "Modules/Reminders/DesktopReminderOutputs.h"
 
 #include "Kits/QuillToolKit/QTKInfoWindow.h"
+#include "Platform/LibraryOnDemand.h"
 #include "Platform/Log.h"
 
 #include <QApplication>
-#include <QAudioDevice>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QFile>
-#include <QMediaDevices>
-#include <QSoundEffect>
-#include <QTextToSpeech>
-#include <QUrl>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -46,51 +45,64 @@ QString BundledSoundPlayer::resourcePath(const QString &name)
     return QStringLiteral(":/Reminders/sounds/%1.wav").arg(name);
 }
 
+namespace {
+
+LibraryOnDemand &mediaLibrary()
+{
+    static LibraryOnDemand library(QStringLiteral("libCardwellReminderMedia.so"));
+    return library;
+}
+
+// What the media library's entry point `symbol` makes, null (and said once) when it cannot load.
+template <typename Made>
+std::unique_ptr<Made> makeFromMediaLibrary(const char *symbol)
+{
+    const Expected<QFunctionPointer> entry = mediaLibrary().entry(symbol);
+    if (!entry) {
+        static bool told = false;
+        if (!std::exchange(told, true))
+            Log::line(QStringLiteral("QABReminderController: no sound or speech: %@"), entry.error());
+        return {};
+    }
+    return std::unique_ptr<Made>(reinterpret_cast<Made *(*)()>(entry.value())());
+}
+
+} // namespace
+
+BundledSoundPlayer::BundledSoundPlayer() = default;
+BundledSoundPlayer::~BundledSoundPlayer() = default;
+
 bool BundledSoundPlayer::canPlay(const QString &name)
 {
-    return soundNames().contains(name) && QFile::exists(resourcePath(name))
-           && !QMediaDevices::defaultAudioOutput().isNull();
+    if (!soundNames().contains(name) || !QFile::exists(resourcePath(name)))
+        return false;
+    if (!m_media && !m_failed) {
+        m_media = makeFromMediaLibrary<ReminderSoundPlayer>("cardwellReminderSoundPlayer");
+        m_failed = !m_media;
+    }
+    return m_media && m_media->canPlay(resourcePath(name));
 }
 
 bool BundledSoundPlayer::play(const QString &name)
 {
-    if (!canPlay(name))
-        return false;
-    QSoundEffect *&effect = m_effects[name];
-    if (!effect) {
-        effect = new QSoundEffect(this);
-        effect->setSource(QUrl(QStringLiteral("qrc") + resourcePath(name)));
-    }
-    effect->play();
-    return true;
+    return canPlay(name) && m_media->play(resourcePath(name));
 }
 
-QTextToSpeech *SystemSpeaker::speech()
-{
-    if (!m_speech && !m_failed) {
-        m_speech = new QTextToSpeech(this);
-        if (m_speech->state() == QTextToSpeech::Error) {
-            Log::line(QStringLiteral("QABReminderController: no speech engine: %@"), m_speech->errorString());
-            delete m_speech;
-            m_speech = nullptr;
-            m_failed = true;
-        }
-    }
-    return m_speech;
-}
+SystemSpeaker::SystemSpeaker() = default;
+SystemSpeaker::~SystemSpeaker() = default;
 
 bool SystemSpeaker::isSpeaking()
 {
-    return m_speech && m_speech->state() == QTextToSpeech::Speaking;
+    return m_media && m_media->isSpeaking(); // nothing said yet when never loaded
 }
 
 bool SystemSpeaker::say(const QString &text)
 {
-    QTextToSpeech *engine = speech();
-    if (!engine)
-        return false;
-    engine->say(text);
-    return true;
+    if (!m_media && !m_failed) {
+        m_media = makeFromMediaLibrary<ReminderSpeaker>("cardwellReminderSpeaker");
+        m_failed = !m_media;
+    }
+    return m_media && m_media->say(text);
 }
 
 int DesktopAttention::requestUserAttention(const Request &request)

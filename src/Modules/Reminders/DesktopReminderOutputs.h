@@ -6,15 +6,18 @@
 #include <QObject>
 #include <QPointer>
 
-class QSoundEffect;
-class QTextToSpeech;
+#include <memory>
 
-// The sounds shipped with the program (WAV files in the resources), played with Qt Multimedia.
+// The sounds shipped with the program (WAV files in the resources), played with Qt Multimedia
+// from the library "libCardwellReminderMedia.so", loaded when a known sound is first asked for.
 class BundledSoundPlayer : public QObject, public ReminderSoundPlayer
 {
     Q_OBJECT
 
 public:
+    BundledSoundPlayer();
+    ~BundledSoundPlayer() override;
+
     // The fourteen sound names, in menu order.
     static QStringList soundNames();
     static QString resourcePath(const QString &name);
@@ -23,22 +26,25 @@ public:
     bool play(const QString &name) override;
 
 private:
-    QHash<QString, QSoundEffect *> m_effects; // children
+    std::unique_ptr<ReminderSoundPlayer> m_media; // plays resource paths
+    bool m_failed = false;
 };
 
-// Qt TextToSpeech with its default engine and voice, made on first use.
+// Qt TextToSpeech with its default engine and voice, from the same library, loaded when a text is
+// first said.
 class SystemSpeaker : public QObject, public ReminderSpeaker
 {
     Q_OBJECT
 
 public:
+    SystemSpeaker();
+    ~SystemSpeaker() override;
+
     bool isSpeaking() override;
     bool say(const QString &text) override;
 
 private:
-    QTextToSpeech *speech();
-
-    QTextToSpeech *m_speech = nullptr; // child
+    std::unique_ptr<ReminderSpeaker> m_media;
     bool m_failed = false;
 };
 

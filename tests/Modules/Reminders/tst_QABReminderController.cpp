@@ -13,6 +13,7 @@
 #include "Modules/Reminders/QABReminderController.h"
 #include "Modules/Reminders/ReminderOutputs.h"
 #include "Platform/ClassRegistry.h"
+#include "Platform/LibraryOnDemand.h"
 #include "Platform/UserDefaults.h"
 #include "QuillComKit/Classes/QCMKEmail.h"
 #include "QuillComKit/Classes/QCMKRecordKeys.h"
@@ -29,7 +30,28 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <link.h>
+
 namespace {
+
+// Whether a library whose file name starts with `prefix` is loaded in this process.
+bool isLoaded(const char *prefix)
+{
+    struct Search
+    {
+        QLatin1String prefix;
+        bool found = false;
+    } search{QLatin1String(prefix)};
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            auto *search = static_cast<Search *>(data);
+            if (QString::fromLocal8Bit(info->dlpi_name).section(u'/', -1).startsWith(search->prefix))
+                search->found = true;
+            return 0;
+        },
+        &search);
+    return search.found;
+}
 
 class FakeTaskModel : public QObject, public TaskModel
 {
@@ -198,6 +220,10 @@ private slots:
 
     void desktopOutputsWithoutServices()
     {
+        // Sound and speech libraries load with the first sound asked for, not at start.
+        QVERIFY(!isLoaded("libQt6Multimedia.so") && !isLoaded("libCardwellReminderMedia.so"));
+        SystemSpeaker speaker;
+        QVERIFY(!speaker.isSpeaking());
         // Every sound name is shipped; an unknown one cannot be played.
         QCOMPARE(BundledSoundPlayer::soundNames().size(), 14);
         for (const QString &name : BundledSoundPlayer::soundNames())
@@ -205,6 +231,19 @@ private slots:
         BundledSoundPlayer sounds;
         QVERIFY(!sounds.canPlay(QStringLiteral("Trumpet")));
         QVERIFY(!sounds.play(QStringLiteral("Trumpet")));
+        QVERIFY(!isLoaded("libQt6Multimedia.so"));
+        sounds.canPlay(QStringLiteral("Glass")); // whether the test machine has an audio output
+        QVERIFY(isLoaded("libCardwellReminderMedia.so") && isLoaded("libQt6Multimedia.so"));
+
+        // A library that cannot be loaded, or lacks the entry point, says which and why.
+        LibraryOnDemand missing(QStringLiteral("libCardwellNoSuchLibrary.so"));
+        const Expected<QFunctionPointer> absent = missing.entry("anything");
+        QVERIFY(!absent && absent.error().contains(QLatin1String("libCardwellNoSuchLibrary.so")));
+        QCOMPARE(missing.entry("anything").error(), absent.error());
+        LibraryOnDemand media(QStringLiteral("libCardwellReminderMedia.so"));
+        QVERIFY(media.entry("cardwellReminderSpeaker"));
+        const Expected<QFunctionPointer> lacking = media.entry("cardwellNoSuchEntry");
+        QVERIFY(!lacking && lacking.error().contains(QLatin1String("cardwellNoSuchEntry")));
         // The test bus has no notification service: the request is still numbered, and
         // cancelling it does nothing.
         DesktopAttention attention;

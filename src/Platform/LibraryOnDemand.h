@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Platform/Expected.h"
+
+#include <QLibrary>
+#include <QString>
+
+// One of the program's own libraries, loaded from the folder of its libraries the first time one
+// of its entry points is asked for: what only it links (sound, speech, their codecs) then costs
+// nothing at start. Once loaded it stays loaded; objects it made may outlive their maker.
+class LibraryOnDemand
+{
+public:
+    // `fileName` without a folder, e.g. "libCardwellReminderMedia.so".
+    explicit LibraryOnDemand(QString fileName);
+
+    // The folder the program's libraries were loaded from.
+    static QString librariesFolder();
+
+    bool isLoaded() const { return m_library.isLoaded(); }
+    // The function `symbol` of the library, loading it first; the error says which library or
+    // entry point failed and why. A failed load is not tried again.
+    Expected<QFunctionPointer> entry(const char *symbol);
+
+private:
+    QString m_fileName;
+    QLibrary m_library;
+    QString m_loadError;
+};
