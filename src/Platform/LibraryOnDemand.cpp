@@ -19,6 +19,7 @@ QString LibraryOnDemand::librariesFolder()
 
 Expected<QFunctionPointer> LibraryOnDemand::entry(const char *symbol)
 {
+    QMutexLocker lock(&m_mutex);
     if (!m_library.isLoaded()) {
         if (!m_loadError.isEmpty())
             return Expected<QFunctionPointer>::failure(m_loadError);

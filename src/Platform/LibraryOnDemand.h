@@ -3,6 +3,7 @@
 #include "Platform/Expected.h"
 
 #include <QLibrary>
+#include <QMutex>
 #include <QString>
 
 // One of the program's own libraries, loaded from the folder of its libraries the first time one
@@ -17,12 +18,12 @@ public:
     // The folder the program's libraries were loaded from.
     static QString librariesFolder();
 
-    bool isLoaded() const { return m_library.isLoaded(); }
     // The function `symbol` of the library, loading it first; the error says which library or
-    // entry point failed and why. A failed load is not tried again.
+    // entry point failed and why. A failed load is not tried again. Safe from any thread.
     Expected<QFunctionPointer> entry(const char *symbol);
 
 private:
+    QMutex m_mutex; // what follows
     QString m_fileName;
     QLibrary m_library;
     QString m_loadError;

@@ -8,6 +8,7 @@
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillToolKit/QTKInfoWindow.h"
+#include "LoadedLibraries.h"
 #include "LogCapture.h"
 #include "Modules/Reminders/DesktopReminderOutputs.h"
 #include "Modules/Reminders/QABReminderController.h"
@@ -30,28 +31,7 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include <link.h>
-
 namespace {
-
-// Whether a library whose file name starts with `prefix` is loaded in this process.
-bool isLoaded(const char *prefix)
-{
-    struct Search
-    {
-        QLatin1String prefix;
-        bool found = false;
-    } search{QLatin1String(prefix)};
-    dl_iterate_phdr(
-        [](dl_phdr_info *info, size_t, void *data) {
-            auto *search = static_cast<Search *>(data);
-            if (QString::fromLocal8Bit(info->dlpi_name).section(u'/', -1).startsWith(search->prefix))
-                search->found = true;
-            return 0;
-        },
-        &search);
-    return search.found;
-}
 
 class FakeTaskModel : public QObject, public TaskModel
 {
@@ -221,7 +201,7 @@ private slots:
     void desktopOutputsWithoutServices()
     {
         // Sound and speech libraries load with the first sound asked for, not at start.
-        QVERIFY(!isLoaded("libQt6Multimedia.so") && !isLoaded("libCardwellReminderMedia.so"));
+        QVERIFY(!isLibraryLoaded("libQt6Multimedia.so") && !isLibraryLoaded("libCardwellReminderMedia.so"));
         SystemSpeaker speaker;
         QVERIFY(!speaker.isSpeaking());
         // Every sound name is shipped; an unknown one cannot be played.
@@ -231,9 +211,9 @@ private slots:
         BundledSoundPlayer sounds;
         QVERIFY(!sounds.canPlay(QStringLiteral("Trumpet")));
         QVERIFY(!sounds.play(QStringLiteral("Trumpet")));
-        QVERIFY(!isLoaded("libQt6Multimedia.so"));
+        QVERIFY(!isLibraryLoaded("libQt6Multimedia.so"));
         sounds.canPlay(QStringLiteral("Glass")); // whether the test machine has an audio output
-        QVERIFY(isLoaded("libCardwellReminderMedia.so") && isLoaded("libQt6Multimedia.so"));
+        QVERIFY(isLibraryLoaded("libCardwellReminderMedia.so") && isLibraryLoaded("libQt6Multimedia.so"));
 
         // A library that cannot be loaded, or lacks the entry point, says which and why.
         LibraryOnDemand missing(QStringLiteral("libCardwellNoSuchLibrary.so"));

@@ -1,5 +1,6 @@
 #include "Platform/Network/HttpClient.h"
 
+#include "LoadedLibraries.h"
 #include "LogCapture.h"
 #include "LoopbackServer.h"
 #include "TestMain.h"
@@ -34,6 +35,8 @@ private:
 private slots:
     void initTestCase()
     {
+        // libcurl and its TLS libraries load with the first transfer, not with the program.
+        QVERIFY(!isLibraryLoaded("libcurl") && !isLibraryLoaded("libCardwellCurl"));
         // Loopback only: a proxy from the environment must not see these requests.
         qputenv("no_proxy", "*");
         QString error;
@@ -78,6 +81,7 @@ private slots:
         HttpOptions options;
         options.maxBytes = maxBytes;
         const Expected<HttpResponse> response = HttpClient::get(httpUrl(path), options);
+        QVERIFY(isLibraryLoaded("libCardwellCurl.so") && isLibraryLoaded("libcurl"));
         if (error.isEmpty()) {
             QVERIFY2(response.ok(), qPrintable(response.error()));
             QCOMPARE(response.value().status, 200);
