@@ -1,153 +1,39 @@
 #include "Modules/DocumentMerge/QABMergeZipFormat.h"
 
-#include "Modules/DocumentMerge/QABMergeXmlFormat.h"
-
-#include <QFile>
-#include <QRegularExpression>
-
-#include <zip.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <memory>
+#include "Platform/LibraryOnDemand.h"
+#include "Platform/Log.h"
 
 namespace {
 
-// What a letter may ask to be filled: far above any real letter, and small enough that a
-// crafted one costs seconds, not minutes and gigabytes. Checked on the sizes the archive
-// declares before anything is read; a part that holds more than it declares cannot be read.
-constexpr zip_uint64_t MaxMergedBytes = 64 * 1024 * 1024;
-constexpr int MaxMergedParts = 256;
-
-struct ArchiveCloser
+// libzip's side, loaded for the first container.
+Expected<QFunctionPointer> zipEntry(const char *symbol)
 {
-    void operator()(zip_t *archive) const { zip_discard(archive); }
-};
-using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
-
-QString zipError(zip_t *archive)
-{
-    return QString::fromUtf8(zip_strerror(archive));
-}
-
-bool isMergedPart(const QString &name, QABMergeXmlFormat::Dialect dialect)
-{
-    if (dialect == QABMergeXmlFormat::Dialect::OpenDocument)
-        return name == QStringLiteral("content.xml") || name == QStringLiteral("styles.xml");
-    static const QRegularExpression parts(
-        QStringLiteral("^word/(document|header[0-9]*|footer[0-9]*|footnotes|endnotes)\\.xml$"));
-    return parts.match(name).hasMatch();
-}
-
-Expected<QByteArray> readEntry(zip_t *archive, zip_uint64_t index)
-{
-    using Result = Expected<QByteArray>;
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
-        return Result::failure(zipError(archive));
-    zip_file_t *file = zip_fopen_index(archive, index, 0);
-    if (!file)
-        return Result::failure(zipError(archive));
-    QByteArray bytes(qsizetype(stat.size), Qt::Uninitialized);
-    const zip_int64_t read = zip_fread(file, bytes.data(), stat.size);
-    zip_fclose(file);
-    if (read < 0 || zip_uint64_t(read) != stat.size)
-        return Result::failure(QStringLiteral("a part of the document cannot be read"));
-    return bytes;
-}
-
-std::optional<QABMergeXmlFormat::Dialect> dialectOfArchive(zip_t *archive)
-{
-    if (zip_name_locate(archive, "word/document.xml", 0) >= 0)
-        return QABMergeXmlFormat::Dialect::WordprocessingML;
-    if (zip_name_locate(archive, "content.xml", 0) >= 0)
-        return QABMergeXmlFormat::Dialect::OpenDocument;
-    return std::nullopt;
+    static LibraryOnDemand library(QStringLiteral("libCardwellMergeZip.so"));
+    return library.entry(symbol);
 }
 
 } // namespace
 
 std::optional<QABMergeXmlFormat::Dialect> QABMergeZipFormat::dialectOf(const QByteArray &document)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(document.constData(), zip_uint64_t(document.size()), 0, &error);
-    zip_error_fini(&error);
-    if (!source)
-        return std::nullopt;
-    zip_error_init(&error);
-    Archive archive(zip_open_from_source(source, ZIP_RDONLY, &error));
-    zip_error_fini(&error);
-    if (!archive) {
-        zip_source_free(source);
+    using Dialect = void (*)(const QByteArray &, std::optional<QABMergeXmlFormat::Dialect> *);
+    const Expected<QFunctionPointer> entry = zipEntry("cardwellMergeZipDialect");
+    if (!entry) {
+        Log::line(QStringLiteral("QABMergeZipFormat: DOCX and ODT letters cannot be filled: %@"), entry.error());
         return std::nullopt;
     }
-    return dialectOfArchive(archive.get());
+    std::optional<QABMergeXmlFormat::Dialect> dialect;
+    reinterpret_cast<Dialect>(entry.value())(document, &dialect);
+    return dialect;
 }
 
 Status QABMergeZipFormat::merge(const QString &path, const QList<QABMergeField> &replacements)
 {
-    int error = 0;
-    Archive archive(zip_open(QFile::encodeName(path).constData(), 0, &error));
-    if (!archive) {
-        zip_error_t reason;
-        zip_error_init_with_code(&reason, error);
-        const QString text = QString::fromUtf8(zip_error_strerror(&reason));
-        zip_error_fini(&reason);
-        return Status::failure(QStringLiteral("cannot open %1: %2").arg(path, text));
-    }
-    const std::optional<QABMergeXmlFormat::Dialect> found = dialectOfArchive(archive.get());
-    if (!found)
-        return Status::failure(QStringLiteral("%1 is neither a DOCX nor an ODT document").arg(path));
-    const QABMergeXmlFormat::Dialect dialect = *found;
-
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    QList<zip_uint64_t> parts;
-    zip_uint64_t total = 0;
-    for (zip_int64_t index = 0; index < count; ++index) {
-        const char *name = zip_get_name(archive.get(), zip_uint64_t(index), 0);
-        if (!name || !isMergedPart(QString::fromUtf8(name), dialect))
-            continue;
-        if (parts.size() == MaxMergedParts)
-            return Status::failure(QStringLiteral("%1: the document has more than %2 parts to fill")
-                                       .arg(path).arg(MaxMergedParts));
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive.get(), zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
-            return Status::failure(QStringLiteral("%1: %2").arg(path, zipError(archive.get())));
-        if (stat.size > MaxMergedBytes - total)
-            return Status::failure(QStringLiteral("%1: the document's parts to fill hold more than %2 MiB")
-                                       .arg(path).arg(MaxMergedBytes / (1024 * 1024)));
-        total += stat.size;
-        parts.append(zip_uint64_t(index));
-    }
-    for (const zip_uint64_t index : std::as_const(parts)) {
-        Expected<QByteArray> part = readEntry(archive.get(), index);
-        if (!part)
-            return Status::failure(QStringLiteral("%1: %2").arg(path, part.error()));
-        Expected<QByteArray> merged = QABMergeXmlFormat::merge(part.value(), dialect, replacements);
-        if (!merged)
-            return Status::failure(QStringLiteral("%1: %2").arg(path, merged.error()));
-        if (merged.value() == part.value())
-            continue;
-        // libzip frees the copy once the archive is written.
-        void *copy = std::malloc(size_t(merged.value().size()));
-        if (!copy)
-            return Status::failure(QStringLiteral("%1: out of memory").arg(path));
-        std::memcpy(copy, merged.value().constData(), size_t(merged.value().size()));
-        zip_source_t *source = zip_source_buffer(archive.get(), copy, zip_uint64_t(merged.value().size()), 1);
-        if (!source) {
-            std::free(copy);
-            return Status::failure(QStringLiteral("%1: %2").arg(path, zipError(archive.get())));
-        }
-        if (zip_file_replace(archive.get(), index, source, ZIP_FL_ENC_UTF_8) != 0) {
-            zip_source_free(source);
-            return Status::failure(QStringLiteral("%1: %2").arg(path, zipError(archive.get())));
-        }
-    }
-    if (zip_close(archive.get()) != 0)
-        return Status::failure(QStringLiteral("cannot write %1: %2").arg(path, zipError(archive.get())));
-    (void)archive.release();
-    return Status::success();
+    using Merge = void (*)(const QString &, const QList<QABMergeField> &, PartMerge, Status *);
+    const Expected<QFunctionPointer> entry = zipEntry("cardwellMergeZip");
+    if (!entry)
+        return Status::failure(QStringLiteral("cannot fill %1: %2").arg(path, entry.error()));
+    Status merged = Status::success();
+    reinterpret_cast<Merge>(entry.value())(path, replacements, &QABMergeXmlFormat::merge, &merged);
+    return merged;
 }

@@ -16,6 +16,10 @@
 class QABMergeZipFormat
 {
 public:
+    // How a part of the container is filled (QABMergeXmlFormat::merge).
+    using PartMerge = Expected<QByteArray> (*)(const QByteArray &part, QABMergeXmlFormat::Dialect dialect,
+                                               const QList<QABMergeField> &replacements);
+
     // Fills the container at `path` in place.
     static Status merge(const QString &path, const QList<QABMergeField> &replacements);
     // Whether the bytes are a DOCX or an ODT container, and which; none for anything else.

@@ -1,6 +1,7 @@
 #include "Modules/DocumentMerge/QABInProcessScriptHost.h"
 #include "Modules/DocumentMerge/QABMergeCopy.h"
 #include "Modules/DocumentMerge/QABMergeScript.h"
+#include "LoadedLibraries.h"
 #include "TestMain.h"
 
 #include <QFileInfo>
@@ -93,6 +94,12 @@ class tst_QABMergeContainers : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // libzip's side of the letters loads with the first container filled, not with the program.
+        QVERIFY(!isLibraryLoaded("libCardwellMergeZip"));
+    }
+
     void docx_data()
     {
         QTest::addColumn<QByteArray>("prefix");
@@ -121,6 +128,7 @@ private slots:
         QVERIFY(merge(copy, {{QStringLiteral("${contact.name}"), QStringLiteral("<&>")},
                              {QStringLiteral("${contact.city}"), QStringLiteral("1 Quay\nLyon")},
                              {QStringLiteral("${me.name}"), QStringLiteral("Zoë")}}));
+        QVERIFY(isLibraryLoaded("libCardwellMergeZip"));
 
         const QList<Entry> entries = readZip(copy);
         QCOMPARE(entries.size(), 4);
