@@ -96,8 +96,14 @@ private slots:
                                  "CategorieFill.png", "CategorieRound.png", "thirdcorner.png", "trash64.png",
                                  "task64.png", "Alarm.png", "Alert.png", "priorityc0.png", "priorityc1.png",
                                  "priorityc2.png", "priorityc3.png", "priorityc4.png", "priorityc5.png",
-                                 "titleroundcorner.png"})
-            QVERIFY2(QFileInfo(m_cache + u'/' + QLatin1String(name)).size() > 0, name);
+                                 "titleroundcorner.png"}) {
+            QFile copy(m_cache + u'/' + QLatin1String(name));
+            QFile resource(QStringLiteral(":/QuillVCalKit/") + QLatin1String(name));
+            QVERIFY2(copy.open(QIODevice::ReadOnly) && resource.open(QIODevice::ReadOnly), name);
+            QVERIFY2(copy.size() > 0 && copy.readAll() == resource.readAll(), name);
+            QCOMPARE(copy.permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
+                     QFileDevice::Permissions());
+        }
 
         QCOMPARE(QVKTodoPageCache::emptyTodoURL(), QUrl::fromLocalFile(m_cache + QStringLiteral("/empty.html")));
         QCOMPARE(QVKTodoPageCache::manyTodoURL(), QUrl::fromLocalFile(m_cache + QStringLiteral("/many.html")));

@@ -94,12 +94,16 @@ bool isOverdue(const QVKCalendarTodo &task)
 
 bool writeTextFile(const QString &path, const QString &text)
 {
+    return writeFileBytes(path, text.toUtf8());
+}
+
+bool writeFileBytes(const QString &path, const QByteArray &bytes)
+{
     if (path.isEmpty())
         return false;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const QByteArray bytes = text.toUtf8();
     const bool written = file.write(bytes) == bytes.size();
     file.close();
     return written && file.error() == QFileDevice::NoError;

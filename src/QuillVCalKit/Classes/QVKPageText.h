@@ -47,5 +47,7 @@ bool isOverdue(const QVKCalendarTodo &task);
 
 // Writes `text` whole as UTF-8, plainly (not atomically); false when it could not be written.
 bool writeTextFile(const QString &path, const QString &text);
+// The same for bytes as they are.
+bool writeFileBytes(const QString &path, const QByteArray &bytes);
 
 } // namespace QVK

@@ -177,7 +177,15 @@ QString QVKTodoPageCache::resourcePath(const QString &name)
     if (target.isEmpty() || name.contains(u'/') || !QFileInfo::exists(source) || !QFileInfo(cacheFolder()).isDir())
         return {};
     // A copy already there is kept: pages written earlier this run name it.
-    if (!QFileInfo(target).exists() && QFile::copy(source, target))
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return QFileInfo(target).exists() ? target : QString();
+    if (QFileInfo(target).exists())
+        return target;
+    // Written plainly, not with QFile::copy, which flushes every copy to disk: the cache is a
+    // temporary folder made again at each start, and ~20 flushes there slowed every start.
+    QFile resource(source);
+    if (!resource.open(QIODevice::ReadOnly) || !QVK::writeFileBytes(target, resource.readAll())) {
+        QFile::remove(target);
+        return {};
+    }
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return target;
 }
