@@ -9,6 +9,7 @@
 #include "Kits/QuillContactKit/QCKContactRatings.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Desktop/SingleInstance.h"
+#include "Platform/EmptyStores.h"
 #include "Platform/Gui/Alert.h"
 #include "Platform/Log.h"
 #include "Platform/ProfileMove.h"
@@ -26,6 +27,17 @@ int tellUserAndExit(QABApplication &application, const QString &title, const QSt
     alert.message = message;
     alert.begin(nullptr, [&application](int) { application.exit(1); });
     return application.exec();
+}
+
+QString unmovedMessage(const QList<ProfileMove::Failure> &unmoved)
+{
+    QStringList lines;
+    for (const ProfileMove::Failure &failure : unmoved)
+        lines.append(Strings::format(Strings::localized("CW7Strings", QStringLiteral("\"%@\" could not be moved to \"%@\": %@.")),
+                                     failure.from, failure.to, failure.reason));
+    lines.append(Strings::localized("CW7Strings", QStringLiteral("Nothing was lost: your data stays where it was, and Cardwell "
+                                                                 "tries again when it next starts.")));
+    return lines.join(QStringLiteral("\n\n"));
 }
 
 } // namespace
@@ -48,8 +60,14 @@ int QABApplicationMain(QABApplication &application)
         return tellUserAndExit(application, Strings::localized("CW7Strings", QStringLiteral("Cardwell cannot start.")), role.error());
     if (!role)
         Log::line(QStringLiteral("QABApplication: running without the single-instance hand-over: %@"), role.error());
-    // An earlier version's profile moves to its new folders before anything opens it.
-    ProfileMove::run();
+    // An earlier version's profile moves to its new folders before anything opens it. When a
+    // data folder cannot move, nothing opens: a store opened in the new place would show the
+    // user an empty book while the old place keeps everything. The next start tries again.
+    ProfileMove::Options move;
+    move.placeholder = &EmptyStores::filesOf;
+    if (const QList<ProfileMove::Failure> unmoved = ProfileMove::run(move); !unmoved.isEmpty())
+        return tellUserAndExit(application, Strings::localized("CW7Strings", QStringLiteral("Cardwell cannot move your data to its new folders.")),
+                               unmovedMessage(unmoved));
     StartCleanup::run();
 
     QABMenuController::initializeClass();

@@ -1,11 +1,14 @@
 #include "Platform/ProfileMove.h"
 
+#include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QSet>
 
 #include <cerrno>
 #include <climits>
@@ -14,12 +17,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int MaxMoveDepth = 256;
 constexpr qsizetype ChunkSize = 64 * 1024;
+constexpr qint64 RoomUnit = 4096;
+const QByteArray StagingPrefix = QByteArrayLiteral(".cardwell-move-");
 
 QString systemReason(int error)
 {
@@ -42,6 +48,11 @@ QByteArray child(const QByteArray &folder, const QByteArray &name)
     return folder + '/' + name;
 }
 
+QByteArray parentOf(const QByteArray &path)
+{
+    return QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
+}
+
 // The names in a folder, without "." and "..".
 Expected<QList<QByteArray>> namesIn(const QByteArray &folder)
 {
@@ -56,6 +67,16 @@ Expected<QList<QByteArray>> namesIn(const QByteArray &folder)
     }
     ::closedir(dir);
     return names;
+}
+
+Expected<QByteArray> linkTarget(const QByteArray &path)
+{
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.constData(), target.data(), size_t(target.size()));
+    if (n < 0)
+        return Expected<QByteArray>::failure(QStringLiteral("cannot read the link %1: %2").arg(QFile::decodeName(path), systemReason(errno)));
+    target.truncate(n);
+    return target;
 }
 
 bool readAll(int fd, char *buffer, qsizetype size, qsizetype &got)
@@ -88,8 +109,484 @@ bool writeAll(int fd, const char *data, qsizetype size)
     return true;
 }
 
-Status copyFile(const QByteArray &from, const QByteArray &to, const struct stat &st)
+// Whether two files hold the same bytes.
+Expected<bool> sameContent(const QByteArray &source, const QByteArray &target)
 {
+    const int left = ::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (left < 0)
+        return Expected<bool>::failure(failure(QStringLiteral("cannot read"), source, errno).error());
+    const int right = ::open(target.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (right < 0) {
+        const int error = errno;
+        ::close(left);
+        return Expected<bool>::failure(failure(QStringLiteral("cannot read"), target, error).error());
+    }
+    QByteArray x(ChunkSize, Qt::Uninitialized);
+    QByteArray y(ChunkSize, Qt::Uninitialized);
+    bool same = true;
+    bool readable = true;
+    for (qsizetype gotX = 0, gotY = 0; same;) {
+        readable = readAll(left, x.data(), x.size(), gotX) && readAll(right, y.data(), y.size(), gotY);
+        same = readable && gotX == gotY && std::memcmp(x.constData(), y.constData(), size_t(gotX)) == 0;
+        if (same && gotX == 0)
+            break;
+    }
+    const int error = errno;
+    ::close(left);
+    ::close(right);
+    if (!readable)
+        return Expected<bool>::failure(failure(QStringLiteral("cannot compare"), source, error).error());
+    return same;
+}
+
+// Whether the copy holds everything the original holds: every folder, file content and link.
+Status compareTree(const QByteArray &from, const QByteArray &to, int depth)
+{
+    if (depth > MaxMoveDepth)
+        return Status::failure(QStringLiteral("%1: folders nested too deeply").arg(QFile::decodeName(from)));
+    struct stat original;
+    struct stat copy;
+    if (::lstat(from.constData(), &original) != 0)
+        return failure(QStringLiteral("cannot examine"), from, errno);
+    if (!S_ISREG(original.st_mode) && !S_ISDIR(original.st_mode) && !S_ISLNK(original.st_mode))
+        return Status::success();
+    if (::lstat(to.constData(), &copy) != 0)
+        return failure(QStringLiteral("the copy is missing"), to, errno);
+    if ((original.st_mode & S_IFMT) != (copy.st_mode & S_IFMT))
+        return Status::failure(QStringLiteral("the copy %1 is not of the original's kind").arg(QFile::decodeName(to)));
+    if (S_ISREG(original.st_mode)) {
+        const Expected<bool> same = original.st_size == copy.st_size ? sameContent(from, to) : Expected<bool>(false);
+        if (!same)
+            return Status::failure(same.error());
+        return same.value() ? Status::success()
+                            : Status::failure(QStringLiteral("the copy %1 differs from the original").arg(QFile::decodeName(to)));
+    }
+    if (S_ISLNK(original.st_mode)) {
+        const Expected<QByteArray> a = linkTarget(from);
+        const Expected<QByteArray> b = linkTarget(to);
+        if (!a || !b || a.value() != b.value())
+            return Status::failure(QStringLiteral("the link %1 differs from the original").arg(QFile::decodeName(to)));
+        return Status::success();
+    }
+    const Expected<QList<QByteArray>> names = namesIn(from);
+    if (!names)
+        return Status::failure(names.error());
+    for (const QByteArray &name : names.value()) {
+        if (const Status same = compareTree(child(from, name), child(to, name), depth + 1); !same)
+            return same;
+    }
+    return Status::success();
+}
+
+// A rename that never replaces what stands at `to`; false with errno set when it cannot.
+bool renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL)
+        return false;
+    // A file system without the flag: look first, then rename.
+    if (pathExists(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+bool matchesEntry(const QStringList &entries, const QString &name)
+{
+    for (const QString &entry : entries) {
+        if (entry.endsWith(u'*') ? name.startsWith(QStringView(entry).chopped(1)) : name == entry)
+            return true;
+    }
+    return false;
+}
+
+// One folder's move: where copies are made, and the caller's seams.
+class FolderMove
+{
+public:
+    FolderMove(const ProfileMove::Folder &folder, const ProfileMove::Options &options)
+        : m_from(QFile::encodeName(QDir::cleanPath(folder.from)))
+        , m_to(QFile::encodeName(QDir::cleanPath(folder.to)))
+        , m_entries(folder.entries)
+        , m_options(options)
+    {
+    }
+
+    // Plans the whole move, checks the room it needs, then carries it out. Answers whether
+    // anything was moved.
+    Expected<bool> run();
+
+private:
+    struct Unit
+    {
+        enum class Action { Move, Drop, Replace, Prune };
+        Action action;
+        QByteArray source;
+        QByteArray target;
+        QStringList placeholder; // Replace: the files of the empty store standing at the target
+        bool copies = false;     // Move and Replace: across file systems
+    };
+
+    void beforeChange() const
+    {
+        if (m_options.beforeChange)
+            m_options.beforeChange();
+    }
+
+    QByteArray stagingFolder() const { return isFolder(m_to) ? m_to : parentOf(m_to); }
+    static bool isFolder(const QByteArray &path)
+    {
+        struct stat st;
+        return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+
+    void removeLeftovers() const;
+    Status plan(const QByteArray &source, const QByteArray &target, int depth, bool followTarget);
+    Expected<bool> sameEntry(const QByteArray &source, const QByteArray &target) const;
+    Status checkRoom();
+    Expected<qint64> sizeOf(const QByteArray &path, int depth) const;
+    qint64 freeBytes(const QByteArray &folder) const;
+    Status execute(const Unit &unit);
+    void makePrivate(const QByteArray &path, int depth) const;
+    Status moveEntry(const Unit &unit) const;
+    Status copyThenRemove(const QByteArray &source, const QByteArray &target) const;
+    Status copyTree(const QByteArray &from, const QByteArray &to, int depth) const;
+    Status copyFile(const QByteArray &from, const QByteArray &to, const struct stat &st) const;
+    Status removeTree(const QByteArray &path, int depth) const;
+
+    QByteArray m_from;
+    QByteArray m_to;
+    QStringList m_entries;
+    const ProfileMove::Options &m_options;
+    QList<Unit> m_units;
+    QSet<QString> m_cleared; // the empty stores' files removed so far
+};
+
+Expected<bool> FolderMove::run()
+{
+    removeLeftovers();
+    if (m_entries.isEmpty()) {
+        if (const Status planned = plan(m_from, m_to, 0, true); !planned)
+            return Expected<bool>::failure(planned.error());
+    } else {
+        // Only the program's entries leave a folder it shares; a killed write's temporary is ours.
+        AtomicFile::removeStaleTemporaries(QFile::decodeName(m_from));
+        const Expected<QList<QByteArray>> names = namesIn(m_from);
+        if (!names)
+            return Expected<bool>::failure(names.error());
+        for (const QByteArray &name : names.value()) {
+            if (!matchesEntry(m_entries, QFile::decodeName(name)))
+                continue;
+            if (const Status planned = plan(child(m_from, name), child(m_to, name), 1, false); !planned)
+                return Expected<bool>::failure(planned.error());
+        }
+    }
+    if (m_units.isEmpty())
+        return false;
+    const QString folder = QFile::decodeName(m_entries.isEmpty() ? parentOf(m_to) : m_to);
+    if (const Status made = AtomicFile::makeFolder(folder); !made)
+        return Expected<bool>::failure(made.error());
+    if (const Status room = checkRoom(); !room)
+        return Expected<bool>::failure(room.error());
+    for (const Unit &unit : std::as_const(m_units)) {
+        if (const Status done = execute(unit); !done)
+            return Expected<bool>::failure(done.error());
+    }
+    return true;
+}
+
+// A killed copy leaves its staging folder; the original it was copied from is still whole.
+void FolderMove::removeLeftovers() const
+{
+    for (const QByteArray &folder : {parentOf(m_to), m_to}) {
+        if (!isFolder(folder))
+            continue;
+        const Expected<QList<QByteArray>> names = namesIn(folder);
+        for (const QByteArray &name : names.valueOr({})) {
+            const QByteArray path = child(folder, name);
+            struct stat st;
+            if (!name.startsWith(StagingPrefix) || ::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)
+                || st.st_uid != ::geteuid())
+                continue;
+            if (const Status removed = removeTree(path, 0); !removed)
+                Log::line(QStringLiteral("ProfileMove: cannot remove the partial copy %@: %@"), QFile::decodeName(path), removed.error());
+            else
+                Log::line(QStringLiteral("ProfileMove: removed the partial copy %@"), QFile::decodeName(path));
+        }
+    }
+}
+
+Status FolderMove::plan(const QByteArray &source, const QByteArray &target, int depth, bool followTarget)
+{
+    if (depth > MaxMoveDepth)
+        return Status::failure(QStringLiteral("%1: folders nested too deeply").arg(QFile::decodeName(source)));
+    struct stat from;
+    if (::lstat(source.constData(), &from) != 0)
+        return failure(QStringLiteral("cannot examine"), source, errno);
+    struct stat to;
+    // The new folder itself may be a link to a folder elsewhere: what goes into it goes there.
+    if ((followTarget ? ::stat(target.constData(), &to) : ::lstat(target.constData(), &to)) != 0) {
+        const int error = errno;
+        if (error != ENOENT)
+            return failure(QStringLiteral("cannot examine"), target, error);
+        if (pathExists(target))
+            return Status::failure(QStringLiteral("%1 is a link to nothing").arg(QFile::decodeName(target)));
+        m_units.append({Unit::Action::Move, source, target, {}, false});
+        return Status::success();
+    }
+    if (S_ISDIR(from.st_mode) && S_ISDIR(to.st_mode)) {
+        const Expected<QList<QByteArray>> names = namesIn(source);
+        if (!names)
+            return Status::failure(names.error());
+        for (const QByteArray &name : names.value()) {
+            if (name.startsWith(StagingPrefix)) {
+                m_units.append({Unit::Action::Drop, child(source, name), {}, {}, false});
+                continue;
+            }
+            if (const Status planned = plan(child(source, name), child(target, name), depth + 1, false); !planned)
+                return planned;
+        }
+        m_units.append({Unit::Action::Prune, source, target, {}, false});
+        return Status::success();
+    }
+    // An empty store first: a database's file may be byte for byte the empty one's while its
+    // journal holds the records, so its files are judged together, never one by one.
+    if (m_options.placeholder) {
+        if (const QStringList files = m_options.placeholder(QFile::decodeName(target)); !files.isEmpty()) {
+            m_units.append({Unit::Action::Replace, source, target, files, false});
+            return Status::success();
+        }
+    }
+    const Expected<bool> same = sameEntry(source, target);
+    if (!same)
+        return Status::failure(same.error());
+    if (same.value()) {
+        m_units.append({Unit::Action::Drop, source, target, {}, false});
+        return Status::success();
+    }
+    return Status::failure(QStringLiteral("both hold \"%1\", with different contents; remove or rename the one that is not needed")
+                               .arg(QFile::decodeName(source.mid(m_from.size() + 1))));
+}
+
+// Whether the new place already holds what the old one holds: a file of the same content, or a
+// link to the same place (once moved).
+Expected<bool> FolderMove::sameEntry(const QByteArray &source, const QByteArray &target) const
+{
+    struct stat a;
+    struct stat b;
+    if (::lstat(source.constData(), &a) != 0 || ::lstat(target.constData(), &b) != 0)
+        return false;
+    if ((a.st_mode & S_IFMT) != (b.st_mode & S_IFMT))
+        return false;
+    if (S_ISLNK(a.st_mode)) {
+        const Expected<QByteArray> left = linkTarget(source);
+        const Expected<QByteArray> right = linkTarget(target);
+        if (!left || !right)
+            return Expected<bool>::failure(!left ? left.error() : right.error());
+        return left.value() == right.value()
+            || QFile::encodeName(ProfileMove::newPlace(QFile::decodeName(left.value()))) == right.value();
+    }
+    if (!S_ISREG(a.st_mode) || a.st_size != b.st_size)
+        return false;
+    return sameContent(source, target);
+}
+
+qint64 FolderMove::freeBytes(const QByteArray &folder) const
+{
+    if (m_options.freeBytes)
+        return m_options.freeBytes(QFile::decodeName(folder));
+    struct statvfs fs;
+    if (::statvfs(folder.constData(), &fs) != 0)
+        return -1;
+    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
+}
+
+// What a copy takes on the disk, each file and folder counted in whole blocks.
+Expected<qint64> FolderMove::sizeOf(const QByteArray &path, int depth) const
+{
+    if (depth > MaxMoveDepth)
+        return Expected<qint64>::failure(QStringLiteral("%1: folders nested too deeply").arg(QFile::decodeName(path)));
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0)
+        return Expected<qint64>::failure(failure(QStringLiteral("cannot examine"), path, errno).error());
+    if (S_ISREG(st.st_mode))
+        return (qint64(st.st_size) + RoomUnit - 1) / RoomUnit * RoomUnit;
+    if (!S_ISDIR(st.st_mode))
+        return qint64(0);
+    const Expected<QList<QByteArray>> names = namesIn(path);
+    if (!names)
+        return Expected<qint64>::failure(names.error());
+    qint64 total = RoomUnit;
+    for (const QByteArray &name : names.value()) {
+        const Expected<qint64> size = sizeOf(child(path, name), depth + 1);
+        if (!size)
+            return size;
+        total += size.value();
+    }
+    return total;
+}
+
+// A copy across file systems first makes sure that everything fits: a copy that stops for want
+// of room leaves nothing, but a profile that never fits would be copied again at every start.
+Status FolderMove::checkRoom()
+{
+    const QByteArray staging = stagingFolder();
+    struct stat place;
+    if (::stat(staging.constData(), &place) != 0)
+        return failure(QStringLiteral("cannot examine"), staging, errno);
+    qint64 needed = 0;
+    for (Unit &unit : m_units) {
+        if (unit.action != Unit::Action::Move && unit.action != Unit::Action::Replace)
+            continue;
+        struct stat st;
+        if (::lstat(unit.source.constData(), &st) != 0)
+            return failure(QStringLiteral("cannot examine"), unit.source, errno);
+        unit.copies = m_options.alwaysCopy || st.st_dev != place.st_dev;
+        if (!unit.copies)
+            continue;
+        const Expected<qint64> size = sizeOf(unit.source, 0);
+        if (!size)
+            return Status::failure(size.error());
+        needed += size.value();
+    }
+    if (needed == 0)
+        return Status::success();
+    const qint64 free = freeBytes(staging);
+    if (free < 0)
+        return failure(QStringLiteral("cannot measure the room in"), staging, errno);
+    if (free < needed) {
+        const QLocale locale;
+        return Status::failure(QStringLiteral("there is not enough room in %1: %2 are needed, %3 are free")
+                                   .arg(QFile::decodeName(staging), locale.formattedDataSize(needed), locale.formattedDataSize(free)));
+    }
+    return Status::success();
+}
+
+Status FolderMove::execute(const Unit &unit)
+{
+    switch (unit.action) {
+    case Unit::Action::Drop:
+        return removeTree(unit.source, 0);
+    case Unit::Action::Prune:
+        beforeChange();
+        if (::rmdir(unit.source.constData()) != 0 && errno != ENOENT)
+            return failure(QStringLiteral("cannot remove"), unit.source, errno);
+        return Status::success();
+    case Unit::Action::Replace:
+        // The store's companions (a database's journal) go before the store itself: one left
+        // alone would be read with the old store.
+        // A file the user's store has taken the place of since is never removed again.
+        for (const QString &file : unit.placeholder) {
+            if (m_cleared.contains(file))
+                continue;
+            beforeChange();
+            if (::unlink(QFile::encodeName(file).constData()) != 0 && errno != ENOENT)
+                return failure(QStringLiteral("cannot remove"), QFile::encodeName(file), errno);
+            m_cleared.insert(file);
+        }
+        return moveEntry(unit);
+    case Unit::Action::Move:
+        return moveEntry(unit);
+    }
+    return Status::success();
+}
+
+// What moves into the profile is the user's alone, and a link written with the old place of the
+// profile names the new one. Done in the old place before it moves, so that a move killed
+// afterwards leaves nothing undone. What cannot be changed is logged: it moves as it is.
+void FolderMove::makePrivate(const QByteArray &path, int depth) const
+{
+    struct stat st;
+    if (depth > MaxMoveDepth || ::lstat(path.constData(), &st) != 0)
+        return;
+    if (S_ISLNK(st.st_mode)) {
+        const Expected<QByteArray> target = linkTarget(path);
+        const QByteArray moved = target ? QFile::encodeName(ProfileMove::newPlace(QFile::decodeName(target.value()))) : QByteArray();
+        if (!target || moved == target.value())
+            return;
+        beforeChange();
+        const QByteArray fresh = child(parentOf(path), StagingPrefix + "link");
+        ::unlink(fresh.constData());
+        if (::symlink(moved.constData(), fresh.constData()) != 0 || ::rename(fresh.constData(), path.constData()) != 0)
+            Log::line(QStringLiteral("ProfileMove: cannot rewrite the link %@: %@"), QFile::decodeName(path), systemReason(errno));
+        return;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return;
+    if ((st.st_mode & 077) != 0) {
+        beforeChange();
+        if (::chmod(path.constData(), st.st_mode & 07700) != 0)
+            Log::line(QStringLiteral("ProfileMove: cannot make %@ private: %@"), QFile::decodeName(path), systemReason(errno));
+    }
+    if (!S_ISDIR(st.st_mode))
+        return;
+    for (const QByteArray &name : namesIn(path).valueOr({})) {
+        // A link being rewritten when a move was killed.
+        if (name.startsWith(StagingPrefix))
+            (void)removeTree(child(path, name), depth + 1);
+        else
+            makePrivate(child(path, name), depth + 1);
+    }
+}
+
+Status FolderMove::moveEntry(const Unit &unit) const
+{
+    makePrivate(unit.source, 0);
+    if (!unit.copies) {
+        beforeChange();
+        if (renameWithoutReplacing(unit.source, unit.target))
+            return Status::success();
+        if (errno != EXDEV)
+            return failure(QStringLiteral("cannot rename"), unit.source, errno);
+        // Another mount of the same file system: the room was not counted yet.
+        const Expected<qint64> size = sizeOf(unit.source, 0);
+        if (!size)
+            return Status::failure(size.error());
+        const qint64 free = freeBytes(stagingFolder());
+        if (free >= 0 && free < size.value())
+            return Status::failure(QStringLiteral("there is not enough room in %1: %2 are needed, %3 are free")
+                                       .arg(QFile::decodeName(stagingFolder()), QLocale().formattedDataSize(size.value()),
+                                            QLocale().formattedDataSize(free)));
+    }
+    return copyThenRemove(unit.source, unit.target);
+}
+
+// The copy is made in a fresh folder beside its place, compared with the original (every folder,
+// file content and link), put in place, and only then is the original removed. A copy that fails
+// is removed and the original stays whole.
+Status FolderMove::copyThenRemove(const QByteArray &source, const QByteArray &target) const
+{
+    beforeChange();
+    QByteArray staging = stagingFolder() + '/' + StagingPrefix + "XXXXXX";
+    if (!::mkdtemp(staging.data()))
+        return failure(QStringLiteral("cannot create a folder in"), stagingFolder(), errno);
+    const QByteArray copy = staging + "/copy";
+    Status status = copyTree(source, copy, 0);
+    if (status && m_options.copied)
+        m_options.copied(QFile::decodeName(copy));
+    if (status)
+        status = compareTree(source, copy, 0);
+    if (status) {
+        beforeChange();
+        if (!renameWithoutReplacing(copy, target))
+            status = failure(QStringLiteral("cannot put the copy in place at"), target, errno);
+    }
+    if (const Status cleaned = removeTree(staging, 0); !cleaned)
+        Log::line(QStringLiteral("ProfileMove: %@"), cleaned.error());
+    if (!status)
+        return status;
+    // The copy is whole in its place: an original that cannot go is a duplicate the next start
+    // removes once it finds it unchanged.
+    if (const Status removed = removeTree(source, 0); !removed)
+        Log::line(QStringLiteral("ProfileMove: copied, but the original stays: %@"), removed.error());
+    return Status::success();
+}
+
+Status FolderMove::copyFile(const QByteArray &from, const QByteArray &to, const struct stat &st) const
+{
+    beforeChange();
     const int in = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0)
         return failure(QStringLiteral("cannot read"), from, errno);
@@ -126,7 +623,7 @@ Status copyFile(const QByteArray &from, const QByteArray &to, const struct stat 
     return ok ? Status::success() : failure(QStringLiteral("cannot copy to"), to, error);
 }
 
-Status copyTree(const QByteArray &from, const QByteArray &to, int depth)
+Status FolderMove::copyTree(const QByteArray &from, const QByteArray &to, int depth) const
 {
     if (depth > MaxMoveDepth)
         return Status::failure(QStringLiteral("%1: folders nested too deeply").arg(QFile::decodeName(from)));
@@ -136,17 +633,17 @@ Status copyTree(const QByteArray &from, const QByteArray &to, int depth)
     if (S_ISREG(st.st_mode))
         return copyFile(from, to, st);
     if (S_ISLNK(st.st_mode)) {
-        QByteArray target(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(from.constData(), target.data(), size_t(target.size()));
-        if (n < 0)
-            return failure(QStringLiteral("cannot read the link"), from, errno);
-        target.truncate(n);
-        if (::symlink(target.constData(), to.constData()) != 0)
+        const Expected<QByteArray> target = linkTarget(from);
+        if (!target)
+            return Status::failure(target.error());
+        beforeChange();
+        if (::symlink(target.value().constData(), to.constData()) != 0)
             return failure(QStringLiteral("cannot create the link"), to, errno);
         return Status::success();
     }
     if (!S_ISDIR(st.st_mode))
         return Status::success(); // a socket or a pipe holds nothing to keep
+    beforeChange();
     if (::mkdir(to.constData(), 0700) != 0)
         return failure(QStringLiteral("cannot create"), to, errno);
     const Expected<QList<QByteArray>> names = namesIn(from);
@@ -162,96 +659,39 @@ Status copyTree(const QByteArray &from, const QByteArray &to, int depth)
     return Status::success();
 }
 
-Status sameContent(const QByteArray &from, const QByteArray &to)
-{
-    const int a = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    const int b = ::open(to.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    const int error = errno;
-    QByteArray left(ChunkSize, Qt::Uninitialized);
-    QByteArray right(ChunkSize, Qt::Uninitialized);
-    bool same = a >= 0 && b >= 0;
-    for (qsizetype gotLeft = 0, gotRight = 0; same;) {
-        same = readAll(a, left.data(), left.size(), gotLeft) && readAll(b, right.data(), right.size(), gotRight)
-            && gotLeft == gotRight && std::memcmp(left.constData(), right.constData(), size_t(gotLeft)) == 0;
-        if (same && gotLeft == 0)
-            break;
-    }
-    if (a >= 0)
-        ::close(a);
-    if (b >= 0)
-        ::close(b);
-    if (a < 0 || b < 0)
-        return failure(QStringLiteral("cannot compare"), a < 0 ? from : to, error);
-    return same ? Status::success()
-                : Status::failure(QStringLiteral("the copy %1 differs from the original").arg(QFile::decodeName(to)));
-}
-
-Status compareTree(const QByteArray &from, const QByteArray &to, int depth)
+// Removes a tree without following links, what it holds before each folder.
+Status FolderMove::removeTree(const QByteArray &path, int depth) const
 {
     if (depth > MaxMoveDepth)
-        return Status::failure(QStringLiteral("%1: folders nested too deeply").arg(QFile::decodeName(from)));
-    struct stat original;
-    struct stat copy;
-    if (::lstat(from.constData(), &original) != 0)
-        return failure(QStringLiteral("cannot examine"), from, errno);
-    const bool special = !S_ISREG(original.st_mode) && !S_ISDIR(original.st_mode) && !S_ISLNK(original.st_mode);
-    if (special)
-        return Status::success();
-    if (::lstat(to.constData(), &copy) != 0)
-        return failure(QStringLiteral("the copy is missing"), to, errno);
-    if ((original.st_mode & S_IFMT) != (copy.st_mode & S_IFMT))
-        return Status::failure(QStringLiteral("the copy %1 is not of the original's kind").arg(QFile::decodeName(to)));
-    if (S_ISREG(original.st_mode)) {
-        if (original.st_size != copy.st_size)
-            return Status::failure(QStringLiteral("the copy %1 differs in size").arg(QFile::decodeName(to)));
-        return sameContent(from, to);
-    }
-    if (S_ISLNK(original.st_mode)) {
-        QByteArray a(PATH_MAX, '\0');
-        QByteArray b(PATH_MAX, '\0');
-        const ssize_t na = ::readlink(from.constData(), a.data(), size_t(a.size()));
-        const ssize_t nb = ::readlink(to.constData(), b.data(), size_t(b.size()));
-        if (na < 0 || nb < 0 || a.left(na) != b.left(nb))
-            return Status::failure(QStringLiteral("the link %1 differs from the original").arg(QFile::decodeName(to)));
-        return Status::success();
-    }
-    const Expected<QList<QByteArray>> names = namesIn(from);
-    if (!names)
-        return Status::failure(names.error());
-    for (const QByteArray &name : names.value()) {
-        if (const Status same = compareTree(child(from, name), child(to, name), depth + 1); !same)
-            return same;
-    }
-    return Status::success();
-}
-
-// Removes a copied tree: a link as a link, a folder with what it holds.
-Status removeTree(const QString &path)
-{
-    const QByteArray encoded = QFile::encodeName(path);
+        return Status::failure(QStringLiteral("%1: folders nested too deeply").arg(QFile::decodeName(path)));
     struct stat st;
-    if (::lstat(encoded.constData(), &st) != 0)
-        return Status::success();
-    if (!S_ISDIR(st.st_mode))
-        return ::unlink(encoded.constData()) == 0 ? Status::success() : failure(QStringLiteral("cannot remove"), encoded, errno);
-    if (const Status emptied = Paths::emptyFolder(path); !emptied)
-        return emptied;
-    return ::rmdir(encoded.constData()) == 0 ? Status::success() : failure(QStringLiteral("cannot remove"), encoded, errno);
+    if (::lstat(path.constData(), &st) != 0)
+        return errno == ENOENT ? Status::success() : failure(QStringLiteral("cannot examine"), path, errno);
+    if (S_ISDIR(st.st_mode)) {
+        const Expected<QList<QByteArray>> names = namesIn(path);
+        if (!names)
+            return Status::failure(names.error());
+        for (const QByteArray &name : names.value()) {
+            if (const Status removed = removeTree(child(path, name), depth + 1); !removed)
+                return removed;
+        }
+        beforeChange();
+        return ::rmdir(path.constData()) == 0 ? Status::success() : failure(QStringLiteral("cannot remove"), path, errno);
+    }
+    beforeChange();
+    return ::unlink(path.constData()) == 0 ? Status::success() : failure(QStringLiteral("cannot remove"), path, errno);
 }
 
-// A rename that never replaces what stands at `to`; false with errno set when it cannot.
-bool renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
+// Removes the old folders the move emptied, up to the old profile's root: nothing of the
+// program's stays behind, and a folder that still holds anything stays.
+void removeEmptiedFolders(const QString &from)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL)
-        return false;
-    // A file system without the flag: look first, then rename.
-    if (pathExists(to)) {
-        errno = EEXIST;
-        return false;
+    const QString root = QDir::cleanPath(Paths::home() + QStringLiteral("/Library"));
+    for (QString folder = QDir::cleanPath(from); folder == root || folder.startsWith(root + u'/');
+         folder = QFileInfo(folder).absolutePath()) {
+        if (::rmdir(QFile::encodeName(folder).constData()) != 0 && errno != ENOENT)
+            break;
     }
-    return ::rename(from.constData(), to.constData()) == 0;
 }
 
 } // namespace
@@ -262,76 +702,58 @@ QList<ProfileMove::Folder> ProfileMove::folders()
     const QString support = library + QStringLiteral("/Application Support");
     const QString calendarCopy = QStringLiteral("/com_cobalt_wren_cardwell.calendar");
     return {
-        {support + QStringLiteral("/Cardwell"), Paths::dataFolder()},
-        {support + QStringLiteral("/AddressBook"), Paths::addressBookFolder()},
-        {support + QStringLiteral("/iCal/Sources") + calendarCopy, Paths::calendarSourcesFolder() + calendarCopy},
-        {library + QStringLiteral("/Preferences"), Paths::preferencesFolder()},
-        {library + QStringLiteral("/Caches/Cardwell"), Paths::cacheFolder()},
-        {library + QStringLiteral("/Caches/Metadata/Cardwell"), Paths::metadataFolder()},
-        {library + QStringLiteral("/Logs/Cardwell"), Paths::logsFolder()},
+        {support + QStringLiteral("/Cardwell"), Paths::dataFolder(), {}, Kind::Data},
+        {support + QStringLiteral("/AddressBook"), Paths::addressBookFolder(), {QStringLiteral("AddressBook.sqlite*")}, Kind::Data},
+        {support + QStringLiteral("/iCal/Sources") + calendarCopy, Paths::calendarSourcesFolder() + calendarCopy, {}, Kind::Data},
+        {library + QStringLiteral("/Preferences"), Paths::preferencesFolder(), {QStringLiteral("com.cobaltwren.Cardwell.plist*")}, Kind::Data},
+        {library + QStringLiteral("/Caches/Cardwell"), Paths::cacheFolder(), {}, Kind::Cache},
+        {library + QStringLiteral("/Caches/Metadata/Cardwell"), Paths::metadataFolder(), {}, Kind::Cache},
+        {library + QStringLiteral("/Logs/Cardwell"), Paths::logsFolder(), {}, Kind::Cache},
     };
 }
 
-void ProfileMove::run()
+QList<ProfileMove::Failure> ProfileMove::run(const Options &options)
 {
-    run(folders());
+    return run(folders(), options);
 }
 
-void ProfileMove::run(const QList<Folder> &folders)
+QList<ProfileMove::Failure> ProfileMove::run(const QList<Folder> &folders, const Options &options)
 {
+    QList<Failure> failures;
     for (const Folder &folder : folders) {
         const QString from = QDir::cleanPath(folder.from);
         const QString to = QDir::cleanPath(folder.to);
         // The base folders may be set to the old places themselves: nothing to move then.
         if (!pathExists(QFile::encodeName(from)) || from == to || to.startsWith(from + u'/'))
             continue;
-        if (pathExists(QFile::encodeName(to))) {
-            Log::line(QStringLiteral("ProfileMove: %@ is left in place: %@ already exists"), from, to);
+        FolderMove move(folder, options);
+        const Expected<bool> moved = move.run();
+        if (!moved) {
+            Log::line(QStringLiteral("ProfileMove: cannot move %@ to %@: %@"), from, to, moved.error());
+            if (folder.kind == Kind::Data)
+                failures.append({from, to, moved.error()});
             continue;
         }
-        if (const Status moved = moveFolder(from, to); !moved)
-            Log::line(QStringLiteral("ProfileMove: cannot move %@ to %@: %@"), from, to, moved.error());
-        else
+        if (moved.value()) {
             Log::line(QStringLiteral("ProfileMove: moved %@ to %@"), from, to);
+            removeEmptiedFolders(from);
+        }
     }
+    return failures;
 }
 
-Status ProfileMove::moveFolder(const QString &from, const QString &to)
+QString ProfileMove::newPlace(const QString &path)
 {
-    const QString parent = QFileInfo(to).absolutePath();
-    if (!QDir().mkpath(parent))
-        return Status::failure(QStringLiteral("cannot create %1").arg(parent));
-    if (renameWithoutReplacing(QFile::encodeName(from), QFile::encodeName(to)))
-        return Status::success();
-    if (errno == EXDEV)
-        return copyThenRemove(from, to);
-    return failure(QStringLiteral("cannot rename"), QFile::encodeName(from), errno);
-}
-
-Status ProfileMove::copyThenRemove(const QString &from, const QString &to)
-{
-    const QByteArray target = QFile::encodeName(to);
-    if (pathExists(target))
-        return failure(QStringLiteral("cannot copy to"), target, EEXIST);
-    const QString parent = QFileInfo(to).absolutePath();
-    if (!QDir().mkpath(parent))
-        return Status::failure(QStringLiteral("cannot create %1").arg(parent));
-    // Copied beside its place first, so that a half copy is never taken for the profile.
-    QByteArray staging = QFile::encodeName(parent) + "/.cardwell-move-XXXXXX";
-    if (!::mkdtemp(staging.data()))
-        return failure(QStringLiteral("cannot create a folder in"), QFile::encodeName(parent), errno);
-    const QByteArray copy = staging + "/copy";
-    const QByteArray original = QFile::encodeName(from);
-    Status status = copyTree(original, copy, 0);
-    if (status)
-        status = compareTree(original, copy, 0);
-    if (status && !renameWithoutReplacing(copy, target))
-        status = failure(QStringLiteral("cannot put the copy in place at"), target, errno);
-    if (const Status cleaned = removeTree(QFile::decodeName(staging)); status && !cleaned)
-        Log::line(QStringLiteral("ProfileMove: %@"), cleaned.error());
-    if (!status)
-        return status;
-    if (const Status removed = removeTree(from); !removed)
-        return Status::failure(QStringLiteral("copied, but the original stays: %1").arg(removed.error()));
-    return Status::success();
+    if (!QDir::isAbsolutePath(path))
+        return path;
+    const QString clean = QDir::cleanPath(path);
+    for (const Folder &folder : folders()) {
+        const QString from = QDir::cleanPath(folder.from);
+        if (clean != from && !clean.startsWith(from + u'/'))
+            continue;
+        if (!folder.entries.isEmpty() && !matchesEntry(folder.entries, clean.mid(from.size() + 1).section(u'/', 0, 0)))
+            return path;
+        return QDir::cleanPath(folder.to) + clean.mid(from.size());
+    }
+    return path;
 }

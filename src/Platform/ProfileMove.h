@@ -4,32 +4,66 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 // The one-time move of a profile kept by earlier versions under "~/Library" into the XDG base
 // folders. Run at start by the instance that holds the single-instance lock, before any store is
-// opened. An old folder moves only when nothing stands at its new place: nothing is written over.
+// opened. Each old entry moves to its new place, or into the folder already there: nothing is
+// written over, except a store that the program made there holding nothing. An entry that
+// stands in both places with the same content stays only in the new place, so the next start
+// finishes a move that was killed.
 class ProfileMove
 {
 public:
+    // A data folder that cannot move stops the start: opened apart, its stores would show the
+    // user nothing. Caches and logs, which the program rebuilds or only appends to, stay in place
+    // and are tried again at the next start.
+    enum class Kind { Data, Cache };
+
     struct Folder
     {
         QString from;
         QString to;
+        // In a folder shared with other programs, the program's own entries (a trailing "*"
+        // matches any end); empty when the whole folder is the program's.
+        QStringList entries;
+        Kind kind = Kind::Data;
+    };
+
+    struct Failure
+    {
+        QString from;
+        QString to;
+        QString reason;
+    };
+
+    struct Options
+    {
+        // The files of a store at `path` in the new place that the program made and that holds
+        // nothing (an empty address book, no tasks); empty when it holds something. Such a store
+        // gives way to the old one.
+        std::function<QStringList(const QString &path)> placeholder;
+        // Tests: copy as across file systems; the room left at a folder (else the file system's
+        // figure); called once a copy is made, before it is compared with the original; called
+        // before every change on the disk.
+        bool alwaysCopy = false;
+        std::function<qint64(const QString &folder)> freeBytes;
+        std::function<void(const QString &copy)> copied;
+        std::function<void()> beforeChange;
     };
 
     // The program's old folders and their new places, a folder before those that go inside it.
     static QList<Folder> folders();
 
-    // Moves each old folder that exists; one log line for each: moved, left in place or failed.
-    static void run();
-    static void run(const QList<Folder> &folders);
+    // Moves what exists of each old folder; one log line for each: moved or failed. Answers the
+    // data folders that could not move: their old place keeps everything, the new one got
+    // nothing that a store would read as empty.
+    static QList<Failure> run(const Options &options);
+    static QList<Failure> run(const QList<Folder> &folders, const Options &options);
 
-    // Moves `from` to `to`, which must not exist yet (its parent is made): a rename, or across
-    // file systems copyThenRemove().
-    static Status moveFolder(const QString &from, const QString &to);
-    // Copies `from` into a fresh folder beside `to`, compares the copy with the original (every
-    // folder, file content and link), then puts it in place and removes the original. On any
-    // failure the original stays whole and the partial copy is removed. Files keep their modes
-    // and modification times; sockets and pipes are not copied.
-    static Status copyThenRemove(const QString &from, const QString &to);
+    // Where a path into an old folder of the program is now (stored paths and links written
+    // before the move); any other path as it is.
+    static QString newPlace(const QString &path);
 };

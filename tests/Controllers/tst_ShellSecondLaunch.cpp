@@ -72,6 +72,48 @@ private slots:
         QVERIFY(!QFile::exists(Paths::dataFolder()));
     }
 
+    // An earlier profile that cannot move stops the start before anything opens a store in the
+    // new place: the user is told which folders and why, both stay as they were, and the next
+    // start tries again.
+    void profileThatCannotMoveStopsTheStart()
+    {
+        qputenv("XDG_RUNTIME_DIR", qgetenv("HOME"));
+        const QString old = Paths::home() + QStringLiteral("/Library/Application Support/Cardwell");
+        QVERIFY(QDir().mkpath(old + QStringLiteral("/Communications")));
+        QVERIFY(QDir().mkpath(Paths::dataFolder()));
+        for (const auto &[path, content] : {std::pair{old + QStringLiteral("/CardwellTodo.data"), QByteArray("old tasks")},
+                                            std::pair{Paths::dataFile(QStringLiteral("CardwellTodo.data")), QByteArray("new tasks")}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        }
+        const auto removeBoth = qScopeGuard([old] {
+            QDir(Paths::home() + QStringLiteral("/Library")).removeRecursively();
+            QDir(Paths::dataFolder()).removeRecursively();
+        });
+
+        QString title;
+        QString message;
+        QTimer::singleShot(0, [&] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible()) {
+                    title = box->text();
+                    message = box->informativeText();
+                    box->accept();
+                }
+            }
+        });
+        LogCapture log;
+        QCOMPARE(QABApplicationMain(*QABApplication::sharedInstance()), 1);
+        QCOMPARE(title, QStringLiteral("Cardwell cannot move your data to its new folders."));
+        QVERIFY2(message.contains(QStringLiteral("\"%1\" could not be moved to \"%2\": both hold \"CardwellTodo.data\"")
+                                      .arg(old, Paths::dataFolder())),
+                 qPrintable(message));
+        QVERIFY(QFileInfo(old + QStringLiteral("/Communications")).isDir());
+        QVERIFY(!QFileInfo::exists(Paths::dataFile(QStringLiteral("Communications"))));
+        QFile kept(old + QStringLiteral("/CardwellTodo.data"));
+        QVERIFY(kept.open(QIODevice::ReadOnly) && kept.readAll() == "old tasks");
+    }
+
     // A kill during a save or a revert leaves files the next start removes; the data folders
     // are made private.
     void startRemovesLeftoversAndMakesFoldersPrivate()

@@ -1,10 +1,12 @@
 #include "Platform/Paths.h"
 #include "Platform/ProfileMove.h"
 #include "LogCapture.h"
+#include "OrdinaryUser.h"
 #include "TestMain.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
@@ -16,6 +18,11 @@ namespace {
 QString library(const QString &relative)
 {
     return Paths::home() + QStringLiteral("/Library/") + relative;
+}
+
+QString oldData(const QString &relative = {})
+{
+    return library(QStringLiteral("Application Support/Cardwell")) + (relative.isEmpty() ? QString() : u'/' + relative);
 }
 
 bool put(const QString &path, const QByteArray &bytes)
@@ -38,6 +45,20 @@ mode_t modeOf(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
+// What a killed or failed copy could leave anywhere in the test's home.
+QStringList partialCopies()
+{
+    QStringList found;
+    QDirIterator it(Paths::home(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileName().startsWith(QLatin1String(".cardwell-move-")))
+            found.append(path);
+    }
+    return found;
+}
+
 // One file in each old folder of the program, and a calendar of another program beside ours.
 struct OldFile
 {
@@ -52,6 +73,8 @@ const QList<OldFile> &oldFiles()
         {QStringLiteral("Application Support/Cardwell/Communications/1.data"), QStringLiteral("/Communications/1.data"),
          &Paths::dataFolder},
         {QStringLiteral("Application Support/AddressBook/AddressBook.sqlite"), QStringLiteral("/AddressBook.sqlite"),
+         &Paths::addressBookFolder},
+        {QStringLiteral("Application Support/AddressBook/AddressBook.sqlite-wal"), QStringLiteral("/AddressBook.sqlite-wal"),
          &Paths::addressBookFolder},
         {QStringLiteral("Application Support/iCal/Sources/com_cobalt_wren_cardwell.calendar/corestorage.ics"),
          QStringLiteral("/com_cobalt_wren_cardwell.calendar/corestorage.ics"), &Paths::calendarSourcesFolder},
@@ -72,6 +95,20 @@ void removeEverything()
         QDir(folder).removeRecursively();
 }
 
+// Stands for the program's empty stores: a file holding "empty", with its journal.
+QStringList emptyStore(const QString &path)
+{
+    const QString store = path.endsWith(QLatin1String("-wal")) ? path.chopped(4) : path;
+    return contents(store) == "empty" ? QStringList{store + QStringLiteral("-wal"), store} : QStringList();
+}
+
+ProfileMove::Options withEmptyStores()
+{
+    ProfileMove::Options options;
+    options.placeholder = &emptyStore;
+    return options;
+}
+
 } // namespace
 
 class TestProfileMove : public QObject
@@ -82,113 +119,313 @@ private slots:
     void init() { removeEverything(); }
     void cleanupTestCase() { removeEverything(); }
 
-    // A whole old profile: every folder of the program moves, one line each, and only the
-    // program's own calendar leaves the old calendar folder. A second start finds nothing.
+    // A whole old profile: every folder of the program moves, one line each. From the folders it
+    // shares with others only its own files leave; what the move emptied goes, up to ~/Library.
+    // A second start finds nothing.
+    void everyOldFolderMovesOnce_data()
+    {
+        QTest::addColumn<bool>("othersFiles");
+        QTest::newRow("the program's files alone") << false;
+        QTest::newRow("beside other programs' files") << true;
+    }
+
     void everyOldFolderMovesOnce()
     {
+        QFETCH(bool, othersFiles);
         for (const OldFile &file : oldFiles())
             QVERIFY(put(library(file.oldPath), file.oldPath.toUtf8()));
-        QVERIFY(put(library(QStringLiteral("Application Support/iCal/Sources/other.calendar/corestorage.ics")), "other"));
-        QVERIFY(::chmod(QFile::encodeName(library(QStringLiteral("Application Support/Cardwell"))).constData(), 0700) == 0);
+        const QStringList others = {QStringLiteral("Preferences/org.other.Program.plist"),
+                                    QStringLiteral("Application Support/AddressBook/Metadata/other.abcdp"),
+                                    QStringLiteral("Application Support/iCal/Sources/other.calendar/corestorage.ics")};
+        if (othersFiles) {
+            for (const QString &other : others)
+                QVERIFY(put(library(other), other.toUtf8()));
+        }
 
         LogCapture log;
-        ProfileMove::run();
-        QCOMPARE(log.lines().size(), oldFiles().size());
+        QVERIFY(ProfileMove::run({}).isEmpty());
+        QCOMPARE(log.lines().size(), ProfileMove::folders().size());
         for (const OldFile &file : oldFiles()) {
             QCOMPARE(contents(file.newFolder() + file.newPath), file.oldPath.toUtf8());
             QVERIFY2(!QFileInfo::exists(library(file.oldPath)), qPrintable(file.oldPath));
         }
         for (const ProfileMove::Folder &folder : ProfileMove::folders())
             QVERIFY(log.contains(QStringLiteral("ProfileMove: moved %1 to %2").arg(folder.from, folder.to)));
-        QCOMPARE(modeOf(Paths::dataFolder()), mode_t(0700));
-        QCOMPARE(contents(library(QStringLiteral("Application Support/iCal/Sources/other.calendar/corestorage.ics"))),
-                 QByteArray("other"));
+        if (othersFiles) {
+            for (const QString &other : others)
+                QCOMPARE(contents(library(other)), other.toUtf8());
+            QVERIFY(!QFileInfo::exists(library(QStringLiteral("Caches"))));
+            QVERIFY(!QFileInfo::exists(library(QStringLiteral("Logs"))));
+        } else {
+            QVERIFY(!QFileInfo::exists(library(QString())));
+        }
 
         log.clear();
-        ProfileMove::run();
+        QVERIFY(ProfileMove::run({}).isEmpty());
         QVERIFY(log.lines().isEmpty());
     }
 
-    // What already stands at a new place is never written over: the old folder stays, said once.
-    void nothingIsWrittenOver()
+    // The new place may already hold something: what a start made there holding nothing, what an
+    // earlier move left, or a file of the user's. The old profile moves in beside it; only two
+    // different files of one name stop it, and then nothing at all changes.
+    void newPlaceAlreadyHolds_data()
     {
-        QVERIFY(put(library(QStringLiteral("Preferences/com.cobaltwren.Cardwell.plist")), "old"));
-        QVERIFY(put(library(QStringLiteral("Logs/Cardwell/Crashes.log")), "old log"));
-        QVERIFY(put(Paths::preferencesFile(QStringLiteral("com.cobaltwren.Cardwell")), "new"));
-        // An empty folder counts too: a rename would silently replace it.
-        QVERIFY(QDir().mkpath(Paths::logsFolder()));
-
-        LogCapture log;
-        ProfileMove::run();
-        QCOMPARE(log.lines().size(), 2);
-        QVERIFY(log.contains(QStringLiteral("ProfileMove: %1 is left in place: %2 already exists")
-                                 .arg(library(QStringLiteral("Preferences")), Paths::preferencesFolder())));
-        QCOMPARE(contents(Paths::preferencesFile(QStringLiteral("com.cobaltwren.Cardwell"))), QByteArray("new"));
-        QCOMPARE(contents(library(QStringLiteral("Preferences/com.cobaltwren.Cardwell.plist"))), QByteArray("old"));
-        QVERIFY(QDir(Paths::logsFolder()).isEmpty());
-        QCOMPARE(contents(library(QStringLiteral("Logs/Cardwell/Crashes.log"))), QByteArray("old log"));
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("newContent");
+        QTest::addColumn<QByteArray>("expected"); // at the new place afterwards; empty: the move fails
+        QTest::newRow("another file") << QStringLiteral("notes.txt") << QByteArray("mine") << QByteArray("mine");
+        QTest::newRow("the start's empty folders") << QStringLiteral("Communications/.keep") << QByteArray() << QByteArray();
+        QTest::newRow("the same file") << QStringLiteral("CardwellTodo.data") << QByteArray("tasks") << QByteArray("tasks");
+        QTest::newRow("an empty store") << QStringLiteral("CardwellTodo.data") << QByteArray("empty") << QByteArray("tasks");
+        QTest::newRow("a different file") << QStringLiteral("CardwellTodo.data") << QByteArray("other tasks") << QByteArray();
     }
 
-    // A move the file system cannot rename: a full copy, checked, then the original goes.
-    void copyThenRemoveKeepsEverything()
+    void newPlaceAlreadyHolds()
     {
-        const QString from = library(QStringLiteral("Application Support/Cardwell"));
+        QFETCH(QString, name);
+        QFETCH(QByteArray, newContent);
+        QFETCH(QByteArray, expected);
+        QVERIFY(put(oldData(QStringLiteral("CardwellTodo.data")), "tasks"));
+        QVERIFY(put(oldData(QStringLiteral("Communications/1.data")), "one"));
+        if (name.endsWith(QLatin1String(".keep")))
+            QVERIFY(QDir().mkpath(Paths::dataFile(QStringLiteral("Communications"))));
+        else
+            QVERIFY(put(Paths::dataFile(name), newContent));
+
+        LogCapture log;
+        const QList<ProfileMove::Failure> failures = ProfileMove::run(withEmptyStores());
+        if (QTest::currentDataTag() == QLatin1String("a different file")) {
+            QCOMPARE(failures.size(), 1);
+            QCOMPARE(failures.first().from, oldData());
+            QCOMPARE(failures.first().to, Paths::dataFolder());
+            QVERIFY2(failures.first().reason.contains(QStringLiteral("\"CardwellTodo.data\"")), qPrintable(failures.first().reason));
+            QCOMPARE(contents(oldData(QStringLiteral("CardwellTodo.data"))), QByteArray("tasks"));
+            QCOMPARE(contents(oldData(QStringLiteral("Communications/1.data"))), QByteArray("one"));
+            QCOMPARE(contents(Paths::dataFile(name)), newContent);
+            QVERIFY(!QFileInfo::exists(Paths::dataFile(QStringLiteral("Communications"))));
+            QVERIFY(log.contains(QStringLiteral("ProfileMove: cannot move")));
+            return;
+        }
+        QVERIFY(failures.isEmpty());
+        QCOMPARE(contents(Paths::dataFile(QStringLiteral("CardwellTodo.data"))), QByteArray("tasks"));
+        QCOMPARE(contents(Paths::dataFile(QStringLiteral("Communications/1.data"))), QByteArray("one"));
+        if (!expected.isEmpty())
+            QCOMPARE(contents(Paths::dataFile(name)), expected);
+        QVERIFY(!QFileInfo::exists(oldData()));
+        QVERIFY(!QFileInfo::exists(library(QString())));
+    }
+
+    // An empty address book gives way with its journal, whatever order the folder lists them in.
+    void emptyStoreGivesWayWithItsJournal()
+    {
+        const QString oldBook = library(QStringLiteral("Application Support/AddressBook/AddressBook.sqlite"));
+        QVERIFY(put(oldBook, "contacts"));
+        QVERIFY(put(oldBook + QStringLiteral("-wal"), "recent contacts"));
+        const QString book = Paths::addressBookFolder() + QStringLiteral("/AddressBook.sqlite");
+        QVERIFY(put(book, "empty"));
+        QVERIFY(put(book + QStringLiteral("-wal"), "empty journal"));
+
+        QVERIFY(ProfileMove::run(withEmptyStores()).isEmpty());
+        QCOMPARE(contents(book), QByteArray("contacts"));
+        QCOMPARE(contents(book + QStringLiteral("-wal")), QByteArray("recent contacts"));
+    }
+
+    // A folder of caches or logs that cannot move stays where it is, said in the log; the start
+    // goes on.
+    void cachesThatCannotMoveStay()
+    {
+        QVERIFY(put(library(QStringLiteral("Logs/Cardwell/Crashes.log")), "old crashes"));
+        QVERIFY(put(Paths::logsFolder() + QStringLiteral("/Crashes.log"), "new crashes"));
+        LogCapture log;
+        QVERIFY(ProfileMove::run({}).isEmpty());
+        QVERIFY(log.contains(QStringLiteral("ProfileMove: cannot move %1 to %2").arg(library(QStringLiteral("Logs/Cardwell")), Paths::logsFolder())));
+        QCOMPARE(contents(library(QStringLiteral("Logs/Cardwell/Crashes.log"))), QByteArray("old crashes"));
+        QCOMPARE(contents(Paths::logsFolder() + QStringLiteral("/Crashes.log")), QByteArray("new crashes"));
+    }
+
+    // A move the file system cannot rename: a full copy, checked, then the original goes. What
+    // arrives is the user's alone, and a link that named the old place names the new one.
+    void copyAcrossFileSystemsKeepsEverything()
+    {
+        ::umask(022);
+        const QString from = oldData();
         QVERIFY(put(from + QStringLiteral("/CardwellTodo.data"), QByteArray(200000, 'x') + "end"));
         QVERIFY(put(from + QStringLiteral("/Communications/deep/er/1.data"), "one"));
         QVERIFY(put(from + QStringLiteral("/empty.plist"), QByteArray()));
         QVERIFY(QDir().mkpath(from + QStringLiteral("/Empty")));
         QVERIFY(QFile::link(QStringLiteral("CardwellTodo.data"), from + QStringLiteral("/link")));
+        QVERIFY(QFile::link(from + QStringLiteral("/Communications/deep"), from + QStringLiteral("/absolute")));
         const QString secret = from + QStringLiteral("/secret.plist");
         QVERIFY(put(secret, "s"));
-        QVERIFY(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner));
         const QDateTime stamp(QDate(2020, 1, 2), QTime(3, 4, 5), QTimeZone::utc());
         {
             QFile file(secret);
             QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(stamp, QFileDevice::FileModificationTime));
         }
+        QCOMPARE(modeOf(secret), mode_t(0644));
 
+        ProfileMove::Options options;
+        options.alwaysCopy = true;
+        QVERIFY(ProfileMove::run(options).isEmpty());
         const QString to = Paths::dataFolder();
-        const Status moved = ProfileMove::copyThenRemove(from, to);
-        QVERIFY2(moved, qPrintable(moved.error()));
         QVERIFY(!QFileInfo::exists(from));
         QCOMPARE(contents(to + QStringLiteral("/CardwellTodo.data")), QByteArray(200000, 'x') + "end");
         QCOMPARE(contents(to + QStringLiteral("/Communications/deep/er/1.data")), QByteArray("one"));
         QCOMPARE(contents(to + QStringLiteral("/empty.plist")), QByteArray());
         QVERIFY(QFileInfo(to + QStringLiteral("/Empty")).isDir());
         QCOMPARE(QFileInfo(to + QStringLiteral("/link")).symLinkTarget(), to + QStringLiteral("/CardwellTodo.data"));
+        QCOMPARE(QFile::symLinkTarget(to + QStringLiteral("/absolute")), to + QStringLiteral("/Communications/deep"));
         QCOMPARE(modeOf(to + QStringLiteral("/secret.plist")), mode_t(0600));
+        QCOMPARE(modeOf(to + QStringLiteral("/Communications/deep")), mode_t(0700));
         QCOMPARE(QFileInfo(to + QStringLiteral("/secret.plist")).lastModified().toUTC(), stamp);
-        // No staging folder is left beside the new place.
-        QCOMPARE(QDir(Paths::dataHome()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{QStringLiteral("Cardwell")});
+        QVERIFY(partialCopies().isEmpty());
     }
 
-    // A copy that cannot be made or put in place leaves the original whole and nothing beside.
-    void failedCopyKeepsTheOriginal_data()
+    // A move that cannot finish leaves the old place whole and the new one without the folder,
+    // so that nothing opens an empty store there; it says why.
+    void failedMoveKeepsTheOriginal_data()
     {
-        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("new place taken") << Paths::dataFolder() << QStringLiteral("File exists");
-        QTest::newRow("parent is a file") << Paths::dataHome() + QStringLiteral("/file/Cardwell")
-                                          << QStringLiteral("cannot create");
+        QTest::newRow("too little room") << QStringLiteral("room") << QStringLiteral("not enough room in");
+        QTest::newRow("a copy altered before it is compared") << QStringLiteral("altered")
+                                                              << QStringLiteral("Communications/1.data differs from the original");
+        QTest::newRow("an unreadable file") << QStringLiteral("unreadable") << QStringLiteral("Permission denied");
+        QTest::newRow("an unreadable folder") << QStringLiteral("unreadable folder") << QStringLiteral("Permission denied");
     }
 
-    void failedCopyKeepsTheOriginal()
+    void failedMoveKeepsTheOriginal()
     {
-        QFETCH(QString, to);
+        QFETCH(QString, fault);
         QFETCH(QString, expected);
-        const QString from = library(QStringLiteral("Application Support/Cardwell"));
-        QVERIFY(put(from + QStringLiteral("/a/b.data"), "b"));
-        QVERIFY(QDir().mkpath(Paths::dataFolder()));
-        QVERIFY(put(Paths::dataHome() + QStringLiteral("/file"), "not a folder"));
+        const QString from = oldData();
+        QVERIFY(put(from + QStringLiteral("/CardwellTodo.data"), "tasks"));
+        QVERIFY(put(from + QStringLiteral("/Communications/1.data"), "one"));
+        const QString locked = from + (fault == QLatin1String("unreadable") ? QStringLiteral("/Communications/1.data")
+                                                                            : QStringLiteral("/Communications"));
+        QVERIFY(runAsOrdinaryUser([&] {
+            if (fault.startsWith(QLatin1String("unreadable")))
+                QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner | (fault.endsWith(QLatin1String("folder"))
+                                                                                     ? QFileDevice::ExeOwner : QFileDevice::Permissions())));
+            ProfileMove::Options options;
+            options.alwaysCopy = true;
+            if (fault == QLatin1String("room"))
+                options.freeBytes = [](const QString &) { return qint64(8192); };
+            if (fault == QLatin1String("altered")) {
+                options.copied = [](const QString &copy) {
+                    QFile file(copy + QStringLiteral("/Communications/1.data"));
+                    QVERIFY(file.open(QIODevice::Append) && file.write("!") == 1);
+                };
+            }
+            LogCapture log;
+            const QList<ProfileMove::Failure> failures = ProfileMove::run(options);
+            QCOMPARE(failures.size(), 1);
+            QCOMPARE(failures.first().from, from);
+            QVERIFY2(failures.first().reason.contains(expected), qPrintable(failures.first().reason));
+            QVERIFY(log.contains(failures.first().reason));
+            QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+            QCOMPARE(contents(from + QStringLiteral("/CardwellTodo.data")), QByteArray("tasks"));
+            QCOMPARE(contents(from + QStringLiteral("/Communications/1.data")), QByteArray("one"));
+            QVERIFY(!QFileInfo::exists(Paths::dataFolder()));
+            QCOMPARE(partialCopies(), QStringList());
+        }));
+        // Once the fault is gone, the next start moves everything.
+        QVERIFY(ProfileMove::run({}).isEmpty());
+        QCOMPARE(contents(Paths::dataFile(QStringLiteral("Communications/1.data"))), QByteArray("one"));
+        QVERIFY(!QFileInfo::exists(from));
+    }
 
-        const Status moved = ProfileMove::copyThenRemove(from, to);
-        QVERIFY(!moved);
-        QVERIFY2(moved.error().contains(expected), qPrintable(moved.error()));
-        QCOMPARE(contents(from + QStringLiteral("/a/b.data")), QByteArray("b"));
-        QVERIFY(QDir(Paths::dataFolder()).isEmpty());
-        QCOMPARE(QDir(Paths::dataHome()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 (QStringList{QStringLiteral("Cardwell"), QStringLiteral("file")}));
+    // What a move killed during a copy leaves: the partial copy beside the new place, or the
+    // original half removed once the copy was in place. The next start finishes the move.
+    void nextStartFinishesAKilledMove()
+    {
+        QVERIFY(put(oldData(QStringLiteral("CardwellTodo.data")), "tasks"));
+        QVERIFY(put(oldData(QStringLiteral("Communications/2.data")), "two"));
+        // A copy killed half way beside the new folder, and one killed inside it.
+        QVERIFY(put(Paths::dataHome() + QStringLiteral("/.cardwell-move-Ab12Cd/copy/CardwellTodo.data"), "tas"));
+        // The copy of Communications was put in place and its original half removed.
+        QVERIFY(put(Paths::dataFile(QStringLiteral("Communications/1.data")), "one"));
+        QVERIFY(put(Paths::dataFile(QStringLiteral("Communications/2.data")), "two"));
+        QVERIFY(put(Paths::dataFile(QStringLiteral(".cardwell-move-Ef34Gh/copy/x")), "x"));
+
+        LogCapture log;
+        QVERIFY(ProfileMove::run({}).isEmpty());
+        QVERIFY(log.contains(QStringLiteral("ProfileMove: removed the partial copy")));
+        QCOMPARE(contents(Paths::dataFile(QStringLiteral("CardwellTodo.data"))), QByteArray("tasks"));
+        QCOMPARE(contents(Paths::dataFile(QStringLiteral("Communications/1.data"))), QByteArray("one"));
+        QCOMPARE(contents(Paths::dataFile(QStringLiteral("Communications/2.data"))), QByteArray("two"));
+        QVERIFY(!QFileInfo::exists(oldData()));
+        QCOMPARE(partialCopies(), QStringList());
+    }
+
+    // Under a permissive umask, every folder the move makes (the XDG base folders when missing,
+    // the calendars' folders) is the user's alone.
+    void foldersMadeArePrivate()
+    {
+        ::umask(022);
+        const QList<QByteArray> variables = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"};
+        QList<QByteArray> saved;
+        for (const QByteArray &variable : variables) {
+            saved.append(qgetenv(variable.constData()));
+            qunsetenv(variable.constData());
+        }
+        const QStringList bases = {QStringLiteral(".local"), QStringLiteral(".local/share"), QStringLiteral(".config"),
+                                   QStringLiteral(".cache"), QStringLiteral(".local/state")};
+        for (const QString &base : bases)
+            QDir(Paths::home() + u'/' + base).removeRecursively();
+        for (const OldFile &file : oldFiles())
+            QVERIFY(put(library(file.oldPath), file.oldPath.toUtf8()));
+
+        const bool moved = ProfileMove::run({}).isEmpty();
+        QStringList made;
+        for (const QString &base : bases)
+            made.append(Paths::home() + u'/' + base);
+        made << Paths::calendarsFolder() << Paths::calendarSourcesFolder() << Paths::addressBookFolder();
+        for (const OldFile &file : oldFiles())
+            made.append(file.newFolder() + file.newPath);
+        QStringList open;
+        for (const QString &path : made) {
+            const mode_t allowed = QFileInfo(path).isDir() ? 0700 : 0600;
+            if (!QFileInfo::exists(path) || (modeOf(path) & ~allowed) != 0)
+                open.append(QStringLiteral("%1 %2").arg(modeOf(path), 4, 8, QLatin1Char('0')).arg(path));
+        }
+        for (const QString &base : bases)
+            QDir(Paths::home() + u'/' + base).removeRecursively();
+        for (qsizetype i = 0; i < variables.size(); ++i)
+            qputenv(variables.at(i).constData(), saved.at(i));
+        QVERIFY(moved);
+        QVERIFY2(open.isEmpty(), qPrintable(open.join(u'\n')));
+    }
+
+    // Paths that stores wrote before the move name the same files at their new places.
+    void newPlaceOfStoredPaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("data folder") << oldData(QStringLiteral("Email Templates/a.cw7email"))
+                                     << Paths::dataFile(QStringLiteral("Email Templates/a.cw7email"));
+        QTest::newRow("data folder itself") << oldData() << Paths::dataFolder();
+        QTest::newRow("not cleaned") << library(QStringLiteral("Application Support//Cardwell/./x"))
+                                     << Paths::dataFile(QStringLiteral("x"));
+        QTest::newRow("address book") << library(QStringLiteral("Application Support/AddressBook/AddressBook.sqlite"))
+                                      << Paths::addressBookFolder() + QStringLiteral("/AddressBook.sqlite");
+        QTest::newRow("another program's address book") << library(QStringLiteral("Application Support/AddressBook/Other.db"))
+                                                        << library(QStringLiteral("Application Support/AddressBook/Other.db"));
+        QTest::newRow("calendar copy") << library(QStringLiteral("Application Support/iCal/Sources/com_cobalt_wren_cardwell.calendar/Info.plist"))
+                                       << Paths::calendarSourcesFolder() + QStringLiteral("/com_cobalt_wren_cardwell.calendar/Info.plist");
+        QTest::newRow("map cache") << library(QStringLiteral("Caches/Cardwell/MapCache/x"))
+                                   << Paths::cacheFolder() + QStringLiteral("/MapCache/x");
+        QTest::newRow("a name that only starts alike") << oldData() + QStringLiteral("Old/x") << oldData() + QStringLiteral("Old/x");
+        QTest::newRow("outside") << QStringLiteral("/home/someone/Documents/a.cw7email") << QStringLiteral("/home/someone/Documents/a.cw7email");
+        QTest::newRow("relative") << QStringLiteral("Library/Application Support/Cardwell/x")
+                                  << QStringLiteral("Library/Application Support/Cardwell/x");
+    }
+
+    void newPlaceOfStoredPaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        QCOMPARE(ProfileMove::newPlace(path), expected);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/DamagedFile.h"
+#include "Platform/EmptyStores.h"
 #include "Platform/Gui/Alert.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
@@ -51,6 +52,49 @@ QString labelsPath()
 {
     return Paths::dataFile(QStringLiteral("labels.plist"));
 }
+
+struct BuiltInCategory
+{
+    const char *key, *name;
+    QStringList color;
+};
+
+const QList<BuiltInCategory> &builtInCategories()
+{
+    static const QList<BuiltInCategory> categories = {
+        {"1", "Work", {"0.0", "0.0", "1.0", "1.0"}},
+        {"2", "Private", {"1.0", "0.0", "0.0", "1.0"}},
+        {"3", "Customers", {"0.011", "0.819", "0.125", "1.0"}},
+        {"4", "Suppliers", {"1.0", "0.95", "0.29", "1.0"}},
+        {"5", "Family", {"0.906", "0.682", "0.0", "1.0"}},
+        {"6", "Friends", {"0.682", "0.117", "0.843", "1.0"}},
+    };
+    return categories;
+}
+
+const QString BuiltInRepresents = QStringLiteral("15");
+
+// The categories a start writes when it finds none: the built-in ones, unchanged.
+bool holdsTheBuiltInCategories(const QString &path)
+{
+    const Expected<QVariantMap> read = PropertyList::readDictionary(path);
+    if (!read)
+        return false;
+    const QVariantMap names = read.value().value(LabelNames).toMap();
+    const QVariantMap colors = read.value().value(LabelColors).toMap();
+    const QVariantMap represents = read.value().value(LabelRepresents).toMap();
+    if (names.size() != builtInCategories().size() || colors.size() != names.size() || represents.size() != names.size())
+        return false;
+    for (const BuiltInCategory &category : builtInCategories()) {
+        const QString key = QString::fromLatin1(category.key);
+        if (names.value(key).toString() != Strings::localized("CW7Strings", QString::fromLatin1(category.name))
+            || colors.value(key).toStringList() != category.color || represents.value(key).toString() != BuiltInRepresents)
+            return false;
+    }
+    return true;
+}
+
+const bool emptyCategoriesRegistered = (EmptyStores::add(QStringLiteral("labels.plist"), &holdsTheBuiltInCategories), true);
 
 QString linksPath()
 {
@@ -281,28 +325,15 @@ void QABLabelController::loadFromDefaultsOrBuiltIn()
 
 void QABLabelController::setupLabelsWithDefault()
 {
-    struct BuiltIn
-    {
-        const char *key, *name;
-        QStringList color;
-    };
-    const BuiltIn builtIn[] = {
-        {"1", "Work", {"0.0", "0.0", "1.0", "1.0"}},
-        {"2", "Private", {"1.0", "0.0", "0.0", "1.0"}},
-        {"3", "Customers", {"0.011", "0.819", "0.125", "1.0"}},
-        {"4", "Suppliers", {"1.0", "0.95", "0.29", "1.0"}},
-        {"5", "Family", {"0.906", "0.682", "0.0", "1.0"}},
-        {"6", "Friends", {"0.682", "0.117", "0.843", "1.0"}},
-    };
     m_names.clear();
     m_represents.clear();
     m_colors.clear();
     m_keys.clear();
-    for (const BuiltIn &category : builtIn) {
+    for (const BuiltInCategory &category : builtInCategories()) {
         const QString key = QString::fromLatin1(category.key);
         m_names.insert(key, Strings::localized("CW7Strings", QString::fromLatin1(category.name)));
         m_colors.insert(key, category.color);
-        m_represents.insert(key, QStringLiteral("15"));
+        m_represents.insert(key, BuiltInRepresents);
         m_keys.append(key);
     }
     sortKeys();

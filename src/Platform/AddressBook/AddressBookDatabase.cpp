@@ -1,6 +1,7 @@
 #include "Platform/AddressBook/AddressBookDatabase.h"
 
 #include "Platform/AtomicFile.h"
+#include "Platform/EmptyStores.h"
 #include "Platform/DamagedFile.h"
 #include "Platform/Log.h"
 
@@ -11,6 +12,7 @@
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -1115,3 +1117,36 @@ void AddressBookDatabase::checkOutside()
     lock.unlock();
     emit changedOutside();
 }
+
+namespace {
+
+// An address book of ours without a single record, or a database without tables (a start
+// killed while making one): what a start makes when it finds no book. Looked at in a copy, since
+// opening a database writes its journal, and the book may be the user's own, half moved; a book
+// of a size no empty one reaches is not copied.
+bool bookHoldsNothing(const QString &path)
+{
+    constexpr qint64 LargestEmptyBook = 1 << 20;
+    const QString journal = path + QStringLiteral("-wal");
+    if (QFileInfo(path).size() + QFileInfo(journal).size() > LargestEmptyBook)
+        return false;
+    const QTemporaryDir scratch;
+    const QString copy = scratch.filePath(AddressBookDatabase::FileName);
+    if (!scratch.isValid() || !QFile::copy(path, copy) || (QFileInfo::exists(journal) && !QFile::copy(journal, copy + QStringLiteral("-wal"))))
+        return false;
+    const Expected<sqlite3 *> db = openConnection(copy, SQLITE_OPEN_READWRITE);
+    if (!db)
+        return false;
+    int rc = SQLITE_OK;
+    bool empty = queryInteger(db.value(), "SELECT count(*) FROM sqlite_master", &rc) == 0;
+    if (!empty && queryInteger(db.value(), "PRAGMA application_id", &rc) == AddressBookDatabase::ApplicationId)
+        empty = queryInteger(db.value(), "SELECT count(*) FROM records", &rc) == 0;
+    closeConnection(db.value());
+    return empty;
+}
+
+const bool emptyBookRegistered = (EmptyStores::add(AddressBookDatabase::FileName, &bookHoldsNothing,
+                                                   {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}),
+                                  true);
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "Contracts/Tasks.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/DamagedFile.h"
+#include "Platform/EmptyStores.h"
 #include "Platform/Gui/Alert.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
@@ -49,6 +50,21 @@ QStringList strings(const QVariantList &list)
             titles.append(item.toString());
     return titles;
 }
+
+// The titles a start writes when it finds none: the shipped list, as no task is read yet.
+bool holdsTheShippedTitles(const QString &path)
+{
+    const Expected<QVariantMap> read = PropertyList::readDictionary(path);
+    const Expected<TaskTitleLists> lists = read ? TaskTitleLists::fromDictionary(read.value())
+                                                : Expected<TaskTitleLists>::failure(read.error());
+    const Expected<QVariantList> shipped = PropertyList::readArray(QABTaskComboBoxDelegate::TemplateResource);
+    if (!lists || !shipped)
+        return false;
+    const TaskTitleLists made = TaskTitleLists::fromTitles(strings(shipped.value()), {});
+    return lists.value().preferences == made.preferences && lists.value().all == made.all;
+}
+
+const bool emptyTitlesRegistered = (EmptyStores::add(QABTaskComboBoxDelegate::TitlesFileName, &holdsTheShippedTitles), true);
 
 // The titles of every task of the local store.
 QStringList taskSummaries()

@@ -1,6 +1,7 @@
 #include "Plugins/TaskLocal/Models/TaskStartupLoad.h"
 
 #include "Platform/AtomicFile.h"
+#include "Platform/EmptyStores.h"
 #include "Platform/Gui/Alert.h"
 #include "Platform/Log.h"
 #include "Platform/Strings.h"
@@ -33,6 +34,23 @@ QString fileName(const QString &path)
 {
     return QFileInfo(path).fileName();
 }
+
+// A task file without a task, as a start that found none writes it.
+bool holdsNoTask(const QString &path)
+{
+    const Expected<QVKCalendarTodoManager::Ptr> store = fileName(path).startsWith(QLatin1String(StoreFiles[0].file))
+                                                            ? QVKCalendarTodoManager::initWithArchiveFile(path)
+                                                            : QVKCalendarTodoManager::initWithContentsOfFile(path);
+    return store && store.value()->todoArray().isEmpty();
+}
+
+const bool emptyTaskFilesRegistered = [] {
+    for (const StoreFile &store : StoreFiles) {
+        EmptyStores::add(QLatin1String(store.file), &holdsNoTask);
+        EmptyStores::add(QLatin1String(store.backup), &holdsNoTask);
+    }
+    return true;
+}();
 
 // Copies a file that was just read whole over `to`, atomically; the old copy stays on failure.
 void copyOver(const QString &from, const QString &to)
