@@ -5,6 +5,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/ProfileMove.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
 
@@ -117,7 +118,8 @@ void MapEngine::mapImageWithParameter(const MapRequestParameter &parameter)
         item = std::make_shared<MapCacheItem>();
         mapCache()->setItemForName(item, cacheKey);
     } else if (m_useCache && item->contains(QStringLiteral("zoomImagesPath"))) {
-        const QString cached = picturePath(item->value(QStringLiteral("zoomImagesPath")).toString(), zoom);
+        // A cache written before the profile moved names its pictures where they were.
+        const QString cached = picturePath(ProfileMove::newPlace(item->value(QStringLiteral("zoomImagesPath")).toString()), zoom);
         if (QFileInfo::exists(cached)) {
             post(QStringLiteral("mainMapFound"), {{QStringLiteral("mainMapPath"), cached},
                                                   {QStringLiteral("zoom"), zoom},

@@ -19,11 +19,13 @@
 #include "Platform/ClassRegistry.h"
 #include "Platform/Clock.h"
 #include "Platform/DamagedFile.h"
+#include "Platform/EmptyStores.h"
 #include "Platform/Gui/Alert.h"
 #include "Platform/Keychain/SecretStore.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
+#include "Platform/ProfileMove.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
@@ -61,6 +63,9 @@ UserDefaults *defaults()
     return UserDefaults::standardUserDefaults();
 }
 
+// The reminders' e-mail template: its place among the listed templates, from 1.
+const QString ReminderTemplateIndexSetting = QStringLiteral("ReminderTemplateIndex");
+
 struct Example
 {
     const char *resource;
@@ -73,6 +78,44 @@ const std::array<Example, 3> Examples{{
     {"RichTextTemplate", "Rich Text Example", "1"},
     {"HtmlTextTemplate", "Html Text Example", "2"},
 }};
+
+QString exampleFileName(const Example &example)
+{
+    return QString::fromLatin1(example.resource) + QStringLiteral(".cw7email");
+}
+
+bool inTemplatesFolder(const QString &path)
+{
+    return QFileInfo(path).absoluteDir().dirName() == QLatin1String("Email Templates");
+}
+
+// What a first start writes: the examples as shipped, and a list that names them alone.
+bool isShippedExample(const QString &path)
+{
+    QFile shipped(QStringLiteral(":/EmailTemplates/") + QFileInfo(path).fileName());
+    QFile file(path);
+    return inTemplatesFolder(path) && shipped.open(QIODevice::ReadOnly) && file.open(QIODevice::ReadOnly)
+           && file.size() == shipped.size() && file.readAll() == shipped.readAll();
+}
+
+bool listsOnlyTheExamples(const QString &path)
+{
+    const Expected<QVariantMap> read = PropertyList::readDictionary(path);
+    if (!inTemplatesFolder(path) || !read)
+        return false;
+    QStringList examples;
+    for (const Example &example : Examples)
+        examples.append(QFileInfo(path).absoluteDir().filePath(exampleFileName(example)));
+    examples.sort();
+    return read.value().keys() == examples;
+}
+
+const bool emptyTemplatesRegistered = [] {
+    EmptyStores::add(QStringLiteral("emailPropertiesTemplates.plist"), &listsOnlyTheExamples);
+    for (const Example &example : Examples)
+        EmptyStores::add(exampleFileName(example), &isShippedExample);
+    return true;
+}();
 
 // A value of the record as text; empty when absent.
 QString text(const QCMKEmail &email, const QString &key)
@@ -243,6 +286,8 @@ bool QABAddressBookMailTemplates::readList()
         return !m_listWritable;
     }
     const QVariantMap list = read.value().toMap();
+    QStringList listed; // as they were written, in the order the reminders count them
+    bool moved = false;
     for (auto it = list.cbegin(); it != list.cend(); ++it) {
         const QVariantList entry = it.value().toList();
         const bool twoTexts = it.value().typeId() == QMetaType::QVariantList && entry.size() == 2
@@ -252,9 +297,31 @@ bool QABAddressBookMailTemplates::readList()
                       it.key());
             continue;
         }
-        m_templateDictionary.insert(it.key(), {entry.at(0).toString(), entry.at(1).toString()});
+        const QString path = ProfileMove::newPlace(it.key());
+        moved = moved || path != it.key();
+        listed.append(it.key());
+        m_templateDictionary.insert(path, {entry.at(0).toString(), entry.at(1).toString()});
     }
+    if (moved)
+        keepTemplatesOfMovedProfile(listed);
     return true;
+}
+
+// A list written before the profile moved names its templates where they were: the list is
+// written with their new places at once, and the reminders' template, chosen by its place in
+// the list, stays the same template.
+void QABAddressBookMailTemplates::keepTemplatesOfMovedProfile(const QStringList &oldPaths)
+{
+    Log::line(QStringLiteral("QABAddressBookMailTemplates: the templates of the moved profile are listed at their new places"));
+    saveList();
+    if (m_listPending)
+        return; // read from the old places again at the next start
+    const qint64 index = defaults()->integerForKey(ReminderTemplateIndexSetting);
+    if (index < 1 || index > oldPaths.size())
+        return;
+    const qint64 moved = m_templateDictionary.keys().indexOf(ProfileMove::newPlace(oldPaths.at(int(index - 1)))) + 1;
+    if (moved != index)
+        defaults()->setIntegerForKey(moved, ReminderTemplateIndexSetting);
 }
 
 void QABAddressBookMailTemplates::listTemplatesOfFolder(const QString &asidePath)

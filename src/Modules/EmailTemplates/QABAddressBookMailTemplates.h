@@ -103,6 +103,7 @@ public:
 private:
     void load();
     bool readList();
+    void keepTemplatesOfMovedProfile(const QStringList &oldPaths);
     void migrate(const QString &olderList);
     // Copies the examples that are not in the folder yet and enters all three.
     void addExamples();

@@ -5,6 +5,7 @@
 #include "Platform/ClassRegistry.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
+#include "Platform/ProfileMove.h"
 #include "Platform/PropertyList.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
@@ -42,6 +43,34 @@ QStringList listOfEntry(const QVariantMap &entry)
     return {};
 }
 
+// Files attached from the profile before it moved are found at their new places.
+QVariantMap withMovedProfilePaths(QVariantMap kinds)
+{
+    for (QVariant &owners : kinds) {
+        if (owners.typeId() != QMetaType::QVariantMap)
+            continue;
+        QVariantMap byOwner = owners.toMap();
+        for (QVariant &entry : byOwner) {
+            if (entry.typeId() != QMetaType::QVariantMap)
+                continue;
+            QVariantMap lists = entry.toMap();
+            for (QVariant &list : lists) {
+                if (list.typeId() != QMetaType::QVariantList)
+                    continue;
+                QVariantList files = list.toList();
+                for (QVariant &file : files) {
+                    if (file.typeId() == QMetaType::QString)
+                        file = ProfileMove::newPlace(file.toString());
+                }
+                list = files;
+            }
+            entry = lists;
+        }
+        owners = byOwner;
+    }
+    return kinds;
+}
+
 } // namespace
 
 QABAttachmentModel *QABAttachmentModel::sharedInstance()
@@ -74,7 +103,7 @@ QABAttachmentModel::QABAttachmentModel(const QString &path, QObject *parent)
                   read.error());
         return;
     }
-    m_uidsToFilesPathes = read.value();
+    m_uidsToFilesPathes = withMovedProfilePaths(read.value());
 }
 
 QStringList QABAttachmentModel::attachedFiles(const QString &kind, const QString &owner) const

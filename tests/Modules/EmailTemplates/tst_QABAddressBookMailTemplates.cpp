@@ -6,6 +6,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
+#include "Platform/UserDefaults.h"
 #include "QuillComKit/Classes/QCMKEmail.h"
 #include "TemplateFakes.h"
 
@@ -209,6 +210,34 @@ private slots:
             QVERIFY2(alerts.first()->informativeText().contains(aside.first()), qPrintable(alerts.first()->informativeText()));
             alerts.first()->done(0);
         }
+    }
+
+    // A list written before the profile moved names its templates where they were: they are
+    // listed at their new places, the list is written so, and the reminders keep their template
+    // though another template now sorts before it.
+    void listOfAMovedProfile()
+    {
+        const QString oldFolder = Paths::home() + QStringLiteral("/Library/Application Support/Cardwell/Email Templates/");
+        const QString elsewhere = Paths::home() + QStringLiteral("/Mail/C.cw7email");
+        QVERIFY(QDir().mkpath(folder()) && QDir().mkpath(QFileInfo(elsewhere).absolutePath()));
+        writeTemplate(inFolder(QStringLiteral("A.cw7email")), QStringLiteral("Alpha"));
+        writeTemplate(inFolder(QStringLiteral("B.cw7email")), QStringLiteral("Beta"));
+        writeTemplate(elsewhere, QStringLiteral("Gamma"));
+        QVERIFY(PropertyList::writeFile(listFile(), QVariantMap{{oldFolder + QStringLiteral("A.cw7email"), QStringList{"Alpha", "0"}},
+                                                                {oldFolder + QStringLiteral("B.cw7email"), QStringList{"Beta", "0"}},
+                                                                {elsewhere, QStringList{"Gamma", "0"}}})
+                    .ok());
+        UserDefaults *defaults = UserDefaults::standardUserDefaults();
+        defaults->setIntegerForKey(1, QStringLiteral("ReminderTemplateIndex")); // Alpha, first of the three
+
+        QABAddressBookMailTemplates templates;
+        const QStringList expected = {elsewhere, inFolder(QStringLiteral("A.cw7email")), inFolder(QStringLiteral("B.cw7email"))};
+        QCOMPARE(templates.templateDictionary().keys(), expected);
+        for (const QString &path : expected)
+            QVERIFY2(QCMKRecord::fromFile<QCMKEmail>(path).ok(), qPrintable(path));
+        QCOMPARE(PropertyList::readDictionary(listFile()).value().keys(), expected);
+        QCOMPARE(defaults->integerForKey(QStringLiteral("ReminderTemplateIndex")), qint64(2));
+        defaults->removeObjectForKey(QStringLiteral("ReminderTemplateIndex"));
     }
 
     void registeringAFileTwice()

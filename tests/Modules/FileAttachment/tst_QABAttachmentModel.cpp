@@ -94,6 +94,22 @@ private slots:
                  entry("All Attachments", {"/x", "/y"}));
     }
 
+    // Files attached from the profile before it moved are found at their new places, and
+    // removed as such; other paths stay as they were.
+    void filesOfTheMovedProfile()
+    {
+        const QCKPersonPtr person = QCKPerson::create();
+        const QString old = Paths::home() + QStringLiteral("/Library/Application Support/Cardwell/Email Templates/A.cw7email");
+        const QString moved = Paths::dataFile(QStringLiteral("Email Templates/A.cw7email"));
+        const QVariantMap stored{{"ContactsAttachments", QVariantMap{{person->uniqueId(), entry("All Attachments", {old, "/x"})}}},
+                                 {"TasksAttachments", QVariantMap()}};
+        QVERIFY(PropertyList::writeFile(path(), stored).ok());
+        QABAttachmentModel model(path());
+        QCOMPARE(model.attachedFilesForContact(person), QStringList({moved, "/x"}));
+        model.removeAttachedFileFromContact(moved, person);
+        QCOMPARE(model.attachedFilesForContact(person), QStringList({"/x"}));
+    }
+
     void unreadableFileIsLeftAsItIs_data()
     {
         QTest::addColumn<QByteArray>("content");

@@ -1,0 +1,249 @@
+// An old profile written by the program's own stores, moved as a start moves it: the stores read
+// everything at their new places, paths they kept still lead to their files, and a move killed
+// at any point is finished by the next start without losing or doubling anything.
+#include "Platform/Paths.h"
+#include "Platform/ProfileMove.h"
+#include "TestMain.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+
+namespace {
+
+constexpr int Persons = 30;
+constexpr int Tasks = 20;
+constexpr int KillPoints = 12;
+
+QString library()
+{
+    return Paths::home() + QStringLiteral("/Library");
+}
+
+QString pristine()
+{
+    return Paths::home() + QStringLiteral("/pristine");
+}
+
+const QStringList &othersFiles()
+{
+    static const QStringList files = {QStringLiteral("Preferences/org.other.Program.plist"),
+                                      QStringLiteral("Application Support/AddressBook/Other.abcddb")};
+    return files;
+}
+
+struct Run
+{
+    bool crashed = false;
+    int exitCode = -1;
+    QString output;
+};
+
+Run child(const QStringList &arguments, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral(PROFILE_MOVE_CHILD), arguments);
+    Run run;
+    if (!process.waitForFinished(-1))
+        return run;
+    run.crashed = process.exitStatus() == QProcess::CrashExit;
+    run.exitCode = process.exitCode();
+    run.output = QString::fromUtf8(process.readAllStandardOutput());
+    return run;
+}
+
+// Copies a tree, links as links.
+bool copyTree(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString target = to + path.mid(from.size());
+        const bool copied = info.isSymLink() ? QFile::link(QFile::symLinkTarget(path), target)
+                            : info.isDir()   ? QDir().mkpath(target)
+                                             : QFile::copy(path, target);
+        if (!copied)
+            return false;
+    }
+    return true;
+}
+
+void removeProfiles()
+{
+    for (const QString &folder : {library(), Paths::dataHome(), Paths::configHome(), Paths::cacheHome(), Paths::stateHome()})
+        QDir(folder).removeRecursively();
+}
+
+// Every file of a profile below ~/Library: its bytes, or for a link what it names.
+QHash<QString, QByteArray> filesBelow(const QString &root)
+{
+    QHash<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        files.insert(path.mid(root.size() + 1), it.fileInfo().isSymLink() ? QFile::encodeName(QFile::symLinkTarget(path))
+                                                : file.open(QIODevice::ReadOnly) ? file.readAll()
+                                                                                 : QByteArray("<unreadable>"));
+    }
+    return files;
+}
+
+QStringList partialCopies()
+{
+    QStringList found;
+    QDirIterator it(Paths::home(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileName().startsWith(QLatin1String(".cardwell-move-")))
+            found.append(path);
+    }
+    return found;
+}
+
+} // namespace
+
+class TestProfileMoveStores : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The old profile: the stores write it where the XDG folders point, there the old places;
+    // what lived in folders of its own then is put back there, beside other programs' files.
+    void initTestCase()
+    {
+        QProcessEnvironment old = QProcessEnvironment::systemEnvironment();
+        old.insert(QStringLiteral("XDG_DATA_HOME"), library() + QStringLiteral("/Application Support"));
+        old.insert(QStringLiteral("XDG_CONFIG_HOME"), library() + QStringLiteral("/Settings"));
+        old.insert(QStringLiteral("XDG_CACHE_HOME"), library() + QStringLiteral("/Caches"));
+        old.insert(QStringLiteral("XDG_STATE_HOME"), library() + QStringLiteral("/Logs"));
+        const Run made = child({QStringLiteral("make"), QString::number(Persons), QString::number(Tasks)}, old);
+        QVERIFY2(!made.crashed && made.exitCode == 0, qPrintable(made.output));
+
+        const QString support = library() + QStringLiteral("/Application Support");
+        QDir dir;
+        QVERIFY(dir.rename(support + QStringLiteral("/Cardwell/AddressBook"), support + QStringLiteral("/AddressBook")));
+        QVERIFY(dir.mkpath(support + QStringLiteral("/iCal/Sources")));
+        QVERIFY(dir.rename(support + QStringLiteral("/Cardwell/Calendars/Sources/com_cobalt_wren_cardwell.calendar"),
+                           support + QStringLiteral("/iCal/Sources/com_cobalt_wren_cardwell.calendar")));
+        QVERIFY(QDir(support + QStringLiteral("/Cardwell/Calendars")).removeRecursively());
+        QVERIFY(dir.mkpath(library() + QStringLiteral("/Preferences")));
+        QVERIFY(dir.rename(library() + QStringLiteral("/Settings/Cardwell/com.cobaltwren.Cardwell.plist"),
+                           library() + QStringLiteral("/Preferences/com.cobaltwren.Cardwell.plist")));
+        QVERIFY(QDir(library() + QStringLiteral("/Settings")).removeRecursively());
+        for (const QString &other : othersFiles()) {
+            QFile file(library() + u'/' + other);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(other.toUtf8()) > 0);
+        }
+        QVERIFY(QFileInfo(support + QStringLiteral("/AddressBook/AddressBook.sqlite")).isFile());
+        QVERIFY(copyTree(library(), pristine()));
+    }
+
+    void init()
+    {
+        removeProfiles();
+        QVERIFY(copyTree(pristine(), library()));
+    }
+
+    void cleanupTestCase() { removeProfiles(); }
+
+    void movedStoresAreUsable_data()
+    {
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("renamed") << false;
+        QTest::newRow("copied across file systems") << true;
+    }
+
+    void movedStoresAreUsable()
+    {
+        QFETCH(bool, copy);
+        const Run moved = child({QStringLiteral("move"), QStringLiteral("0"), copy ? QStringLiteral("1") : QStringLiteral("0")});
+        QVERIFY2(!moved.crashed && moved.exitCode == 0, qPrintable(moved.output));
+        checkMoved();
+    }
+
+    // A start that found the old profile unmoved made its empty stores in the new place, where
+    // the next start finds them: they give way to the old profile's stores.
+    void emptyStoresOfAnEarlierStartGiveWay()
+    {
+        const Run started = child({QStringLiteral("start")});
+        QVERIFY2(!started.crashed && started.exitCode == 0, qPrintable(started.output));
+        QVERIFY(QFileInfo(Paths::dataFile(QStringLiteral("labels.plist"))).isFile());
+        const Run moved = child({QStringLiteral("move"), QStringLiteral("0"), QStringLiteral("0")});
+        QVERIFY2(!moved.crashed && moved.exitCode == 0, qPrintable(moved.output));
+        checkMoved();
+    }
+
+    // Killed before one change after another, from the first to the last: each time the next
+    // start finishes the move.
+    void killedMoveIsFinishedByTheNextStart_data()
+    {
+        QTest::addColumn<int>("killAt");
+        init();
+        const Run whole = child({QStringLiteral("move"), QStringLiteral("0"), QStringLiteral("1")});
+        QVERIFY2(whole.exitCode == 0, qPrintable(whole.output));
+        const int steps = whole.output.section(u'\n', 0, 0).section(u' ', 1).toInt();
+        QVERIFY2(steps > KillPoints, qPrintable(whole.output));
+        for (int point = 0; point < KillPoints; ++point) {
+            const int killAt = 1 + point * (steps - 1) / (KillPoints - 1);
+            QTest::addRow("killed before change %d of %d", killAt, steps) << killAt;
+        }
+    }
+
+    void killedMoveIsFinishedByTheNextStart()
+    {
+        QFETCH(int, killAt);
+        const Run killed = child({QStringLiteral("move"), QString::number(killAt), QStringLiteral("1")});
+        QVERIFY2(killed.crashed, qPrintable(killed.output));
+        const Run next = child({QStringLiteral("move"), QStringLiteral("0"), QStringLiteral("0")});
+        QVERIFY2(!next.crashed && next.exitCode == 0, qPrintable(next.output));
+        checkMoved();
+    }
+
+private:
+    // Every file of the old profile is at its new place, byte for byte (a link names the new
+    // place), nothing of it is left behind but other programs' files, no partial copy stays, and
+    // the stores show all they held.
+    void checkMoved()
+    {
+        const QHash<QString, QByteArray> before = filesBelow(pristine());
+        QStringList wrong;
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            const QString old = library() + u'/' + it.key();
+            const QString now = othersFiles().contains(it.key()) ? old : ProfileMove::newPlace(old);
+            const QFileInfo info(now);
+            const QByteArray expected = info.isSymLink() ? QFile::encodeName(ProfileMove::newPlace(QFile::decodeName(it.value())))
+                                                         : it.value();
+            QFile file(now);
+            const QByteArray found = info.isSymLink() ? QFile::encodeName(QFile::symLinkTarget(now))
+                                     : file.open(QIODevice::ReadOnly) ? file.readAll()
+                                                                      : QByteArray("<missing>");
+            if (found != expected || (now != old && QFileInfo::exists(old)))
+                wrong.append(it.key());
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+        QCOMPARE(filesBelow(library()).size(), othersFiles().size());
+        QCOMPARE(partialCopies(), QStringList());
+
+        const Run checked = child({QStringLiteral("check")});
+        QVERIFY2(!checked.crashed && checked.exitCode == 0, qPrintable(checked.output));
+        QCOMPARE(checked.output.split(u'\n', Qt::SkipEmptyParts),
+                 (QStringList{QStringLiteral("persons %1").arg(Persons), QStringLiteral("tasks %1").arg(Tasks),
+                              QStringLiteral("calendar tasks %1").arg(Tasks), QStringLiteral("templates 3 readable 3"),
+                              QStringLiteral("attachments 1 found 1"), QStringLiteral("link found"),
+                              QStringLiteral("setting kept"), QStringLiteral("category Clients"),
+                              QStringLiteral("title found")}));
+    }
+};
+
+CW_TEST_MAIN(TestProfileMoveStores)
+#include "tst_ProfileMoveStores.moc"
