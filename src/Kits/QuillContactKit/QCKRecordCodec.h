@@ -116,6 +116,11 @@ public:
         QVarLengthArray<std::pair<QByteArrayView, const char *>, 24> m_values; // name, value (after its tag)
     };
 
+    // Tests only, before any record is read or written: the texts stored forms number (property
+    // names, keys of addresses) as a later build may hold them, `names` and `keys` added after
+    // the program's own; empty lists give back the program's own alone.
+    static void growNumberedTextsForTest(const QStringList &names, const QStringList &keys);
+
     // Multi-values become dictionaries holding their entries; every other value stays as it is.
     static QVariant plainValue(const QVariant &value);
     // Every property of the record in plain form.

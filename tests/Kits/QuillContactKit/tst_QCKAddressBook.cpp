@@ -857,20 +857,33 @@ private slots:
         QTest::newRow("key written out") << inList + QByteArray::fromHex("01096b010176") << QVariant(QStringLiteral("v")) << QStringLiteral("k");
         QTest::newRow("key longer than the bytes") << inList + QByteArray::fromHex("010c6b") << QVariant() << QString();
         QTest::newRow("numbered keys in a dictionary") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0601016b0900") << QVariant() << QString();
+        // Keys numbered as now: 0 and a text written out, or n for the (n-1)th known key.
+        const QByteArray inListNow = QByteArray::fromHex("0101") + test + QByteArray::fromHex("0700010161000a");
+        QTest::newRow("key numbered as now") << inListNow + QByteArray::fromHex("0101010176") << QVariant(QStringLiteral("v")) << kABAddressStreetKey;
+        QTest::newRow("key written out as now") << inListNow + QByteArray::fromHex("0100016b010176") << QVariant(QStringLiteral("v"))
+                                                << QStringLiteral("k");
+        QTest::newRow("key numbered past the known ones") << inListNow + QByteArray::fromHex("017f010176") << QVariant() << QString();
         // Format 2 numbers names: below 47 one of the program's (16 "Note"), above a text.
         QTest::newRow("name written out in format 2") << QByteArray::fromHex("020133") + QByteArray("Test") + QByteArray::fromHex("01026869")
                                                       << QVariant(QStringLiteral("hi")) << QString();
         QTest::newRow("name longer than the bytes in format 2") << QByteArray::fromHex("02017f") + QByteArray("Test") << QVariant() << QString();
         QTest::newRow("a name twice, once numbered") << QByteArray::fromHex("020210010033") + QByteArray("Note") + QByteArray::fromHex("0100")
                                                      << QVariant() << QString();
+        // Format 3 numbers names as now: 0 and a text written out, or n for the (n-1)th name (17 "Note").
+        QTest::newRow("name written out in format 3") << QByteArray::fromHex("03010004") + QByteArray("Test") + QByteArray::fromHex("01026869")
+                                                      << QVariant(QStringLiteral("hi")) << QString();
+        QTest::newRow("name numbered past the known ones in format 3") << QByteArray::fromHex("03017f01026869") << QVariant() << QString();
+        QTest::newRow("a name twice, once numbered, in format 3") << QByteArray::fromHex("030211010000") + QByteArray::fromHex("04") + QByteArray("Note")
+                                                                         + QByteArray::fromHex("0100")
+                                                                  << QVariant() << QString();
         QTest::newRow("integer never ending") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("028080808080808080808001") << QVariant() << QString();
         QTest::newRow("real cut short") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0300000000000000") << QVariant() << QString();
         QTest::newRow("dictionary in a dictionary") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0601016b0600") << QVariant() << QString();
         QTest::newRow("list in a list") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("07000101610007000000") << QVariant() << QString();
-        QTest::newRow("unknown tag") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0a") << QVariant() << QString();
+        QTest::newRow("unknown tag") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0b") << QVariant() << QString();
         QTest::newRow("more than the bytes hold") << QByteArray::fromHex("017f") + text << QVariant() << QString();
         QTest::newRow("text longer than the bytes") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("010568") << QVariant() << QString();
-        QTest::newRow("unknown format") << QByteArray::fromHex("0301") + text << QVariant() << QString();
+        QTest::newRow("unknown format") << QByteArray::fromHex("0401") + text << QVariant() << QString();
         QTest::newRow("a name twice") << QByteArray::fromHex("0102") + text + text << QVariant() << QString();
         QTest::newRow("a name twice among many") << many(QByteArray::fromHex("025861") + QByteArray::fromHex("0100")) << QVariant() << QString();
     }
