@@ -1549,7 +1549,7 @@ QByteArrayView QCKRecordCodec::StoredValues::entries(const QString &property, En
     return hex ? entries->at(qsizetype(primaryIndex)).identifier : primary;
 }
 
-QByteArrayView QCKRecordCodec::StoredValues::member(const Entry &entry, const QString &key)
+QByteArrayView QCKRecordCodec::StoredValues::member(const Entry &entry, const QString &key, QByteArray *converted)
 {
     if (entry.dictionary.isEmpty())
         return {};
@@ -1568,9 +1568,12 @@ QByteArrayView QCKRecordCodec::StoredValues::member(const Entry &entry, const QS
             if (found)
                 return text;
             p = value;
+        } else if (found) {
+            // Numbers, dates and data are rare here: decoded, as their text.
+            Reader in(QByteArrayView(p, end));
+            *converted = ValueReader(in).value(false, true).toString().toUtf8();
+            return *converted;
         } else {
-            if (found)
-                return {};
             p = valueEnd(p, end, false, true);
         }
     }
