@@ -810,6 +810,7 @@ private slots:
         QVERIFY(!book.recordForUniqueId(damagedId));
         QVERIFY(book.recordForUniqueId(keptId));
         QCOMPARE(log.lines(), QStringList{QStringLiteral("QCKAddressBook: the %1 of record %2 cannot be read; it is left out").arg(part, damagedId)});
+        QCOMPARE(book.unreadablePersons(), column == QLatin1String("relations") ? 0 : 1);
     }
 
     // Stored forms written by hand: one property "Test". The check at open takes exactly what the
@@ -917,6 +918,7 @@ private slots:
         const QCKPersonPtr read = person(book, id);
         QCOMPARE(bool(read), value.isValid());
         QCOMPARE(book.people().size(), value.isValid() ? 2 : 1);
+        QCOMPARE(book.unreadablePersons(), value.isValid() ? 0 : 1);
         if (!read) {
             QCOMPARE(log.lines(), QStringList{QStringLiteral("QCKAddressBook: the properties of record %1 cannot be read; it is left out").arg(id)});
             return;
