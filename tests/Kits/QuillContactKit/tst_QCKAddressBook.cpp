@@ -696,6 +696,10 @@ private slots:
                                                    QStringLiteral("0000000000000000")}
                                     << 1;
         QTest::newRow("lower-case digits") << QStringList{QStringLiteral("0123456789abcdef"), QStringLiteral("A"), QStringLiteral("B")} << 1;
+        // Only its case keeps this list from the short form, which would give it back upper-case.
+        QTest::newRow("lower-case digits among hex digits") << QStringList{QStringLiteral("0123456789ABCDEF"), QStringLiteral("fedcba9876543210"),
+                                                                          QStringLiteral("1123456789ABCDEF")}
+                                                           << 1;
         QTest::newRow("fifteen digits") << QStringList{QStringLiteral("0123456789ABCDE"), QStringLiteral("0123456789ABCDEF"),
                                                        QStringLiteral("1123456789ABCDEF")}
                                         << 2;
