@@ -83,6 +83,12 @@ QString QCKAddressBook::openProblem() const
     return m_openProblem;
 }
 
+qsizetype QCKAddressBook::unreadablePersons() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_unreadablePersons;
+}
+
 // Records are made as their rows are read, so that the rows of a large book are never all held.
 // Each is given its place among the rows read, which load() then makes its place in the store.
 AddressBookRowSink QCKAddressBook::loader(Records *records)
@@ -99,6 +105,8 @@ AddressBookRowSink QCKAddressBook::loader(Records *records)
                                   Expected<QCKRecordPtr> record = codec->record(row);
                                   if (!record) { // left untouched in the file: only changed records are ever written
                                       Log::line(QStringLiteral("QCKAddressBook: %@; it is left out"), record.error());
+                                      if (row.kind == AddressBookRow::Person)
+                                          ++records->unreadablePersons;
                                       return;
                                   }
                                   QCKRecordPtr &made = record.value();
@@ -133,6 +141,7 @@ void QCKAddressBook::load(Records records, const QString &me)
     m_people = std::move(records.people);
     m_groups = std::move(records.groups);
     m_meId = me;
+    m_unreadablePersons = records.unreadablePersons;
 }
 
 QCKAddressBook::Records QCKAddressBook::takeAllRecords()

@@ -43,6 +43,9 @@ public:
     // cannot be opened at all), empty when nothing did. When the file cannot be opened the book
     // is empty and save() fails.
     QString openProblem() const;
+    // The persons whose rows could not be read when the book was last read whole (at open, at a
+    // revert): they are left out of the book and their rows stay as they are in the file.
+    qsizetype unreadablePersons() const;
 
     QList<QCKPersonPtr> people() const; // in store order
     QList<QCKGroupPtr> groups() const;  // smart groups included, in store order
@@ -89,6 +92,7 @@ private:
         QList<QCKPersonPtr> people;
         QList<QCKGroupPtr> groups;
         std::vector<size_t> personHashes; // of the persons' ids (QCKRecordIndex::hashOf), hashed as they were read
+        qsizetype unreadablePersons = 0;
     };
     static AddressBookRowSink loader(Records *records);
     // Into an empty store.
@@ -110,6 +114,7 @@ private:
     QList<QCKPersonPtr> m_people;
     QList<QCKGroupPtr> m_groups;
     QString m_meId;
+    qsizetype m_unreadablePersons = 0;
     QSet<QString> m_changed;
     QSet<QString> m_removed;
     bool m_meChanged = false;

@@ -234,9 +234,9 @@ std::optional<QVariant> normalizedMultiValue(const QVariant &value, QCKPropertyT
         const std::optional<QVariant> entry = QCKProperties::normalized(current, entries);
         if (!entry)
             return std::nullopt;
-        // Most entries are already so: the list is copied only for one that changes.
-        if (entry->metaType() != current.metaType() || *entry != current)
-            multi.replaceValueAtIndex(i, *entry);
+        // Most entries are already so: the list is copied only for one that is not. Such an
+        // entry may still compare equal to its normal form (an int to a qint64 in a dictionary).
+        multi.replaceValueAtIndex(i, *entry);
     }
     return QVariant::fromValue(multi);
 }

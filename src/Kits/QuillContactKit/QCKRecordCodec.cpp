@@ -24,17 +24,20 @@
 
 // Layout of the blobs (all integers are LEB128 varints, signed ones zigzag-coded, texts UTF-8
 // with their length first):
-//   properties: format byte 1 or 2, count, then per property its name and a value; in format 2
-//     a name is a number: below PropertyNames' count, that name; above, a text of that many
+//   properties: format byte 3 (1 and 2 as written before), count, then per property its name
+//     and a value; a name is numbered in PropertyNames in format 3, a text in format 1, numbered
+//     as first in format 2;
+//   numbered text: a number, 0 for a text that follows (its length, its bytes), n above for the
+//     table's text n - 1, so that a table may grow. Numbered as first: below the size the table
+//     had then (FirstNumberedNames, FirstNumberedKeys), that text; above, a text of that many
 //     bytes more follows;
 //   value: a tag byte, then 1 text, 2 integer, 3 real (8 bytes little-endian), 4 date (ms since
 //     the epoch, UTC), 5 data (length, bytes), 6 dictionary (count, key and value each),
 //     7 multi-value (primary identifier, count, identifier, label and value each), 8 multi-value
 //     whose identifiers are all sixteen upper-case hex digits, as most are (the index of the
 //     primary entry, count, then per entry the 8 bytes its identifier's digits stand for, big-endian,
-//     its label and value), 9 dictionary whose keys are numbered (count, key and value each,
-//     the key a number: below DictionaryKeys' count, that key; above, a text of that many bytes
-//     more follows);
+//     its label and value), 10 dictionary whose keys are numbered in DictionaryKeys (count, key
+//     and value each), 9 the same as written before, its keys numbered as first;
 //   group relations: format byte 1, member ids, subgroup ids (each a count and texts);
 //   smart group relations: format byte 1, an element: tag 1 property (property, label, key,
 //     value or tag 0, comparison) or tag 2 conjunction (conjunction, count, elements).
@@ -42,12 +45,16 @@
 
 namespace {
 
-constexpr char FormatVersion = 1;        // of relations, and of properties as written before
-constexpr char NumberedNamesFormat = 2;  // of properties, with their names numbered
+constexpr char FormatVersion = 1;            // of relations, and of properties as written first
+constexpr char FirstNumberedNamesFormat = 2; // of properties as written before
+constexpr char NumberedNamesFormat = 3;      // of properties
 constexpr int MaxElementDepth = 32;
 constexpr qsizetype FewNames = 16;
 
-enum Tag : quint8 { None = 0, Text = 1, Integer = 2, Real = 3, Date = 4, Data = 5, Dictionary = 6, Multi = 7, HexMulti = 8, KeyedDictionary = 9 };
+enum Tag : quint8 {
+    None = 0, Text = 1, Integer = 2, Real = 3, Date = 4, Data = 5, Dictionary = 6, Multi = 7, HexMulti = 8,
+    FirstKeyedDictionary = 9, KeyedDictionary = 10
+};
 enum ElementTag : quint8 { PropertyElement = 1, ConjunctionElement = 2 };
 
 const QString MultiEntriesKey = QStringLiteral("QCKMultiValueEntries");
@@ -87,9 +94,9 @@ std::optional<quint64> hexIdentifierBits(QStringView identifier)
     return bits;
 }
 
-// Texts numbered in stored forms: the program's property names, as names of properties in format
-// 2, and the keys of addresses, as keys of numbered dictionaries. The numbers are in stored books:
-// new texts go at the end of a table, and none is ever moved, removed or respelled.
+// Texts numbered in stored forms: the program's property names, as names of properties, and the
+// keys of addresses, as keys of numbered dictionaries. The numbers are in stored books: new texts
+// go at the end of a table, and none is ever moved, removed or respelled.
 const QString *const PropertyNames[] = {
     &kABUIDProperty, &kABGroupNameProperty, &kABFirstNameProperty, &kABLastNameProperty, &kABMiddleNameProperty,
     &kABFirstNamePhoneticProperty, &kABLastNamePhoneticProperty, &kABMiddleNamePhoneticProperty, &kABTitleProperty,
@@ -104,32 +111,52 @@ const QString *const PropertyNames[] = {
 const QString *const DictionaryKeys[] = {&kABAddressStreetKey,  &kABAddressCityKey,        &kABAddressStateKey,
                                          &kABAddressZIPKey,     &kABAddressCountryKey,     &kABAddressCountryCodeKey,
                                          &kQCKAddressExtensionKey, &kQCKAddressPostalBoxKey};
+// The sizes of the tables when forms numbering against them were written (format 2, tag 9): a
+// number at or above them is the length of a text written out, whatever the tables hold now.
+constexpr quint64 FirstNumberedNames = 47;
+constexpr quint64 FirstNumberedKeys = 8;
+static_assert(std::size(PropertyNames) >= FirstNumberedNames && std::size(DictionaryKeys) >= FirstNumberedKeys);
 
 struct NumberedTexts
 {
-    const QString *const *texts;
-    quint64 count;
+    std::vector<const QString *> texts;
     std::vector<QByteArray> utf8;
+    std::vector<QString> added; // by a test, after the program's own
 };
 
-NumberedTexts numberedTexts(const QString *const *texts, size_t count)
+NumberedTexts numberedTexts(const QString *const *texts, size_t count, const QStringList &added = {})
 {
-    NumberedTexts numbered{texts, count, {}};
+    NumberedTexts numbered;
+    numbered.added.assign(added.cbegin(), added.cend());
     for (size_t i = 0; i < count; ++i)
-        numbered.utf8.push_back(texts[i]->toUtf8());
+        numbered.texts.push_back(texts[i]);
+    for (const QString &text : numbered.added)
+        numbered.texts.push_back(&text);
+    for (const QString *text : numbered.texts)
+        numbered.utf8.push_back(text->toUtf8());
     return numbered;
+}
+
+NumberedTexts &propertyNamesTable()
+{
+    static NumberedTexts names = numberedTexts(PropertyNames, std::size(PropertyNames));
+    return names;
+}
+
+NumberedTexts &dictionaryKeysTable()
+{
+    static NumberedTexts keys = numberedTexts(DictionaryKeys, std::size(DictionaryKeys));
+    return keys;
 }
 
 const NumberedTexts &propertyNames()
 {
-    static const NumberedTexts names = numberedTexts(PropertyNames, std::size(PropertyNames));
-    return names;
+    return propertyNamesTable();
 }
 
 const NumberedTexts &dictionaryKeys()
 {
-    static const NumberedTexts keys = numberedTexts(DictionaryKeys, std::size(DictionaryKeys));
-    return keys;
+    return dictionaryKeysTable();
 }
 
 // The identifier back from its 8 stored bytes.
@@ -195,21 +222,21 @@ public:
         qToLittleEndian(bits, buffer);
         m_out.append(buffer, 8);
     }
-    // A text of `numbered`: its number, or past the numbers its length, then its bytes.
+    // A text of `numbered`: its number past 0, or 0 and the text.
     void numbered(const QString &text, const NumberedTexts &numbered)
     {
         // Mostly the program's own constants, or copies sharing their characters.
-        for (quint64 i = 0; i < numbered.count; ++i) {
+        const quint64 count = numbered.texts.size();
+        for (quint64 i = 0; i < count; ++i) {
             if (numbered.texts[i]->constData() == text.constData() && numbered.texts[i]->size() == text.size())
-                return varint(i);
+                return varint(i + 1);
         }
-        for (quint64 i = 0; i < numbered.count; ++i) {
+        for (quint64 i = 0; i < count; ++i) {
             if (*numbered.texts[i] == text)
-                return varint(i);
+                return varint(i + 1);
         }
-        const QByteArray utf8 = text.toUtf8();
-        varint(numbered.count + quint64(utf8.size()));
-        m_out.append(utf8.constData(), size_t(utf8.size()));
+        byte(0);
+        this->text(text);
     }
     void texts(const QStringList &values)
     {
@@ -387,37 +414,80 @@ Q_ALWAYS_INLINE const char *listEntriesStart(const char *p, const char *end, boo
     return p;
 }
 
-// A text in either form (`numbered` null: written out), as UTF-8; null when damaged.
-Q_ALWAYS_INLINE const char *numberedEnd(const char *p, const char *end, const NumberedTexts *numbered, QByteArrayView *text = nullptr)
+// How a stored form numbers the texts of a table.
+struct Numbering
+{
+    const NumberedTexts *table = nullptr; // none: every text written out
+    quint64 first = 0;                    // as first numbered, the table's size then; 0: as numbered now
+};
+
+// A text in any form: its index in the table, or -1 and its UTF-8 bytes when written out. Null
+// when damaged, or when it numbers a text the table does not hold (a later build's).
+Q_ALWAYS_INLINE const char *numberedTextEnd(const char *p, const char *end, const Numbering &numbering, qsizetype *index,
+                                            QByteArrayView *written)
 {
     quint64 n = 0;
     if (!(p = varintEnd(p, end, &n)))
         return nullptr;
-    if (numbered && n < numbered->count) {
-        if (text)
-            *text = numbered->utf8[n];
-        return p;
+    *index = -1;
+    if (numbering.table && !numbering.first) {
+        if (n > 0) {
+            if (n > numbering.table->utf8.size())
+                return nullptr;
+            *index = qsizetype(n - 1);
+            return p;
+        }
+        if (!(p = varintEnd(p, end, &n)))
+            return nullptr;
+    } else if (numbering.table) {
+        if (n < numbering.first) {
+            *index = qsizetype(n);
+            return p;
+        }
+        n -= numbering.first;
     }
-    if (numbered)
-        n -= numbered->count;
     if (n > quint64(end - p))
         return nullptr;
-    if (text)
-        *text = QByteArrayView(p, qsizetype(n));
+    *written = QByteArrayView(p, qsizetype(n));
     return p + n;
 }
 
-// A dictionary member's key.
-Q_ALWAYS_INLINE const char *keyEnd(const char *p, const char *end, bool numbered, QByteArrayView *key = nullptr)
+// The same, as UTF-8 either way.
+Q_ALWAYS_INLINE const char *numberedEnd(const char *p, const char *end, const Numbering &numbering, QByteArrayView *text = nullptr)
 {
-    return numberedEnd(p, end, numbered ? &dictionaryKeys() : nullptr, key);
+    qsizetype index = -1;
+    QByteArrayView written;
+    p = numberedTextEnd(p, end, numbering, &index, &written);
+    if (p && text)
+        *text = index >= 0 ? QByteArrayView(numbering.table->utf8[size_t(index)]) : written;
+    return p;
 }
 
-// The first byte of a stored form of properties: whether it is known, and whether names are numbered in it.
-Q_ALWAYS_INLINE bool knownFormat(char format, const NumberedTexts **names)
+Q_ALWAYS_INLINE bool isDictionary(quint8 tag)
 {
-    *names = format == NumberedNamesFormat ? &propertyNames() : nullptr;
-    return format == FormatVersion || format == NumberedNamesFormat;
+    return tag == Dictionary || tag == KeyedDictionary || tag == FirstKeyedDictionary;
+}
+
+// How the keys of a dictionary of that tag are stored.
+Q_ALWAYS_INLINE Numbering keyNumbering(quint8 tag)
+{
+    if (tag == KeyedDictionary)
+        return Numbering{&dictionaryKeys(), 0};
+    if (tag == FirstKeyedDictionary)
+        return Numbering{&dictionaryKeys(), FirstNumberedKeys};
+    return Numbering{};
+}
+
+// The first byte of a stored form of properties: whether it is known, and how names are stored in it.
+Q_ALWAYS_INLINE bool knownFormat(char format, Numbering *names)
+{
+    if (format == NumberedNamesFormat)
+        *names = Numbering{&propertyNames(), 0};
+    else if (format == FirstNumberedNamesFormat)
+        *names = Numbering{&propertyNames(), FirstNumberedNames};
+    else
+        *names = Numbering{};
+    return format == FormatVersion || format == FirstNumberedNamesFormat || format == NumberedNamesFormat;
 }
 
 // A value inside a list or a dictionary: texts, most of them, without a call.
@@ -443,12 +513,13 @@ const char *valueEnd(const char *p, const char *end, bool insideList, bool insid
     case Real:
         return end - p >= 8 ? p + 8 : nullptr;
     case Dictionary:
+    case FirstKeyedDictionary:
     case KeyedDictionary: {
-        const bool numbered = quint8(p[-1]) == KeyedDictionary;
+        const Numbering keys = keyNumbering(quint8(p[-1]));
         if (insideDictionary || !(p = countEnd(p, end, &n)))
             return nullptr;
         for (; n && p; --n) {
-            if ((p = keyEnd(p, end, numbered)))
+            if ((p = numberedEnd(p, end, keys)))
                 p = innerValueEnd(p, end, insideList, true);
         }
         return p;
@@ -499,7 +570,7 @@ void appendFlat(QByteArrayView utf8, QString *flat)
 // keeps its last value), from `p` at its tag.
 const char *appendDictionaryTexts(const char *p, const char *end, QString *flat)
 {
-    const bool numbered = quint8(*p++) == KeyedDictionary;
+    const Numbering keys = keyNumbering(quint8(*p++));
     quint64 n = 0;
     if (!(p = countEnd(p, end, &n)))
         return nullptr;
@@ -511,7 +582,7 @@ const char *appendDictionaryTexts(const char *p, const char *end, QString *flat)
     QVarLengthArray<Member, 8> members;
     for (; n && p; --n) {
         QByteArrayView key;
-        if (!(p = keyEnd(p, end, numbered, &key)))
+        if (!(p = numberedEnd(p, end, keys, &key)))
             return nullptr;
         Member member{QString::fromUtf8(key), {}};
         if (p != end && quint8(*p) == Text)
@@ -545,6 +616,7 @@ const char *appendValueTexts(const char *p, const char *end, QString *flat)
             appendFlat(text, flat);
         return p;
     case Dictionary:
+    case FirstKeyedDictionary:
     case KeyedDictionary:
         return appendDictionaryTexts(p, end, flat);
     case Multi:
@@ -558,7 +630,7 @@ const char *appendValueTexts(const char *p, const char *end, QString *flat)
             if (quint8(*p) == Text) {
                 if ((p = textEnd(p + 1, end, &text)))
                     appendFlat(text, flat);
-            } else if (quint8(*p) == Dictionary || quint8(*p) == KeyedDictionary) {
+            } else if (isDictionary(quint8(*p))) {
                 p = appendDictionaryTexts(p, end, flat);
             } else {
                 p = valueEnd(p, end, true, false);
@@ -624,14 +696,23 @@ public:
         return view;
     }
     // A name of properties, numbered or written out.
-    QByteArrayView name(const NumberedTexts *numbered)
+    QByteArrayView name(const Numbering &numbering)
     {
         QByteArrayView name;
-        const char *next = numberedEnd(m_p, m_end, numbered, &name);
+        const char *next = numberedEnd(m_p, m_end, numbering, &name);
         if (!next)
             return fail(), QByteArrayView();
         m_p = next;
         return name;
+    }
+    // A numbered text: its index in the table, or -1 and its bytes.
+    bool numbered(const Numbering &numbering, qsizetype *index, QByteArrayView *written)
+    {
+        const char *next = numberedTextEnd(m_p, m_end, numbering, index, written);
+        if (!next)
+            return fail();
+        m_p = next;
+        return true;
     }
     // `n` bytes without a length.
     QByteArrayView fixed(qsizetype n)
@@ -890,13 +971,15 @@ private:
         case Data:
             return m_in.bytes().toByteArray();
         case Dictionary:
+        case FirstKeyedDictionary:
         case KeyedDictionary: {
             if (insideDictionary)
                 break;
+            const Numbering keys = keyNumbering(tag);
             QVariantMap map;
             const qsizetype n = m_in.count();
             for (qsizetype i = 0; i < n && m_in.ok(); ++i) {
-                const QString key = tag == KeyedDictionary ? numberedKey() : intern(m_in.bytes());
+                const QString key = this->key(keys);
                 map.insert(key, value(insideList, true));
             }
             return map;
@@ -944,15 +1027,14 @@ private:
         return QVariant();
     }
 
-    QString numberedKey()
+    // A dictionary's key: the program's own text when numbered, else one shared.
+    QString key(const Numbering &keys)
     {
-        const NumberedTexts &keys = dictionaryKeys();
-        const quint64 n = m_in.varint();
-        if (n < keys.count)
-            return *keys.texts[n];
-        if (n - keys.count > quint64(m_in.remaining()))
-            return m_in.fail(), QString();
-        return intern(m_in.fixed(qsizetype(n - keys.count)));
+        qsizetype index = -1;
+        QByteArrayView written;
+        if (!m_in.numbered(keys, &index, &written))
+            return QString();
+        return index >= 0 ? *keys.table->texts[size_t(index)] : intern(written);
     }
 
     Reader &m_in;
@@ -969,6 +1051,12 @@ QString QCKRecordCodec::intern(QByteArrayView utf8)
     return names.shared(utf8);
 }
 
+void QCKRecordCodec::growNumberedTextsForTest(const QStringList &names, const QStringList &keys)
+{
+    propertyNamesTable() = numberedTexts(PropertyNames, std::size(PropertyNames), names);
+    dictionaryKeysTable() = numberedTexts(DictionaryKeys, std::size(DictionaryKeys), keys);
+}
+
 bool QCKRecordCodec::isColumnProperty(const QString &name)
 {
     return isColumn(name);
@@ -979,7 +1067,7 @@ qsizetype QCKRecordCodec::checkPacked(QByteArrayView packed)
     const char *p = packed.data();
     const char *const end = p + packed.size();
     quint64 n = 0;
-    const NumberedTexts *numbered = nullptr;
+    Numbering numbered;
     if (p == end || !knownFormat(*p++, &numbered) || !(p = countEnd(p, end, &n)))
         return -1;
     QVarLengthArray<QByteArrayView, 16> names;
@@ -1015,7 +1103,7 @@ void QCKRecordCodec::unpack(QByteArrayView packed, QCKRecord::Properties *proper
 {
     Reader in(packed);
     ValueReader values(in);
-    const NumberedTexts *numbered = nullptr;
+    Numbering numbered;
     if (!knownFormat(char(in.byte()), &numbered))
         return;
     const qsizetype n = in.count();
@@ -1037,7 +1125,7 @@ void QCKRecordCodec::unpack(QByteArrayView packed, QCKRecord::Properties *proper
 QVariant QCKRecordCodec::unpackNamed(QByteArrayView packed, const QString &name, bool primaryOnly)
 {
     Reader in(packed);
-    const NumberedTexts *numbered = nullptr;
+    Numbering numbered;
     if (!knownFormat(char(in.byte()), &numbered))
         return QVariant();
     const qsizetype n = in.count();
@@ -1076,7 +1164,7 @@ void QCKRecordCodec::appendSearchTexts(QByteArrayView packed, const QCKRecord::P
     const char *p = packed.data();
     const char *const end = p + packed.size();
     quint64 n = 0;
-    const NumberedTexts *numbered = nullptr;
+    Numbering numbered;
     if (p == end || !knownFormat(*p, &numbered) || !(p = countEnd(p + 1, end, &n)))
         n = 0;
     for (; n && p; --n) {
@@ -1370,7 +1458,7 @@ QCKRecordCodec::StoredValues::StoredValues(const QCKRecord &record)
     const char *p = packed.data();
     m_end = p + packed.size();
     quint64 n = 0;
-    const NumberedTexts *numbered = nullptr;
+    Numbering numbered;
     if (p == m_end || !knownFormat(*p++, &numbered) || !(p = countEnd(p, m_end, &n)))
         return;
     for (; n && p; --n) {
@@ -1448,6 +1536,7 @@ QByteArrayView QCKRecordCodec::StoredValues::entries(const QString &property, En
             break;
         }
         case Dictionary:
+        case FirstKeyedDictionary:
         case KeyedDictionary:
             entry.dictionary = QByteArrayView(p, valueEnd(p, m_end, true, false));
             break;
@@ -1460,18 +1549,18 @@ QByteArrayView QCKRecordCodec::StoredValues::entries(const QString &property, En
     return hex ? entries->at(qsizetype(primaryIndex)).identifier : primary;
 }
 
-QByteArrayView QCKRecordCodec::StoredValues::member(const Entry &entry, const QString &key)
+QByteArrayView QCKRecordCodec::StoredValues::member(const Entry &entry, const QString &key, QByteArray *converted)
 {
     if (entry.dictionary.isEmpty())
         return {};
     const char *p = entry.dictionary.data();
     const char *const end = p + entry.dictionary.size();
-    const bool numbered = quint8(*p++) == KeyedDictionary;
+    const Numbering keys = keyNumbering(quint8(*p++));
     quint64 n = 0;
     p = varintEnd(p, end, &n);
     for (; n; --n) {
         QByteArrayView name;
-        p = keyEnd(p, end, numbered, &name);
+        p = numberedEnd(p, end, keys, &name);
         const bool found = sameName(name, key);
         if (quint8(*p) == Text) {
             const char *value = p + 1;
@@ -1479,9 +1568,12 @@ QByteArrayView QCKRecordCodec::StoredValues::member(const Entry &entry, const QS
             if (found)
                 return text;
             p = value;
+        } else if (found) {
+            // Numbers, dates and data are rare here: decoded, as their text.
+            Reader in(QByteArrayView(p, end));
+            *converted = ValueReader(in).value(false, true).toString().toUtf8();
+            return *converted;
         } else {
-            if (found)
-                return {};
             p = valueEnd(p, end, false, true);
         }
     }

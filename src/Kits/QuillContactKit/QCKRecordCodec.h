@@ -104,8 +104,10 @@ public:
         std::optional<qint64> date(const QString &property) const;
         // A list's entries, and the identifier of its primary one (as stored, to compare with theirs).
         QByteArrayView entries(const QString &property, Entries *entries) const;
-        // A text member of a dictionary entry, empty when absent.
-        static QByteArrayView member(const Entry &entry, const QString &key);
+        // A member of a dictionary entry as text, empty when absent: a text as stored; a number,
+        // a date (ISO 8601, in UTC) or data (as UTF-8) written into `converted`, which the
+        // answer then views.
+        static QByteArrayView member(const Entry &entry, const QString &key, QByteArray *converted);
 
     private:
         const char *find(const QString &property, quint8 tag) const;
@@ -115,6 +117,11 @@ public:
         const char *m_end = nullptr;
         QVarLengthArray<std::pair<QByteArrayView, const char *>, 24> m_values; // name, value (after its tag)
     };
+
+    // Tests only, before any record is read or written: the texts stored forms number (property
+    // names, keys of addresses) as a later build may hold them, `names` and `keys` added after
+    // the program's own; empty lists give back the program's own alone.
+    static void growNumberedTextsForTest(const QStringList &names, const QStringList &keys);
 
     // Multi-values become dictionaries holding their entries; every other value stays as it is.
     static QVariant plainValue(const QVariant &value);

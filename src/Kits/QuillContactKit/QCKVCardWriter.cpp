@@ -50,6 +50,7 @@ private:
     QVarLengthArray<QByteArray, 2> m_extraGroups; // group names of the kept lines, lower case
     int m_nextGroup = 1;
     StoredValues::Entries m_entries;
+    QByteArray m_country, m_member; // an address's values that are not texts, as texts
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };
 
@@ -146,7 +147,7 @@ void Writer::entries(const QString &property, const char *name, std::optional<En
         const QUtf8StringView label(entry.label);
         const std::optional<QList<QByteArray>> labelTypes = kind ? typesForLabel(*kind, label) : std::nullopt;
         const bool pref = m_entries.size() > 1 && entry.identifier == primary;
-        const QByteArrayView country = StoredValues::member(entry, kABAddressCountryCodeKey);
+        const QByteArrayView country = StoredValues::member(entry, kABAddressCountryCodeKey, &m_country);
         const qsizetype groupStart = m_out.size();
         if (!labelTypes || !country.isEmpty())
             group();
@@ -183,7 +184,7 @@ void Writer::entries(const QString &property, const char *name, std::optional<En
                 if (!first)
                     raw(";");
                 first = false;
-                escaped(StoredValues::member(entry, *key));
+                escaped(StoredValues::member(entry, *key, &m_member));
             }
             break;
         }

@@ -696,6 +696,10 @@ private slots:
                                                    QStringLiteral("0000000000000000")}
                                     << 1;
         QTest::newRow("lower-case digits") << QStringList{QStringLiteral("0123456789abcdef"), QStringLiteral("A"), QStringLiteral("B")} << 1;
+        // Only its case keeps this list from the short form, which would give it back upper-case.
+        QTest::newRow("lower-case digits among hex digits") << QStringList{QStringLiteral("0123456789ABCDEF"), QStringLiteral("fedcba9876543210"),
+                                                                          QStringLiteral("1123456789ABCDEF")}
+                                                           << 1;
         QTest::newRow("fifteen digits") << QStringList{QStringLiteral("0123456789ABCDE"), QStringLiteral("0123456789ABCDEF"),
                                                        QStringLiteral("1123456789ABCDEF")}
                                         << 2;
@@ -810,6 +814,7 @@ private slots:
         QVERIFY(!book.recordForUniqueId(damagedId));
         QVERIFY(book.recordForUniqueId(keptId));
         QCOMPARE(log.lines(), QStringList{QStringLiteral("QCKAddressBook: the %1 of record %2 cannot be read; it is left out").arg(part, damagedId)});
+        QCOMPARE(book.unreadablePersons(), column == QLatin1String("relations") ? 0 : 1);
     }
 
     // Stored forms written by hand: one property "Test". The check at open takes exactly what the
@@ -857,20 +862,33 @@ private slots:
         QTest::newRow("key written out") << inList + QByteArray::fromHex("01096b010176") << QVariant(QStringLiteral("v")) << QStringLiteral("k");
         QTest::newRow("key longer than the bytes") << inList + QByteArray::fromHex("010c6b") << QVariant() << QString();
         QTest::newRow("numbered keys in a dictionary") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0601016b0900") << QVariant() << QString();
+        // Keys numbered as now: 0 and a text written out, or n for the (n-1)th known key.
+        const QByteArray inListNow = QByteArray::fromHex("0101") + test + QByteArray::fromHex("0700010161000a");
+        QTest::newRow("key numbered as now") << inListNow + QByteArray::fromHex("0101010176") << QVariant(QStringLiteral("v")) << kABAddressStreetKey;
+        QTest::newRow("key written out as now") << inListNow + QByteArray::fromHex("0100016b010176") << QVariant(QStringLiteral("v"))
+                                                << QStringLiteral("k");
+        QTest::newRow("key numbered past the known ones") << inListNow + QByteArray::fromHex("017f010176") << QVariant() << QString();
         // Format 2 numbers names: below 47 one of the program's (16 "Note"), above a text.
         QTest::newRow("name written out in format 2") << QByteArray::fromHex("020133") + QByteArray("Test") + QByteArray::fromHex("01026869")
                                                       << QVariant(QStringLiteral("hi")) << QString();
         QTest::newRow("name longer than the bytes in format 2") << QByteArray::fromHex("02017f") + QByteArray("Test") << QVariant() << QString();
         QTest::newRow("a name twice, once numbered") << QByteArray::fromHex("020210010033") + QByteArray("Note") + QByteArray::fromHex("0100")
                                                      << QVariant() << QString();
+        // Format 3 numbers names as now: 0 and a text written out, or n for the (n-1)th name (17 "Note").
+        QTest::newRow("name written out in format 3") << QByteArray::fromHex("03010004") + QByteArray("Test") + QByteArray::fromHex("01026869")
+                                                      << QVariant(QStringLiteral("hi")) << QString();
+        QTest::newRow("name numbered past the known ones in format 3") << QByteArray::fromHex("03017f01026869") << QVariant() << QString();
+        QTest::newRow("a name twice, once numbered, in format 3") << QByteArray::fromHex("030211010000") + QByteArray::fromHex("04") + QByteArray("Note")
+                                                                         + QByteArray::fromHex("0100")
+                                                                  << QVariant() << QString();
         QTest::newRow("integer never ending") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("028080808080808080808001") << QVariant() << QString();
         QTest::newRow("real cut short") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0300000000000000") << QVariant() << QString();
         QTest::newRow("dictionary in a dictionary") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0601016b0600") << QVariant() << QString();
         QTest::newRow("list in a list") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("07000101610007000000") << QVariant() << QString();
-        QTest::newRow("unknown tag") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0a") << QVariant() << QString();
+        QTest::newRow("unknown tag") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("0b") << QVariant() << QString();
         QTest::newRow("more than the bytes hold") << QByteArray::fromHex("017f") + text << QVariant() << QString();
         QTest::newRow("text longer than the bytes") << QByteArray::fromHex("0101") + test + QByteArray::fromHex("010568") << QVariant() << QString();
-        QTest::newRow("unknown format") << QByteArray::fromHex("0301") + text << QVariant() << QString();
+        QTest::newRow("unknown format") << QByteArray::fromHex("0401") + text << QVariant() << QString();
         QTest::newRow("a name twice") << QByteArray::fromHex("0102") + text + text << QVariant() << QString();
         QTest::newRow("a name twice among many") << many(QByteArray::fromHex("025861") + QByteArray::fromHex("0100")) << QVariant() << QString();
     }
@@ -904,6 +922,7 @@ private slots:
         const QCKPersonPtr read = person(book, id);
         QCOMPARE(bool(read), value.isValid());
         QCOMPARE(book.people().size(), value.isValid() ? 2 : 1);
+        QCOMPARE(book.unreadablePersons(), value.isValid() ? 0 : 1);
         if (!read) {
             QCOMPARE(log.lines(), QStringList{QStringLiteral("QCKAddressBook: the properties of record %1 cannot be read; it is left out").arg(id)});
             return;

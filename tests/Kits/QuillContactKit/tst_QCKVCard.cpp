@@ -320,6 +320,85 @@ private slots:
         QCOMPARE(QCKVCardReader::read(kept.toUtf8()).people.size(), 1);
     }
 
+    // Addresses take numbers, dates and data from callers and plug-ins beside texts: each is
+    // stored and written as its text (a date in ISO 8601, data as UTF-8), a country code in its
+    // group's X-ABADR line, by a person just read from a book as by one made in memory.
+    void valuesOfEveryTypeAreWritten_data()
+    {
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QStringList>("lines"); // between FN and UID; every person also has a spouse
+        const auto spouse = [](int group) {
+            return QStringList{QStringLiteral("item%1.X-ABRELATEDNAMES:Max").arg(group),
+                               QStringLiteral("item%1.X-ABLabel:_$!<Spouse>!$_").arg(group)};
+        };
+        const auto work = [](const QVariantMap &fields) { return multiValue({{kABWorkLabel, fields}}); };
+        const QDateTime date = QDateTime::fromMSecsSinceEpoch(1709287200123, QTimeZone::utc()); // 2024-03-01 10:00:00.123
+        QTest::newRow("texts") << kABAddressProperty
+                               << work({{kABAddressStreetKey, QStringLiteral("1 Main St")}, {kABAddressZIPKey, QStringLiteral("75001")},
+                                        {kABAddressCountryCodeKey, QStringLiteral("fr")}})
+                               << QStringList{QStringLiteral("item1.ADR;TYPE=WORK:;;1 Main St;;;75001;"), QStringLiteral("item1.X-ABADR:fr")}
+                                      + spouse(2);
+        QTest::newRow("integers") << kABAddressProperty
+                                  << work({{kABAddressStreetKey, QStringLiteral("1 Main St")}, {kABAddressZIPKey, qint64(75001)},
+                                           {kABAddressCountryCodeKey, qint64(33)}})
+                                  << QStringList{QStringLiteral("item1.ADR;TYPE=WORK:;;1 Main St;;;75001;"), QStringLiteral("item1.X-ABADR:33")}
+                                         + spouse(2);
+        // Plain ints, as most callers give numbers.
+        QTest::newRow("ints, negative, country code zero")
+            << kABAddressProperty << work({{kABAddressStreetKey, 12}, {kABAddressZIPKey, -5}, {kABAddressCountryCodeKey, 0}})
+            << QStringList{QStringLiteral("item1.ADR;TYPE=WORK:;;12;;;-5;"), QStringLiteral("item1.X-ABADR:0")} + spouse(2);
+        QTest::newRow("reals") << kABAddressProperty
+                               << work({{kABAddressCityKey, 1.5}, {kABAddressStateKey, 1e20}, {kABAddressZIPKey, 0.1}, {kABAddressCountryKey, 75001.0}})
+                               << QStringList{QStringLiteral("ADR;TYPE=WORK:;;;1.5;1e+20;0.1;75001")} + spouse(1);
+        QTest::newRow("dates") << kABAddressProperty << work({{kABAddressCityKey, date}, {kABAddressCountryCodeKey, date}})
+                               << QStringList{QStringLiteral("item1.ADR;TYPE=WORK:;;;2024-03-01T10:00:00.123Z;;;"),
+                                              QStringLiteral("item1.X-ABADR:2024-03-01T10:00:00.123Z")}
+                                      + spouse(2);
+        QTest::newRow("data") << kABAddressProperty
+                              << work({{kABAddressStreetKey, QByteArray("Rue; 5")}, {kQCKAddressPostalBoxKey, QByteArray("\xff")}})
+                              << QStringList{QStringLiteral("ADR;TYPE=WORK:\uFFFD;;Rue\\; 5;;;;")} + spouse(1);
+        QTest::newRow("the groups after a number's") << kABAddressProperty
+                                                     << multiValue({{kABWorkLabel, QVariantMap{{kABAddressCountryCodeKey, qint64(33)}}},
+                                                                    {kABHomeLabel, QVariantMap{{kABAddressCountryCodeKey, QStringLiteral("us")}}}})
+                                                     << QStringList{QStringLiteral("item1.ADR;TYPE=WORK,PREF:;;;;;;"), QStringLiteral("item1.X-ABADR:33"),
+                                                                    QStringLiteral("item2.ADR;TYPE=HOME:;;;;;;"), QStringLiteral("item2.X-ABADR:us")}
+                                                            + spouse(3);
+        QTest::newRow("birthday") << kABBirthdayProperty << QVariant(QDateTime(QDate(1975, 3, 14), QTime(12, 0), QTimeZone::utc()))
+                                  << spouse(1) + QStringList{QStringLiteral("BDAY:1975-03-14")};
+        QTest::newRow("other dates") << kABOtherDatesProperty
+                                     << multiValue({{kABAnniversaryLabel, QDateTime(QDate(1995, 6, 17), QTime(12, 0), QTimeZone::utc())}})
+                                     << spouse(1)
+                                            + QStringList{QStringLiteral("item2.X-ABDATE:1995-06-17"), QStringLiteral("item2.X-ABLabel:_$!<Anniversary>!$_")};
+    }
+
+    void valuesOfEveryTypeAreWritten()
+    {
+        QFETCH(QString, property);
+        QFETCH(QVariant, value);
+        QFETCH(QStringList, lines);
+        const QCKPersonPtr made = personNamed(QStringLiteral("Ann"), QString());
+        QVERIFY(made->setValueForProperty(multiValue({{kABSpouseLabel, QStringLiteral("Max")}}), kABRelatedNamesProperty));
+        QVERIFY(made->setValueForProperty(value, property));
+        const QStringList wanted = QStringList{QStringLiteral("BEGIN:VCARD"), QStringLiteral("VERSION:3.0"), QStringLiteral("N:;Ann;;;"),
+                                               QStringLiteral("FN:Ann")}
+                                   + lines
+                                   + QStringList{QStringLiteral("UID:") + made->uniqueId(), QStringLiteral("END:VCARD"), QString()};
+        QCOMPARE(made->vCardRepresentationAsString().split(QStringLiteral("\r\n")), wanted);
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("book.sqlite"));
+        {
+            QCKAddressBook book(file);
+            QVERIFY(book.addRecord(made));
+            QVERIFY(book.save());
+        }
+        QCKAddressBook book(file);
+        const auto read = std::dynamic_pointer_cast<QCKPerson>(book.recordForUniqueId(made->uniqueId()));
+        QVERIFY(read);
+        QCOMPARE(read->vCardRepresentationAsString().split(QStringLiteral("\r\n")), wanted);
+    }
+
     // A value as it stands in the data and the same value quoted-printable in a named UTF-8 are
     // read alike: the first takes the reader's short way, the second the general one.
     void plainAndEncodedValuesReadAlike_data()

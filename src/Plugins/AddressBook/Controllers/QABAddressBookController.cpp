@@ -70,6 +70,23 @@ int entryCount(const QCKPerson &person, const QString &property)
     return person.valueForProperty(property).value<QCKMultiValue>().count();
 }
 
+// Persons whose rows could not be read are not in the list and stay as they are in the file: the
+// user hears how many as the mode starts.
+void tellUnreadablePersons(qsizetype count)
+{
+    if (count <= 0)
+        return;
+    Alert alert;
+    alert.title = abText("Some contacts could not be read.");
+    alert.message = count == 1 ? abText("One contact of the address book could not be read and is not shown. It is kept as it is in "
+                                        "the address book's file.")
+                               : Strings::format(abText("%d contacts of the address book could not be read and are not shown. They "
+                                                        "are kept as they are in the address book's file."),
+                                                 int(count));
+    const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
+    alert.begin(shell ? shell->mainWindow() : nullptr);
+}
+
 } // namespace
 
 QABAddressBookController *QABAddressBookController::sharedInstance()
@@ -695,6 +712,7 @@ void QABAddressBookController::applicationIsStarting()
     const double height = ContactModeLayout::startTablePaneHeight(defaults->integerForKey(SplitterPositionKey),
                                                                    window->height());
     m_horizSplitView->adjustTwoSubviewsWithFirstAndSecond(height, -1);
+    tellUnreadablePersons(QCKAddressBook::sharedAddressBook()->unreadablePersons());
 }
 
 void QABAddressBookController::startTabViews()

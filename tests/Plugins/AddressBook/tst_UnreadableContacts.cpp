@@ -1,0 +1,107 @@
+#include "TestMain.h"
+#include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
+#include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+// The stored form of every record, by unique id, as the file holds it.
+QMap<QString, QByteArray> storedForms(const QString &path)
+{
+    QMap<QString, QByteArray> forms;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT unique_id, properties FROM records", -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        forms.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))),
+                     QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, 1)), sqlite3_column_bytes(statement, 1)));
+    sqlite3_finalize(statement);
+    sqlite3_close_v2(db);
+    return forms;
+}
+
+QList<QMessageBox *> openAlerts()
+{
+    QList<QMessageBox *> alerts;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            alerts.append(box);
+    }
+    return alerts;
+}
+
+} // namespace
+
+// Persons of the book whose rows cannot be read are left out of it and stay as they are in its
+// file: the contacts mode tells the user how many as it starts.
+class tst_UnreadableContacts : public QObject
+{
+    Q_OBJECT
+
+    QMap<QString, QByteArray> m_damaged;
+
+private slots:
+    // The shared book's file, two of its three persons damaged, before anything opens it.
+    void initTestCase()
+    {
+        const QString path = QCKAddressBook::defaultDatabasePath();
+        QStringList ids;
+        {
+            QCKAddressBook book(path);
+            for (const char *last : {"Lee", "Roe", "Poe"}) {
+                const QCKPersonPtr person = QCKPerson::create();
+                QVERIFY(person->setValueForProperty(QString::fromLatin1(last), kABLastNameProperty));
+                QVERIFY(person->setValueForProperty(QStringLiteral("a note"), kABNoteProperty));
+                QVERIFY(book.addRecord(person));
+                ids.append(person->uniqueId());
+            }
+            QVERIFY(book.save());
+        }
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "UPDATE records SET properties = properties || x'00' WHERE last_name <> 'Lee'", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close_v2(db);
+        m_damaged = storedForms(path);
+        m_damaged.remove(ids.first());
+        QCOMPARE(m_damaged.size(), 2);
+    }
+
+    void startTellsHowManyCouldNotBeRead()
+    {
+        QABAddressBookController *controller = QABAddressBookController::sharedInstance();
+        controller->applicationIsStarting();
+        QCOMPARE(controller->allSortedContacts().size(), 1);
+        const QList<QMessageBox *> alerts = openAlerts();
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts.first()->text(), QStringLiteral("Some contacts could not be read."));
+        QCOMPARE(alerts.first()->informativeText(),
+                 QStringLiteral("2 contacts of the address book could not be read and are not shown. They are kept as they are in "
+                                "the address book's file."));
+        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+        QVERIFY(alerts.first()->grab().toImage().save(QStringLiteral(SCREENSHOT_DIR "/unreadable-contacts-alert.png")));
+        alerts.first()->done(0);
+        QTRY_VERIFY(openAlerts().isEmpty());
+
+        // Saves leave the rows as they are.
+        QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+        QVERIFY(book->people().first()->setValueForProperty(QStringLiteral("another note"), kABNoteProperty));
+        QVERIFY(book->save());
+        const QMap<QString, QByteArray> stored = storedForms(QCKAddressBook::defaultDatabasePath());
+        for (auto it = m_damaged.cbegin(); it != m_damaged.cend(); ++it)
+            QCOMPARE(stored.value(it.key()), it.value());
+    }
+};
+
+CW_TEST_MAIN(tst_UnreadableContacts)
+#include "tst_UnreadableContacts.moc"
