@@ -214,6 +214,9 @@ Expected<qint64> BackupPackage::measure(const QString &source, const CopyLimits 
 
 Status BackupPackage::copy(const QString &source, const QString &target, const CopyLimits &limits, qint64 *copiedBytes)
 {
+    // Checked first: what a failed copy leaves at `target` is removed, and only ours may be.
+    if (entryType(target) != EntryType::Missing)
+        return Status::failure(QStringLiteral("cannot write %1: it exists already").arg(target));
     if (limits.maxBytes >= 0 || limits.freeBytes >= 0) {
         const Expected<qint64> needed = measure(source, limits);
         if (!needed)
@@ -224,7 +227,10 @@ Status BackupPackage::copy(const QString &source, const QString &target, const C
                                        .arg(limits.freeBytes));
     }
     qint64 ignored = 0;
-    return copyEntry(source, target, limits, copiedBytes ? copiedBytes : &ignored, true);
+    const Status copied = copyEntry(source, target, limits, copiedBytes ? copiedBytes : &ignored, true);
+    if (!copied && !removeAll(target))
+        return Status::failure(QStringLiteral("%1; what was copied to %2 cannot be removed").arg(copied.error(), target));
+    return copied;
 }
 
 Status BackupPackage::checkMembers(const QString &folder, const std::function<Status(const QString &)> &checkCommunications,

@@ -54,7 +54,8 @@ public:
     // Copies the file or folder `source` to `target` (which must not exist), regular files and
     // folders only, folders 0700 and files 0600. `copiedBytes` is added to. With a size limit or
     // the room known, the sizes of what would be copied are summed first, and a copy that
-    // cannot fit is refused before anything is written.
+    // cannot fit is refused before anything is written. A copy that fails leaves nothing at
+    // `target`.
     static Status copy(const QString &source, const QString &target, const CopyLimits &limits, qint64 *copiedBytes);
 
     // The bytes the regular files under `source` hold (their sizes, as a sparse file would be

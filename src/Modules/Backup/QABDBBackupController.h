@@ -20,7 +20,8 @@ class QTimer;
 //
 // A backup is written into a private folder beside the destination and renamed into place at
 // the end, so that a cancelled or failed backup leaves an earlier package of that name as it
-// was; what could not be written is told in one alert at the end.
+// was. A member that could not be written whole is left out of the package and named in one
+// alert at the end; the package restores with the others.
 //
 // A restore copies the package into a private folder beside the data folder (regular files and
 // folders only, within a size limit) and checks every member there before anything is touched.

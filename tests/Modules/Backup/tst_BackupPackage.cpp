@@ -1,5 +1,6 @@
 #include "Modules/Backup/BackupPackage.h"
 
+#include "FileSizeLimit.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -16,6 +17,12 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool existsOrIsLink(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
 QStringList tree(const QString &folder)
@@ -146,6 +153,50 @@ private slots:
         QVERIFY2(status.error().contains(reason), qPrintable(status.error()));
         QVERIFY(!QFileInfo::exists(target));
         QCOMPARE(copied, qint64(0));
+    }
+
+    // A copy that fails part way leaves nothing at its target; a target that exists already is
+    // refused and left as it is.
+    void failedCopyLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file past the file-size limit") << "big.data" << "cannot write";
+        QTest::newRow("a folder holding it") << "folder" << "cannot write";
+        QTest::newRow("a target that exists") << "small.data" << "exists already";
+    }
+
+    void failedCopyLeavesNothing()
+    {
+        QFETCH(QString, member);
+        QFETCH(QString, reason);
+        const QString folder = m_dir.filePath(QStringLiteral("limit-source"));
+        QVERIFY(BackupPackage::removeAll(folder));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/folder")));
+        QVERIFY(writeBytes(folder + QStringLiteral("/small.data"), "small"));
+        QVERIFY(writeBytes(folder + QStringLiteral("/big.data"), QByteArray(64 * 1024, 'x')));
+        QVERIFY(writeBytes(folder + QStringLiteral("/folder/a.data"), "a"));
+        QVERIFY(writeBytes(folder + QStringLiteral("/folder/big.data"), QByteArray(64 * 1024, 'x')));
+        const QString target = m_dir.filePath(QStringLiteral("limit-target"));
+        QVERIFY(BackupPackage::removeAll(target));
+        const bool targetExists = member == QLatin1String("small.data");
+        if (targetExists)
+            QVERIFY(writeBytes(target, "kept"));
+
+        const Status copied = [&] {
+            const FileSizeLimit limit(16 * 1024);
+            return BackupPackage::copy(folder + u'/' + member, target, {}, nullptr);
+        }();
+        QVERIFY(!copied);
+        QVERIFY2(copied.error().contains(reason), qPrintable(copied.error()));
+        if (targetExists) {
+            QFile kept(target);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("kept"));
+            QVERIFY(QFile::remove(target));
+        } else {
+            QVERIFY(!existsOrIsLink(target));
+        }
     }
 
     void removeAllFollowsNoLink()

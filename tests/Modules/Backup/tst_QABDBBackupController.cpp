@@ -1,6 +1,7 @@
 #include "Modules/Backup/QABDBBackupController.h"
 
 #include "BackupFakes.h"
+#include "FileSizeLimit.h"
 #include "LogCapture.h"
 #include "TestMain.h"
 
@@ -391,6 +392,49 @@ private slots:
         QCOMPARE(alerts.size(), 1);
         QVERIFY(alerts.first()->informativeText().contains(QStringLiteral("labels.plist")));
         QVERIFY(BackupPackage::removeAll(package + BackupPackage::Suffix));
+    }
+
+    // A member that cannot be written whole (a task archive past the file-size limit) is left
+    // out and named once; the package restores every other member.
+    void failedMemberLeftOutAndTheRestRestored()
+    {
+        writeProfile();
+        QVKCalendarTodoManager tasks;
+        auto task = std::make_shared<QVKCalendarTodo>();
+        task->setObjectForKey(QString(1024 * 1024, u'n'), kQVKDescriptionProperty); // 2 MiB archived
+        tasks.addTodo(task);
+        tasks.setArchivePath(Paths::dataFile(QStringLiteral("CardwellTodo.data")));
+        QVERIFY(tasks.saveToArchive());
+        const QMap<QString, QByteArray> profile = snapshot(Paths::dataFolder());
+        const QStringList rows = bookRows();
+        const QString package = m_packages.filePath(QStringLiteral("Limited") + BackupPackage::Suffix);
+
+        LogCapture log;
+        const bool written = [&] {
+            const FileSizeLimit limit(1024 * 1024);
+            return backUp(package);
+        }();
+        QVERIFY(written);
+        QVERIFY(log.contains(QStringLiteral("Tasks NOK")));
+        QCOMPARE(openAlerts().size(), 1);
+        QVERIFY2(openAlerts().first()->informativeText().contains(QStringLiteral("CardwellTodo.data")),
+                 qPrintable(openAlerts().first()->informativeText()));
+        closeAlerts();
+        for (const BackupPackage::Member &member : BackupPackage::members())
+            QCOMPARE(QFileInfo::exists(package + u'/' + member.name), member.name != QLatin1String("CardwellTodo.data"));
+
+        QVERIFY(clearDataFolder());
+        setPeople({QStringLiteral("Zed")});
+        QCOMPARE(restore(package), int(QABDBBackupController::Restored));
+        QVERIFY(openAlerts().isEmpty());
+        for (const char *member : {"contactRating.plist", "contactTemplate.plist", "EnterpriseGroup.data",
+                                   "Communications/Calls.data"})
+            QCOMPARE(readAll(Paths::dataFile(QLatin1String(member))), profile.value(QLatin1String(member)));
+        QCOMPARE(bookRows(), rows);
+        QVERIFY(Journal::calls().contains(QStringLiteral("QABLabelController.restoreDBFromPath(package)")));
+        // Nothing takes the place of the member the package lacks.
+        QVERIFY(!QFileInfo::exists(Paths::dataFile(QStringLiteral("CardwellTodo.data"))));
+        QVERIFY(BackupPackage::removeAll(package));
     }
 
     void notAPackage_data()
