@@ -63,6 +63,12 @@ public:
     // `limits.maxBytes`.
     static Expected<qint64> measure(const QString &source, const CopyLimits &limits);
 
+    // The most a member of that kind may hold (for "Communications", each of its files).
+    static qint64 maxMemberBytes(MemberKind kind);
+    // Checks the size of each member present in `package` against the bound of its kind, from
+    // the sizes the file system tells (nothing is read); the first too large is named.
+    static Status checkMemberSizes(const QString &package, QString *badMember);
+
     // Checks each member present in a copy of a package; the first bad one is named. The record
     // archives of "Communications" are checked by `checkCommunications` (none: not checked).
     static Status checkMembers(const QString &folder, const std::function<Status(const QString &)> &checkCommunications,

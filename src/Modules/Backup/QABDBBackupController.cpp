@@ -477,11 +477,21 @@ void QABDBBackupController::validationReturnCode(int returnCode)
     const QString package = restore.package;
     const QString staged = restore.staged;
     const std::atomic_bool *cancelled = &restore.cancelled;
-    auto badMember = std::make_shared<QString>();
+    struct Refusal
+    {
+        QString member;
+        bool tooLarge = false;
+    };
+    auto refusal = std::make_shared<Refusal>();
     const std::function<qint64(const QString &)> freeBytes = freeBytesAt;
     const QString work = restore.work;
     runOnWorker(
-        [package, staged, cancelled, checker, badMember, freeBytes, work] {
+        [package, staged, cancelled, checker, refusal, freeBytes, work] {
+            // A member larger than its kind can be is refused before anything is copied.
+            if (const Status sized = BackupPackage::checkMemberSizes(package, &refusal->member); !sized) {
+                refusal->tooLarge = true;
+                return sized;
+            }
             BackupPackage::CopyLimits limits;
             limits.refuseOtherThanFilesAndFolders = true;
             limits.maxBytes = MaxPackageBytes;
@@ -494,14 +504,21 @@ void QABDBBackupController::validationReturnCode(int returnCode)
             std::function<Status(const QString &)> checkCommunications;
             if (checker)
                 checkCommunications = [checker](const QString &folder) { return checker->checkBackupAtPath(folder); };
-            return BackupPackage::checkMembers(staged, checkCommunications, badMember.get());
+            return BackupPackage::checkMembers(staged, checkCommunications, &refusal->member);
         },
-        [this, badMember](const Status &checked) {
-            if (!checked && !badMember->isEmpty()) {
+        [this, refusal](const Status &checked) {
+            if (!checked && refusal->tooLarge) {
+                Log::line(QStringLiteral("QABDBBackupController: %@"), checked.error());
+                failRestore(Refused, Strings::format(cw7("\"%@\" in the backup is larger than Cardwell can restore. "
+                                                         "Nothing was restored."),
+                                                     refusal->member));
+                return;
+            }
+            if (!checked && !refusal->member.isEmpty()) {
                 Log::line(QStringLiteral("QABDBBackupController: %@"), checked.error());
                 failRestore(Refused, Strings::format(cw7("\"%@\" in the backup is damaged or cannot be read. Nothing "
                                                          "was restored."),
-                                                     *badMember));
+                                                     refusal->member));
                 return;
             }
             stagedAndChecked(checked);

@@ -23,8 +23,9 @@ class QTimer;
 // was. A member that could not be written whole is left out of the package and named in one
 // alert at the end; the package restores with the others.
 //
-// A restore copies the package into a private folder beside the data folder (regular files and
-// folders only, within a size limit) and checks every member there before anything is touched.
+// A restore first refuses a member larger than its kind can be, then copies the package into a
+// private folder beside the data folder (regular files and folders only, within a size limit)
+// and checks every member there before anything is touched.
 // Then it sets aside what it replaces (the members' files, the categories, the address book),
 // restores the categories and the address book, swaps each member in by rename and has the
 // subsystems reload. A failure from there on puts back everything set aside: a failed restore

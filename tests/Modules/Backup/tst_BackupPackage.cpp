@@ -1,5 +1,8 @@
 #include "Modules/Backup/BackupPackage.h"
 
+#include "Platform/Archive.h"
+#include "Platform/PropertyList.h"
+
 #include "FileSizeLimit.h"
 #include "TestMain.h"
 
@@ -17,6 +20,13 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A sparse file of `size` bytes, which takes no room on the disk.
+bool writeSparse(const QString &path, qint64 size)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.resize(size);
 }
 
 bool existsOrIsLink(const QString &path)
@@ -197,6 +207,45 @@ private slots:
         } else {
             QVERIFY(!existsOrIsLink(target));
         }
+    }
+
+    // Each member is held to the bound of its kind, from the sizes alone: sparse members one
+    // byte past it are refused, at it accepted.
+    void memberSizeBounds_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<qint64>("bound");
+        QTest::newRow("property list") << "contactRating.plist" << qint64(PropertyList::DefaultMaxSize);
+        QTest::newRow("task archive") << "CardwellTodo.data" << qint64(Archive::DefaultMaxSize);
+        QTest::newRow("enterprise groups") << "EnterpriseGroup.data" << qint64(Archive::DefaultMaxSize);
+        QTest::newRow("record archive") << "Communications/Calls.data" << qint64(Archive::DefaultMaxSize);
+        QTest::newRow("address book") << "ab.abbu/AddressBook.sqlite" << 8LL * 1024 * 1024 * 1024;
+    }
+
+    void memberSizeBounds()
+    {
+        QFETCH(QString, member);
+        QFETCH(qint64, bound);
+        const QString package = m_dir.filePath(QStringLiteral("Sizes.cw7backup"));
+        QVERIFY(BackupPackage::removeAll(package));
+        QVERIFY(QDir().mkpath(package + QStringLiteral("/ab.abbu")));
+        QVERIFY(QDir().mkpath(package + QStringLiteral("/Communications")));
+        // Record archives together may pass the bound of one.
+        QVERIFY(writeSparse(package + QStringLiteral("/Communications/Chats.data"), Archive::DefaultMaxSize));
+        const QString name = member.section(u'/', 0, 0);
+
+        QVERIFY(writeSparse(package + u'/' + member, bound));
+        QString bad;
+        const Status atTheBound = BackupPackage::checkMemberSizes(package, &bad);
+        QVERIFY2(atTheBound, qPrintable(atTheBound.error()));
+        QVERIFY(bad.isEmpty());
+
+        QVERIFY(writeSparse(package + u'/' + member, bound + 1));
+        const Status past = BackupPackage::checkMemberSizes(package, &bad);
+        QVERIFY(!past);
+        QCOMPARE(bad, name);
+        QVERIFY2(past.error().contains(QString::number(bound + 1)), qPrintable(past.error()));
+        QVERIFY(BackupPackage::removeAll(package));
     }
 
     void removeAllFollowsNoLink()

@@ -32,6 +32,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace {
 
 // Long enough for a loaded machine; the tests wait for signals, never for time.
@@ -479,6 +481,12 @@ private slots:
         QTest::newRow("symbolic link") << "link" << int(QABDBBackupController::Refused) << "cannot be read";
         QTest::newRow("member larger than the free space") << "sparse" << int(QABDBBackupController::Refused)
                                                            << "only 1048576 bytes free";
+        QTest::newRow("task archive past its kind's bound") << "huge CardwellTodo.data"
+                                                            << int(QABDBBackupController::Refused)
+                                                            << "\"CardwellTodo.data\" in the backup is larger";
+        QTest::newRow("property list past its kind's bound") << "huge contactRating.plist"
+                                                             << int(QABDBBackupController::Refused)
+                                                             << "\"contactRating.plist\" in the backup is larger";
     }
 
     void refusedBeforeAnyChange()
@@ -491,15 +499,26 @@ private slots:
         const QMap<QString, QByteArray> before = snapshot(Paths::dataFolder());
         const QStringList rows = bookRows();
         const QString package = packageCopy(QStringLiteral("Damaged"));
+        std::optional<FileSizeLimit> limit;
         if (damage.isEmpty()) {
             m_windows[2].answer = false;
         } else if (damage == QLatin1String("sparse")) {
-            // 4 GiB that cost no disk, for a data folder's disk with 1 MiB free.
+            // 256 MiB that cost no disk, for a data folder's disk with 1 MiB free.
             QFile member(package + QStringLiteral("/Communications/Calls.data"));
             QVERIFY(member.open(QIODevice::ReadWrite));
-            QVERIFY(member.resize(4LL * 1024 * 1024 * 1024));
+            QVERIFY(member.resize(256LL * 1024 * 1024));
             member.close();
             controller()->freeBytesAt = [](const QString &) { return qint64(1024 * 1024); };
+        } else if (damage.startsWith(QLatin1String("huge "))) {
+            // Far past what such a store reaches, costing no disk, on a disk with room. The
+            // process may write only 16 MiB: a copy of it would fail part way.
+            QFile member(package + u'/' + damage.mid(5));
+            QVERIFY(member.open(QIODevice::ReadWrite));
+            QVERIFY(member.resize(member.fileName().endsWith(QLatin1String(".plist")) ? 100LL * 1024 * 1024
+                                                                                       : 3LL * 1024 * 1024 * 1024));
+            member.close();
+            controller()->freeBytesAt = [](const QString &) { return qint64(1) << 40; };
+            limit.emplace(16 * 1024 * 1024);
         } else if (damage == QLatin1String("link")) {
             QVERIFY(QFile::remove(package + QStringLiteral("/contactTemplate.plist")));
             QVERIFY(QFile::link(Paths::dataFile(QStringLiteral("contactTemplate.plist")),
