@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -134,6 +135,32 @@ Status measureEntry(const QString &source, const BackupPackage::CopyLimits &limi
     return Status::success();
 }
 
+// The bytes of the regular files under `path` and the largest of them. What cannot be looked
+// at counts nothing: the copy that follows reports it.
+struct Sizes
+{
+    qint64 total = 0;
+    qint64 largest = 0;
+};
+
+void addSizes(const QString &path, Sizes *sizes)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return;
+    if (S_ISREG(info.st_mode)) {
+        sizes->total += qint64(info.st_size);
+        sizes->largest = std::max(sizes->largest, qint64(info.st_size));
+        return;
+    }
+    if (!S_ISDIR(info.st_mode))
+        return;
+    const QStringList names =
+        QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names)
+        addSizes(path + u'/' + name, sizes);
+}
+
 Status checkMember(const QString &path, BackupPackage::MemberKind kind,
                    const std::function<Status(const QString &)> &checkCommunications)
 {
@@ -214,6 +241,9 @@ Expected<qint64> BackupPackage::measure(const QString &source, const CopyLimits 
 
 Status BackupPackage::copy(const QString &source, const QString &target, const CopyLimits &limits, qint64 *copiedBytes)
 {
+    // Checked first: what a failed copy leaves at `target` is removed, and only ours may be.
+    if (entryType(target) != EntryType::Missing)
+        return Status::failure(QStringLiteral("cannot write %1: it exists already").arg(target));
     if (limits.maxBytes >= 0 || limits.freeBytes >= 0) {
         const Expected<qint64> needed = measure(source, limits);
         if (!needed)
@@ -224,7 +254,48 @@ Status BackupPackage::copy(const QString &source, const QString &target, const C
                                        .arg(limits.freeBytes));
     }
     qint64 ignored = 0;
-    return copyEntry(source, target, limits, copiedBytes ? copiedBytes : &ignored, true);
+    const Status copied = copyEntry(source, target, limits, copiedBytes ? copiedBytes : &ignored, true);
+    if (!copied && !removeAll(target))
+        return Status::failure(QStringLiteral("%1; what was copied to %2 cannot be removed").arg(copied.error(), target));
+    return copied;
+}
+
+qint64 BackupPackage::maxMemberBytes(MemberKind kind)
+{
+    // Bounds far above what a real store of each kind reaches, checked before a restore copies
+    // anything. Property lists and archives: what their readers accept, so nothing readable is
+    // refused. The address book has no reader bound: room for a hundred thousand contacts, each
+    // with a photo. "Communications": each file is a record archive or its journal.
+    switch (kind) {
+    case MemberKind::Dictionary:
+        return PropertyList::DefaultMaxSize;
+    case MemberKind::TaskArchive:
+    case MemberKind::Archive:
+    case MemberKind::Communications:
+        return Archive::DefaultMaxSize;
+    case MemberKind::AddressBook:
+        return 8LL * 1024 * 1024 * 1024;
+    }
+    return 0;
+}
+
+Status BackupPackage::checkMemberSizes(const QString &package, QString *badMember)
+{
+    for (const Member &member : members()) {
+        Sizes sizes;
+        addSizes(package + u'/' + member.name, &sizes);
+        const qint64 size = member.kind == MemberKind::Communications ? sizes.largest : sizes.total;
+        const qint64 bound = maxMemberBytes(member.kind);
+        if (size > bound) {
+            if (badMember)
+                *badMember = member.name;
+            return Status::failure(QStringLiteral("%1 in %2 is larger than such a member can be (%3 bytes, at most %4)")
+                                       .arg(member.name, package)
+                                       .arg(size)
+                                       .arg(bound));
+        }
+    }
+    return Status::success();
 }
 
 Status BackupPackage::checkMembers(const QString &folder, const std::function<Status(const QString &)> &checkCommunications,

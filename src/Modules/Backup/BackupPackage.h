@@ -54,13 +54,20 @@ public:
     // Copies the file or folder `source` to `target` (which must not exist), regular files and
     // folders only, folders 0700 and files 0600. `copiedBytes` is added to. With a size limit or
     // the room known, the sizes of what would be copied are summed first, and a copy that
-    // cannot fit is refused before anything is written.
+    // cannot fit is refused before anything is written. A copy that fails leaves nothing at
+    // `target`.
     static Status copy(const QString &source, const QString &target, const CopyLimits &limits, qint64 *copiedBytes);
 
     // The bytes the regular files under `source` hold (their sizes, as a sparse file would be
     // copied), with the copy's rules for what is left out or refused; summing stops past
     // `limits.maxBytes`.
     static Expected<qint64> measure(const QString &source, const CopyLimits &limits);
+
+    // The most a member of that kind may hold (for "Communications", each of its files).
+    static qint64 maxMemberBytes(MemberKind kind);
+    // Checks the size of each member present in `package` against the bound of its kind, from
+    // the sizes the file system tells (nothing is read); the first too large is named.
+    static Status checkMemberSizes(const QString &package, QString *badMember);
 
     // Checks each member present in a copy of a package; the first bad one is named. The record
     // archives of "Communications" are checked by `checkCommunications` (none: not checked).

@@ -284,26 +284,37 @@ void QABDBBackupController::writeBackupToPath(const QString &packagePath)
     }
     showProgress(cw7("Saving contacts and categories…"), true);
     const QString staging = backup.staging;
+    // A member that fails is left out whole: the package holds only members a restore can use.
+    const auto leaveOut = [&backup, &staging](const QStringList &names) {
+        for (const QString &name : names) {
+            if (!BackupPackage::removeAll(staging + u'/' + name))
+                Log::line(QStringLiteral("QABDBBackupController: cannot remove the partial %@ of %@"), name, staging);
+            backup.failed << name;
+        }
+    };
 
     QFile identification(IdentificationResource);
     QFile version(staging + QStringLiteral("/version.plist"));
-    if (!identification.open(QIODevice::ReadOnly) || !version.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-        version.write(identification.readAll()) < 0 || !version.flush()) {
-        Log::line(QStringLiteral("QABDBBackupController: cannot write version.plist"));
-        backup.failed << QStringLiteral("version.plist");
-    }
+    const bool versionWritten = identification.open(QIODevice::ReadOnly) &&
+                                version.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+                                version.write(identification.readAll()) >= 0 && version.flush();
     version.close();
+    if (!versionWritten) {
+        Log::line(QStringLiteral("QABDBBackupController: cannot write version.plist"));
+        leaveOut({QStringLiteral("version.plist")});
+    }
 
     if (auto *categories = ClassRegistry::find<CategoryService>(ClassName::QABLabelController)) {
         const bool written = categories->backupDBToPath(staging);
         Log::line(written ? QStringLiteral("Labels OK") : QStringLiteral("Labels NOK"));
+        // The links name the categories of the other file: the two go together.
         if (!written)
-            backup.failed << QStringLiteral("labels.plist");
+            leaveOut({QStringLiteral("labels.plist"), QStringLiteral("labelsProperties.plist")});
     }
     const bool bookWritten = QCKAddressBook::sharedAddressBook()->backupDatabaseToPath(staging + u'/' + BackupPackage::AddressBook);
     Log::line(bookWritten ? QStringLiteral("AddressBook OK") : QStringLiteral("AddressBook NOK"));
     if (!bookWritten)
-        backup.failed << BackupPackage::AddressBook;
+        leaveOut({BackupPackage::AddressBook});
     for (RecordKindManager *manager : recordManagers()) {
         if (!manager->backupData()) {
             Log::line(QStringLiteral("QABDBBackupController: a record manager could not save its records"));
@@ -324,6 +335,7 @@ void QABDBBackupController::writeBackupToPath(const QString &packagePath)
                 BackupPackage::CopyLimits limits;
                 limits.skippedNames = {BackupPackage::Emails};
                 limits.cancelled = cancelled;
+                // A copy that fails leaves nothing in the package.
                 const Status copied = BackupPackage::copy(source, staging + u'/' + name, limits, nullptr);
                 if (cancelled->load())
                     return Status::failure(QStringLiteral("cancelled"));
@@ -465,11 +477,21 @@ void QABDBBackupController::validationReturnCode(int returnCode)
     const QString package = restore.package;
     const QString staged = restore.staged;
     const std::atomic_bool *cancelled = &restore.cancelled;
-    auto badMember = std::make_shared<QString>();
+    struct Refusal
+    {
+        QString member;
+        bool tooLarge = false;
+    };
+    auto refusal = std::make_shared<Refusal>();
     const std::function<qint64(const QString &)> freeBytes = freeBytesAt;
     const QString work = restore.work;
     runOnWorker(
-        [package, staged, cancelled, checker, badMember, freeBytes, work] {
+        [package, staged, cancelled, checker, refusal, freeBytes, work] {
+            // A member larger than its kind can be is refused before anything is copied.
+            if (const Status sized = BackupPackage::checkMemberSizes(package, &refusal->member); !sized) {
+                refusal->tooLarge = true;
+                return sized;
+            }
             BackupPackage::CopyLimits limits;
             limits.refuseOtherThanFilesAndFolders = true;
             limits.maxBytes = MaxPackageBytes;
@@ -482,14 +504,21 @@ void QABDBBackupController::validationReturnCode(int returnCode)
             std::function<Status(const QString &)> checkCommunications;
             if (checker)
                 checkCommunications = [checker](const QString &folder) { return checker->checkBackupAtPath(folder); };
-            return BackupPackage::checkMembers(staged, checkCommunications, badMember.get());
+            return BackupPackage::checkMembers(staged, checkCommunications, &refusal->member);
         },
-        [this, badMember](const Status &checked) {
-            if (!checked && !badMember->isEmpty()) {
+        [this, refusal](const Status &checked) {
+            if (!checked && refusal->tooLarge) {
+                Log::line(QStringLiteral("QABDBBackupController: %@"), checked.error());
+                failRestore(Refused, Strings::format(cw7("\"%@\" in the backup is larger than Cardwell can restore. "
+                                                         "Nothing was restored."),
+                                                     refusal->member));
+                return;
+            }
+            if (!checked && !refusal->member.isEmpty()) {
                 Log::line(QStringLiteral("QABDBBackupController: %@"), checked.error());
                 failRestore(Refused, Strings::format(cw7("\"%@\" in the backup is damaged or cannot be read. Nothing "
                                                          "was restored."),
-                                                     *badMember));
+                                                     refusal->member));
                 return;
             }
             stagedAndChecked(checked);

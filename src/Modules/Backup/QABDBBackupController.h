@@ -20,10 +20,12 @@ class QTimer;
 //
 // A backup is written into a private folder beside the destination and renamed into place at
 // the end, so that a cancelled or failed backup leaves an earlier package of that name as it
-// was; what could not be written is told in one alert at the end.
+// was. A member that could not be written whole is left out of the package and named in one
+// alert at the end; the package restores with the others.
 //
-// A restore copies the package into a private folder beside the data folder (regular files and
-// folders only, within a size limit) and checks every member there before anything is touched.
+// A restore first refuses a member larger than its kind can be, then copies the package into a
+// private folder beside the data folder (regular files and folders only, within a size limit)
+// and checks every member there before anything is touched.
 // Then it sets aside what it replaces (the members' files, the categories, the address book),
 // restores the categories and the address book, swaps each member in by rename and has the
 // subsystems reload. A failure from there on puts back everything set aside: a failed restore

@@ -60,9 +60,11 @@ Status SmtpClient::send(const SmtpServer &server, const MailMessage &message)
 
 SmtpClient::Delivery SmtpClient::deliver(const SmtpServer &server, const MailMessage &message)
 {
-    const Expected<Endpoint> where = endpoint(server.server);
+    Expected<Endpoint> where = endpoint(server.server);
     if (!where)
         return fail(server, where.error());
+    if (server.tlsRequiredOnLoopback)
+        where.value().tlsRequired = true;
     if (message.sender.address.isEmpty())
         return fail(server, QStringLiteral("The e-mail has no sender address."));
     if (!message.hasRecipients())

@@ -15,6 +15,9 @@ struct SmtpServer
     QString password;   // never logged
     int connectTimeoutMs = 15000;
     int timeoutMs = 300000;
+    // A loopback server may go without TLS; true holds it to the rule of every other server
+    // (tests, whose servers are all on loopback).
+    bool tlsRequiredOnLoopback = false;
 };
 
 // Sends e-mails over SMTP with libcurl. TLS is required (STARTTLS or implicit TLS, certificates

@@ -1,5 +1,9 @@
 #include "Modules/Backup/BackupPackage.h"
 
+#include "Platform/Archive.h"
+#include "Platform/PropertyList.h"
+
+#include "FileSizeLimit.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -16,6 +20,19 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A sparse file of `size` bytes, which takes no room on the disk.
+bool writeSparse(const QString &path, qint64 size)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.resize(size);
+}
+
+bool existsOrIsLink(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
 QStringList tree(const QString &folder)
@@ -146,6 +163,89 @@ private slots:
         QVERIFY2(status.error().contains(reason), qPrintable(status.error()));
         QVERIFY(!QFileInfo::exists(target));
         QCOMPARE(copied, qint64(0));
+    }
+
+    // A copy that fails part way leaves nothing at its target; a target that exists already is
+    // refused and left as it is.
+    void failedCopyLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file past the file-size limit") << "big.data" << "cannot write";
+        QTest::newRow("a folder holding it") << "folder" << "cannot write";
+        QTest::newRow("a target that exists") << "small.data" << "exists already";
+    }
+
+    void failedCopyLeavesNothing()
+    {
+        QFETCH(QString, member);
+        QFETCH(QString, reason);
+        const QString folder = m_dir.filePath(QStringLiteral("limit-source"));
+        QVERIFY(BackupPackage::removeAll(folder));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/folder")));
+        QVERIFY(writeBytes(folder + QStringLiteral("/small.data"), "small"));
+        QVERIFY(writeBytes(folder + QStringLiteral("/big.data"), QByteArray(64 * 1024, 'x')));
+        QVERIFY(writeBytes(folder + QStringLiteral("/folder/a.data"), "a"));
+        QVERIFY(writeBytes(folder + QStringLiteral("/folder/big.data"), QByteArray(64 * 1024, 'x')));
+        const QString target = m_dir.filePath(QStringLiteral("limit-target"));
+        QVERIFY(BackupPackage::removeAll(target));
+        const bool targetExists = member == QLatin1String("small.data");
+        if (targetExists)
+            QVERIFY(writeBytes(target, "kept"));
+
+        const Status copied = [&] {
+            const FileSizeLimit limit(16 * 1024);
+            return BackupPackage::copy(folder + u'/' + member, target, {}, nullptr);
+        }();
+        QVERIFY(!copied);
+        QVERIFY2(copied.error().contains(reason), qPrintable(copied.error()));
+        if (targetExists) {
+            QFile kept(target);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("kept"));
+            QVERIFY(QFile::remove(target));
+        } else {
+            QVERIFY(!existsOrIsLink(target));
+        }
+    }
+
+    // Each member is held to the bound of its kind, from the sizes alone: sparse members one
+    // byte past it are refused, at it accepted.
+    void memberSizeBounds_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<qint64>("bound");
+        QTest::newRow("property list") << "contactRating.plist" << qint64(PropertyList::DefaultMaxSize);
+        QTest::newRow("task archive") << "CardwellTodo.data" << qint64(Archive::DefaultMaxSize);
+        QTest::newRow("enterprise groups") << "EnterpriseGroup.data" << qint64(Archive::DefaultMaxSize);
+        QTest::newRow("record archive") << "Communications/Calls.data" << qint64(Archive::DefaultMaxSize);
+        QTest::newRow("address book") << "ab.abbu/AddressBook.sqlite" << 8LL * 1024 * 1024 * 1024;
+    }
+
+    void memberSizeBounds()
+    {
+        QFETCH(QString, member);
+        QFETCH(qint64, bound);
+        const QString package = m_dir.filePath(QStringLiteral("Sizes.cw7backup"));
+        QVERIFY(BackupPackage::removeAll(package));
+        QVERIFY(QDir().mkpath(package + QStringLiteral("/ab.abbu")));
+        QVERIFY(QDir().mkpath(package + QStringLiteral("/Communications")));
+        // Record archives together may pass the bound of one.
+        QVERIFY(writeSparse(package + QStringLiteral("/Communications/Chats.data"), Archive::DefaultMaxSize));
+        const QString name = member.section(u'/', 0, 0);
+
+        QVERIFY(writeSparse(package + u'/' + member, bound));
+        QString bad;
+        const Status atTheBound = BackupPackage::checkMemberSizes(package, &bad);
+        QVERIFY2(atTheBound, qPrintable(atTheBound.error()));
+        QVERIFY(bad.isEmpty());
+
+        QVERIFY(writeSparse(package + u'/' + member, bound + 1));
+        const Status past = BackupPackage::checkMemberSizes(package, &bad);
+        QVERIFY(!past);
+        QCOMPARE(bad, name);
+        QVERIFY2(past.error().contains(QString::number(bound + 1)), qPrintable(past.error()));
+        QVERIFY(BackupPackage::removeAll(package));
     }
 
     void removeAllFollowsNoLink()

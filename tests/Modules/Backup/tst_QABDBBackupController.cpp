@@ -1,6 +1,7 @@
 #include "Modules/Backup/QABDBBackupController.h"
 
 #include "BackupFakes.h"
+#include "FileSizeLimit.h"
 #include "LogCapture.h"
 #include "TestMain.h"
 
@@ -30,6 +31,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <optional>
 
 namespace {
 
@@ -393,6 +396,49 @@ private slots:
         QVERIFY(BackupPackage::removeAll(package + BackupPackage::Suffix));
     }
 
+    // A member that cannot be written whole (a task archive past the file-size limit) is left
+    // out and named once; the package restores every other member.
+    void failedMemberLeftOutAndTheRestRestored()
+    {
+        writeProfile();
+        QVKCalendarTodoManager tasks;
+        auto task = std::make_shared<QVKCalendarTodo>();
+        task->setObjectForKey(QString(1024 * 1024, u'n'), kQVKDescriptionProperty); // 2 MiB archived
+        tasks.addTodo(task);
+        tasks.setArchivePath(Paths::dataFile(QStringLiteral("CardwellTodo.data")));
+        QVERIFY(tasks.saveToArchive());
+        const QMap<QString, QByteArray> profile = snapshot(Paths::dataFolder());
+        const QStringList rows = bookRows();
+        const QString package = m_packages.filePath(QStringLiteral("Limited") + BackupPackage::Suffix);
+
+        LogCapture log;
+        const bool written = [&] {
+            const FileSizeLimit limit(1024 * 1024);
+            return backUp(package);
+        }();
+        QVERIFY(written);
+        QVERIFY(log.contains(QStringLiteral("Tasks NOK")));
+        QCOMPARE(openAlerts().size(), 1);
+        QVERIFY2(openAlerts().first()->informativeText().contains(QStringLiteral("CardwellTodo.data")),
+                 qPrintable(openAlerts().first()->informativeText()));
+        closeAlerts();
+        for (const BackupPackage::Member &member : BackupPackage::members())
+            QCOMPARE(QFileInfo::exists(package + u'/' + member.name), member.name != QLatin1String("CardwellTodo.data"));
+
+        QVERIFY(clearDataFolder());
+        setPeople({QStringLiteral("Zed")});
+        QCOMPARE(restore(package), int(QABDBBackupController::Restored));
+        QVERIFY(openAlerts().isEmpty());
+        for (const char *member : {"contactRating.plist", "contactTemplate.plist", "EnterpriseGroup.data",
+                                   "Communications/Calls.data"})
+            QCOMPARE(readAll(Paths::dataFile(QLatin1String(member))), profile.value(QLatin1String(member)));
+        QCOMPARE(bookRows(), rows);
+        QVERIFY(Journal::calls().contains(QStringLiteral("QABLabelController.restoreDBFromPath(package)")));
+        // Nothing takes the place of the member the package lacks.
+        QVERIFY(!QFileInfo::exists(Paths::dataFile(QStringLiteral("CardwellTodo.data"))));
+        QVERIFY(BackupPackage::removeAll(package));
+    }
+
     void notAPackage_data()
     {
         QTest::addColumn<QString>("name");
@@ -435,6 +481,12 @@ private slots:
         QTest::newRow("symbolic link") << "link" << int(QABDBBackupController::Refused) << "cannot be read";
         QTest::newRow("member larger than the free space") << "sparse" << int(QABDBBackupController::Refused)
                                                            << "only 1048576 bytes free";
+        QTest::newRow("task archive past its kind's bound") << "huge CardwellTodo.data"
+                                                            << int(QABDBBackupController::Refused)
+                                                            << "\"CardwellTodo.data\" in the backup is larger";
+        QTest::newRow("property list past its kind's bound") << "huge contactRating.plist"
+                                                             << int(QABDBBackupController::Refused)
+                                                             << "\"contactRating.plist\" in the backup is larger";
     }
 
     void refusedBeforeAnyChange()
@@ -447,15 +499,26 @@ private slots:
         const QMap<QString, QByteArray> before = snapshot(Paths::dataFolder());
         const QStringList rows = bookRows();
         const QString package = packageCopy(QStringLiteral("Damaged"));
+        std::optional<FileSizeLimit> limit;
         if (damage.isEmpty()) {
             m_windows[2].answer = false;
         } else if (damage == QLatin1String("sparse")) {
-            // 4 GiB that cost no disk, for a data folder's disk with 1 MiB free.
+            // 256 MiB that cost no disk, for a data folder's disk with 1 MiB free.
             QFile member(package + QStringLiteral("/Communications/Calls.data"));
             QVERIFY(member.open(QIODevice::ReadWrite));
-            QVERIFY(member.resize(4LL * 1024 * 1024 * 1024));
+            QVERIFY(member.resize(256LL * 1024 * 1024));
             member.close();
             controller()->freeBytesAt = [](const QString &) { return qint64(1024 * 1024); };
+        } else if (damage.startsWith(QLatin1String("huge "))) {
+            // Far past what such a store reaches, costing no disk, on a disk with room. The
+            // process may write only 16 MiB: a copy of it would fail part way.
+            QFile member(package + u'/' + damage.mid(5));
+            QVERIFY(member.open(QIODevice::ReadWrite));
+            QVERIFY(member.resize(member.fileName().endsWith(QLatin1String(".plist")) ? 100LL * 1024 * 1024
+                                                                                       : 3LL * 1024 * 1024 * 1024));
+            member.close();
+            controller()->freeBytesAt = [](const QString &) { return qint64(1) << 40; };
+            limit.emplace(16 * 1024 * 1024);
         } else if (damage == QLatin1String("link")) {
             QVERIFY(QFile::remove(package + QStringLiteral("/contactTemplate.plist")));
             QVERIFY(QFile::link(Paths::dataFile(QStringLiteral("contactTemplate.plist")),

@@ -5,12 +5,13 @@ and stops when its standard input closes or after ten minutes, whichever comes f
 
   loopback_server.py http [--tls CERT KEY] [--root DIR [--routes FILE]] [--log FILE]
   loopback_server.py smtp --out DIR [--auth LOGIN PASSWORD] [--starttls CERT KEY | --tls CERT KEY]
-                         [--refuse ADDRESS] [--drop N before-end|after-end]
+                         [--refuse ADDRESS] [--drop N before-end|after-end] [--log FILE]
 
 The SMTP server writes each message it accepts as DIR/message-N.json, already parsed. --refuse
 answers 550 to that recipient. --drop cuts the connection at the N-th DATA command: before-end
 right after the command (nothing of the message arrives), after-end once the whole message has
-arrived and been written out, without acknowledging it.
+arrived and been written out, without acknowledging it. With --log it appends the name of every
+command it receives (EHLO, AUTH, MAIL …) to FILE, one a line, before answering it.
 With --root the HTTP server serves the files of DIR instead of its own routes; a file
 "NAME.redirect" makes NAME answer 302 to the address it holds. With --log it appends the path of
 every request it receives to FILE, one a line, before answering. --routes names a JSON list of
@@ -23,6 +24,7 @@ import asyncio
 import base64
 import email
 import email.policy
+import functools
 import http.server
 import json
 import logging
@@ -220,6 +222,20 @@ def run_smtp(args):
                 return
             await super().smtp_DATA(arg)
 
+    def logged(name):
+        answer = getattr(DroppingSMTP, "smtp_" + name)
+
+        @functools.wraps(answer)  # keeps what HELP tells of the command
+        async def command(self, arg):
+            with open(args.log, "a", encoding="utf-8") as log:
+                log.write(name + "\n")
+            await answer(self, arg)
+        return command
+
+    LoggingSMTP = type("LoggingSMTP", (DroppingSMTP,), {
+        attribute: logged(attribute[len("smtp_"):]) for attribute in dir(DroppingSMTP) if attribute.startswith("smtp_")})
+    server_class = LoggingSMTP if args.log else DroppingSMTP
+
     def authenticator(server, session, envelope, mechanism, auth_data):
         ok = (isinstance(auth_data, LoginPassword) and args.auth is not None
               and auth_data.login.decode() == args.auth[0] and auth_data.password.decode() == args.auth[1])
@@ -234,7 +250,7 @@ def run_smtp(args):
     loop = asyncio.new_event_loop()
     sock = listening_socket()
     implicit = tls_context(*args.tls) if args.tls else None
-    loop.run_until_complete(loop.create_server(lambda: DroppingSMTP(MessageHandler(), **options), sock=sock, ssl=implicit))
+    loop.run_until_complete(loop.create_server(lambda: server_class(MessageHandler(), **options), sock=sock, ssl=implicit))
     announce(sock)
     stop_when_stdin_closes(lambda: loop.call_soon_threadsafe(loop.stop))
     loop.run_forever()

@@ -399,6 +399,36 @@ private slots:
         QCOMPARE(LoopbackServer::receivedMessages(out).size(), delivered);
     }
 
+    // Where TLS is required, a server that offers no STARTTLS is left after its greeting: no
+    // login, no message. Loopback, where it is not required, is held to the rule here.
+    void tlsRequiredWithoutStartTls()
+    {
+        const QString out = m_work.filePath(QStringLiteral("plain-out"));
+        const QString commands = m_work.filePath(QStringLiteral("plain-commands"));
+        LoopbackServer plain;
+        QString error;
+        QVERIFY2(plain.start({QStringLiteral("smtp"), QStringLiteral("--out"), out, QStringLiteral("--auth"), Login,
+                              Password, QStringLiteral("--log"), commands},
+                             &error),
+                 qPrintable(error));
+        SmtpServer target = server();
+        target.server = plain.address();
+        target.tlsRequiredOnLoopback = true;
+        LogCapture log;
+        const SmtpClient::Delivery delivery = SmtpClient::deliver(target, simpleMessage());
+        QCOMPARE(int(delivery.outcome), int(SmtpClient::Outcome::NotSent));
+        QVERIFY2(delivery.reason.contains(QLatin1String("offers no secure connection (STARTTLS)")),
+                 qPrintable(delivery.reason));
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY(LoopbackServer::receivedMessages(out).isEmpty());
+        QFile received(commands);
+        QVERIFY(received.open(QIODevice::ReadOnly));
+        const QList<QByteArray> names = received.readAll().split('\n');
+        QVERIFY(names.contains("EHLO"));
+        QVERIFY(!names.contains("AUTH"));
+        QVERIFY(!names.contains("MAIL"));
+    }
+
     // Even on loopback, a server that offers TLS must prove who it is.
     void verifiesCertificates_data()
     {

@@ -673,6 +673,28 @@ private slots:
             scheduler->removeReminder(each);
     }
 
+    // A saved sound that is not installed shows the first sound of the list; choosing the item
+    // shown takes it, though the list's choice does not change.
+    void shownSoundChosenOverAMissingOne()
+    {
+        const QVKCalendarTodoPtr task = makeTask(QStringLiteral("Feed the cat"), {{kQVKDTStartProperty, Now}});
+        const QVKCalendarReminderPtr sound = makeReminder(QVKCalendarReminder::Sound, Now.addDays(1));
+        sound->setPathToFileString(QStringLiteral("Not Installed"));
+        task->addReminder(sound);
+
+        m_sheet->editTaskWithDelegateAndTask(&m_foreign, task);
+        QComboBox *sounds = m_sheet->taskReminderSoundPopupButton();
+        QCOMPARE(sounds->currentIndex(), 0);
+        emit sounds->activated(0);
+        m_sheet->panelValidActivated();
+
+        QCOMPARE(m_foreign.calls, QStringList{"edited(Feed the cat)"});
+        QCOMPARE(soundOf(*task), sounds->itemText(0));
+        QCOMPARE(m_sounds.calls, QStringList{"play(" + sounds->itemText(0) + ")"});
+        for (const QVKCalendarReminderPtr &each : task->reminders())
+            QVKCalendarReminderManager::sharedInstance()->removeReminder(each);
+    }
+
     // An e-mail reminder alone shows message and e-mail ticked and saves both, at one time; the
     // deleted contact's id goes; the delegate hears of an edited task.
     void editAndConfirm()
