@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <QtEndian>
 
 #include <zip.h>
 
@@ -97,6 +98,29 @@ bool merge(const QString &copy, const QList<QABMergeField> &fields)
     if (!ran)
         qWarning() << ran.error();
     return ran.ok();
+}
+
+// Makes the part `name` declare `size` bytes once unpacked, in its local header and in the
+// central directory, whatever it holds.
+void declareSize(const QString &path, const QByteArray &name, quint32 size)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const auto patch = [&](const QByteArray &signature, qsizetype sizeAt, qsizetype nameLengthAt, qsizetype nameAt) {
+        for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
+            const qsizetype length = qFromLittleEndian<quint16>(bytes.constData() + at + nameLengthAt);
+            if (bytes.mid(at + nameAt, length) == name) {
+                qToLittleEndian(size, bytes.data() + at + sizeAt);
+                return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY(patch(QByteArray("PK\x03\x04", 4), 22, 26, 30));
+    QVERIFY(patch(QByteArray("PK\x01\x02", 4), 24, 28, 46));
+    QVERIFY(file.seek(0));
+    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 } // namespace
@@ -319,25 +343,33 @@ private slots:
     void tooMuchToFill_data()
     {
         QTest::addColumn<QList<Entry>>("entries");
+        QTest::addColumn<qint64>("declared"); // the size the first part declares; 0: its own
         QTest::addColumn<QString>("reason");
         QList<Entry> headers{{"word/document.xml", wordPart("w", "document", "<w:body/>")}};
         for (int i = 1; i <= 256; ++i)
             headers.append({"word/header" + QByteArray::number(i) + ".xml", wordPart("w", "hdr", "<w:p/>")});
-        QTest::newRow("257 parts") << headers << QStringLiteral("more than 256 parts");
+        QTest::newRow("257 parts") << headers << qint64(0) << QStringLiteral("more than 256 parts");
         // Each part under 64 MiB, together above.
         const QByteArray half = wordPart("w", "hdr", QByteArray(33 * 1024 * 1024, ' '));
         QTest::newRow("65 MiB in two parts") << QList<Entry>{{"word/document.xml", half}, {"word/footer1.xml", half}}
-                                             << QStringLiteral("more than 64 MiB");
+                                             << qint64(0) << QStringLiteral("more than 64 MiB");
+        // A few bytes that say they are more: refused by what they say, never read.
+        QTest::newRow("a few bytes declared as 65 MiB")
+            << QList<Entry>{{"word/document.xml", wordPart("w", "document", "<w:body/>")}}
+            << qint64(65 * 1024 * 1024) << QStringLiteral("more than 64 MiB");
     }
 
     // Refused from the sizes the archive declares, before any part is read; nothing changes.
     void tooMuchToFill()
     {
         QFETCH(QList<Entry>, entries);
+        QFETCH(qint64, declared);
         QFETCH(QString, reason);
         QTemporaryDir folder;
         const QString copy = folder.filePath(QStringLiteral("merged_Contact-x.doc"));
         makeZip(copy, entries);
+        if (declared > 0)
+            declareSize(copy, entries.first().name, quint32(declared));
         const QByteArray bytes = fileBytes(copy);
         QABInProcessScriptHost host;
         const Status begun = host.beginRun(bytes);
