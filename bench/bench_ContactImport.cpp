@@ -1,27 +1,26 @@
 // The contacts mode's import check, deletion and export over 100,000 contacts, offscreen: the
 // duplicate check of 10,000 read cards (each one a duplicate) must stay under 1 s; deleting
-// 10,000 selected contacts linked to 10,000 tasks, the task store's write and the address-book
-// save included, under 1 s; exporting every contact as vCards under 3 s.
+// 10,000 selected contacts linked to 10,000 tasks, through the local task list's own store and
+// save, the task store's write and the address-book save included, under 1 s; exporting every
+// contact as vCards under 3 s.
 #include "BenchData.h"
 #include "QtBenchmarkMain.h"
 
-#include "Contracts/ClassNames.h"
-#include "Contracts/TaskWindows.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
-#include "Platform/ClassRegistry.h"
 #include "Platform/UserDefaults.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
-#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
-#include "QuillVCalKit/Classes/QVKCalendarTodo.h"
+#include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -31,47 +30,6 @@ constexpr int ReadCount = 10000;
 constexpr int DeletedCount = 10000;
 
 QString benchFolder;
-
-// The local task store with the one write a batch save makes.
-class BenchTaskModel : public QObject, public TaskModel
-{
-public:
-    QVKCalendarTodoManager store;
-    bool isReadOnly() override { return false; }
-    QImage statusTaskImage() override { return {}; }
-    QString statusTaskString() override { return {}; }
-    QDateTime lastCalendarDate() override { return {}; }
-    void setLastCalendarDate(const QDateTime &) override {}
-    int taskMode() override { return 0; }
-    void setTaskMode(int) override {}
-    QString lastSearch() override { return {}; }
-    void setLastSearch(const QString &) override {}
-    void saveDataSource() override { (void)store.saveToArchive(); }
-    void setPathForTodoManager(const QString &) override {}
-    bool loadTodoManagerWithContentsOfFile(const QString &) override { return false; }
-    QVKCalendarTodoManager *todoManager() override { return &store; }
-    QFKNodePtr pluginTaskNode() override { return {}; }
-    void restoreFromFile(const QString &) override {}
-};
-
-BenchTaskModel tasks;
-
-// The batch save as the task list makes it: each task indexed again, then one write.
-class BenchTaskSaving : public QObject, public TaskSaving
-{
-public:
-    void saveCreatedTask(const QVKCalendarTodoPtr &) override {}
-    void saveEditedTask(const QVKCalendarTodoPtr &task) override { saveEditedTasks({task}); }
-    void saveEditedTasks(const QList<QVKCalendarTodoPtr> &changed) override
-    {
-        // What the task list's batch save does with the store.
-        tasks.store.reloadTodos(changed);
-        tasks.saveDataSource();
-    }
-    void editTask(const QVKCalendarTodoPtr &) override {}
-};
-
-BenchTaskSaving saving;
 
 QABAddressBookController *contacts()
 {
@@ -135,28 +93,78 @@ void BM_DuplicateCheck(benchmark::State &state)
     state.counters["duplicates"] = duplicates;
 }
 
+// The bench-data calendar of 10,000 tasks, one contact each, cut where each task's contact id
+// goes: the pieces around them.
+QList<QByteArray> taskCalendarPieces()
+{
+    static const QList<QByteArray> pieces = [] {
+        const QByteArray calendar = BenchData::generated(QStringLiteral("gen-tasks.py"), DeletedCount);
+        static const QRegularExpression contact(QStringLiteral("X-CONTACT-ID;VALUE=TEXT:([^\r\n]*)"));
+        QList<QByteArray> made;
+        const QString text = QString::fromUtf8(calendar);
+        qsizetype from = 0;
+        for (QRegularExpressionMatchIterator it = contact.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            made.append(text.mid(from, match.capturedStart(1) - from).toUtf8());
+            from = match.capturedEnd(1);
+        }
+        made.append(text.mid(from).toUtf8());
+        return made;
+    }();
+    return pieces;
+}
+
+QStringList idsOf(const QList<QCKPersonPtr> &persons)
+{
+    QStringList ids;
+    for (const QCKPersonPtr &person : persons)
+        ids.append(person->uniqueId());
+    return ids;
+}
+
+// 10,000 contacts of the bench-data cards selected and deleted, each linked to one of the
+// 10,000 tasks of the bench-data calendar: the task store of the local task list reads that
+// calendar afresh before each deletion, so each one finds the same 10,000 tasks to unlink.
 void BM_DeleteLinkedContacts(benchmark::State &state)
 {
     QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
-    int next = StoredCount;
+    QABTaskLocalModel *tasks = QABTaskLocalModel::sharedInstance();
+    const QList<QByteArray> pieces = taskCalendarPieces();
+    if (pieces.size() != DeletedCount + 1 || readCards.size() < DeletedCount) {
+        state.SkipWithError("the generators did not run");
+        return;
+    }
+    const QString calendarPath = benchFolder + QStringLiteral("/linked.ics");
+    QList<QCKPersonPtr> doomed;
     for (auto _ : state) {
         state.PauseTiming();
-        QList<QCKPersonPtr> doomed;
-        const QCKPersonPtr kept = book->people().first();
+        doomed.clear();
+        QByteArray calendar = pieces.first();
         for (int i = 0; i < DeletedCount; ++i) {
-            doomed.append(newPerson(next++));
-            book->addRecord(doomed.last());
-            auto task = std::make_shared<QVKCalendarTodo>();
-            task->setObjectForKey(QStringLiteral("Call back %1").arg(i), kQVKSummaryProperty);
-            task->setObjectForKey(QStringList{doomed.last()->uniqueId(), kept->uniqueId()}, kQVKContactIdProperty);
-            tasks.store.addTodo(task);
+            doomed.append(QCKPerson::createWithQCKPerson(*readCards.at(i)));
+            if (!book->addRecord(doomed.last())) {
+                state.SkipWithError("a contact to delete cannot be added");
+                return;
+            }
+            calendar += doomed.last()->uniqueId().toUtf8() + pieces.at(i + 1);
+        }
+        QFile file(calendarPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(calendar) != calendar.size()) {
+            state.SkipWithError("cannot write the calendar");
+            return;
+        }
+        file.close();
+        if (!tasks->loadTodoManagerWithContentsOfFile(calendarPath)) {
+            state.SkipWithError("the calendar does not read");
+            return;
         }
         (void)book->save();
         contacts()->suicideReload();
         contacts()->selectContacts(doomed);
         contacts()->delayedTableViewSelectionDidChange();
-        if (contacts()->selectedObjects().size() != DeletedCount) {
-            state.SkipWithError("the contacts to delete are not all selected");
+        if (contacts()->selectedObjects().size() != DeletedCount
+            || tasks->todoManager()->findTodoWithContactsId(idsOf(doomed)).size() != DeletedCount) {
+            state.SkipWithError("the contacts to delete are not all selected and linked");
             return;
         }
         state.ResumeTiming();
@@ -164,7 +172,8 @@ void BM_DeleteLinkedContacts(benchmark::State &state)
         (void)book->save(); // waits for the background save, then writes what is left
     }
     state.counters["people"] = double(book->people().size());
-    state.counters["tasks"] = double(tasks.store.todoArray().size());
+    state.counters["tasks"] = double(tasks->todoManager()->todoArray().size());
+    state.counters["stillLinked"] = double(tasks->todoManager()->findTodoWithContactsId(idsOf(doomed)).size());
 }
 
 void BM_ExportAllAsVCards(benchmark::State &state)
@@ -191,9 +200,7 @@ int main(int argc, char **argv)
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    tasks.store.setArchivePath(home.filePath(QStringLiteral("CardwellTodo.data")));
-    ClassRegistry::registerObject<BenchTaskModel, TaskModel, QABTaskModelProtocol>(ClassName::QABTaskLocalModel, &tasks);
-    ClassRegistry::registerObject<BenchTaskSaving, TaskSaving>(ClassName::QABTaskLocalController, &saving);
+    QABTaskLocalModel::sharedInstance()->setPathForTodoManager(QABTaskLocalModel::calendarPath());
     UserDefaults::standardUserDefaults()->setBoolForKey(false, QStringLiteral("QABAssistantShouldLaunchAssistant"));
     fillTheAddressBook();
     contacts()->applicationIsStarting();

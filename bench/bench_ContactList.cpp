@@ -2,8 +2,9 @@
 // bench-data cards (names, organisation, phones, e-mails, addresses, note, some pictures),
 // offscreen. Every benchmark times what the user waits for, up to the table's repaint (a grab of
 // its viewport) where one follows:
-// - the mode's first start in this process (people, first sort, table filled) until the table is
-//   painted: under 50 ms; showing the node of the 100,000 again (reset, one screen) under 50 ms;
+// - the mode's first start in this process (the book read from its file, people, first sort,
+//   table filled) until the table is painted; showing the node of the 100,000 again (reset, one
+//   screen) under 50 ms;
 // - the first keystroke on the book just read, and each keystroke of typing a two-word search,
 //   through the mode's own search, under 30 ms;
 // - the first sort by a text column in this process under 150 ms, a sort by a column sorted by
@@ -49,8 +50,8 @@ QABAddressBookController *contacts()
 }
 
 // The cards written to the book's file by a book of their own, closed before the mode's book
-// reads them as at start.
-void fillTheAddressBook()
+// reads them as at start; their unique ids in the book's order.
+QStringList fillTheAddressBook()
 {
     const QList<QCKPersonPtr> cards = QCKPerson::peopleFromVCardData(BenchData::generated(QStringLiteral("gen-vcards.py"), PersonCount));
     if (cards.size() != PersonCount)
@@ -60,11 +61,16 @@ void fillTheAddressBook()
         writer.addRecord(card);
     if (!writer.save())
         qFatal("cannot write the benchmark book");
+    QStringList ids;
+    for (const QCKPersonPtr &person : writer.people())
+        ids.append(person->uniqueId());
+    return ids;
 }
 
 // Ten categories over 70 % of the persons, and ratings on the first screens' persons (each
-// rating is written to its file at once, so not on all of them).
-void setCategoriesAndRatings()
+// rating is written to its file at once, so not on all of them). By their ids: the mode's book
+// is not read before the mode starts.
+void setCategoriesAndRatings(const QStringList &people)
 {
     QABLabelController *categories = QABLabelController::sharedInstance();
     categories->waitForImageBuild();
@@ -72,21 +78,23 @@ void setCategoriesAndRatings()
     for (int i = 0; i < 10; ++i)
         keys.append(categories->addCategory(QStringLiteral("Category %1").arg(i), QColor::fromHsv(i * 36, 200, 220), 15));
     QHash<QString, QStringList> byKey;
-    const QList<QCKPersonPtr> people = QCKAddressBook::sharedAddressBook()->people();
     for (int i = 0; i < people.size(); ++i) {
         if (i % 10 < 7)
-            byKey[keys.at(i % keys.size())].append(people.at(i)->uniqueId());
+            byKey[keys.at(i % keys.size())].append(people.at(i));
     }
     for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
         categories->addLinkForKeys(it.key(), it.value());
     QABContactTemplateController *ratings = QABContactTemplateController::sharedInstance();
     for (int i = 0; i < 200; ++i)
-        ratings->setRatingForContactId(i % 6, people.at(i)->uniqueId());
+        ratings->setRatingForContactId(i % 6, people.at(i));
 }
 
+// Once: the benchmarks after it keep the size they give it.
 void showTheMode()
 {
     QWidget *view = contacts()->displayView();
+    if (view->isVisible())
+        return;
     view->resize(1000, 700);
     view->show();
 }
@@ -96,10 +104,12 @@ void paintTable()
     benchmark::DoNotOptimize(contacts()->contactTableView()->viewport()->grab());
 }
 
-// The mode's first start in this process, until the table is painted.
+// The mode's first start in this process, until the table is painted: the mode made, which
+// reads the book from its file, its view shown, its start.
 void BM_ModeStart(benchmark::State &state)
 {
     for (auto _ : state) {
+        showTheMode();
         contacts()->applicationIsStarting();
         paintTable();
     }
@@ -110,6 +120,7 @@ BENCHMARK(BM_ModeStart)->Unit(benchmark::kMillisecond)->Iterations(1);
 // The mode started before, when not yet: what the benchmarks below change.
 void startedMode()
 {
+    showTheMode();
     if (contacts()->allSortedContacts().isEmpty())
         contacts()->applicationIsStarting();
 }
@@ -321,9 +332,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     UserDefaults::standardUserDefaults()->setBoolForKey(false, QStringLiteral("QABAssistantShouldLaunchAssistant"));
-    fillTheAddressBook();
-    setCategoriesAndRatings();
-    showTheMode();
+    setCategoriesAndRatings(fillTheAddressBook());
     registerSearchKeystrokes();
     registerFirstSorts();
     return cwRunBenchmarks(argc, argv);

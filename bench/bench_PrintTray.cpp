@@ -3,6 +3,7 @@
 // a tray of 10,000 contacts sorted by name, alone and through a header click (goal: under 50 ms),
 // the List preview of 200 selected contacts (goal: under 500 ms) and a Cards job of 500 tasks
 // written as a PDF (goal: under 20 ms a card).
+#include "BenchData.h"
 #include "QtBenchmarkMain.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
@@ -12,7 +13,9 @@
 #include "Platform/UserDefaults.h"
 #include "Plugins/PrintTray/PDPageSetup.h"
 #include "Plugins/PrintTray/PDPrintJob.h"
+#include "Kits/QuillToolKit/QTKPDFView.h"
 #include "Plugins/PrintTray/PrintTrayFile.h"
+#include "Plugins/PrintTray/PrintTrayMainView.h"
 #include "Plugins/PrintTray/PrintTraySortOrders.h"
 #include "Plugins/PrintTray/PrintTrayTable.h"
 #include "Plugins/PrintTray/QABPDController.h"
@@ -25,6 +28,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPdfPageRenderer>
+#include <QPdfView>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -123,8 +129,23 @@ void BM_ClickNameHeaderOfFullTray(benchmark::State &state)
 }
 BENCHMARK(BM_ClickNameHeaderOfFullTray)->Unit(benchmark::kMillisecond);
 
-// The preview as a selection change rebuilds it: 200 selected contacts with a phone, an e-mail
-// address and a note each, printed with those attributes, written as the tray's PDF and shown.
+// The preview as a selection change rebuilds it: 200 selected contacts of the bench-data cards
+// (each with phones, e-mail addresses, a company and a note), printed with those attributes,
+// written as the tray's PDF, loaded into the shown page view and painted there. The page view
+// asks its renderer for the page as it paints and draws it on the paint after the renderer
+// gives it.
+bool pageShown(QWidget *viewport)
+{
+    const QImage image = viewport->grab().toImage();
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            if (qGray(image.pixel(x, y)) < 100)
+                return true;
+        }
+    }
+    return false;
+}
+
 void BM_ListPreviewOf200SelectedContacts(benchmark::State &state)
 {
     constexpr int Selected = 200;
@@ -133,22 +154,41 @@ void BM_ListPreviewOf200SelectedContacts(benchmark::State &state)
     UserDefaults::standardUserDefaults()->setObjectForKey(QStringList{QStringLiteral("Phone"), QStringLiteral("Email"),
                                                                       QStringLiteral("Company"), QStringLiteral("Note")},
                                                           QStringLiteral("PDDefaultContactProperties"));
-    QList<QCKPersonPtr> persons = newPersons(Selected);
-    for (int i = 0; i < Selected; ++i) {
-        persons[i]->setValueForProperty(QStringLiteral("First%1").arg(i), kABFirstNameProperty);
-        persons[i]->setValueForProperty(QStringLiteral("Last%1").arg(i), kABLastNameProperty);
-        persons[i]->setValueForProperty(QStringLiteral("Company %1").arg(i % 17), kABOrganizationProperty);
-        persons[i]->setValueForProperty(QStringLiteral("Met at the fair, call back in spring."), kABNoteProperty);
+    const QList<QCKPersonPtr> persons =
+        QCKPerson::peopleFromVCardData(BenchData::generated(QStringLiteral("gen-vcards.py"), Selected));
+    if (persons.size() != Selected) {
+        state.SkipWithError("cannot read the benchmark cards");
+        return;
     }
     tray->addContacts(persons);
     QWidget *view = tray->displayView();
     view->resize(1000, 600);
+    view->show();
+    QPdfView *pages = tray->printView()->pdfView->pdfView();
+    auto *renderer = pages->findChild<QPdfPageRenderer *>();
+    if (!renderer) {
+        state.SkipWithError("the page view has no renderer");
+        return;
+    }
+    bool rendered = false;
+    QObject::connect(renderer, &QPdfPageRenderer::pageRendered, renderer, [&rendered] { rendered = true; });
     QList<int> all;
     for (int row = 0; row < Selected; ++row)
         all.append(row);
     tray->printTable()->selectRows(all);
-    for (auto _ : state)
+    for (auto _ : state) {
+        rendered = false;
         tray->updatePreview();
+        benchmark::DoNotOptimize(pages->viewport()->grab()); // asks for the page
+        while (!rendered)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        benchmark::DoNotOptimize(pages->viewport()->grab()); // draws it
+        state.PauseTiming();
+        if (!pageShown(pages->viewport()))
+            state.SkipWithError("the page is not painted");
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = double(tray->printView()->pdfView->pageCount());
     benchmark::DoNotOptimize(QFileInfo(tray->pathString()).size());
 }
 BENCHMARK(BM_ListPreviewOf200SelectedContacts)->Unit(benchmark::kMillisecond);

@@ -101,13 +101,12 @@ void readCalendarAt(benchmark::State &state, const QString &path)
         return;
     }
     for (auto _ : state) {
-        {
-            auto store = QVKCalendarTodoManager::initWithContentsOfFile(path);
-            state.PauseTiming(); // dropping the store is not part of reading it
-            if (!store || store.value()->todoArray().size() != TaskCount)
-                state.SkipWithError("the calendar did not read back");
+        auto store = QVKCalendarTodoManager::initWithContentsOfFile(path);
+        if (!store || store.value()->todoArray().size() != TaskCount) {
+            state.SkipWithError("the calendar did not read back");
+            break;
         }
-        state.ResumeTiming();
+        // The store is freed here, inside the clock, as the peer frees libical's tree.
     }
     state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
 }

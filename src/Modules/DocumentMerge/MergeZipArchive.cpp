@@ -1,6 +1,7 @@
 // The ZIP side of QABMergeZipFormat with libzip, in a library loaded for the first letter that is
 // a ZIP container (see QABMergeZipFormat.cpp): libzip and the compression and cryptography
-// libraries it brings are not loaded at start. The parts are filled by the caller's function.
+// libraries it brings are not loaded at start. The parts are read and written here, filled by
+// the caller.
 #include "Modules/DocumentMerge/QABMergeZipFormat.h"
 
 #include <QFile>
@@ -8,8 +9,7 @@
 
 #include <zip.h>
 
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -40,20 +40,16 @@ bool isMergedPart(const QString &name, QABMergeXmlFormat::Dialect dialect)
     return parts.match(name).hasMatch();
 }
 
-Expected<QByteArray> readEntry(zip_t *archive, zip_uint64_t index)
+Expected<QByteArray> readEntry(zip_t *archive, zip_uint64_t index, zip_uint64_t size)
 {
     using Result = Expected<QByteArray>;
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
-        return Result::failure(zipError(archive));
     zip_file_t *file = zip_fopen_index(archive, index, 0);
     if (!file)
         return Result::failure(zipError(archive));
-    QByteArray bytes(qsizetype(stat.size), Qt::Uninitialized);
-    const zip_int64_t read = zip_fread(file, bytes.data(), stat.size);
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    const zip_int64_t read = zip_fread(file, bytes.data(), size);
     zip_fclose(file);
-    if (read < 0 || zip_uint64_t(read) != stat.size)
+    if (read < 0 || zip_uint64_t(read) != size)
         return Result::failure(QStringLiteral("a part of the document cannot be read"));
     return bytes;
 }
@@ -67,25 +63,116 @@ std::optional<QABMergeXmlFormat::Dialect> dialectOfArchive(zip_t *archive)
     return std::nullopt;
 }
 
-std::optional<QABMergeXmlFormat::Dialect> dialectOf(const QByteArray &document)
+// The container in `document`, which must outlive it.
+Archive openBuffer(const QByteArray &document)
 {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t *source = zip_source_buffer_create(document.constData(), zip_uint64_t(document.size()), 0, &error);
     zip_error_fini(&error);
     if (!source)
-        return std::nullopt;
+        return nullptr;
     zip_error_init(&error);
     Archive archive(zip_open_from_source(source, ZIP_RDONLY, &error));
     zip_error_fini(&error);
-    if (!archive) {
+    if (!archive)
         zip_source_free(source);
-        return std::nullopt;
-    }
-    return dialectOfArchive(archive.get());
+    return archive;
 }
 
-Status merge(const QString &path, const QList<QABMergeField> &replacements, QABMergeZipFormat::PartMerge mergePart)
+std::optional<QABMergeXmlFormat::Dialect> dialectOf(const QByteArray &document)
+{
+    const Archive archive = openBuffer(document);
+    return archive ? dialectOfArchive(archive.get()) : std::nullopt;
+}
+
+Status readParts(const QByteArray &document, const QABMergeZipFormat::PartReader &read)
+{
+    const Archive archive = openBuffer(document);
+    if (!archive)
+        return Status::failure(QStringLiteral("the document is not a ZIP container"));
+    const std::optional<QABMergeXmlFormat::Dialect> dialect = dialectOfArchive(archive.get());
+    if (!dialect)
+        return Status::failure(QStringLiteral("the document is neither a DOCX nor an ODT document"));
+
+    struct Entry
+    {
+        zip_uint64_t index;
+        zip_uint64_t size;
+        QString name;
+    };
+    QList<Entry> parts;
+    zip_uint64_t total = 0;
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t index = 0; index < count; ++index) {
+        const char *name = zip_get_name(archive.get(), zip_uint64_t(index), 0);
+        if (!name || !isMergedPart(QString::fromUtf8(name), *dialect))
+            continue;
+        if (parts.size() == MaxMergedParts)
+            return Status::failure(QStringLiteral("the document has more than %1 parts to fill").arg(MaxMergedParts));
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive.get(), zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+            return Status::failure(zipError(archive.get()));
+        if (stat.size > MaxMergedBytes - total)
+            return Status::failure(QStringLiteral("the document's parts to fill hold more than %1 MiB")
+                                       .arg(MaxMergedBytes / (1024 * 1024)));
+        total += stat.size;
+        parts.append({zip_uint64_t(index), stat.size, QString::fromUtf8(name)});
+    }
+    for (const Entry &entry : std::as_const(parts)) {
+        Expected<QByteArray> bytes = readEntry(archive.get(), entry.index, entry.size);
+        if (!bytes)
+            return Status::failure(bytes.error());
+        if (Status done = read({entry.name, std::move(bytes).value()}); !done)
+            return done;
+    }
+    return Status::success();
+}
+
+// A filled part as libzip reads it while writing the container.
+struct PartSource
+{
+    const QABMergeZipFormat::Filled *part;
+    zip_error_t error;
+};
+
+zip_int64_t readPartSource(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto *source = static_cast<PartSource *>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        source->part->rewind();
+        return 0;
+    case ZIP_SOURCE_READ:
+        return source->part->read(static_cast<char *>(data), qint64(std::min<zip_uint64_t>(length, 1u << 30)));
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        zip_stat_t *stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source->error);
+        if (!stat)
+            return -1;
+        zip_stat_init(stat);
+        stat->size = zip_uint64_t(source->part->size);
+        stat->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&source->error, data, length);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&source->error);
+        delete source;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+Status replaceParts(const QString &path, const QList<QABMergeZipFormat::Filled> &parts)
 {
     int error = 0;
     Archive archive(zip_open(QFile::encodeName(path).constData(), 0, &error));
@@ -96,51 +183,20 @@ Status merge(const QString &path, const QList<QABMergeField> &replacements, QABM
         zip_error_fini(&reason);
         return Status::failure(QStringLiteral("cannot open %1: %2").arg(path, text));
     }
-    const std::optional<QABMergeXmlFormat::Dialect> found = dialectOfArchive(archive.get());
-    if (!found)
-        return Status::failure(QStringLiteral("%1 is neither a DOCX nor an ODT document").arg(path));
-    const QABMergeXmlFormat::Dialect dialect = *found;
-
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    QList<zip_uint64_t> parts;
-    zip_uint64_t total = 0;
-    for (zip_int64_t index = 0; index < count; ++index) {
-        const char *name = zip_get_name(archive.get(), zip_uint64_t(index), 0);
-        if (!name || !isMergedPart(QString::fromUtf8(name), dialect))
-            continue;
-        if (parts.size() == MaxMergedParts)
-            return Status::failure(QStringLiteral("%1: the document has more than %2 parts to fill")
-                                       .arg(path).arg(MaxMergedParts));
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive.get(), zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
-            return Status::failure(QStringLiteral("%1: %2").arg(path, zipError(archive.get())));
-        if (stat.size > MaxMergedBytes - total)
-            return Status::failure(QStringLiteral("%1: the document's parts to fill hold more than %2 MiB")
-                                       .arg(path).arg(MaxMergedBytes / (1024 * 1024)));
-        total += stat.size;
-        parts.append(zip_uint64_t(index));
-    }
-    for (const zip_uint64_t index : std::as_const(parts)) {
-        Expected<QByteArray> part = readEntry(archive.get(), index);
-        if (!part)
-            return Status::failure(QStringLiteral("%1: %2").arg(path, part.error()));
-        Expected<QByteArray> merged = mergePart(part.value(), dialect, replacements);
-        if (!merged)
-            return Status::failure(QStringLiteral("%1: %2").arg(path, merged.error()));
-        if (merged.value() == part.value())
-            continue;
-        // libzip frees the copy once the archive is written.
-        void *copy = std::malloc(size_t(merged.value().size()));
-        if (!copy)
-            return Status::failure(QStringLiteral("%1: out of memory").arg(path));
-        std::memcpy(copy, merged.value().constData(), size_t(merged.value().size()));
-        zip_source_t *source = zip_source_buffer(archive.get(), copy, zip_uint64_t(merged.value().size()), 1);
+    for (const QABMergeZipFormat::Filled &part : parts) {
+        const zip_int64_t index = zip_name_locate(archive.get(), part.name.toUtf8().constData(), 0);
+        if (index < 0)
+            return Status::failure(QStringLiteral("%1 has no part %2").arg(path, part.name));
+        // The part is the caller's, alive until the archive is written below.
+        auto *state = new PartSource{&part, {}};
+        zip_error_init(&state->error);
+        zip_source_t *source = zip_source_function(archive.get(), readPartSource, state);
         if (!source) {
-            std::free(copy);
+            zip_error_fini(&state->error);
+            delete state;
             return Status::failure(QStringLiteral("%1: %2").arg(path, zipError(archive.get())));
         }
-        if (zip_file_replace(archive.get(), index, source, ZIP_FL_ENC_UTF_8) != 0) {
+        if (zip_file_replace(archive.get(), zip_uint64_t(index), source, ZIP_FL_ENC_UTF_8) != 0) {
             zip_source_free(source);
             return Status::failure(QStringLiteral("%1: %2").arg(path, zipError(archive.get())));
         }
@@ -159,8 +215,14 @@ extern "C" Q_DECL_EXPORT void cardwellMergeZipDialect(const QByteArray &document
     *dialect = dialectOf(document);
 }
 
-extern "C" Q_DECL_EXPORT void cardwellMergeZip(const QString &path, const QList<QABMergeField> &replacements,
-                                               QABMergeZipFormat::PartMerge mergePart, Status *result)
+extern "C" Q_DECL_EXPORT void cardwellMergeZipReadParts(const QByteArray &document,
+                                                        const QABMergeZipFormat::PartReader &read, Status *result)
 {
-    *result = merge(path, replacements, mergePart);
+    *result = readParts(document, read);
+}
+
+extern "C" Q_DECL_EXPORT void cardwellMergeZipReplaceParts(const QString &path, const QList<QABMergeZipFormat::Filled> &parts,
+                                                           Status *result)
+{
+    *result = replaceParts(path, parts);
 }

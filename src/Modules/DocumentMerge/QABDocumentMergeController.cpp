@@ -333,9 +333,11 @@ void QABDocumentMergeController::mergeValidButtonActivated()
     m_run = watcher;
     connect(watcher, &QFutureWatcher<qint32>::finished, this, [this, watcher, destination] {
         const int result = watcher->result();
+        const QABDocumentMergeModel::Failure failure = m_model->lastFailure();
         watcher->deleteLater();
         emit mergeDidReturn(result);
-        m_resultPause.schedule(ResultPauseMsecs, [this, result, destination] { showResult(result, destination); });
+        m_resultPause.schedule(ResultPauseMsecs,
+                               [this, result, destination, failure] { showResult(result, destination, failure); });
     });
     watcher->setFuture(QtConcurrent::run([model, host, progress, chosen, contacts, destination, createCommunication] {
         return model->createMergedFilesForTemplateMenuItemForContactsDestinationProgressBarCreateCommunication(
@@ -401,20 +403,19 @@ QString QABDocumentMergeController::resultTitle(int result)
     }
 }
 
-QString QABDocumentMergeController::resultStatus(int result, const QString &destination)
+QString QABDocumentMergeController::resultStatus(int result, const QString &destination,
+                                                 const QABDocumentMergeModel::Failure &failure)
 {
     switch (result) {
-    case QABDocumentMergeModel::RunFailed: {
-        // No word processor runs here, so the key's own advice does not apply: unless a
-        // translation says otherwise, the text names what does fail.
-        const QString key = QStringLiteral("Cardwell could not complete the merge operation because an error occured.  "
-                                           "Please make sure that the \"Show Project Gallery at Startup\" option is "
-                                           "unchecked.");
-        const QString text = Strings::localized("CW7Strings", key);
-        return text != key ? text
-                           : QStringLiteral("Cardwell could not complete the merge operation because a letter could "
-                                            "not be made. Templates must be DOCX, ODT, RTF or plain-text documents.");
-    }
+    case QABDocumentMergeModel::RunFailed:
+        // No word processor runs here: what failed is said, with its reason.
+        if (!failure.templatePath.isEmpty())
+            return Strings::format(cw7("Cardwell could not complete the merge operation because the template \"%@\" "
+                                       "cannot be merged: %@."),
+                                   failure.templatePath, failure.reason);
+        return Strings::format(
+            cw7("Cardwell could not complete the merge operation because the letter to %@ could not be made: %@."),
+            failure.contact.isEmpty() ? cw7("a contact without a name") : failure.contact, failure.reason);
     case QABDocumentMergeModel::NoDestination: {
         // Said in the sheet's words ("Save letters in:"), with the reason as it stands now.
         QString reason = QABMergeCopy::destinationProblem(destination);
@@ -460,14 +461,15 @@ void QABDocumentMergeController::selectionDidChange()
     m_outlets.prefRemoveButton->setEnabled(selected > 0);
 }
 
-void QABDocumentMergeController::showResult(int result, const QString &destination)
+void QABDocumentMergeController::showResult(int result, const QString &destination,
+                                            const QABDocumentMergeModel::Failure &failure)
 {
     const DocumentMergeInterface &o = m_outlets;
     o.mergeProgressBar->hide();
     o.mergingProgressTextField->hide();
     o.mergingStatusTextField->show();
     o.mergingTitleTextField->setText(resultTitle(result));
-    o.mergingStatusTextField->setText(resultStatus(result, destination));
+    o.mergingStatusTextField->setText(resultStatus(result, destination, failure));
     o.mergingValidButton->show();
     o.mergingPanel->adjustSize();
     o.mergingValidButton->setFocus();

@@ -4,6 +4,7 @@
 #include "Contracts/Import.h"
 #include "Kits/QuillPrefKit/QABPreferencesProtocol.h"
 #include "Modules/DocumentMerge/DocumentMergeInterface.h"
+#include "Modules/DocumentMerge/QABDocumentMergeModel.h"
 #include "Platform/DelayedPerform.h"
 
 #include <QFileDialog>
@@ -15,7 +16,6 @@
 
 #include <memory>
 
-class QABDocumentMergeModel;
 class QABMergeArrayController;
 class QABMergeScriptHost;
 
@@ -79,9 +79,11 @@ public:
     bool isMerging() const { return m_merging; }
 
     // The localized result texts for an engine result: title and status. A destination that
-    // cannot take the letters is named, with the reason.
+    // cannot take the letters is named, with the reason; so are a template that cannot be merged
+    // and the contact whose letter could not be made (`failure`).
     static QString resultTitle(int result);
-    static QString resultStatus(int result, const QString &destination = QString());
+    static QString resultStatus(int result, const QString &destination = QString(),
+                                const QABDocumentMergeModel::Failure &failure = {});
 
 signals:
     // The engine has returned `result`; the result texts follow after the pause.
@@ -93,7 +95,7 @@ private:
     void awakeFromNib();
     void buildTemplatePopUp();
     void selectionDidChange();
-    void showResult(int result, const QString &destination);
+    void showResult(int result, const QString &destination, const QABDocumentMergeModel::Failure &failure);
     QFileDialog *openFilePanel(QWidget *window, const QString &folder, const QString &selected);
 
     QPKIconbarPrefItem prefIconbarItem;

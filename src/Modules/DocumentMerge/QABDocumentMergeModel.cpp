@@ -19,7 +19,24 @@
 #include "QuillComKit/Classes/QCMKRecordKeys.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
+
+namespace {
+
+// Ends the host's run however the run ends.
+class RunScope
+{
+public:
+    explicit RunScope(QABMergeScriptHost &host) : m_host(host) {}
+    ~RunScope() { m_host.endRun(); }
+    Q_DISABLE_COPY_MOVE(RunScope)
+
+private:
+    QABMergeScriptHost &m_host;
+};
+
+} // namespace
 
 QABDocumentMergeModel::QABDocumentMergeModel(QABMergeScriptHost &host, QObject *parent) : QObject(parent), m_host(host)
 {
@@ -29,6 +46,7 @@ qint32 QABDocumentMergeModel::createMergedFilesForTemplateMenuItemForContactsDes
     const QABMergeTemplate &templateItem, const QList<QCKPersonPtr> &contacts, const QString &destination,
     QABMergeProgress &progressBar, bool createCommunication)
 {
+    m_failure = {};
     const int maximum = int(contacts.size()) + 2;
     progressBar.start(maximum);
     if (!QFileInfo::exists(templateItem.path))
@@ -38,30 +56,42 @@ qint32 QABDocumentMergeModel::createMergedFilesForTemplateMenuItemForContactsDes
         return NoDestination;
     }
 
+    // The template is read once for the whole run, and refused before any copy is made.
+    const Expected<QByteArray> document = QABMergeCopy::readTemplate(templateItem.path);
+    const Status begun = document ? m_host.beginRun(document.value()) : Status::failure(document.error());
+    if (!begun) {
+        m_failure = {templateItem.path, {}, begun.error()};
+        return fail(RunFailed, progressBar, maximum,
+                    QStringLiteral("the template %1 cannot be merged: %2").arg(templateItem.path, begun.error()));
+    }
+    const RunScope run(m_host);
+    const QString extension = QABMergeCopy::extensionFor(document.value());
+
     const QString stem = QABMergeCopy::stemForTimeStamp(QABMergeCopy::timeStamp(Clock::now()));
     for (qsizetype i = 0; i < contacts.size(); ++i) {
         if (m_stopping)
             return Stopped;
         progressBar.setValue(int(i) + 1);
-        const QABMergeCopy::Copy copy = QABMergeCopy::copyTemplate(templateItem.path, destination, stem);
-        if (!copy.ok())
-            return fail(copy.failure == QABMergeCopy::Failure::Destination ? NoDestination : RunFailed, progressBar,
-                        maximum, copy.error);
+        const Expected<QString> copy = QABMergeCopy::writeCopy(document.value(), extension, destination, stem);
+        if (!copy)
+            return fail(NoDestination, progressBar, maximum, copy.error());
 
         QString script;
+        QString contact;
         Threads::performOnMainThreadAndWait([&] {
             const QCKPersonPtr me = QCKAddressBook::sharedAddressBook()->me();
-            script = QABMergeScript::build(copy.path,
+            script = QABMergeScript::build(copy.value(),
                                            QABMergeFields::fieldsForContact(*contacts.at(i), me.get(), Clock::now()));
+            contact = contacts.at(i)->displayName();
         });
-        if (const Status compiled = m_host.compile(script, copy.path); !compiled)
-            return fail(CompileFailed, progressBar, maximum, compiled.error());
+        if (const Status compiled = m_host.compile(script, copy.value()); !compiled)
+            return failLetter(CompileFailed, progressBar, maximum, copy.value(), contact, compiled.error());
         if (const Status ran = m_host.execute(); !ran)
-            return fail(RunFailed, progressBar, maximum, ran.error());
+            return failLetter(RunFailed, progressBar, maximum, copy.value(), contact, ran.error());
 
         if (createCommunication)
             Threads::performOnMainThreadAndWait(
-                [&] { storeDocumentRecord(templateItem, *contacts.at(i), copy.path); });
+                [&] { storeDocumentRecord(templateItem, *contacts.at(i), copy.value()); });
     }
     progressBar.setValue(maximum);
     return Merged;
@@ -73,6 +103,16 @@ qint32 QABDocumentMergeModel::fail(Result result, QABMergeProgress &progressBar,
     progressBar.setValue(maximum);
     Threads::performOnMainThreadAndWait([] { QApplication::beep(); });
     return result;
+}
+
+qint32 QABDocumentMergeModel::failLetter(Result result, QABMergeProgress &progressBar, int maximum,
+                                         const QString &copyPath, const QString &contact, const QString &reason)
+{
+    // Nothing unfilled stays in the folder under a letter's name.
+    if (!QFile::remove(copyPath))
+        Log::line(QStringLiteral("QABDocumentMergeModel: cannot remove the unfilled %@"), copyPath);
+    m_failure = {{}, contact, reason};
+    return fail(result, progressBar, maximum, QStringLiteral("the letter to %1 cannot be made: %2").arg(contact, reason));
 }
 
 void QABDocumentMergeModel::storeDocumentRecord(const QABMergeTemplate &templateItem, const QCKPerson &contact,

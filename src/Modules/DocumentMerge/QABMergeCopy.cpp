@@ -15,6 +15,9 @@
 
 namespace {
 
+// Letters are word-processor documents; nothing larger is read whole.
+constexpr qint64 MaxTemplateSize = 64 * 1024 * 1024;
+
 QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -79,16 +82,25 @@ QString QABMergeCopy::destinationProblem(const QString &folder)
     return {};
 }
 
-QABMergeCopy::Copy QABMergeCopy::copyTemplate(const QString &templatePath, const QString &folder, const QString &stem)
+Expected<QByteArray> QABMergeCopy::readTemplate(const QString &templatePath)
 {
+    using Result = Expected<QByteArray>;
     QFile source(templatePath);
     if (!source.open(QIODevice::ReadOnly))
-        return {{}, Failure::Template, QStringLiteral("cannot read %1: %2").arg(templatePath, source.errorString())};
-    const QByteArray data = source.readAll();
+        return Result::failure(QStringLiteral("it cannot be read: %1").arg(source.errorString()));
+    // Read with the cap, not by the size the file gives: a device or a file still growing has none.
+    QByteArray data = source.read(MaxTemplateSize + 1);
     if (source.error() != QFileDevice::NoError)
-        return {{}, Failure::Template, QStringLiteral("cannot read %1: %2").arg(templatePath, source.errorString())};
+        return Result::failure(QStringLiteral("it cannot be read: %1").arg(source.errorString()));
+    if (data.size() > MaxTemplateSize)
+        return Result::failure(QStringLiteral("it is larger than %1 MiB").arg(MaxTemplateSize / (1024 * 1024)));
+    return data;
+}
 
-    const QString extension = extensionFor(data);
+Expected<QString> QABMergeCopy::writeCopy(const QByteArray &document, const QString &extension, const QString &folder,
+                                          const QString &stem)
+{
+    using Result = Expected<QString>;
     for (int number = 0;; ++number) {
         const QString name = number == 0 ? stem + extension : QStringLiteral("%1-%2%3").arg(stem).arg(number).arg(extension);
         const QString path = folder + u'/' + name;
@@ -97,15 +109,15 @@ QABMergeCopy::Copy QABMergeCopy::copyTemplate(const QString &templatePath, const
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return {{}, Failure::Destination, QStringLiteral("cannot write %1: %2").arg(path, systemReason(errno))};
+            return Result::failure(QStringLiteral("cannot write %1: %2").arg(path, systemReason(errno)));
         }
-        const bool written = writeAll(fd, data);
+        const bool written = writeAll(fd, document);
         const int writeError = errno;
         if (::close(fd) != 0 || !written) {
             const int error = written ? errno : writeError;
             ::unlink(encoded.constData());
-            return {{}, Failure::Destination, QStringLiteral("cannot write %1: %2").arg(path, systemReason(error))};
+            return Result::failure(QStringLiteral("cannot write %1: %2").arg(path, systemReason(error)));
         }
-        return {path, Failure::Template, {}};
+        return path;
     }
 }

@@ -22,17 +22,12 @@ public:
     // when it can.
     static QString destinationProblem(const QString &folder);
 
-    // What went wrong with a copy: reading the template, or writing into the destination.
-    enum class Failure { Template, Destination };
-    struct Copy
-    {
-        QString path;
-        Failure failure = Failure::Template;
-        QString error; // empty when the copy was made
-        bool ok() const { return error.isEmpty(); }
-    };
-    // Copies the template into `folder` under the first free name of stem + extension,
+    // The template's bytes, read once for a run; an error (about "it", the file) when it cannot
+    // be read or holds more than a letter may (64 MiB).
+    static Expected<QByteArray> readTemplate(const QString &templatePath);
+    // Writes the template's bytes into `folder` under the first free name of stem + extension,
     // stem + "-1" + extension, "-2" …, and answers the copy's full path. A name taken is
-    // skipped; any other failure answers an error and leaves no partial copy.
-    static Copy copyTemplate(const QString &templatePath, const QString &folder, const QString &stem);
+    // skipped; any other failure is the folder's, answered as an error, and leaves no partial copy.
+    static Expected<QString> writeCopy(const QByteArray &document, const QString &extension, const QString &folder,
+                                       const QString &stem);
 };

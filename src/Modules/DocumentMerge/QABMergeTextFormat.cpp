@@ -1,7 +1,6 @@
 #include "Modules/DocumentMerge/QABMergeTextFormat.h"
 
 #include "Modules/DocumentMerge/QABMergeMatcher.h"
-#include "Platform/TextEncoding.h"
 
 namespace {
 
@@ -25,6 +24,15 @@ Expected<Decoded> decode(const QByteArray &document)
     return Decoded{latin.value(), TextEncoding::WindowsLatin1};
 }
 
+Expected<QByteArray> encoded(const QString &text, TextEncoding::Encoding encoding)
+{
+    Expected<QByteArray> bytes = TextEncoding::encode(text, encoding);
+    if (!bytes)
+        return Expected<QByteArray>::failure(
+            QStringLiteral("a value cannot be written in %1: %2").arg(TextEncoding::name(encoding), bytes.error()));
+    return bytes;
+}
+
 QString withLineBreaks(QString value, const QString &lineBreak)
 {
     value.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -39,6 +47,17 @@ QString withLineBreaks(QString value, const QString &lineBreak)
 bool QABMergeTextFormat::isText(const QByteArray &document)
 {
     return decode(document).ok();
+}
+
+std::optional<TextEncoding::Encoding> QABMergeTextFormat::encodingOf(const QByteArray &document)
+{
+    const Expected<Decoded> decoded = decode(document);
+    return decoded ? std::optional(decoded.value().encoding) : std::nullopt;
+}
+
+Expected<QByteArray> QABMergeTextFormat::encodedLine(const QString &line, TextEncoding::Encoding encoding)
+{
+    return encoded(line, encoding);
 }
 
 Expected<QByteArray> QABMergeTextFormat::merge(const QByteArray &document, const QList<QABMergeField> &replacements)
@@ -60,9 +79,8 @@ Expected<QByteArray> QABMergeTextFormat::merge(const QByteArray &document, const
         from = match.at + match.length;
     }
     merged += QStringView(text).mid(from);
-    Expected<QByteArray> encoded = TextEncoding::encode(merged, decoded.value().encoding);
-    if (!encoded)
-        return Expected<QByteArray>::failure(QStringLiteral("a value cannot be written in %1: %2")
-                                                 .arg(TextEncoding::name(decoded.value().encoding), encoded.error()));
-    return document.startsWith(Utf8Mark) ? Utf8Mark + encoded.value() : encoded.value();
+    Expected<QByteArray> bytes = encoded(merged, decoded.value().encoding);
+    if (!bytes)
+        return bytes;
+    return document.startsWith(Utf8Mark) ? Utf8Mark + bytes.value() : bytes.value();
 }

@@ -29,6 +29,21 @@ struct Holder
     bool element;
 
     std::string text() const { return element ? std::string(node.text().get()) : std::string(node.value()); }
+    // Text held in a CDATA section becomes ordinary text, the same text: a value is then
+    // written into it as into any other text.
+    void makePlain()
+    {
+        pugi::xml_node data = element ? node.first_child() : node;
+        while (data && data.type() != pugi::node_pcdata && data.type() != pugi::node_cdata)
+            data = data.next_sibling();
+        if (data.type() != pugi::node_cdata)
+            return;
+        pugi::xml_node plain = data.parent().insert_child_before(pugi::node_pcdata, data);
+        plain.set_value(data.value());
+        data.parent().remove_child(data);
+        if (!element)
+            node = plain;
+    }
     // A handle: setting text changes the document, not the handle.
     void setText(const std::string &text) const
     {
@@ -197,10 +212,10 @@ std::vector<std::string> splitLines(const QString &value)
 
 // Replaces the placeholders found in the paragraph's text, from the last one back, so the
 // holders and offsets of earlier ones stay right and no value is searched.
-void replaceInParagraph(bool wordprocessing, const Paragraph &paragraph, const QABMergeMatcher &matcher,
+void replaceInParagraph(bool wordprocessing, Paragraph &paragraph, const QABMergeMatcher &matcher,
                         const std::vector<std::vector<std::string>> &valueLines)
 {
-    const std::vector<Holder> &holders = paragraph.holders;
+    std::vector<Holder> &holders = paragraph.holders;
     std::string text;
     std::vector<size_t> starts;
     for (const Holder &holder : holders) {
@@ -208,6 +223,10 @@ void replaceInParagraph(bool wordprocessing, const Paragraph &paragraph, const Q
         text += holder.text();
     }
     const std::vector<QABMergeMatcher::Match> matches = matcher.find(text);
+    if (!matches.empty()) {
+        for (Holder &holder : holders)
+            holder.makePlain();
+    }
     for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
         const size_t at = size_t(match->at);
         const size_t end = at + size_t(match->length);
@@ -249,14 +268,24 @@ Expected<QByteArray> QABMergeXmlFormat::merge(const QByteArray &part, Dialect di
     if (!parsed)
         return Expected<QByteArray>::failure(QStringLiteral("the document's XML cannot be read: %1")
                                                  .arg(QString::fromUtf8(parsed.description())));
-    const ParagraphWalk walk(dialect, document);
+    ParagraphWalk walk(dialect, document);
     const QABMergeMatcher matcher(replacements);
     std::vector<std::vector<std::string>> lines;
     for (const QABMergeField &field : replacements)
         lines.push_back(splitLines(field.value));
-    for (const Paragraph &paragraph : walk.paragraphs)
+    for (Paragraph &paragraph : walk.paragraphs)
         replaceInParagraph(walk.wordprocessing(), paragraph, matcher, lines);
     Writer writer;
     document.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    return writer.bytes;
+}
+
+QByteArray QABMergeXmlFormat::escapedLine(const QString &line)
+{
+    pugi::xml_document document;
+    pugi::xml_node text = document.append_child(pugi::node_pcdata);
+    text.set_value(line.toStdString().c_str());
+    Writer writer;
+    text.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
     return writer.bytes;
 }

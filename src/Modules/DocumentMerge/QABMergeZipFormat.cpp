@@ -27,13 +27,24 @@ std::optional<QABMergeXmlFormat::Dialect> QABMergeZipFormat::dialectOf(const QBy
     return dialect;
 }
 
-Status QABMergeZipFormat::merge(const QString &path, const QList<QABMergeField> &replacements)
+Status QABMergeZipFormat::readParts(const QByteArray &document, const PartReader &read)
 {
-    using Merge = void (*)(const QString &, const QList<QABMergeField> &, PartMerge, Status *);
-    const Expected<QFunctionPointer> entry = zipEntry("cardwellMergeZip");
+    using Read = void (*)(const QByteArray &, const PartReader &, Status *);
+    const Expected<QFunctionPointer> entry = zipEntry("cardwellMergeZipReadParts");
+    if (!entry)
+        return Status::failure(QStringLiteral("DOCX and ODT documents cannot be read: %1").arg(entry.error()));
+    Status result = Status::success();
+    reinterpret_cast<Read>(entry.value())(document, read, &result);
+    return result;
+}
+
+Status QABMergeZipFormat::replaceParts(const QString &path, const QList<Filled> &parts)
+{
+    using Replace = void (*)(const QString &, const QList<Filled> &, Status *);
+    const Expected<QFunctionPointer> entry = zipEntry("cardwellMergeZipReplaceParts");
     if (!entry)
         return Status::failure(QStringLiteral("cannot fill %1: %2").arg(path, entry.error()));
-    Status merged = Status::success();
-    reinterpret_cast<Merge>(entry.value())(path, replacements, &QABMergeXmlFormat::merge, &merged);
-    return merged;
+    Status result = Status::success();
+    reinterpret_cast<Replace>(entry.value())(path, parts, &result);
+    return result;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Modules/DocumentMerge/QABMergeFields.h"
 #include "Modules/DocumentMerge/QABMergeXmlFormat.h"
 #include "Platform/Expected.h"
 
@@ -8,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Letters that are ZIP containers: DOCX (the body, headers, footers and notes under "word/")
@@ -16,12 +16,31 @@
 class QABMergeZipFormat
 {
 public:
-    // How a part of the container is filled (QABMergeXmlFormat::merge).
-    using PartMerge = Expected<QByteArray> (*)(const QByteArray &part, QABMergeXmlFormat::Dialect dialect,
-                                               const QList<QABMergeField> &replacements);
+    // A part to fill, by its name in the container.
+    struct Part
+    {
+        QString name;
+        QByteArray bytes;
+    };
+    using PartReader = std::function<Status(const Part &part)>;
+    // A part's new content, `size` bytes made as they are read: `read` copies the next ones, at
+    // most `max`, into `data` and answers how many (0 at the end); `rewind` starts again.
+    struct Filled
+    {
+        QString name;
+        qint64 size = 0;
+        std::function<qint64(char *data, qint64 max)> read;
+        std::function<void()> rewind;
+    };
 
-    // Fills the container at `path` in place.
-    static Status merge(const QString &path, const QList<QABMergeField> &replacements);
     // Whether the bytes are a DOCX or an ODT container, and which; none for anything else.
     static std::optional<QABMergeXmlFormat::Dialect> dialectOf(const QByteArray &document);
+    // Hands each part to fill of the container in `document` to `read`, one at a time in the
+    // container's order, and stops at the first error. Their number and the sizes the container
+    // declares for them are checked before any is read: at most 256 parts and 64 MiB in all.
+    static Status readParts(const QByteArray &document, const PartReader &read);
+    // Writes the parts over the entries of the same names in the container at `path`, in place:
+    // the container is written whole again and replaces the file only once complete. Each part
+    // is read as it is compressed, never held whole.
+    static Status replaceParts(const QString &path, const QList<Filled> &parts);
 };

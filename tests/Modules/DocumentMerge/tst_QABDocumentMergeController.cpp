@@ -40,6 +40,8 @@ namespace {
 class FakeHost : public QABMergeScriptHost
 {
 public:
+    Status beginRun(const QByteArray &document) override { return real.beginRun(document); }
+    void endRun() override { real.endRun(); }
     Status compile(const QString &script, const QString &copyPath) override
     {
         if (gate)
@@ -203,6 +205,9 @@ private slots:
             QVERIFY2(QFile::copy(letter, copy), qPrintable(letter));
             QVERIFY(zipEntry(copy, "word/document.xml").contains("${contact."));
             QABInProcessScriptHost host;
+            QFile original(letter);
+            QVERIFY(original.open(QIODevice::ReadOnly));
+            QVERIFY(host.beginRun(original.readAll()).ok());
             QVERIFY(host.compile(QABMergeScript::build(copy, fields), copy).ok());
             const Status ran = host.execute();
             QVERIFY2(ran.ok(), qPrintable(ran.error()));
@@ -409,6 +414,7 @@ private slots:
 
     void merge_data()
     {
+        QTest::addColumn<QByteArray>("document"); // the template's
         QTest::addColumn<int>("failCompileAt");
         QTest::addColumn<int>("failExecuteAt");
         QTest::addColumn<int>("result");
@@ -416,24 +422,29 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QStringList>("letters");
         QTest::addColumn<QString>("folder"); // below the destination; empty: the destination itself
+        const QByteArray note = "Dear ${contact.name}, from ${me.name}";
         const QString error = QStringLiteral("An Error Occured During the Merge");
-        QTest::newRow("merged") << 0 << 0 << 1 << QStringLiteral("Merge Complete")
+        QTest::newRow("merged") << note << 0 << 0 << 1 << QStringLiteral("Merge Complete")
                                 << QStringLiteral("The merge was successful.")
                                 << QStringList{QStringLiteral("Dear Ann Lee, from "), QStringLiteral("Dear Bo Ng, from ")}
                                 << QString();
+        // What could not be made is not left behind.
         QTest::newRow("compile fails")
-            << 2 << 0 << -2 << error
+            << note << 2 << 0 << -2 << error
             << QStringLiteral("Cardwell could not complete the merge operation because an internal error occured.")
-            << QStringList{QStringLiteral("Dear Ann Lee, from "), QStringLiteral("Dear ${contact.name}, from ${me.name}")}
-            << QString();
-        QTest::newRow("run fails") << 0 << 1 << -1 << error
-                                   << QStringLiteral("Cardwell could not complete the merge operation because a letter "
-                                                     "could not be made. Templates must be DOCX, ODT, RTF or plain-text "
-                                                     "documents.")
-                                   << QStringList{QStringLiteral("Dear ${contact.name}, from ${me.name}")} << QString();
-        // The folder is named as the sheet shows it; %1 stands for the destination.
+            << QStringList{QStringLiteral("Dear Ann Lee, from ")} << QString();
+        QTest::newRow("run fails") << note << 0 << 1 << -1 << error
+                                   << QStringLiteral("Cardwell could not complete the merge operation because the letter "
+                                                     "to Ann Lee could not be made: run failed.")
+                                   << QStringList() << QString();
+        // %1 stands for the destination, %2 for the template.
+        QTest::newRow("template refused")
+            << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << 0 << 0 << -1 << error
+            << QStringLiteral("Cardwell could not complete the merge operation because the template \"%2\" cannot be "
+                              "merged: binary word-processor documents are not merged.")
+            << QStringList() << QString();
         QTest::newRow("destination missing")
-            << 0 << 0 << -4 << error
+            << note << 0 << 0 << -4 << error
             << QStringLiteral("Cardwell could not complete the merge operation because the letters cannot be saved in "
                               "\"%1\": the folder does not exist.")
             << QStringList() << QStringLiteral("Desktop");
@@ -442,6 +453,7 @@ private slots:
     // The run goes on off the main thread behind the locked progress panel, then shows its result.
     void merge()
     {
+        QFETCH(QByteArray, document);
         QFETCH(int, failCompileAt);
         QFETCH(int, failExecuteAt);
         QFETCH(int, result);
@@ -457,7 +469,7 @@ private slots:
         {
             QFile file(letter);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("Dear ${contact.name}, from ${me.name}");
+            file.write(document);
         }
         auto host = std::make_shared<FakeHost>();
         host->failCompileAt = failCompileAt;
@@ -503,13 +515,14 @@ private slots:
         QTRY_COMPARE(shown.size(), 1);
 
         QCOMPARE(o.mergingTitleTextField->text(), title);
-        QCOMPARE(o.mergingStatusTextField->text(), status.contains(QStringLiteral("%1")) ? status.arg(lettersFolder) : status);
+        QCOMPARE(o.mergingStatusTextField->text(),
+                 QString(status).replace(QStringLiteral("%1"), lettersFolder).replace(QStringLiteral("%2"), letter));
         QVERIFY(o.mergingStatusTextField->isVisible());
         QVERIFY(!o.mergeProgressBar->isVisible());
         QVERIFY(!o.mergingProgressTextField->isVisible());
         QVERIFY(o.mergingValidButton->isVisible());
         if (result != 1)
-            screenshot(o.mergingPanel, QStringLiteral("merge-progress-error%1").arg(result));
+            screenshot(o.mergingPanel, QStringLiteral("merge-progress-error-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
         else
             screenshot(o.mergingPanel, QStringLiteral("merge-progress-done"));
 

@@ -26,6 +26,13 @@ namespace {
 class FakeHost : public QABMergeScriptHost
 {
 public:
+    Status beginRun(const QByteArray &document) override
+    {
+        journal << QStringLiteral("begin");
+        documents << document;
+        return refuseTemplate ? Status::failure(QStringLiteral("not a letter")) : Status::success();
+    }
+    void endRun() override { journal << QStringLiteral("end"); }
     Status compile(const QString &script, const QString &copyPath) override
     {
         journal << QStringLiteral("compile ") + QFileInfo(copyPath).fileName();
@@ -49,11 +56,13 @@ public:
         return Status::success();
     }
 
+    bool refuseTemplate = false;
     int failCompileAt = 0; // the 1-based letter whose compile fails; 0 for none
     int failExecuteAt = 0;
     std::function<void()> onExecute;
     QString removeAtExecute; // a folder that goes when a script runs
     QStringList journal;
+    QList<QByteArray> documents; // the templates the runs began with
     QList<QABMergeScript::Contents> contents;
 };
 
@@ -201,9 +210,11 @@ private slots:
                                 Stem + QStringLiteral("-2.txt")};
         const QStringList made = QDir(m_letters).entryList(QDir::Files);
         QCOMPARE(QSet<QString>(made.begin(), made.end()), QSet<QString>(names.begin(), names.end()));
-        QCOMPARE(host.journal, QStringList({QStringLiteral("compile ") + names[0], QStringLiteral("execute"),
-                                            QStringLiteral("compile ") + names[1], QStringLiteral("execute"),
-                                            QStringLiteral("compile ") + names[2], QStringLiteral("execute")}));
+        QCOMPARE(host.journal, QStringList({QStringLiteral("begin"), QStringLiteral("compile ") + names[0],
+                                            QStringLiteral("execute"), QStringLiteral("compile ") + names[1],
+                                            QStringLiteral("execute"), QStringLiteral("compile ") + names[2],
+                                            QStringLiteral("execute"), QStringLiteral("end")}));
+        QCOMPARE(host.documents, QList<QByteArray>{"letter"});
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(host.contents.at(i).documentNames.first(), names.at(i));
             QCOMPARE(host.contents.at(i).replacements.at(8).value, contacts.at(i)->displayFullNameStartingWithFirstName());
@@ -243,16 +254,20 @@ private slots:
         QCOMPARE(m_documents.stored.size(), 1);
     }
 
-    // A failure stops the run at its contact: earlier letters and records stay, later ones are never made.
+    // A failure stops the run at its contact: earlier letters and records stay, later ones are
+    // never made, and the failing contact's copy is removed.
     void failures_data()
     {
         QTest::addColumn<int>("failCompileAt");
         QTest::addColumn<int>("failExecuteAt");
         QTest::addColumn<qint32>("result");
-        QTest::addColumn<int>("letters");
+        QTest::addColumn<int>("scripts");
+        QTest::addColumn<QStringList>("letters");
         QTest::addColumn<int>("records");
-        QTest::newRow("first does not compile") << 1 << 0 << qint32(QABDocumentMergeModel::CompileFailed) << 1 << 0;
-        QTest::newRow("second does not run") << 0 << 2 << qint32(QABDocumentMergeModel::RunFailed) << 2 << 1;
+        QTest::newRow("first does not compile")
+            << 1 << 0 << qint32(QABDocumentMergeModel::CompileFailed) << 1 << QStringList() << 0;
+        QTest::newRow("second does not run")
+            << 0 << 2 << qint32(QABDocumentMergeModel::RunFailed) << 2 << QStringList{Stem + QStringLiteral(".txt")} << 1;
     }
 
     void failures()
@@ -260,8 +275,10 @@ private slots:
         QFETCH(int, failCompileAt);
         QFETCH(int, failExecuteAt);
         QFETCH(qint32, result);
-        QFETCH(int, letters);
+        QFETCH(int, scripts);
+        QFETCH(QStringList, letters);
         QFETCH(int, records);
+        FakeClock clock(QDateTime(QDate(2006, 6, 15), QTime(15, 7, 30)));
         FakeHost host;
         host.failCompileAt = failCompileAt;
         host.failExecuteAt = failExecuteAt;
@@ -273,11 +290,79 @@ private slots:
         QCOMPARE(model.createMergedFilesForTemplateMenuItemForContactsDestinationProgressBarCreateCommunication(
                      {QStringLiteral("Welcome"), m_template}, contacts, m_letters, bar, true),
                  result);
-        QCOMPARE(int(QDir(m_letters).entryList(QDir::Files).size()), letters);
+        QCOMPARE(QDir(m_letters).entryList(QDir::Files), letters);
         QCOMPARE(int(m_documents.stored.size()), records);
         QCOMPARE(m_posted, records);
         QCOMPARE(bar.value, bar.maximum);
-        QCOMPARE(int(host.contents.size()), letters);
+        QCOMPARE(int(host.contents.size()), scripts);
+        QCOMPARE(host.journal.last(), QStringLiteral("end"));
+        const QABDocumentMergeModel::Failure failure = model.lastFailure();
+        QVERIFY(failure.templatePath.isEmpty());
+        QCOMPARE(failure.contact, contacts.at(scripts - 1)->displayName());
+        QCOMPARE(failure.reason, result == QABDocumentMergeModel::RunFailed ? QStringLiteral("run failed")
+                                                                             : QStringLiteral("compile failed"));
+    }
+
+    // A template the host refuses, or one that cannot be read whole, stops the run before any
+    // copy is made; the reason is kept for the message.
+    void templateRefused_data()
+    {
+        QTest::addColumn<bool>("tooLarge");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("refused by the host") << false << QStringLiteral("not a letter");
+        QTest::newRow("larger than 64 MiB") << true << QStringLiteral("it is larger than 64 MiB");
+    }
+
+    void templateRefused()
+    {
+        QFETCH(bool, tooLarge);
+        QFETCH(QString, reason);
+        if (tooLarge) {
+            QFile file(m_template);
+            QVERIFY(file.resize(64 * 1024 * 1024 + 1));
+        }
+        FakeHost host;
+        host.refuseTemplate = true;
+        FakeProgress bar;
+        QABDocumentMergeModel model(host);
+        QCOMPARE(model.createMergedFilesForTemplateMenuItemForContactsDestinationProgressBarCreateCommunication(
+                     {QStringLiteral("Welcome"), m_template}, {person(QStringLiteral("Ann"), QStringLiteral("Lee"))},
+                     m_letters, bar, true),
+                 qint32(QABDocumentMergeModel::RunFailed));
+        QCOMPARE(host.journal, tooLarge ? QStringList() : QStringList{QStringLiteral("begin")});
+        QVERIFY(QDir(m_letters).isEmpty());
+        QVERIFY(m_documents.stored.isEmpty());
+        QCOMPARE(bar.value, bar.maximum);
+        const QABDocumentMergeModel::Failure failure = model.lastFailure();
+        QCOMPARE(failure.templatePath, m_template);
+        QVERIFY(failure.contact.isEmpty());
+        QCOMPARE(failure.reason, reason);
+    }
+
+    // The template is read once for the run: a change to it while the run goes on reaches no
+    // later letter of that run.
+    void templateReadOncePerRun()
+    {
+        FakeClock clock(QDateTime(QDate(2006, 6, 15), QTime(15, 7, 30)));
+        FakeHost host;
+        host.onExecute = [this] {
+            QFile file(m_template);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("changed");
+        };
+        FakeProgress bar;
+        QABDocumentMergeModel model(host);
+        QCOMPARE(model.createMergedFilesForTemplateMenuItemForContactsDestinationProgressBarCreateCommunication(
+                     {QStringLiteral("Welcome"), m_template},
+                     {person(QStringLiteral("Ann"), QStringLiteral("Lee")), person(QStringLiteral("Bob"), QStringLiteral("Ray"))},
+                     m_letters, bar, false),
+                 qint32(QABDocumentMergeModel::Merged));
+        QCOMPARE(host.documents, QList<QByteArray>{"letter"});
+        for (const QString &name : {Stem + QStringLiteral(".txt"), Stem + QStringLiteral("-1.txt")}) {
+            QFile letter(m_letters + u'/' + name);
+            QVERIFY(letter.open(QIODevice::ReadOnly));
+            QCOMPARE(letter.readAll(), QByteArray("letter"));
+        }
     }
 
     // A destination that cannot take letters is told apart from a letter that fails: checked
@@ -317,7 +402,8 @@ private slots:
                      {person(QStringLiteral("Ann"), QStringLiteral("Lee")), person(QStringLiteral("Bob"), QStringLiteral("Ray"))},
                      m_letters, bar, true),
                  qint32(QABDocumentMergeModel::NoDestination));
-        QCOMPARE(host.journal, (QStringList{QStringLiteral("compile ") + Stem + QStringLiteral(".txt"), QStringLiteral("execute")}));
+        QCOMPARE(host.journal, (QStringList{QStringLiteral("begin"), QStringLiteral("compile ") + Stem + QStringLiteral(".txt"),
+                                            QStringLiteral("execute"), QStringLiteral("end")}));
         QCOMPARE(bar.value, bar.maximum);
         QCOMPARE(m_documents.stored.size(), 1);
     }

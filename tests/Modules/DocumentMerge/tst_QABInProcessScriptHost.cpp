@@ -19,6 +19,19 @@ void writeAll(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// One letter of a run: the copy holds the template, as the engine writes it.
+Status fillLetter(QABInProcessScriptHost &host, const QString &copy, const QList<QABMergeField> &fields)
+{
+    QFile file(copy);
+    if (!file.open(QIODevice::ReadOnly))
+        return Status::failure(QStringLiteral("no copy"));
+    if (const Status begun = host.beginRun(file.readAll()); !begun)
+        return begun;
+    if (const Status compiled = host.compile(QABMergeScript::build(copy, fields), copy); !compiled)
+        return compiled;
+    return host.execute();
+}
+
 } // namespace
 
 class tst_QABInProcessScriptHost : public QObject
@@ -82,10 +95,7 @@ private slots:
         writeAll(copy, letter);
         writeAll(other, letter);
         QABInProcessScriptHost host;
-        const QString script = QABMergeScript::build(copy, {{QStringLiteral("${contact.name}"), value}});
-        const Status compiled = host.compile(script, copy);
-        QVERIFY2(compiled.ok(), qPrintable(compiled.error()));
-        const Status ran = host.execute();
+        const Status ran = fillLetter(host, copy, {{QStringLiteral("${contact.name}"), value}});
         QVERIFY2(ran.ok(), qPrintable(ran.error()));
         QCOMPARE(readAll(copy), merged);
         QCOMPARE(readAll(other), letter);
@@ -120,8 +130,7 @@ private slots:
         const QString copy = folder.filePath(QStringLiteral("merged_Contact-x.doc"));
         writeAll(copy, letter);
         QABInProcessScriptHost host;
-        QVERIFY(host.compile(QABMergeScript::build(copy, {{QStringLiteral("${contact.name}"), value}}), copy).ok());
-        const Status ran = host.execute();
+        const Status ran = fillLetter(host, copy, {{QStringLiteral("${contact.name}"), value}});
         QVERIFY2(ran.ok(), qPrintable(ran.error()));
         QCOMPARE(readAll(copy), merged);
     }
@@ -130,25 +139,61 @@ private slots:
     {
         QTest::addColumn<QByteArray>("letter");
         QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("refusedAtBegin"); // the template, before any letter
         QTest::newRow("binary document") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 ${contact.name}")
-                                         << QStringLiteral("Ann");
-        QTest::newRow("not text") << QByteArray("${contact.name}\0\1\2", 18) << QStringLiteral("Ann");
+                                         << QStringLiteral("Ann")
+                                         << QStringLiteral("binary word-processor documents are not merged") << true;
+        QTest::newRow("not text") << QByteArray("${contact.name}\0\1\2", 18) << QStringLiteral("Ann")
+                                  << QStringLiteral("it is neither DOCX, ODT, RTF nor plain text") << true;
         QTest::newRow("value outside windows-1252") << QByteArray("Cher ${contact.name} \xE9t\xE9")
-                                                    << QStringLiteral("Łukasz");
+                                                    << QStringLiteral("Łukasz")
+                                                    << QStringLiteral("a value cannot be written in Windows-1252")
+                                                    << false;
     }
 
-    // A letter that cannot be filled is left as it was.
+    // A letter that cannot be filled is left as it was, and the reason says why.
     void runFails()
     {
         QFETCH(QByteArray, letter);
         QFETCH(QString, value);
+        QFETCH(QString, reason);
+        QFETCH(bool, refusedAtBegin);
         QTemporaryDir folder;
         const QString copy = folder.filePath(QStringLiteral("merged_Contact-x.doc"));
         writeAll(copy, letter);
         QABInProcessScriptHost host;
+        const Status begun = host.beginRun(letter);
+        QCOMPARE(begun.ok(), !refusedAtBegin);
         QVERIFY(host.compile(QABMergeScript::build(copy, {{QStringLiteral("${contact.name}"), value}}), copy).ok());
-        QVERIFY(!host.execute().ok());
+        const Status ran = host.execute();
+        QVERIFY(!ran.ok());
+        const QString error = refusedAtBegin ? begun.error() : ran.error();
+        QVERIFY2(error.startsWith(reason), qPrintable(error));
         QCOMPARE(readAll(copy), letter);
+    }
+
+    // One run, several letters: each written from the template cut once, with its own values,
+    // whatever their number of lines.
+    void lettersOfOneRun()
+    {
+        QTemporaryDir folder;
+        const QByteArray letter = "To:\r\n${contact.name}, ${contact.name}\r\n";
+        QABInProcessScriptHost host;
+        QVERIFY(host.beginRun(letter).ok());
+        const QList<std::pair<QString, QByteArray>> letters{{QStringLiteral("1 Quay\nLyon"), "To:\r\n1 Quay\r\nLyon, 1 Quay\r\nLyon\r\n"},
+                                                            {QStringLiteral("Ann"), "To:\r\nAnn, Ann\r\n"},
+                                                            {QString(), "To:\r\n, \r\n"}};
+        for (qsizetype i = 0; i < letters.size(); ++i) {
+            const QString copy = folder.filePath(QStringLiteral("merged_Contact-%1.txt").arg(i));
+            writeAll(copy, letter);
+            QVERIFY(host.compile(QABMergeScript::build(copy, {{QStringLiteral("${contact.name}"), letters.at(i).first}}), copy).ok());
+            const Status ran = host.execute();
+            QVERIFY2(ran.ok(), qPrintable(ran.error()));
+            QCOMPARE(readAll(copy), letters.at(i).second);
+        }
+        host.endRun();
+        QVERIFY(!host.execute().ok());
     }
 
     void missingCopy()
@@ -156,6 +201,7 @@ private slots:
         QTemporaryDir folder;
         const QString copy = folder.filePath(QStringLiteral("merged_Contact-x.doc"));
         QABInProcessScriptHost host;
+        QVERIFY(host.beginRun("Dear ${contact.name}").ok());
         QVERIFY(host.compile(QABMergeScript::build(copy, {}), copy).ok());
         QVERIFY(!host.execute().ok());
         QVERIFY(!QFile::exists(copy));

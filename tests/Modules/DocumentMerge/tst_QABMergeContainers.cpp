@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtEndian>
 
 #include <zip.h>
 
@@ -73,9 +75,20 @@ QByteArray wordPart(const QByteArray &prefix, const QByteArray &root, const QByt
         + Word + "\" xmlns:o=\"urn:other\">" + body + "</" + p + root + '>';
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// One letter of a run: the copy holds the template, as the engine writes it.
 bool merge(const QString &copy, const QList<QABMergeField> &fields)
 {
     QABInProcessScriptHost host;
+    if (const Status begun = host.beginRun(fileBytes(copy)); !begun) {
+        qWarning() << begun.error();
+        return false;
+    }
     const Status compiled = host.compile(QABMergeScript::build(copy, fields), copy);
     if (!compiled) {
         qWarning() << compiled.error();
@@ -85,6 +98,29 @@ bool merge(const QString &copy, const QList<QABMergeField> &fields)
     if (!ran)
         qWarning() << ran.error();
     return ran.ok();
+}
+
+// Makes the part `name` declare `size` bytes once unpacked, in its local header and in the
+// central directory, whatever it holds.
+void declareSize(const QString &path, const QByteArray &name, quint32 size)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const auto patch = [&](const QByteArray &signature, qsizetype sizeAt, qsizetype nameLengthAt, qsizetype nameAt) {
+        for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
+            const qsizetype length = qFromLittleEndian<quint16>(bytes.constData() + at + nameLengthAt);
+            if (bytes.mid(at + nameAt, length) == name) {
+                qToLittleEndian(size, bytes.data() + at + sizeAt);
+                return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY(patch(QByteArray("PK\x03\x04", 4), 22, 26, 30));
+    QVERIFY(patch(QByteArray("PK\x01\x02", 4), 24, 28, 46));
+    QVERIFY(file.seek(0));
+    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 } // namespace
@@ -266,12 +302,9 @@ private slots:
         } else {
             makeZip(templatePath, entries);
         }
-        QFile file(templatePath);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(QABMergeCopy::extensionFor(file.readAll()), extension);
-        const QABMergeCopy::Copy copy = QABMergeCopy::copyTemplate(templatePath, folder.path(), QStringLiteral("merged_Contact-x"));
-        QVERIFY2(copy.ok(), qPrintable(copy.error));
-        QCOMPARE(copy.path, folder.filePath(QStringLiteral("merged_Contact-x") + extension));
+        const Expected<QByteArray> document = QABMergeCopy::readTemplate(templatePath);
+        QVERIFY(document.ok());
+        QCOMPARE(QABMergeCopy::extensionFor(document.value()), extension);
     }
 
     void deepTemplate_data()
@@ -310,37 +343,84 @@ private slots:
     void tooMuchToFill_data()
     {
         QTest::addColumn<QList<Entry>>("entries");
+        QTest::addColumn<qint64>("declared"); // the size the first part declares; 0: its own
         QTest::addColumn<QString>("reason");
         QList<Entry> headers{{"word/document.xml", wordPart("w", "document", "<w:body/>")}};
         for (int i = 1; i <= 256; ++i)
             headers.append({"word/header" + QByteArray::number(i) + ".xml", wordPart("w", "hdr", "<w:p/>")});
-        QTest::newRow("257 parts") << headers << QStringLiteral("more than 256 parts");
+        QTest::newRow("257 parts") << headers << qint64(0) << QStringLiteral("more than 256 parts");
         // Each part under 64 MiB, together above.
         const QByteArray half = wordPart("w", "hdr", QByteArray(33 * 1024 * 1024, ' '));
         QTest::newRow("65 MiB in two parts") << QList<Entry>{{"word/document.xml", half}, {"word/footer1.xml", half}}
-                                             << QStringLiteral("more than 64 MiB");
+                                             << qint64(0) << QStringLiteral("more than 64 MiB");
+        // A few bytes that say they are more: refused by what they say, never read.
+        QTest::newRow("a few bytes declared as 65 MiB")
+            << QList<Entry>{{"word/document.xml", wordPart("w", "document", "<w:body/>")}}
+            << qint64(65 * 1024 * 1024) << QStringLiteral("more than 64 MiB");
     }
 
     // Refused from the sizes the archive declares, before any part is read; nothing changes.
     void tooMuchToFill()
     {
         QFETCH(QList<Entry>, entries);
+        QFETCH(qint64, declared);
         QFETCH(QString, reason);
         QTemporaryDir folder;
         const QString copy = folder.filePath(QStringLiteral("merged_Contact-x.doc"));
         makeZip(copy, entries);
-        QFile before(copy);
-        QVERIFY(before.open(QIODevice::ReadOnly));
-        const QByteArray bytes = before.readAll();
-        before.close();
+        if (declared > 0)
+            declareSize(copy, entries.first().name, quint32(declared));
+        const QByteArray bytes = fileBytes(copy);
         QABInProcessScriptHost host;
-        QVERIFY(host.compile(QABMergeScript::build(copy, {{QStringLiteral("${contact.name}"), QStringLiteral("Ann")}}), copy));
-        const Status ran = host.execute();
-        QVERIFY(!ran);
-        QVERIFY2(ran.error().contains(reason) && ran.error().contains(copy), qPrintable(ran.error()));
-        QFile after(copy);
-        QVERIFY(after.open(QIODevice::ReadOnly));
-        QCOMPARE(after.readAll(), bytes);
+        const Status begun = host.beginRun(bytes);
+        QVERIFY(!begun);
+        QVERIFY2(begun.error().contains(reason), qPrintable(begun.error()));
+        QCOMPARE(fileBytes(copy), bytes);
+    }
+
+    void cdataText_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("text"); // the paragraph's text as a reader gets it
+        for (const QString &kind : {QStringLiteral("docx"), QStringLiteral("odt")}) {
+            QTest::addRow("%s, one line", qPrintable(kind)) << kind << QStringLiteral("<A]]>&B>") << QByteArray("Hi <A]]>&B>!");
+            QTest::addRow("%s, two lines", qPrintable(kind)) << kind << QStringLiteral("A\n<B>") << QByteArray("Hi A|<B>!");
+        }
+    }
+
+    // Text held in a CDATA section takes a value as any text does, and the part still reads.
+    void cdataText()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, text);
+        const QByteArray cdata = "<![CDATA[Hi ${contact.name}!]]>";
+        QTemporaryDir folder;
+        const QString copy = folder.filePath(QStringLiteral("merged_Contact-x.doc"));
+        const bool docx = kind == QStringLiteral("docx");
+        if (docx)
+            makeZip(copy, {{"word/document.xml", wordPart("w", "document", "<w:body><w:p><w:r><w:t>" + cdata
+                                                                                 + "</w:t></w:r></w:p></w:body>")}});
+        else
+            makeZip(copy, {{"mimetype", "application/vnd.oasis.opendocument.text", true},
+                           {"content.xml", "<o:document-content xmlns:o=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                                           "xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><t:p>"
+                                               + cdata + "</t:p></o:document-content>"}});
+        QVERIFY(merge(copy, {{QStringLiteral("${contact.name}"), value}}));
+        const QByteArray part = entry(readZip(copy), docx ? "word/document.xml" : "content.xml");
+        // The reader's text: every text in order, a break read as "|".
+        QXmlStreamReader reader(part);
+        QString read;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isCharacters())
+                read += reader.text();
+            else if (reader.isStartElement() && (reader.name() == u"br" || reader.name() == u"line-break"))
+                read += u'|';
+        }
+        QVERIFY2(!reader.hasError(), part);
+        QCOMPARE(read, QString::fromUtf8(text));
     }
 
     void brokenContainers_data()
@@ -356,14 +436,9 @@ private slots:
         QTemporaryDir folder;
         const QString copy = folder.filePath(QStringLiteral("merged_Contact-x.doc"));
         makeZip(copy, entries);
-        QFile before(copy);
-        QVERIFY(before.open(QIODevice::ReadOnly));
-        const QByteArray bytes = before.readAll();
-        before.close();
+        const QByteArray bytes = fileBytes(copy);
         QVERIFY(!merge(copy, {{QStringLiteral("${contact.name}"), QStringLiteral("Ann")}}));
-        QFile after(copy);
-        QVERIFY(after.open(QIODevice::ReadOnly));
-        QCOMPARE(after.readAll(), bytes);
+        QCOMPARE(fileBytes(copy), bytes);
     }
 };
 

@@ -218,11 +218,7 @@ private slots:
     {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        const QString templatePath = folder.filePath(QStringLiteral("letter.docx"));
-        QFile file(templatePath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("template \0 bytes", 16);
-        file.close();
+        const QByteArray document("template \0 bytes", 16);
         const QString stem = QABMergeCopy::stemForTimeStamp(QStringLiteral("06-15-06-03-07"));
         for (const QString &taken : {stem + QStringLiteral(".doc"), stem + QStringLiteral("-1.doc"),
                                      stem + QStringLiteral("-3.doc")}) {
@@ -233,15 +229,15 @@ private slots:
 
         QStringList made;
         for (int i = 0; i < 2; ++i) {
-            const QABMergeCopy::Copy copy = QABMergeCopy::copyTemplate(templatePath, folder.path(), stem);
-            QVERIFY2(copy.ok(), qPrintable(copy.error));
-            made << copy.path;
+            const Expected<QString> copy = QABMergeCopy::writeCopy(document, QStringLiteral(".doc"), folder.path(), stem);
+            QVERIFY2(copy.ok(), qPrintable(copy.error()));
+            made << copy.value();
         }
         QCOMPARE(made, QStringList({folder.filePath(stem + QStringLiteral("-2.doc")),
                                     folder.filePath(stem + QStringLiteral("-4.doc"))}));
         QFile copy(made.first());
         QVERIFY(copy.open(QIODevice::ReadOnly));
-        QCOMPARE(copy.readAll(), QByteArray("template \0 bytes", 16));
+        QCOMPARE(copy.readAll(), document);
         QFile earlier(folder.filePath(stem + QStringLiteral("-1.doc")));
         QVERIFY(earlier.open(QIODevice::ReadOnly));
         QCOMPARE(earlier.readAll(), QByteArray("earlier"));
@@ -251,20 +247,14 @@ private slots:
     {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        const QString stem = QStringLiteral("merged_Contact-x");
-        const QABMergeCopy::Copy noTemplate =
-            QABMergeCopy::copyTemplate(folder.filePath(QStringLiteral("none.doc")), folder.path(), stem);
+        const Expected<QByteArray> noTemplate = QABMergeCopy::readTemplate(folder.filePath(QStringLiteral("none.doc")));
         QVERIFY(!noTemplate.ok());
-        QCOMPARE(noTemplate.failure, QABMergeCopy::Failure::Template);
-        const QString templatePath = folder.filePath(QStringLiteral("letter.doc"));
-        QFile file(templatePath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        const QABMergeCopy::Copy missing =
-            QABMergeCopy::copyTemplate(templatePath, folder.filePath(QStringLiteral("no such folder")), stem);
+        QVERIFY2(noTemplate.error().startsWith(QStringLiteral("it cannot be read: ")), qPrintable(noTemplate.error()));
+        const Expected<QString> missing = QABMergeCopy::writeCopy("letter", QStringLiteral(".txt"),
+                                                                  folder.filePath(QStringLiteral("no such folder")),
+                                                                  QStringLiteral("merged_Contact-x"));
         QVERIFY(!missing.ok());
-        QCOMPARE(missing.failure, QABMergeCopy::Failure::Destination);
-        QVERIFY(missing.error.contains(QStringLiteral("no such folder")));
+        QVERIFY(missing.error().contains(QStringLiteral("no such folder")));
     }
 
     // Why a folder cannot take letters; nothing when it can.
