@@ -11,6 +11,7 @@
 #include "Platform/Desktop/SingleInstance.h"
 #include "Platform/EmptyStores.h"
 #include "Platform/Gui/Alert.h"
+#include "Platform/Gui/WindowPlacement.h"
 #include "Platform/Log.h"
 #include "Platform/ProfileMove.h"
 #include "Platform/Strings.h"
@@ -46,6 +47,8 @@ int QABApplicationMain(QABApplication &application)
 {
     // Before anything can be handed over: a signal from here on asks for the ordinary quit.
     QuitSignals::install(&application);
+    // Every window and sheet, this start's alerts included, opens inside the screen.
+    WindowPlacement::install(&application);
     const QStringList documents = SingleInstance::documentArguments(application.arguments().mid(1));
     SingleInstance instance;
     const Expected<SingleInstance::Role> role = instance.start(documents);

@@ -18,6 +18,7 @@
 #include "Platform/Desktop/Autostart.h"
 #include "Platform/Gui/Alert.h"
 #include "Platform/Gui/PageStack.h"
+#include "Platform/Gui/WindowPlacement.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/Strings.h"
@@ -28,11 +29,13 @@
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QSet>
 #include <QTimer>
 
@@ -41,6 +44,9 @@
 
 CW_REGISTER_SHARED_CLASS(QABController, MainWindowController, PreferencesOpener, PreferencesCommand,
                          QABPreferencesProtocol);
+
+const QString QABController::MainWindowFrameKey = QStringLiteral("MainWindowFrame");
+const QString QABController::MainWindowMaximizedKey = QStringLiteral("MainWindowMaximized");
 
 namespace {
 
@@ -591,6 +597,7 @@ void QABController::applicationIsStarting()
         appearance->applyAppearance();
     m_mainSegment->setEnabled(true);
 
+    restoreMainWindowFrame();
     // The first switch shows the main window. A stored mode outside 0 to 2 opens on contacts:
     // there is no dock here to bring a hidden window back.
     switch (defaults()->integerForKey(QStringLiteral("QABDefaultMode"))) {
@@ -640,6 +647,7 @@ QABApplicationDelegate::TerminateReply QABController::applicationShouldTerminate
     if (auto *backup = ClassRegistry::find<BackupService>(ClassName::QABDBBackupController))
         backup->stopForQuit();
     QPKPreferenceController::sharedPreferenceController()->closePreferencesPanel();
+    saveMainWindowFrame();
     m_closingForQuit = true;
     m_mainWindow->close();
     m_closingForQuit = false;
@@ -649,6 +657,42 @@ QABApplicationDelegate::TerminateReply QABController::applicationShouldTerminate
     QABApplication::setApplicationIconImage(QABApplication::plainApplicationIconImage());
     defaults()->synchronize();
     return QABApplicationDelegate::TerminateNow;
+}
+
+void QABController::restoreMainWindowFrame()
+{
+    const QVariantMap stored = defaults()->dictionaryForKey(MainWindowFrameKey);
+    int values[4] = {};
+    bool readable = true;
+    const char *const names[] = {"X", "Y", "Width", "Height"};
+    for (int i = 0; i < 4 && readable; ++i)
+        values[i] = stored.value(QLatin1String(names[i])).toInt(&readable);
+    // The first start, or a frame that cannot be: the window's own size, where the desktop puts it.
+    if (readable && values[2] > 0 && values[3] > 0) {
+        QRect frame(values[0], values[1], values[2], values[3]);
+        const QScreen *screen = QGuiApplication::screenAt(frame.center());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (screen)
+            frame = WindowPlacement::fitted(frame, screen->availableGeometry(), m_mainWindow->minimumSize());
+        m_mainWindow->setGeometry(frame);
+    }
+    if (defaults()->boolForKey(MainWindowMaximizedKey))
+        m_mainWindow->setWindowState(m_mainWindow->windowState() | Qt::WindowMaximized);
+}
+
+void QABController::saveMainWindowFrame()
+{
+    if (!m_mainWindow->testAttribute(Qt::WA_WState_Created))
+        return; // never shown: there is no place to keep
+    const bool maximized = m_mainWindow->isMaximized();
+    const QRect frame = maximized ? m_mainWindow->normalGeometry() : m_mainWindow->geometry();
+    defaults()->setObjectForKey(QVariantMap{{QStringLiteral("X"), frame.x()},
+                                            {QStringLiteral("Y"), frame.y()},
+                                            {QStringLiteral("Width"), frame.width()},
+                                            {QStringLiteral("Height"), frame.height()}},
+                                MainWindowFrameKey);
+    defaults()->setBoolForKey(maximized, MainWindowMaximizedKey);
 }
 
 void QABController::openDoubleClickedFiles()

@@ -93,7 +93,14 @@ public:
     // Hands the click to the optional sharing plug-in "QABRDVController".
     void sharingStatusButtonActivated(QObject *sender);
 
-    // The start sequence, run once the program has finished launching.
+    // The main window's place, size and maximised state, written at quit and shown again at the
+    // next start: "MainWindowFrame" (a dictionary of the integers "X", "Y", "Width", "Height":
+    // the window without its decorations, as it is when not maximised) and "MainWindowMaximized".
+    static const QString MainWindowFrameKey;
+    static const QString MainWindowMaximizedKey;
+
+    // The start sequence, run once the program has finished launching. The main window comes
+    // back as the last quit left it, inside the screen.
     void applicationIsStarting();
     // The quit: closes the separate windows (cancelled at the first manager with an edited
     // one), then stops every subsystem in turn and writes the settings.
@@ -152,6 +159,8 @@ private:
     // nothing, when that mode is on show already.
     bool beginSwitchToMode(Mode mode);
     void registerPreferencePanes();
+    void restoreMainWindowFrame();
+    void saveMainWindowFrame();
 
     QTKBorderView *m_menubarView = nullptr;
     QABMainWindow *m_mainWindow = nullptr;

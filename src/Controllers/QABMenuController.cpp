@@ -630,18 +630,16 @@ void QABMenuController::openHelpAddress(const char *key)
         Log::line(QStringLiteral("QABMenuController: no web address under %@ in CW7Strings"), name);
         return;
     }
-    const Status opened = Desktop::openUrl(address);
-    if (opened)
-        return;
-    Log::line(QStringLiteral("QABMenuController: cannot open %@: %@"), text, opened.error());
-    // Without a browser the command would otherwise seem to do nothing.
-    Alert alert;
-    alert.title = Strings::localized("CW7Strings", QStringLiteral("The page cannot be opened."));
-    alert.message = opened.error();
     QWidget *window = QApplication::activeWindow();
     if (!window && shell())
         window = shell()->mainWindow();
-    alert.begin(window);
+    // Without a browser the command would otherwise seem to do nothing.
+    const auto tell = Alert::failureTeller(window, Strings::localized("CW7Strings", QStringLiteral("The page cannot be opened.")));
+    Desktop::openUrl(address, this, [text, tell](const Status &opened) {
+        if (!opened)
+            Log::line(QStringLiteral("QABMenuController: cannot open %@: %@"), text, opened.error());
+        tell(opened);
+    });
 }
 
 void QABMenuController::showHelpActivated(QObject *)

@@ -115,7 +115,7 @@ public:
     Q_INVOKABLE void dayComMenuItemActivated(QObject *sender);
     Q_INVOKABLE void mainWindowMenuItemActivated(QObject *sender);
     // Open the address of "HelpPath", "ProductPage" or "ReportPage" of "CW7Strings"; a key
-    // missing from the table opens nothing and is logged.
+    // missing from the table opens nothing and is logged, an address nothing opens is told.
     Q_INVOKABLE void showHelpActivated(QObject *sender);
     Q_INVOKABLE void showProductPageActivated(QObject *sender);
     Q_INVOKABLE void showFeedbackActivated(QObject *sender);

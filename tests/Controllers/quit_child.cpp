@@ -1,14 +1,23 @@
 // The program itself (the start and the libraries of cardwell) with a driver for the quit tests.
-// Once its event loop runs it does what CW_QUIT_CHILD_STEP asks ("backup:<package path>": a
-// backup through the File menu's command; "menu:<action>": that menu command), then prints
-// "ready", so that a test knows when to send it a signal.
+// Once its event loop runs it does the steps of CW_QUIT_CHILD_STEP in order, separated by ";":
+// "backup:<package path>" (last if at all): a backup through the File menu's command;
+// "menu:<action>": that menu command; "documents": waits until message documents may be made;
+// "frame:<x>,<y>,<width>,<height>": the main window's place and size; "maximize": the main
+// window maximised; "windows": prints a "screen" line (the available area), a "main" line (the
+// main window's place and size, "maximized" when it is) and a "window <name>" line per visible
+// window (its frame; the name is its object name, else its class); "grab:<prefix>": every visible window but the main one saved as
+// "<prefix>-<its title>.png". Then it prints "ready", so that a test knows when to send it a
+// signal.
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABApplicationMain.h"
 #include "QuillFoundationKit/QFKMenuItem.h"
+#include "Kits/QuillMessageKit/QMEKDocumentController.h"
 #include "Modules/Backup/QABDBBackupController.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -44,29 +53,103 @@ QFileDialog *openFilePanel()
     return nullptr;
 }
 
-void runStep(const QString &step)
+QWidget *mainWindow()
 {
-    if (step.startsWith(QLatin1String("menu:"))) {
-        if (triggerMenuCommand(step.mid(5).toLatin1()))
-            ready();
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QABMainWindow"))
+            return window;
+    }
+    return nullptr;
+}
+
+void print(const char *what, const QRect &frame, const char *more = "")
+{
+    std::printf("%s %d %d %d %d%s\n", what, frame.x(), frame.y(), frame.width(), frame.height(), more);
+}
+
+void printWindows()
+{
+    print("screen", QGuiApplication::primaryScreen()->availableGeometry());
+    if (QWidget *main = mainWindow())
+        print("main", main->isMaximized() ? main->normalGeometry() : main->geometry(), main->isMaximized() ? " maximized" : "");
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        const QByteArray name = window->objectName().isEmpty() ? QByteArray(window->metaObject()->className())
+                                                               : window->objectName().toLatin1();
+        print(QByteArray("window ").append(name).constData(), window->frameGeometry());
+    }
+}
+
+// Answers whether the next step may run at once.
+bool runOneStep(const QString &step)
+{
+    if (step.startsWith(QLatin1String("menu:")))
+        return triggerMenuCommand(step.mid(5).toLatin1());
+    if (step.startsWith(QLatin1String("frame:"))) {
+        const QStringList values = step.mid(6).split(u',');
+        QWidget *main = mainWindow();
+        if (values.size() != 4 || !main)
+            return false;
+        main->setGeometry(values[0].toInt(), values[1].toInt(), values[2].toInt(), values[3].toInt());
+        return true;
+    }
+    if (step == QLatin1String("maximize")) {
+        QWidget *main = mainWindow();
+        if (main)
+            main->showMaximized();
+        return main != nullptr;
+    }
+    if (step == QLatin1String("windows")) {
+        printWindows();
+        return true;
+    }
+    if (step.startsWith(QLatin1String("grab:"))) {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && !window->inherits("QABMainWindow"))
+                window->grab().save(step.mid(5) + QLatin1Char('-') +
+                                    window->windowTitle().replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-")) +
+                                    QLatin1String(".png"));
+        }
+        return true;
+    }
+    return step.isEmpty();
+}
+
+void backUp(const QString &package)
+{
+    QObject::connect(QABDBBackupController::sharedInstance(), &QABDBBackupController::backupFinished, qApp,
+                     [](bool written) {
+                         if (written)
+                             ready();
+                     });
+    if (!triggerMenuCommand("backupDBMenuItemActivated"))
+        return;
+    QFileDialog *panel = openFilePanel();
+    if (!panel) {
+        std::printf("no save panel\n");
         return;
     }
-    if (step.startsWith(QLatin1String("backup:"))) {
-        QObject::connect(QABDBBackupController::sharedInstance(), &QABDBBackupController::backupFinished, qApp,
-                         [](bool written) {
-                             if (written)
-                                 ready();
-                         });
-        if (!triggerMenuCommand("backupDBMenuItemActivated"))
-            return;
-        QFileDialog *panel = openFilePanel();
-        if (!panel) {
-            std::printf("no save panel\n");
+    panel->selectFile(package);
+    static_cast<QDialog *>(panel)->accept(); // the panel's Save button
+}
+
+void runSteps(QStringList steps)
+{
+    while (!steps.isEmpty()) {
+        const QString step = steps.takeFirst();
+        if (step == QLatin1String("documents") && !QMEKDocumentController::sharedInstance()->canCreateDocuments()) {
+            // The launch lets documents be made a moment after the start.
+            steps.prepend(step);
+            QTimer::singleShot(20, qApp, [steps] { runSteps(steps); });
             return;
         }
-        panel->selectFile(step.mid(7));
-        static_cast<QDialog *>(panel)->accept(); // the panel's Save button
-        return;
+        if (step.startsWith(QLatin1String("backup:"))) {
+            backUp(step.mid(7)); // says "ready" once written
+            return;
+        }
+        if (step != QLatin1String("documents") && !runOneStep(step))
+            return;
     }
     ready();
 }
@@ -77,6 +160,6 @@ int main(int argc, char *argv[])
 {
     QABApplication application(argc, argv);
     const QString step = qEnvironmentVariable("CW_QUIT_CHILD_STEP");
-    QTimer::singleShot(0, &application, [step] { runStep(step); });
+    QTimer::singleShot(0, &application, [step] { runSteps(step.split(u';')); });
     return QABApplicationMain(application);
 }

@@ -11,6 +11,7 @@
 #include "RecordingController.h"
 #include "RecordingUrlOpener.h"
 #include "ShellTestMain.h"
+#include "StandInXdgOpen.h"
 #include "Widgets/QABMainWindow.h"
 
 #include <QDir>
@@ -407,20 +408,26 @@ private slots:
         QCOMPARE(log.lines(), QStringList{"QABMenuController: no web address under HelpPath in CW7Strings"});
     }
 
-    // No browser (the offscreen platform opens nothing): the user is told, not left waiting.
+    // xdg-open finds no program for the address (it exits with 3): the user is told, not left
+    // waiting.
     void helpWithoutABrowser()
     {
+        StandInXdgOpen xdgOpen(3);
         LogCapture log;
         item("showHelpActivated")->trigger();
-        QMessageBox *alert = nullptr;
-        for (QWidget *widget : QApplication::allWidgets()) {
-            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
-                alert = box;
-        }
-        QVERIFY(alert);
+        const auto shownAlert = [] {
+            for (QWidget *widget : QApplication::allWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                    return box;
+            }
+            return static_cast<QMessageBox *>(nullptr);
+        };
+        QTRY_VERIFY(shownAlert());
+        QMessageBox *alert = shownAlert();
         QCOMPARE(alert->text(), QStringLiteral("The page cannot be opened."));
-        QVERIFY2(alert->informativeText().contains(QStringLiteral("cobaltwren.com/cardwell/help")),
-                 qPrintable(alert->informativeText()));
+        QCOMPARE(alert->informativeText(),
+                 QStringLiteral("No program is set up to open “https://www.cobaltwren.com/cardwell/help/”."));
+        QCOMPARE(xdgOpen.received(), QStringList{QStringLiteral("https://www.cobaltwren.com/cardwell/help/")});
         alert->buttons().first()->click();
         QVERIFY(log.contains(QStringLiteral("QABMenuController: cannot open")));
     }

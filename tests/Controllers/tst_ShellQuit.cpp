@@ -47,6 +47,82 @@ QString childPreferencesFile(const QProcessEnvironment &environment)
     return file;
 }
 
+// A profile and a screen for the driven program.
+struct DrivenProfile
+{
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QString settingsFile;
+
+    // The offscreen screen is `screen` large.
+    explicit DrivenProfile(const QSize &screen)
+    {
+        for (const auto &[name, folder] : {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", "/.config"},
+                                          {"XDG_DATA_HOME", "/.local/share"}, {"XDG_CACHE_HOME", "/.cache"},
+                                          {"XDG_STATE_HOME", "/.local/state"}, {"XDG_RUNTIME_DIR", ""}})
+            environment.insert(QLatin1String(name), home.path() + QLatin1String(folder));
+        settingsFile = childPreferencesFile(environment);
+        const QString screens = home.filePath(QStringLiteral("screens.json"));
+        QFile config(screens);
+        if (config.open(QIODevice::WriteOnly))
+            config.write(QStringLiteral(R"({"screens": [{"name": "Desk", "x": 0, "y": 0, "width": %1, "height": %2, "logicalDpi": 96}]})")
+                             .arg(screen.width())
+                             .arg(screen.height())
+                             .toUtf8());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screens);
+    }
+
+    QVariantMap settings() const { return PropertyList::readDictionary(settingsFile).valueOr({}); }
+    bool setSettings(const QVariantMap &values) const
+    {
+        return QDir().mkpath(QFileInfo(settingsFile).path()) && PropertyList::writeFile(settingsFile, values).ok();
+    }
+
+    // Starts the program, lets it run `steps` and quits it with SIGTERM: what it printed, or
+    // empty when it did not get through.
+    QByteArray run(const QString &steps) const
+    {
+        QProcessEnvironment stepped = environment;
+        stepped.insert(QStringLiteral("CW_QUIT_CHILD_STEP"), steps);
+        QProcess child;
+        child.setProcessEnvironment(stepped);
+        child.start(QStringLiteral(QUIT_CHILD), {});
+        QByteArray output;
+        while (!output.contains("ready\n") && child.waitForReadyRead(120000))
+            output += child.readAllStandardOutput();
+        if (!output.contains("ready\n") || ::kill(pid_t(child.processId()), SIGTERM) != 0 || !child.waitForFinished(120000) ||
+            child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            qWarning("%s%s", output.constData(), child.readAllStandardError().constData());
+            return {};
+        }
+        return output;
+    }
+};
+
+// The lines of `output` that begin with `what`, without it.
+QList<QList<int>> printed(const QByteArray &output, const QByteArray &what)
+{
+    QList<QList<int>> found;
+    for (const QByteArray &line : output.split('\n')) {
+        if (!line.startsWith(what + ' '))
+            continue;
+        QList<int> numbers;
+        for (const QByteArray &word : line.split(' ')) {
+            bool number = false;
+            const int value = word.toInt(&number);
+            if (number)
+                numbers.append(value);
+        }
+        found.append(numbers);
+    }
+    return found;
+}
+
+QRect rect(const QList<int> &numbers)
+{
+    return numbers.size() >= 4 ? QRect(numbers[0], numbers[1], numbers[2], numbers[3]) : QRect();
+}
+
 int stops()
 {
     return int(RecordingController::calls().count(QStringLiteral("QABContactController.applicationIsTerminating")));
@@ -227,6 +303,75 @@ private slots:
         QCOMPARE(::raise(SIGTERM), 0);
         QTRY_VERIFY_WITH_TIMEOUT(application()->isTerminating(), 60000);
         QCOMPARE(stops(), 1);
+    }
+
+    // The main window comes back where, as large and as maximised as the last quit left it; a
+    // stored frame larger than the screen is brought inside it.
+    void mainWindowKeepsItsPlace()
+    {
+        if (isChild())
+            QSKIP("the scenarios' own process");
+        const DrivenProfile profile(QSize(1280, 720));
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false}}));
+        const QVariantMap frame{{"X", 30}, {"Y", 40}, {"Width", 900}, {"Height", 600}};
+
+        QByteArray output = profile.run(QStringLiteral("frame:30,40,900,600"));
+        QVERIFY(!output.isEmpty());
+        QCOMPARE(profile.settings().value("MainWindowFrame").toMap(), frame);
+        QCOMPARE(profile.settings().value("MainWindowMaximized"), QVariant(false));
+        output = profile.run(QStringLiteral("windows"));
+        QCOMPARE(printed(output, "main"), (QList<QList<int>>{{30, 40, 900, 600}}));
+        QVERIFY(!output.contains(" maximized"));
+
+        QVERIFY(!profile.run(QStringLiteral("maximize")).isEmpty());
+        QCOMPARE(profile.settings().value("MainWindowFrame").toMap(), frame);
+        QCOMPARE(profile.settings().value("MainWindowMaximized"), QVariant(true));
+        output = profile.run(QStringLiteral("windows"));
+        QCOMPARE(printed(output, "main"), (QList<QList<int>>{{30, 40, 900, 600}}));
+        QVERIFY(output.contains("\nmain 30 40 900 600 maximized\n"));
+
+        QVariantMap settings = profile.settings();
+        settings.insert("MainWindowFrame", QVariantMap{{"X", -300}, {"Y", 500}, {"Width", 3000}, {"Height", 2000}});
+        settings.insert("MainWindowMaximized", false);
+        QVERIFY(profile.setSettings(settings));
+        output = profile.run(QStringLiteral("windows"));
+        const QRect screen = rect(printed(output, "screen").value(0));
+        QCOMPARE(screen, QRect(0, 0, 1280, 720));
+        const QList<QList<int>> windows = printed(output, "window QABMainWindow");
+        QCOMPARE(windows.size(), 1);
+        QVERIFY2(screen.contains(rect(windows.first())), output.constData());
+        QVERIFY(rect(windows.first()).width() > 1200 && rect(windows.first()).height() > 650);
+    }
+
+    // On a screen lower than the windows of a command, they open inside its available area,
+    // their frames included; the main window, held by its minimum size, at its top left corner.
+    void windowsOpenInsideTheScreen_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QByteArray>("opened"); // the window's object name, else its class
+        QTest::newRow("Preferences") << "menu:prefMenuItemActivated" << QByteArray("QPKPreferenceWindow");
+        QTest::newRow("New Emailing") << "documents;menu:newEmailingMessageMenuItemActivated" << QByteArray("QMEKEmailWindow");
+    }
+    void windowsOpenInsideTheScreen()
+    {
+        if (isChild())
+            QSKIP("the scenarios' own process");
+        QFETCH(QString, steps);
+        QFETCH(QByteArray, opened);
+        const DrivenProfile profile(QSize(1024, 420));
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false}}));
+        const QString screenshots = QStringLiteral(SCREENSHOT_FOLDER);
+        QVERIFY(QDir().mkpath(screenshots));
+        const QByteArray output = profile.run(steps + QStringLiteral(";windows;grab:%1/small-screen").arg(screenshots));
+        QVERIFY(!output.isEmpty());
+        const QRect screen = rect(printed(output, "screen").value(0));
+        QCOMPARE(screen, QRect(0, 0, 1024, 420));
+        const QList<QList<int>> window = printed(output, "window " + opened);
+        QCOMPARE(window.size(), 1);
+        QVERIFY2(screen.contains(rect(window.first())), output.constData());
+        const QList<QList<int>> main = printed(output, "window QABMainWindow");
+        QCOMPARE(main.size(), 1);
+        QCOMPARE(rect(main.first()).topLeft(), screen.topLeft());
     }
 
     // The quit signals end the program through its quit, whatever window is open: it exits

@@ -1,24 +1,16 @@
 #include "RecordingUrlOpener.h"
 
-#include <QDesktopServices>
-
-namespace {
-const char *const Schemes[] = {"http", "https", "ftp", "mailto", "file"};
-} // namespace
+#include "Platform/Desktop/Desktop.h"
 
 RecordingUrlOpener::RecordingUrlOpener()
 {
-    for (const char *scheme : Schemes)
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    Desktop::setOpener([this](const QUrl &url, const Desktop::Outcome &done) {
+        opened.append(url);
+        done(Status::success());
+    });
 }
 
 RecordingUrlOpener::~RecordingUrlOpener()
 {
-    for (const char *scheme : Schemes)
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-}
-
-void RecordingUrlOpener::open(const QUrl &url)
-{
-    opened.append(url);
+    Desktop::setOpener({});
 }

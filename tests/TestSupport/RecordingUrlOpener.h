@@ -4,8 +4,8 @@
 #include <QObject>
 #include <QUrl>
 
-// Catches what the program asks the desktop to open (QDesktopServices), for http, https, ftp,
-// mailto and file addresses, while it lives, so that no real program is started.
+// Stands in for xdg-open while it lives: keeps every address the program opens (documents as
+// file: addresses) and answers that it opened, so that no real program is started.
 class RecordingUrlOpener : public QObject
 {
     Q_OBJECT
@@ -15,7 +15,4 @@ public:
     ~RecordingUrlOpener() override;
 
     QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url);
 };

@@ -6,6 +6,7 @@
 #include "Kits/QuillContactKit/QCKPersonPage.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Desktop/Desktop.h"
+#include "Platform/Gui/Alert.h"
 #include "Platform/Log.h"
 #include "Platform/Strings.h"
 
@@ -13,9 +14,9 @@ QABContactWebViewController::QABContactWebViewController(QObject *parent)
     : QObject(parent), m_view(new HtmlView)
 {
     m_view->setObjectName(QStringLiteral("contactView"));
-    const HtmlView::LinkHandler openWeb = [](const QUrl &url) {
-        if (const Status opened = Desktop::openUrl(url); !opened)
-            Log::line(QStringLiteral("QABContactWebViewController: cannot open %@: %@"), url.toString(), opened.error());
+    const HtmlView::LinkHandler openWeb = [this](const QUrl &url) {
+        Desktop::openUrl(url, this,
+                         Alert::failureTeller(m_view, Strings::localized("ABStrings", QStringLiteral("The link cannot be opened."))));
     };
     for (const char *scheme : {"http", "https", "ftp", "mailto"})
         m_view->setLinkHandler(QString::fromLatin1(scheme), openWeb);

@@ -4,8 +4,9 @@
 #include "Contracts/Contacts.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Desktop/Desktop.h"
+#include "Platform/Gui/Alert.h"
 #include "Platform/Gui/HtmlView.h"
-#include "Platform/Log.h"
+#include "Platform/Strings.h"
 
 
 QABTaskWebViewController::QABTaskWebViewController(QABTaskPageSource *pages, QObject *parent)
@@ -18,9 +19,9 @@ QABTaskWebViewController::QABTaskWebViewController(QABTaskPageSource *pages, QOb
     };
     m_view->setLinkHandler(QStringLiteral("contact"), openContact);
     m_view->setLinkHandler(QStringLiteral("mcontact"), openContact);
-    const HtmlView::LinkHandler openWeb = [](const QUrl &url) {
-        if (const Status opened = Desktop::openUrl(url); !opened)
-            Log::line(QStringLiteral("QABTaskWebViewController: cannot open %@: %@"), url.toString(), opened.error());
+    const HtmlView::LinkHandler openWeb = [this](const QUrl &url) {
+        Desktop::openUrl(url, this,
+                         Alert::failureTeller(m_view, Strings::localized("ABStrings", QStringLiteral("The link cannot be opened."))));
     };
     for (const char *scheme : {"http", "https", "ftp", "mailto"})
         m_view->setLinkHandler(QString::fromLatin1(scheme), openWeb);

@@ -7,8 +7,8 @@
 #include "Platform/ClassRegistry.h"
 #include "Platform/Clock.h"
 #include "Platform/Desktop/Desktop.h"
+#include "Platform/Gui/Alert.h"
 #include "Platform/Gui/HtmlView.h"
-#include "Platform/Log.h"
 #include "Platform/Strings.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKTodoDisplayPage.h"
@@ -70,9 +70,12 @@ void QCLKTaskKeyNoteController::buildWindow()
 
     m_pages = new QStackedWidget(window);
     m_webView = new HtmlView(m_pages);
-    m_webView->setLinkHandler(QStringLiteral("http"), [](const QUrl &url) { (void)Desktop::openUrl(url); });
-    m_webView->setLinkHandler(QStringLiteral("https"), [](const QUrl &url) { (void)Desktop::openUrl(url); });
-    m_webView->setLinkHandler(QStringLiteral("mailto"), [](const QUrl &url) { (void)Desktop::openUrl(url); });
+    const HtmlView::LinkHandler openWeb = [this](const QUrl &url) {
+        Desktop::openUrl(url, this,
+                         Alert::failureTeller(m_webView, Strings::localized("TasksStrings", QStringLiteral("The link cannot be opened."))));
+    };
+    for (const char *scheme : {"http", "https", "mailto"})
+        m_webView->setLinkHandler(QString::fromLatin1(scheme), openWeb);
     m_pages->addWidget(m_webView);
     auto *scroll = new QScrollArea(m_pages);
     scroll->setWidgetResizable(true);
@@ -180,8 +183,8 @@ void QCLKTaskKeyNoteController::openUrl()
     const QUrl url = QCLKTaskForm::urlToOpen(m_url->text());
     if (!url.isValid())
         return;
-    if (const Status opened = Desktop::openUrl(url); !opened)
-        Log::line(QStringLiteral("QCLKTaskKeyNoteController: cannot open %1: %2").arg(url.toDisplayString(), opened.error()));
+    Desktop::openUrl(url, this,
+                     Alert::failureTeller(m_url, Strings::localized("TasksStrings", QStringLiteral("The address cannot be opened."))));
 }
 
 void QCLKTaskKeyNoteController::editTask(QObject *)

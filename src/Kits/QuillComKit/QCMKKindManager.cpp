@@ -4,7 +4,7 @@
 #include "Kits/QuillComKit/QCMKRecordManager.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Desktop/Desktop.h"
-#include "Platform/Log.h"
+#include "Platform/Gui/Alert.h"
 #include "Platform/Strings.h"
 #include "QuillComKit/Classes/QCMKCall.h"
 #include "QuillComKit/Classes/QCMKChat.h"
@@ -26,12 +26,13 @@ namespace {
 
 constexpr int ImageSize = 16;
 
-void openPath(const QString &path)
+// Told in the window in front: a record is opened from a list, a menu or the file manager.
+void openPath(const QString &path, const QObject *context)
 {
     if (path.isEmpty())
         return;
-    if (const Status opened = Desktop::openDocument(path); !opened)
-        Log::line("QCMKRecordManager: openRecord: %@", opened.error());
+    Desktop::openDocument(path, context,
+                          Alert::failureTeller(nullptr, Strings::localized("QCMKStrings", "The file cannot be opened.")));
 }
 
 } // namespace
@@ -62,11 +63,11 @@ void QCMKKindManager::openRecord(const QCMKRecordPtr &record)
     } else if (record->isKindOfClass(QString(QCMKDocument::ClassName))) {
         const QStringList paths = record->valueForProperty(kQCMKDocumentFilePathesProperty).toStringList();
         for (const QString &path : paths)
-            openPath(path);
+            openPath(path, this);
     } else if (record->isKindOfClass(QString(QCMKCall::ClassName))) {
-        openPath(record->valueForProperty(kQCMKRepresentedFilePathProperty).toString());
+        openPath(record->valueForProperty(kQCMKRepresentedFilePathProperty).toString(), this);
     } else if (record->isKindOfClass(QString(QCMKChat::ClassName))) {
-        openPath(record->valueForProperty(kQCMKChatLogFilesProperty).toString());
+        openPath(record->valueForProperty(kQCMKChatLogFilesProperty).toString(), this);
     }
 }
 

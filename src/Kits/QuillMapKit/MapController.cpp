@@ -2,7 +2,7 @@
 
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Platform/Desktop/Desktop.h"
-#include "Platform/Log.h"
+#include "Platform/Gui/Alert.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
 
@@ -130,8 +130,8 @@ void MapController::openSearch(int row)
     const QUrl url = searchUrl(printedAddressAt(row));
     if (url.isEmpty())
         return;
-    if (const Status opened = Desktop::openUrl(url); !opened)
-        Log::line(QStringLiteral("MapController: the map search was not opened: %@"), opened.error());
+    Desktop::openUrl(url, this,
+                     Alert::failureTeller(m_mapView, Strings::localized("ABStrings", QStringLiteral("The map cannot be opened."))));
 }
 
 void MapController::rebuildRows()

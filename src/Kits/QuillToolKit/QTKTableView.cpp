@@ -22,6 +22,7 @@ QTKTableView::QTKTableView(QWidget *parent)
             [this](int column) { emit didClickTableColumn(identifierOfColumn(column)); });
     connect(header, &QHeaderView::sectionResized, this,
             [this](int column, int, int newSize) { keepWidthInLimits(column, newSize); });
+    connect(header, &QHeaderView::sectionMoved, this, &QTKTableView::fitLastColumn);
 }
 
 int QTKTableView::columnWithIdentifier(const QString &identifier) const
@@ -57,6 +58,7 @@ void QTKTableView::hideTableColumn(const QString &identifier)
     const int column = columnWithIdentifier(identifier);
     if (column >= 0)
         setColumnHidden(column, true);
+    fitLastColumn();
 }
 
 void QTKTableView::showTableColumn(const QString &identifier)
@@ -64,6 +66,7 @@ void QTKTableView::showTableColumn(const QString &identifier)
     const int column = columnWithIdentifier(identifier);
     if (column >= 0)
         setColumnHidden(column, false);
+    fitLastColumn();
 }
 
 void QTKTableView::setColumnWidthLimits(const QString &identifier, int minWidth, int maxWidth)
@@ -74,6 +77,16 @@ void QTKTableView::setColumnWidthLimits(const QString &identifier, int minWidth,
         return;
     horizontalHeader()->setSectionResizeMode(column, minWidth >= maxWidth ? QHeaderView::Fixed : QHeaderView::Interactive);
     keepWidthInLimits(column, columnWidth(column));
+    fitLastColumn();
+}
+
+void QTKTableView::setSizesLastColumnToFit(bool on)
+{
+    m_sizesLastColumnToFit = on;
+    if (on)
+        fitLastColumn();
+    else
+        horizontalHeader()->setStretchLastSection(false);
 }
 
 void QTKTableView::activateColumnsManagement(bool on)
@@ -186,6 +199,7 @@ void QTKTableView::setColumnLayout(const QStringList &identifiers, const QList<i
         if (width > 0)
             header->resizeSection(column, width);
     }
+    fitLastColumn();
 }
 
 void QTKTableView::showColumnsMenu(const QPoint &position)
@@ -228,6 +242,24 @@ void QTKTableView::keepWidthInLimits(int column, int newSize)
     const int width = std::clamp(newSize, limits->minWidth, limits->maxWidth);
     if (width != newSize)
         horizontalHeader()->resizeSection(column, width); // comes back here within the limits
+}
+
+void QTKTableView::fitLastColumn()
+{
+    if (!m_sizesLastColumnToFit)
+        return; // the header's own setting stands
+    // The header's stretch knows no maximum width: a column with one is left at its width.
+    QHeaderView *header = horizontalHeader();
+    bool stretch = true;
+    for (int visual = header->count() - 1; visual >= 0; --visual) {
+        const int column = header->logicalIndex(visual);
+        if (header->isSectionHidden(column))
+            continue;
+        const auto limits = m_limits.constFind(identifierOfColumn(column));
+        stretch = limits == m_limits.constEnd() || limits->maxWidth >= QWIDGETSIZE_MAX;
+        break;
+    }
+    header->setStretchLastSection(stretch);
 }
 
 void QTKTableView::updateSortIndicator()

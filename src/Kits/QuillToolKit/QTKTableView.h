@@ -39,6 +39,9 @@ public:
     void showTableColumn(const QString &identifier);
     // Widths the user cannot leave; equal limits fix the width.
     void setColumnWidthLimits(const QString &identifier, int minWidth, int maxWidth);
+    // The last shown column takes the width the others leave in the view, unless it has a
+    // maximum width: then it keeps its own and the rest stays empty.
+    void setSizesLastColumnToFit(bool on);
 
     // The header menu that hides and shows columns. Each column is listed under the title its
     // header has at the moment this is switched on (its tool tip for a header showing an image).
@@ -67,6 +70,7 @@ private:
     void showColumnsMenu(const QPoint &position);
     void setColumnShownFromMenu(const QString &identifier, bool shown);
     void keepWidthInLimits(int column, int newSize);
+    void fitLastColumn();
     void updateSortIndicator();
 
     struct Limits
@@ -80,4 +84,5 @@ private:
     ColumnShouldHide m_columnShouldHide;
     QString m_highlighted;
     bool m_columnsManagement = false;
+    bool m_sizesLastColumnToFit = false;
 };

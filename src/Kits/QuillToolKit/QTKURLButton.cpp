@@ -1,6 +1,7 @@
 #include "Kits/QuillToolKit/QTKURLButton.h"
 
 #include "Platform/Desktop/Desktop.h"
+#include "Platform/Gui/Alert.h"
 
 QTKURLButton::QTKURLButton(QWidget *parent)
     : QPushButton(parent)
@@ -20,5 +21,5 @@ void QTKURLButton::setButtonURL(const QUrl &url)
 void QTKURLButton::openURL()
 {
     if (m_url.isValid())
-        (void)Desktop::openUrl(m_url); // a refusal is logged there
+        Desktop::openUrl(m_url, this, Alert::failureTeller(this, tr("The address cannot be opened.")));
 }

@@ -261,9 +261,12 @@ void QABAttachmentManager::outlineViewActivatedItems(const QModelIndexList &item
         const QString file = fileForIndex(item);
         if (file.isEmpty() || !fileExists(file))
             continue;
-        const Status opened = isURL(file) ? Desktop::openUrl(QUrl(file)) : Desktop::openDocument(file);
-        if (!opened)
-            tellUser(Strings::format(abText("The attachment \"%@\" cannot be opened."), displayNameForFile(file)), opened.error());
+        const Desktop::Outcome tell = Alert::failureTeller(
+            window(), Strings::format(abText("The attachment \"%@\" cannot be opened."), displayNameForFile(file)));
+        if (isURL(file))
+            Desktop::openUrl(QUrl(file), this, tell);
+        else
+            Desktop::openDocument(file, this, tell);
     }
 }
 
@@ -346,9 +349,9 @@ void QABAttachmentManager::revealAttachmentsInFinder(const QString &path)
 {
     if (path.isEmpty())
         return;
-    const Status revealed = Desktop::revealInFileManager(path);
-    if (!revealed)
-        tellUser(Strings::format(abText("The attachment \"%@\" cannot be shown."), displayNameForFile(path)), revealed.error());
+    Desktop::revealInFileManager(
+        path, this,
+        Alert::failureTeller(window(), Strings::format(abText("The attachment \"%@\" cannot be shown."), displayNameForFile(path))));
 }
 
 void QABAttachmentManager::sendEmailActivated(const QString &path)
@@ -427,9 +430,8 @@ void QABAttachmentManager::launchURLActivated()
     const QString text = m_addURLSheetTextField->text();
     // Only a text without any scheme gets "http://".
     const QString address = isURL(text) ? text : QStringLiteral("http://") + text;
-    const Status opened = Desktop::openUrl(QUrl(address));
-    if (!opened)
-        tellUser(Strings::format(abText("The address \"%@\" cannot be opened."), address), opened.error());
+    Desktop::openUrl(QUrl(address), this,
+                     Alert::failureTeller(window(), Strings::format(abText("The address \"%@\" cannot be opened."), address)));
 }
 
 void QABAttachmentManager::addURLOK()

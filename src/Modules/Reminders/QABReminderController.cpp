@@ -18,6 +18,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Desktop/Desktop.h"
+#include "Platform/Gui/Alert.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/Strings.h"
@@ -283,14 +284,16 @@ void QABReminderController::openURL(const QString &entry)
 {
     const QUrl url(entry);
     const QString scheme = url.scheme().toLower();
+    // Opened from a reminder or its window's menu: told in the window in front.
+    const Desktop::Outcome tell = Alert::failureTeller(nullptr, cw7Text("The item cannot be opened."));
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp")
         || scheme == QLatin1String("mailto")) {
-        (void)Desktop::openUrl(url);
+        Desktop::openUrl(url, this, tell);
         return;
     }
     const QString path = scheme == QLatin1String("file") ? url.toLocalFile() : entry;
     if (!path.isEmpty() && QFileInfo::exists(path)) {
-        (void)Desktop::openDocument(path);
+        Desktop::openDocument(path, this, tell);
         return;
     }
     Log::line(QStringLiteral("QABReminderController: nothing to open at %@"), entry);

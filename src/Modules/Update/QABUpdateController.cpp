@@ -92,7 +92,9 @@ QABUpdateController::QABUpdateController()
             [this] { thereIsNewUpdateCancelButtonActivated(m_pane.thereIsNewUpdateCancelButton); });
     connect(m_pane.thereIsNewUpdateDownloadButton, &QPushButton::clicked, this,
             [this] { thereIsNewUpdateDownloadButtonActivated(m_pane.thereIsNewUpdateDownloadButton); });
-    const auto open = [](const QUrl &url) { (void)Desktop::openUrl(url); };
+    const auto open = [this](const QUrl &url) {
+        Desktop::openUrl(url, this, Alert::failureTeller(m_pane.thereIsNewUpdatePanel, cw7Text("The link cannot be opened.")));
+    };
     for (const char *scheme : {"http", "https", "mailto"})
         m_pane.thereIsNewUpdateWebView->setLinkHandler(QString::fromLatin1(scheme), open);
     preferencesClientView();
@@ -284,7 +286,8 @@ void QABUpdateController::updateMatrixActivated(QObject *)
 
 void QABUpdateController::thereIsNewUpdateDownloadButtonActivated(QObject *)
 {
-    (void)Desktop::openUrl(UpdateCheck::downloadUrl(defaults()->stringForKey(ServerKey)));
+    Desktop::openUrl(UpdateCheck::downloadUrl(defaults()->stringForKey(ServerKey)), this,
+                     Alert::failureTeller(m_pane.thereIsNewUpdatePanel, cw7Text("The download page cannot be opened.")));
 }
 
 void QABUpdateController::thereIsNewUpdateCancelButtonActivated(QObject *)

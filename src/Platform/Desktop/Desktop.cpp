@@ -2,15 +2,24 @@
 
 #include "Platform/Log.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace {
+
+Desktop::Opener &installedOpener()
+{
+    static Desktop::Opener opener;
+    return opener;
+}
 
 Status refuse(const QString &what, const QString &reason)
 {
@@ -18,11 +27,72 @@ Status refuse(const QString &what, const QString &reason)
     return Status::failure(reason);
 }
 
-Status open(const QUrl &url, const QString &what)
+// `outcome`, told only while `context` lives (always without one).
+Desktop::Outcome guarded(const QObject *context, Desktop::Outcome outcome)
 {
-    if (!QDesktopServices::openUrl(url))
-        return refuse(what, QStringLiteral("No program could open “%1”.").arg(what));
-    return Status::success();
+    return [guard = QPointer<const QObject>(context), hasContext = context != nullptr,
+            outcome = std::move(outcome)](const Status &status) {
+        if (outcome && (!hasContext || guard))
+            outcome(status);
+    };
+}
+
+// What xdg-open's exit status says (xdg-utils: 1 bad arguments, 2 no such file, 3 a tool it
+// needs is missing, 4 the action failed).
+QString xdgOpenFailure(int exitCode, const QString &what)
+{
+    if (exitCode == 2)
+        return QStringLiteral("“%1” does not exist.").arg(what);
+    if (exitCode == 3)
+        return QStringLiteral("No program is set up to open “%1”.").arg(what);
+    return QStringLiteral("No program could open “%1”.").arg(what);
+}
+
+// Runs xdg-open and tells how it ended. It may wait for the program it starts, so nothing waits
+// for it; its output goes nowhere, its messages to ours.
+void runXdgOpen(const QUrl &url, Desktop::Outcome done)
+{
+    const QString argument = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+    const QString what = url.isLocalFile() ? argument : url.toDisplayString(QUrl::RemovePassword);
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (program.isEmpty()) {
+        done(Status::failure(
+            QStringLiteral("No program could open “%1”: xdg-open (xdg-utils) is not installed.").arg(what)));
+        return;
+    }
+    auto *process = new QProcess(QCoreApplication::instance());
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, what, done](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return; // finished() follows
+        done(Status::failure(QStringLiteral("No program could open “%1”: xdg-open could not be started.").arg(what)));
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, what, done](int exitCode, QProcess::ExitStatus exitStatus) {
+                         if (exitStatus == QProcess::NormalExit && exitCode == 0)
+                             done(Status::success());
+                         else
+                             done(Status::failure(xdgOpenFailure(exitStatus == QProcess::NormalExit ? exitCode : -1, what)));
+                         process->deleteLater();
+                     });
+    process->start(program, {argument});
+}
+
+void open(const QUrl &url, const QString &what, const Desktop::Outcome &outcome)
+{
+    const Desktop::Opener &opener = installedOpener();
+    const Desktop::Outcome logged = [what, outcome](const Status &status) {
+        if (!status)
+            Log::line("Desktop: not opening %@: %@", what, status.error());
+        outcome(status);
+    };
+    if (opener)
+        opener(url, logged);
+    else
+        runXdgOpen(url, logged);
 }
 
 // Why nothing may open this local path, or empty when it may be opened.
@@ -51,42 +121,66 @@ QString refusalFor(const QFileInfo &info)
 
 } // namespace
 
-Status Desktop::openUrl(const QUrl &url)
+void Desktop::setOpener(Opener opener)
 {
+    installedOpener() = std::move(opener);
+}
+
+void Desktop::openUrl(const QUrl &url, const QObject *context, Outcome outcome)
+{
+    outcome = guarded(context, std::move(outcome));
     const QString shown = url.toDisplayString(QUrl::RemovePassword);
-    if (!url.isValid())
-        return refuse(shown, QStringLiteral("“%1” is not a valid address.").arg(shown));
+    if (!url.isValid()) {
+        outcome(refuse(shown, QStringLiteral("“%1” is not a valid address.").arg(shown)));
+        return;
+    }
     const QString scheme = url.scheme().toLower();
-    if (scheme == u"file")
-        return url.isLocalFile() ? openDocument(url.toLocalFile())
-                                 : refuse(shown, QStringLiteral("“%1” is not a local file.").arg(shown));
+    if (scheme == u"file") {
+        if (url.isLocalFile())
+            openDocument(url.toLocalFile(), nullptr, outcome);
+        else
+            outcome(refuse(shown, QStringLiteral("“%1” is not a local file.").arg(shown)));
+        return;
+    }
     if (scheme == u"http" || scheme == u"https" || scheme == u"ftp") {
         if (url.host().isEmpty())
-            return refuse(shown, QStringLiteral("“%1” names no server.").arg(shown));
-        return open(url, shown);
+            outcome(refuse(shown, QStringLiteral("“%1” names no server.").arg(shown)));
+        else
+            open(url, shown, outcome);
+        return;
     }
-    if (scheme == u"mailto")
-        return open(url, shown);
-    return refuse(shown, QStringLiteral("Cardwell does not open “%1” addresses.").arg(scheme));
+    if (scheme == u"mailto") {
+        open(url, shown, outcome);
+        return;
+    }
+    outcome(refuse(shown, QStringLiteral("Cardwell does not open “%1” addresses.").arg(scheme)));
 }
 
-Status Desktop::openDocument(const QString &path)
+void Desktop::openDocument(const QString &path, const QObject *context, Outcome outcome)
 {
+    outcome = guarded(context, std::move(outcome));
     const QFileInfo info(path);
-    if (const QString reason = refusalFor(info); !reason.isEmpty())
-        return refuse(path, reason);
-    return open(QUrl::fromLocalFile(info.absoluteFilePath()), path);
+    if (const QString reason = refusalFor(info); !reason.isEmpty()) {
+        outcome(refuse(path, reason));
+        return;
+    }
+    open(QUrl::fromLocalFile(info.absoluteFilePath()), path, outcome);
 }
 
-Status Desktop::revealInFileManager(const QString &path)
+void Desktop::revealInFileManager(const QString &path, const QObject *context, Outcome outcome)
 {
+    outcome = guarded(context, std::move(outcome));
     const QFileInfo info(path);
-    if (!info.exists())
-        return refuse(path, QStringLiteral("“%1” does not exist.").arg(path));
+    if (!info.exists()) {
+        outcome(refuse(path, QStringLiteral("“%1” does not exist.").arg(path)));
+        return;
+    }
     const QString folder = info.absolutePath();
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return open(QUrl::fromLocalFile(folder), folder);
+    if (!bus.isConnected()) {
+        open(QUrl::fromLocalFile(folder), folder, outcome);
+        return;
+    }
 
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
@@ -94,13 +188,12 @@ Status Desktop::revealInFileManager(const QString &path)
     call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
     // Asked without waiting: a file manager that fails or is absent gets the folder opened instead.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder] {
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder, outcome] {
         const QDBusPendingReply<> reply = *watcher;
-        if (reply.isError()) {
-            if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-                Log::line("Desktop: cannot show the folder %@", folder);
-        }
+        if (reply.isError())
+            open(QUrl::fromLocalFile(folder), folder, outcome);
+        else
+            outcome(Status::success());
         watcher->deleteLater();
     });
-    return Status::success();
 }

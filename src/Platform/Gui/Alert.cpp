@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 QMessageBox *Alert::begin(QWidget *window, EndHandler handler) const
@@ -48,4 +49,16 @@ QMessageBox *Alert::begin(QWidget *window, EndHandler handler) const
     box->setWindowModality(window ? Qt::WindowModal : Qt::NonModal);
     box->show();
     return box;
+}
+
+std::function<void(const Status &)> Alert::failureTeller(QWidget *window, QString title)
+{
+    return [window = QPointer<QWidget>(window), title = std::move(title)](const Status &outcome) {
+        if (outcome)
+            return;
+        Alert alert;
+        alert.title = title;
+        alert.message = outcome.error();
+        alert.begin(window && window->isVisible() ? window.data() : QApplication::activeWindow());
+    };
 }

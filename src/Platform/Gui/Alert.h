@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Expected.h"
+
 #include <QString>
 
 #include <functional>
@@ -28,4 +30,9 @@ public:
     // alternate button, else the other one, else the default one. An alert still open when
     // its window is destroyed goes with it, and its handler never runs.
     QMessageBox *begin(QWidget *window, EndHandler handler = {}) const;
+
+    // A handler for an outcome that comes later (an opening, a reveal): a failure opens an alert
+    // titled `title` whose message is the failure's reason, on `window` while it is on screen,
+    // else on the active window, else free-standing.
+    static std::function<void(const Status &)> failureTeller(QWidget *window, QString title);
 };

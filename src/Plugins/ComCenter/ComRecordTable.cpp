@@ -10,7 +10,7 @@
 #include "Kits/QuillToolKit/QTKImageTextCell.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Desktop/Desktop.h"
-#include "Platform/Log.h"
+#include "Platform/Gui/Alert.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
@@ -490,9 +490,7 @@ void ComRecordTable::openFile(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return;
-    const Status opened = Desktop::openDocument(path);
-    if (!opened)
-        Log::line(QStringLiteral("ComRecordTable: %@"), opened.error());
+    Desktop::openDocument(path, this, Alert::failureTeller(m_table, comText("The file cannot be opened.")));
 }
 
 // Categories.

@@ -9,6 +9,7 @@
 #include "Platform/PropertyList.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "RecordingUrlOpener.h"
+#include "StandInXdgOpen.h"
 #include "TestFiles.h"
 #include "TestMain.h"
 
@@ -246,6 +247,21 @@ private slots:
         QMessageBox *alert = openAlert();
         QVERIFY(alert);
         QVERIFY(alert->text().contains(QStringLiteral("run.sh")));
+    }
+
+    // No program takes the document (xdg-open exits with 3): the user is told once it is known.
+    void openingFailsLater()
+    {
+        const QString document = makeFile(QStringLiteral("report.odt"), 10);
+        StandInXdgOpen xdgOpen(3);
+        QABAttachmentManager manager;
+        manager.addAttachedFile(document);
+        manager.outlineViewActivatedItems({manager.index(0, 0, manager.headerIndex())});
+        QVERIFY(!openAlert());
+        QTRY_VERIFY(openAlert());
+        QCOMPARE(xdgOpen.received(), QStringList{document});
+        QCOMPARE(openAlert()->text(), QStringLiteral("The attachment \"report.odt\" cannot be opened."));
+        QCOMPARE(openAlert()->informativeText(), QStringLiteral("No program is set up to open “%1”.").arg(document));
     }
 
     // Saving writes the list for the owner (an empty list removes its entry); without owner only

@@ -3,12 +3,17 @@
 
 #include "LogCapture.h"
 #include "RecordingUrlOpener.h"
+#include "StandInXdgOpen.h"
 #include "TestMain.h"
 
 #include <QDBusConnection>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -21,6 +26,21 @@ void writeFile(const QString &path, const QByteArray &data, QFile::Permissions p
     if (permissions)
         QVERIFY(file.setPermissions(permissions));
 }
+
+// What an opening told, once it has.
+struct Told
+{
+    std::optional<Status> outcome;
+    Desktop::Outcome handler()
+    {
+        return [this](const Status &status) {
+            QVERIFY2(!outcome, "told twice");
+            outcome = status;
+        };
+    }
+    bool ok() const { return outcome && outcome->ok(); }
+    QString error() const { return outcome ? outcome->error() : QString(); }
+};
 
 } // namespace
 
@@ -91,14 +111,16 @@ private slots:
         RecordingUrlOpener opener;
         LogCapture log;
         const QUrl address(url);
-        const Status status = Desktop::openUrl(address);
-        QCOMPARE(status.ok(), opened);
+        Told told;
+        Desktop::openUrl(address, nullptr, told.handler());
+        QVERIFY(told.outcome); // the recorder answers at once, a refusal too
+        QCOMPARE(told.ok(), opened);
         if (opened) {
             QCOMPARE(opener.opened, QList<QUrl>{address});
             QVERIFY(log.lines().isEmpty());
         } else {
             QVERIFY(opener.opened.isEmpty());
-            QVERIFY(!status.error().isEmpty());
+            QVERIFY(!told.error().isEmpty());
             QCOMPARE(log.lines().size(), 1);
             QVERIFY(log.lines().first().startsWith(QLatin1String("Desktop: not opening ")));
         }
@@ -125,8 +147,9 @@ private slots:
         QFETCH(QString, error);
         RecordingUrlOpener opener;
         LogCapture log;
-        const Status byPath = Desktop::openDocument(file(name));
-        const Status byUrl = Desktop::openUrl(QUrl::fromLocalFile(file(name)));
+        Told byPath, byUrl;
+        Desktop::openDocument(file(name), nullptr, byPath.handler());
+        Desktop::openUrl(QUrl::fromLocalFile(file(name)), nullptr, byUrl.handler());
         if (error.isEmpty()) {
             QVERIFY2(byPath.ok(), qPrintable(byPath.error()));
             QVERIFY(byUrl.ok());
@@ -140,6 +163,81 @@ private slots:
         }
     }
 
+    // xdg-open gets the address or the document's path as its one argument, and its exit
+    // status decides: the call returns before it ends, the outcome comes when it has.
+    void xdgOpenDecides_data()
+    {
+        QTest::addColumn<QString>("target"); // an address, or a file of the test's
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("error");
+        const QString page = QStringLiteral("https://example.org/a b?q=1;$(touch x)&r='2'");
+        const QString encoded = QUrl(page).toString(QUrl::FullyEncoded);
+        QTest::newRow("opened") << page << 0 << encoded << QString();
+        QTest::newRow("no program for it") << page << 3 << encoded << "No program is set up to open “https://example.org/";
+        QTest::newRow("program failed") << page << 4 << encoded << "No program could open “https://example.org/";
+        QTest::newRow("mail") << "mailto:paul@example.org" << 0 << "mailto:paul@example.org" << QString();
+        QTest::newRow("document") << "Compte rendu.pdf" << 0 << "Compte rendu.pdf" << QString();
+        QTest::newRow("document, no program") << "Compte rendu.pdf" << 3 << "Compte rendu.pdf"
+                                              << "No program is set up to open “" + file("Compte rendu.pdf") + "”.";
+        QTest::newRow("document gone meanwhile") << "letter.txt" << 2 << "letter.txt"
+                                                 << "“" + file("letter.txt") + "” does not exist.";
+    }
+
+    void xdgOpenDecides()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, exitCode);
+        QFETCH(QString, argument);
+        QFETCH(QString, error);
+        StandInXdgOpen xdgOpen(exitCode);
+        LogCapture log;
+        Told told;
+        const bool document = !target.contains(u':');
+        if (document)
+            Desktop::openDocument(file(target), nullptr, told.handler());
+        else
+            Desktop::openUrl(QUrl(target), nullptr, told.handler());
+        QVERIFY(!told.outcome);
+        QTRY_VERIFY(told.outcome);
+        QCOMPARE(xdgOpen.received(), QStringList{document ? file(argument) : argument});
+        if (error.isEmpty()) {
+            QVERIFY2(told.ok(), qPrintable(told.error()));
+            QVERIFY(log.lines().isEmpty());
+        } else {
+            QVERIFY2(told.error().startsWith(error), qPrintable(told.error()));
+            QCOMPARE(log.lines().size(), 1);
+            QVERIFY(log.lines().first().startsWith(QLatin1String("Desktop: not opening ")));
+        }
+    }
+
+    void withoutXdgOpen()
+    {
+        const QByteArray path = qgetenv("PATH");
+        const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
+        QTemporaryDir empty;
+        qputenv("PATH", QFile::encodeName(empty.path()));
+        LogCapture log;
+        Told told;
+        Desktop::openUrl(QUrl(QStringLiteral("https://example.org/")), nullptr, told.handler());
+        QVERIFY(told.outcome);
+        QCOMPARE(told.error(), QStringLiteral("No program could open “https://example.org/”: xdg-open (xdg-utils) is not installed."));
+        QCOMPARE(log.lines().size(), 1);
+    }
+
+    // An outcome that comes after its context has gone is not told.
+    void contextGoneFirst()
+    {
+        StandInXdgOpen xdgOpen(3);
+        Told told;
+        auto context = std::make_unique<QObject>();
+        Desktop::openUrl(QUrl(QStringLiteral("https://example.org/")), context.get(), told.handler());
+        context.reset();
+        QTRY_VERIFY(QCoreApplication::instance()->findChildren<QProcess *>().isEmpty());
+        QCOMPARE(xdgOpen.received(), QStringList{QStringLiteral("https://example.org/")});
+        QVERIFY(!told.outcome);
+    }
+
     void revealsThroughFileManager()
     {
         if (qgetenv("CARDWELL_TEST_SESSION") != "1")
@@ -151,33 +249,46 @@ private slots:
         QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
         RecordingUrlOpener opener;
 
-        QVERIFY(Desktop::revealInFileManager(file("Compte rendu.pdf")).ok());
-        QTRY_COMPARE(fileManager.shown.size(), 1);
-        QCOMPARE(fileManager.shown.first(), QStringList{QUrl::fromLocalFile(file("Compte rendu.pdf")).toString()});
-        QTest::qWait(100);
+        Told told;
+        Desktop::revealInFileManager(file("Compte rendu.pdf"), nullptr, told.handler());
+        QTRY_VERIFY(told.outcome);
+        QVERIFY(told.ok());
+        QCOMPARE(fileManager.shown, QList<QStringList>{{QUrl::fromLocalFile(file("Compte rendu.pdf")).toString()}});
         QVERIFY(opener.opened.isEmpty());
 
         bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
         QDBusConnection::disconnectFromBus(QStringLiteral("file-manager"));
     }
 
+    // Without a file manager the folder is opened, and a failure to open it is told.
     void revealsByOpeningTheFolder()
     {
         if (qgetenv("CARDWELL_TEST_SESSION") != "1")
             QSKIP("needs the private session bus that scripts/test.sh starts");
-        RecordingUrlOpener opener;
-        QVERIFY(Desktop::revealInFileManager(file("letter.txt")).ok());
-        QTRY_COMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(m_files.path())});
+        {
+            RecordingUrlOpener opener;
+            Told told;
+            Desktop::revealInFileManager(file("letter.txt"), nullptr, told.handler());
+            QTRY_VERIFY(told.outcome);
+            QVERIFY(told.ok());
+            QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(m_files.path())});
+        }
+        StandInXdgOpen xdgOpen(4);
+        Told told;
+        Desktop::revealInFileManager(file("letter.txt"), nullptr, told.handler());
+        QTRY_VERIFY(told.outcome);
+        QCOMPARE(told.error(), QStringLiteral("No program could open “%1”.").arg(m_files.path()));
+        QCOMPARE(xdgOpen.received(), QStringList{m_files.path()});
     }
 
     void revealRefusesMissingFiles()
     {
         RecordingUrlOpener opener;
         LogCapture log;
-        const Status status = Desktop::revealInFileManager(file("missing.pdf"));
-        QVERIFY(status.error().contains(QLatin1String("does not exist")));
+        Told told;
+        Desktop::revealInFileManager(file("missing.pdf"), nullptr, told.handler());
+        QVERIFY(told.error().contains(QLatin1String("does not exist")));
         QCOMPARE(log.lines().size(), 1);
-        QTest::qWait(100);
         QVERIFY(opener.opened.isEmpty());
     }
 

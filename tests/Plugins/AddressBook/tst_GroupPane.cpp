@@ -3,6 +3,7 @@
 // vCard file.
 #include "ContactModeFakes.h"
 #include "LogCapture.h"
+#include "NotificationRecorder.h"
 #include "TestMain.h"
 
 #include "Contracts/ClassNames.h"
@@ -278,6 +279,44 @@ private slots:
         QCOMPARE(groups()->selectedGroupNode(), groups()->ABNode());
         QCOMPARE(groups()->groupOutlineView()->selectedRow(), 0);
         QCOMPARE(contacts()->displayedContacts().size(), 3);
+    }
+
+    // Another connection to the same book changes it: the selected group stays selected while
+    // it exists; once that connection deletes it, "All contacts" is selected with every person.
+    void outsideChangesKeepTheSelection()
+    {
+        setView(7, 0);
+        QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+        const QCKGroupPtr beta = group(QStringLiteral("Beta"));
+        beta->addMember(m_bob);
+        QVERIFY(book->save());
+        groups()->buildNodes();
+        groups()->groupOutlineView()->selectRow(rowOf(rootNamed(QStringLiteral("Beta"))));
+        QCOMPARE(groups()->selectedGroupUID(), beta->uniqueId());
+        QCOMPARE(namesOf(contacts()->displayedContacts()), QStringLiteral("Bob Roe"));
+
+        NotificationRecorder notices(book);
+        QCKAddressBook other(QCKAddressBook::defaultDatabasePath());
+        const auto theirs = [&other](const QCKRecordPtr &record) { return other.recordForUniqueId(record->uniqueId()); };
+        theirs(m_plain)->setValueForProperty(QStringLiteral("Plainer"), kABGroupNameProperty);
+        QVERIFY(other.save());
+        QTRY_COMPARE(notices.named(kQCKDatabaseChangedExternallyNotification).size(), 1);
+        QVERIFY(rootNamed(QStringLiteral("Plainer")));
+        QCOMPARE(groups()->selectedGroupUID(), beta->uniqueId());
+        QCOMPARE(groups()->groupOutlineView()->selectedItem(), static_cast<void *>(groups()->selectedGroupNode().get()));
+        QCOMPARE(namesOf(contacts()->displayedContacts()), QStringLiteral("Bob Roe"));
+
+        QVERIFY(other.removeRecord(theirs(beta)));
+        QVERIFY(other.save());
+        QTRY_COMPARE(notices.named(kQCKDatabaseChangedExternallyNotification).size(), 2);
+        QVERIFY(!rootNamed(QStringLiteral("Beta")));
+        QCOMPARE(groups()->selectedGroupNode(), groups()->ABNode());
+        QCOMPARE(groups()->groupOutlineView()->selectedRow(), 0);
+        QCOMPARE(contacts()->displayedContacts().size(), book->people().size());
+
+        theirs(m_plain)->setValueForProperty(QStringLiteral("Plain"), kABGroupNameProperty);
+        QVERIFY(other.save());
+        QTRY_COMPARE(notices.named(kQCKDatabaseChangedExternallyNotification).size(), 3);
     }
 
     void viewOptionsMenu()

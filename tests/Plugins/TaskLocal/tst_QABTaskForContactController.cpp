@@ -29,9 +29,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -461,38 +463,76 @@ private slots:
     {
         QTest::addColumn<QVariant>("columns");
         QTest::addColumn<QVariant>("sizes");
+        QTest::addColumn<bool>("warningMovedLast"); // by the user, through the header
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<bool>("logged");
         const QVariantList three{"TASK_STATUS", "TASK_TITLE", "TASK_DUEDATE"};
-        QTest::newRow("warning before the title")
-            << QVariant(three) << QVariant(QVariantList{20, 200, 90})
-            << QStringList{"TASK_STATUS", "TASK_WARNING", "TASK_TITLE", "TASK_DUEDATE"} << false;
-        QTest::newRow("no title: warning last") << QVariant(QVariantList{"TASK_STATUS", "TASK_DUEDATE"})
-                                                << QVariant(QVariantList{20, 90})
-                                                << QStringList{"TASK_STATUS", "TASK_DUEDATE", "TASK_WARNING"} << false;
         const QStringList all{"TASK_STATUS", "TASK_REMINDER", "TASK_ATTACH", "TASK_PEOPLE", "TASK_WARNING", "TASK_TITLE",
                               "TASK_PRIORITY", "TASK_STARTDATE", "TASK_DUEDATE", "TASK_COMPLETEDDATE", "TASK_LABEL"};
-        QTest::newRow("unequal lists") << QVariant(three) << QVariant(QVariantList{20}) << all << true;
-        QTest::newRow("not lists") << QVariant("TASK_TITLE") << QVariant(3) << all << true;
-        QTest::newRow("nothing stored") << QVariant() << QVariant() << all << false;
+        QStringList warningLast = all;
+        warningLast.move(4, 10);
+        QTest::newRow("warning before the title")
+            << QVariant(three) << QVariant(QVariantList{20, 200, 90}) << false
+            << QStringList{"TASK_STATUS", "TASK_WARNING", "TASK_TITLE", "TASK_DUEDATE"} << false;
+        QTest::newRow("no title: warning last") << QVariant(QVariantList{"TASK_STATUS", "TASK_DUEDATE"})
+                                                << QVariant(QVariantList{20, 90}) << false
+                                                << QStringList{"TASK_STATUS", "TASK_DUEDATE", "TASK_WARNING"} << false;
+        QTest::newRow("stored last") << QVariant(QVariantList{"TASK_TITLE", "TASK_PRIORITY", "TASK_WARNING"})
+                                     << QVariant(QVariantList{200, 90, 20}) << false
+                                     << QStringList{"TASK_TITLE", "TASK_PRIORITY", "TASK_WARNING"} << false;
+        QTest::newRow("unequal lists") << QVariant(three) << QVariant(QVariantList{20}) << false << all << true;
+        QTest::newRow("not lists") << QVariant("TASK_TITLE") << QVariant(3) << false << all << true;
+        QTest::newRow("nothing stored") << QVariant() << QVariant() << false << all << false;
+        QTest::newRow("moved last by the user") << QVariant() << QVariant() << true << warningLast << false;
     }
 
+    // In a view 700 points wide every column keeps the widths its limits allow, the warning
+    // column its 20 points wherever it is; a last column without a maximum fills what is left.
     void layout()
     {
         QFETCH(QVariant, columns);
         QFETCH(QVariant, sizes);
+        QFETCH(bool, warningMovedLast);
         QFETCH(QStringList, shown);
         QFETCH(bool, logged);
+        const QSize windowSize = m_window.size();
+        const auto restore = qScopeGuard([this, windowSize] { m_window.resize(windowSize); });
+        m_window.resize(m_window.width() + 700 - view()->width(), m_window.height());
+        QTRY_COMPARE(view()->width(), 700);
         defaults()->setObjectForKey(columns, "1.1_TaskForContactTableViewColumns");
         defaults()->setObjectForKey(sizes, "1.1_TaskForContactTableViewColumnsSize");
         defaults()->setObjectForKey("TASK_DUEDATE", "TaskForContactTableViewHighlightedColumn");
         defaults()->setObjectForKey("QTKDescendingSortIndicator", "TaskForContactTableViewOrder");
         LogCapture log;
         table()->setupTaskTableView();
+        QHeaderView *header = view()->horizontalHeader();
+        if (warningMovedLast)
+            header->moveSection(header->visualIndex(view()->columnWithIdentifier("TASK_WARNING")), header->count() - 1);
         QCOMPARE(view()->shownColumnIdentifiers(), shown);
         QCOMPARE(log.contains("the stored task table layout is not used"), logged);
-        if (shown.size() < 11 && shown.last() != u"TASK_WARNING") // the last column fills the width
-            QCOMPARE(view()->columnWidth(view()->columnWithIdentifier("TASK_WARNING")), 20);
+
+        const QHash<QString, std::pair<int, int>> limits{
+            {"TASK_STATUS", {20, 20}},        {"TASK_REMINDER", {20, 20}},       {"TASK_ATTACH", {30, 70}},
+            {"TASK_PEOPLE", {30, 70}},        {"TASK_WARNING", {20, 20}},        {"TASK_TITLE", {90, QWIDGETSIZE_MAX}},
+            {"TASK_PRIORITY", {90, 90}},      {"TASK_STARTDATE", {90, QWIDGETSIZE_MAX}},
+            {"TASK_DUEDATE", {0, QWIDGETSIZE_MAX}}, {"TASK_COMPLETEDDATE", {90, QWIDGETSIZE_MAX}},
+            {"TASK_LABEL", {70, QWIDGETSIZE_MAX}}};
+        const auto width = [this](const QString &identifier) { return view()->columnWidth(view()->columnWithIdentifier(identifier)); };
+        const auto total = [&] {
+            int sum = 0;
+            for (const QString &identifier : shown)
+                sum += width(identifier);
+            return sum;
+        };
+        QTRY_COMPARE(width("TASK_WARNING"), 20);
+        for (const QString &identifier : shown) {
+            QVERIFY2(width(identifier) >= limits.value(identifier).first && width(identifier) <= limits.value(identifier).second,
+                     qPrintable(QStringLiteral("%1 is %2 wide").arg(identifier).arg(width(identifier))));
+        }
+        if (limits.value(shown.last()).second == QWIDGETSIZE_MAX)
+            QTRY_VERIFY(total() >= view()->viewport()->width());
+        if (QByteArray(QTest::currentDataTag()) == "no title: warning last")
+            QVERIFY(m_window.grab().save(QStringLiteral(SCREENSHOT_DIR "/QABTaskForContactController-warning-last.png")));
     }
 
     // What the quit writes reads back the same.

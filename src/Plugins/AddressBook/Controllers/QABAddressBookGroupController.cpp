@@ -465,7 +465,10 @@ void QABAddressBookGroupController::labelLinkChanged(const Notification &notific
 
 void QABAddressBookGroupController::databaseChangedExternally()
 {
-    buildNodes();
+    if (!m_started)
+        return; // nothing is shown yet
+    // The selected group may have been deleted by the other connection: "All contacts" then.
+    reselect();
 }
 
 // The pane ---------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "Kits/QuillContactKit/QCKOrganizationGroup.h"
 #include "Platform/Desktop/Desktop.h"
+#include "Platform/Gui/Alert.h"
 #include "Platform/Log.h"
 #include "Platform/Strings.h"
 #include "Platform/StringTables.h"
@@ -66,9 +67,8 @@ QABAddressBookWebViewController::QABAddressBookWebViewController(QObject *parent
     // The company page runs no scripts; its links go to the desktop, as the card's do.
     m_groupWebView = new HtmlView;
     m_groupWebView->setObjectName(QStringLiteral("groupWebView"));
-    const HtmlView::LinkHandler openWeb = [](const QUrl &url) {
-        if (const Status opened = Desktop::openUrl(url); !opened)
-            Log::line(QStringLiteral("QABAddressBookWebViewController: cannot open %@: %@"), url.toString(), opened.error());
+    const HtmlView::LinkHandler openWeb = [this](const QUrl &url) {
+        Desktop::openUrl(url, this, Alert::failureTeller(m_groupWebView, abText("The link cannot be opened.")));
     };
     for (const char *scheme : {"http", "https", "ftp", "mailto"})
         m_groupWebView->setLinkHandler(QString::fromLatin1(scheme), openWeb);

@@ -249,17 +249,9 @@ void QABContactLocalKeyNoteController::openEntry(const QFKNode *node)
     if (object.typeId() != QMetaType::QString)
         return; // a section or a link row
     const QString text = object.toString();
-    Status opened = Status::success();
+    const Desktop::Outcome tell = Alert::failureTeller(contactWindow(), abText("The item cannot be opened."));
     if (text.contains(QLatin1String("://")))
-        opened = Desktop::openUrl(QUrl(text));
-    else if (QFileInfo::exists(text))
-        opened = Desktop::openDocument(text);
-    else
-        return; // a missing file, shown in red
-    if (opened)
-        return;
-    Alert alert;
-    alert.title = abText("The item cannot be opened.");
-    alert.message = opened.error();
-    alert.begin(contactWindow());
+        Desktop::openUrl(QUrl(text), this, tell);
+    else if (QFileInfo::exists(text)) // a missing file is shown in red, not opened
+        Desktop::openDocument(text, this, tell);
 }

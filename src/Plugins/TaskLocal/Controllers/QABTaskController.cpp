@@ -398,8 +398,9 @@ void QABTaskController::prefTaskSyncAddToICalActivated(QObject *)
         alert.title = tasksText("The tasks could not be copied to the calendar.");
         alert.message = copied.error();
         alert.begin(m_prefView ? m_prefView->window() : nullptr);
-    } else if (const Status opened = Desktop::openDocument(QABTaskLocalModel::calendarCopyPath()); !opened) {
-        Log::line(QStringLiteral("QABTaskController: the calendar could not be opened: %@"), opened.error());
+    } else {
+        Desktop::openDocument(QABTaskLocalModel::calendarCopyPath(), this,
+                              Alert::failureTeller(m_prefView, tasksText("The calendar could not be opened.")));
     }
     m_pane.taskPrefCalendarAddToICalButton->setEnabled(false);
     calendarCheck();

@@ -7,8 +7,8 @@
 #include "Platform/ClassRegistry.h"
 #include "Platform/Clock.h"
 #include "Platform/Desktop/Desktop.h"
+#include "Platform/Gui/Alert.h"
 #include "Platform/Gui/Sheet.h"
-#include "Platform/Log.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
 #include "Plugins/TaskLocal/Controllers/QABTaskContactsPanel.h"
@@ -442,8 +442,7 @@ void QABTaskEditionController::taskReminderLaunchURLActivated()
     const QUrl url = QCLKTaskForm::urlToOpen(m_url->text());
     if (!url.isValid())
         return;
-    if (const Status opened = Desktop::openUrl(url); !opened)
-        Log::line(QStringLiteral("QABTaskEditionController: cannot open %1: %2").arg(url.toDisplayString(), opened.error()));
+    Desktop::openUrl(url, this, Alert::failureTeller(m_taskPanel, tasksText("The address cannot be opened.")));
 }
 
 void QABTaskEditionController::taskReminderFileChooseButtonActivated()

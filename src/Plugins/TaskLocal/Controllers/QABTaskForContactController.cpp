@@ -230,7 +230,7 @@ void QABTaskForContactController::buildTable()
     m_taskTableView->verticalHeader()->hide();
     m_taskTableView->verticalHeader()->setMinimumSectionSize(17);
     m_taskTableView->verticalHeader()->setDefaultSectionSize(17);
-    m_taskTableView->horizontalHeader()->setStretchLastSection(true);
+    m_taskTableView->setSizesLastColumnToFit(true);
     m_taskTableView->horizontalHeader()->setMinimumSectionSize(16);
     m_taskTableView->setItemDelegateForColumn(int(Column::Status), new TaskStatusCell(m_taskTableView));
     m_taskTableView->setItemDelegateForColumn(int(Column::Priority), new QTKMultiEditableImageCell(m_taskTableView));

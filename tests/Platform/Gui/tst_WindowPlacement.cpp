@@ -1,0 +1,94 @@
+// Windows kept inside the screen's available area: the fitting rule, and windows and sheets as
+// the application shows them on the offscreen screen (800 by 800, frames 2 points wide).
+#include "Platform/Gui/Sheet.h"
+#include "Platform/Gui/WindowPlacement.h"
+#include "TestMain.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDialog>
+#include <QScreen>
+#include <QWidget>
+
+class TestWindowPlacement : public QObject
+{
+    Q_OBJECT
+
+    static QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(available(), QRect(0, 0, 800, 800));
+        WindowPlacement::install(qobject_cast<QApplication *>(QCoreApplication::instance()));
+    }
+
+    void fitted_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QRect>("expected");
+        // A panel 30 points high at the top of a 1000 by 730 screen.
+        QTest::newRow("inside") << QRect(100, 100, 400, 300) << QSize() << QRect(100, 100, 400, 300);
+        QTest::newRow("past the bottom") << QRect(100, 600, 400, 300) << QSize() << QRect(100, 430, 400, 300);
+        QTest::newRow("past the right") << QRect(800, 100, 400, 300) << QSize() << QRect(600, 100, 400, 300);
+        QTest::newRow("under the panel") << QRect(100, 0, 400, 300) << QSize() << QRect(100, 30, 400, 300);
+        QTest::newRow("left of the screen") << QRect(-50, 100, 400, 300) << QSize() << QRect(0, 100, 400, 300);
+        QTest::newRow("taller") << QRect(100, 100, 400, 900) << QSize() << QRect(100, 30, 400, 700);
+        QTest::newRow("larger") << QRect(-20, -20, 1200, 900) << QSize() << QRect(0, 30, 1000, 700);
+        QTest::newRow("minimum taller") << QRect(100, 100, 400, 900) << QSize(300, 800) << QRect(100, 30, 400, 800);
+    }
+    void fitted()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QSize, minimum);
+        QFETCH(QRect, expected);
+        QCOMPARE(WindowPlacement::fitted(frame, QRect(0, 30, 1000, 700), minimum), expected);
+    }
+
+    // A window placed past the edges comes inside as it is shown, as large; one taller than the
+    // screen is made as tall as the screen allows. A window brought back after being hidden
+    // out of the screen comes back inside.
+    void windowsOpenInside()
+    {
+        QWidget placed;
+        placed.setWindowTitle(QStringLiteral("Placed"));
+        placed.setGeometry(500, 700, 400, 300);
+        placed.show();
+        QCOMPARE(placed.size(), QSize(400, 300));
+        QVERIFY2(available().contains(placed.frameGeometry()), qPrintable(QDebug::toString(placed.frameGeometry())));
+        QCOMPARE(placed.frameGeometry().bottomRight(), available().bottomRight());
+
+        placed.hide();
+        placed.move(-300, -200);
+        placed.show();
+        QCOMPARE(placed.frameGeometry().topLeft(), available().topLeft());
+
+        QWidget tall;
+        tall.setWindowTitle(QStringLiteral("Tall"));
+        tall.resize(300, 1200);
+        tall.show();
+        QVERIFY2(available().contains(tall.frameGeometry()), qPrintable(QDebug::toString(tall.frameGeometry())));
+        QCOMPARE(tall.frameGeometry().height(), available().height());
+    }
+
+    // A sheet taller than the screen over a window near its bottom: shorter, inside.
+    void sheetsOpenInside()
+    {
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Window"));
+        window.setGeometry(100, 500, 600, 290);
+        window.show();
+        QDialog *panel = new QDialog;
+        panel->setWindowTitle(QStringLiteral("Panel"));
+        panel->resize(400, 900);
+        QVERIFY(Sheet::begin(panel, &window));
+        QVERIFY2(available().contains(panel->frameGeometry()), qPrintable(QDebug::toString(panel->frameGeometry())));
+        QVERIFY(panel->height() < 800);
+        Sheet::end(panel, 0);
+        delete panel;
+    }
+};
+
+CW_TEST_MAIN(TestWindowPlacement)
+#include "tst_WindowPlacement.moc"
