@@ -2,11 +2,11 @@
 #include "Platform/ProfileMove.h"
 #include "LogCapture.h"
 #include "OrdinaryUser.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
@@ -48,15 +48,7 @@ mode_t modeOf(const QString &path)
 // What a killed or failed copy could leave anywhere in the test's home.
 QStringList partialCopies()
 {
-    QStringList found;
-    QDirIterator it(Paths::home(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (it.fileName().startsWith(QLatin1String(".cardwell-move-")))
-            found.append(path);
-    }
-    return found;
+    return TestFiles::entriesNamed(Paths::home(), QStringLiteral(".cardwell-move-"));
 }
 
 // One file in each old folder of the program, and a calendar of another program beside ours.

@@ -3,6 +3,7 @@
 // at any point is finished by the next start without losing or doubling anything.
 #include "Platform/Paths.h"
 #include "Platform/ProfileMove.h"
+#include "TestFiles.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -97,17 +98,10 @@ QHash<QString, QByteArray> filesBelow(const QString &root)
     return files;
 }
 
+// What a killed or failed copy could leave anywhere in the test's home.
 QStringList partialCopies()
 {
-    QStringList found;
-    QDirIterator it(Paths::home(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (it.fileName().startsWith(QLatin1String(".cardwell-move-")))
-            found.append(path);
-    }
-    return found;
+    return TestFiles::entriesNamed(Paths::home(), QStringLiteral(".cardwell-move-"));
 }
 
 } // namespace
