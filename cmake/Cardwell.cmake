@@ -101,13 +101,19 @@ endfunction()
 
 # cardwell_add_test(<name> SOURCES ... [LIBS ...]): one QtTest executable under CTest.
 function(cardwell_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;DESKTOP" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE CardwellTestSupport Qt6::Test ${ARG_LIBS})
   target_precompile_headers(${name} REUSE_FROM CardwellTestPrecompiled)
   cardwell_test_moc(${name} ${ARG_SOURCES})
   cardwell_warnings(${name})
-  add_test(NAME ${name} COMMAND ${name})
+  if(ARG_DESKTOP)
+    # On a desktop of its own (tests/Desktop/with-desktop.sh), ARG_DESKTOP its screen's size.
+    add_test(NAME ${name} COMMAND ${CARDWELL_WITH_DESKTOP} ${ARG_DESKTOP} $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES LABELS desktop)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   # A ceiling against a hung test, about ten times the slowest ordinary test's run; never an
   # expected duration.
   if(NOT ARG_TIMEOUT)
@@ -119,7 +125,28 @@ function(cardwell_add_test name)
       "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endif()
+  if(ARG_DESKTOP)
+    cardwell_desktop_environment(environment)
+  endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}")
+endfunction()
+
+# libxkbcommon-x11 copies counted, unterminated names with strndup, which AddressSanitizer's strict
+# string checks read as overflows: the desktop tier runs without them.
+function(cardwell_desktop_environment variable)
+  string(REPLACE "strict_string_checks=1" "strict_string_checks=0" desktop "${${variable}}")
+  set(${variable} "${desktop}" PARENT_SCOPE)
+endfunction()
+
+# cardwell_add_desktop_test(<name> <test target> <screen size> [<test function>...]): a test
+# program of cardwell_add_test run again on a desktop of its own with that screen size.
+set(CARDWELL_WITH_DESKTOP ${CMAKE_SOURCE_DIR}/tests/Desktop/with-desktop.sh)
+function(cardwell_add_desktop_test name target screen)
+  add_test(NAME ${name} COMMAND ${CARDWELL_WITH_DESKTOP} ${screen} $<TARGET_FILE:${target}> ${ARGN})
+  get_test_property(${target} ENVIRONMENT environment)
+  cardwell_desktop_environment(environment)
+  get_test_property(${target} TIMEOUT timeout)
+  set_tests_properties(${name} PROPERTIES LABELS desktop TIMEOUT ${timeout} ENVIRONMENT "${environment}")
 endfunction()
 
 # cardwell_add_test_fakes(<name> HEADER <file.h> LIBS ...): the meta-objects of a folder's test

@@ -17,7 +17,8 @@ TestEnvironment::TestEnvironment()
     qputenv("XDG_DATA_HOME", home + "/xdg-data");
     qputenv("XDG_CACHE_HOME", home + "/xdg-cache");
     qputenv("XDG_STATE_HOME", home + "/xdg-state");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The desktop tier (tests/Desktop/with-desktop.sh) runs on an X server of its own.
+    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsSet("CARDWELL_TEST_DESKTOP") ? "xcb" : "offscreen");
     qputenv("LC_ALL", "C.UTF-8");
     setTimeZone(DefaultTimeZone);
 }

@@ -8,7 +8,7 @@
 
 // Set up before the application object of every test process: a temporary HOME (removed at
 // exit) with the four XDG base folders inside it, away from their default places, the offscreen
-// platform, an xdg-open that opens nothing, the C locale for the C library and a fixed time zone,
+// platform (an X server of its own on the desktop tier), an xdg-open that opens nothing, the C locale for the C library and a fixed time zone,
 // so that no test reads or writes the user's own files or starts the user's programs.
 class TestEnvironment
 {
