@@ -667,23 +667,27 @@ void QABController::restoreMainWindowFrame()
     const char *const names[] = {"X", "Y", "Width", "Height"};
     for (int i = 0; i < 4 && readable; ++i)
         values[i] = stored.value(QLatin1String(names[i])).toInt(&readable);
-    // The first start, or a frame that cannot be: the window's own size, where the desktop puts it.
+    m_mainWindow->winId(); // its decorations, where the platform knows them before showing
+    QRect frame;
     if (readable && values[2] > 0 && values[3] > 0) {
-        QRect frame(values[0], values[1], values[2], values[3]);
-        const QScreen *screen = QGuiApplication::screenAt(frame.center());
-        if (!screen)
-            screen = QGuiApplication::primaryScreen();
-        if (screen)
-            frame = WindowPlacement::fitted(frame, screen->availableGeometry(), m_mainWindow->minimumSize());
-        m_mainWindow->setGeometry(frame);
+        frame = QRect(values[0], values[1], values[2], values[3]);
+    } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        // The first start, or a frame that cannot be: the window's own size, centred on the screen.
+        frame = QRect(QPoint(), m_mainWindow->size());
+        const QMargins margins = WindowPlacement::decorations(m_mainWindow);
+        frame.moveCenter(screen->availableGeometry().center());
+        frame.translate((margins.left() - margins.right()) / 2, (margins.top() - margins.bottom()) / 2);
     }
+    // Inside the screen it lies on, title bar included, whatever screen it was kept on.
+    if (frame.isValid())
+        m_mainWindow->setGeometry(WindowPlacement::fittedClient(m_mainWindow, frame));
     if (defaults()->boolForKey(MainWindowMaximizedKey))
         m_mainWindow->setWindowState(m_mainWindow->windowState() | Qt::WindowMaximized);
 }
 
 void QABController::saveMainWindowFrame()
 {
-    if (!m_mainWindow->testAttribute(Qt::WA_WState_Created))
+    if (!m_mainWindow->testAttribute(Qt::WA_WState_ExplicitShowHide))
         return; // never shown: there is no place to keep
     const bool maximized = m_mainWindow->isMaximized();
     const QRect frame = maximized ? m_mainWindow->normalGeometry() : m_mainWindow->geometry();

@@ -6,12 +6,15 @@
 // window maximised; "windows": prints a "screen" line (the available area), a "main" line (the
 // main window's place and size, "maximized" when it is) and a "window <name>" line per visible
 // window (its frame; the name is its object name, else its class); "grab:<prefix>": every visible window but the main one saved as
-// "<prefix>-<its title>.png". Then it prints "ready", so that a test knows when to send it a
-// signal.
+// "<prefix>-<its title>.png"; "settled": waits until the desktop shows every visible window with
+// its decorations; "another": waits until a window other than the main one is shown; "divider:<height>": the contacts mode's divider dragged to that height;
+// "panes": prints a "panes" line (the heights of the contact table pane and the lower pane).
+// Then it prints "ready", so that a test knows when to send it a signal.
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABApplicationMain.h"
 #include "QuillFoundationKit/QFKMenuItem.h"
 #include "Kits/QuillMessageKit/QMEKDocumentController.h"
+#include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Modules/Backup/QABDBBackupController.h"
 
 #include <QApplication>
@@ -19,6 +22,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -62,6 +66,35 @@ QWidget *mainWindow()
     return nullptr;
 }
 
+// The split view between the contact table and the lower tabs.
+QTKSplitView *contactSplitView()
+{
+    QWidget *main = mainWindow();
+    QWidget *tablePane = main ? main->findChild<QWidget *>(QStringLiteral("tablePane")) : nullptr;
+    return tablePane ? qobject_cast<QTKSplitView *>(tablePane->parentWidget()) : nullptr;
+}
+
+// A window other than the main one is shown.
+bool anotherWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && !window->inherits("QABMainWindow"))
+            return true;
+    }
+    return false;
+}
+
+// Every visible window is on the screen with the decorations the desktop gave it.
+bool settled()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        const QWindow *handle = window->windowHandle();
+        if (window->isVisible() && (!handle || !handle->isExposed() || handle->frameMargins().isNull()))
+            return false;
+    }
+    return true;
+}
+
 void print(const char *what, const QRect &frame, const char *more = "")
 {
     std::printf("%s %d %d %d %d%s\n", what, frame.x(), frame.y(), frame.width(), frame.height(), more);
@@ -99,6 +132,19 @@ bool runOneStep(const QString &step)
         if (main)
             main->showMaximized();
         return main != nullptr;
+    }
+    if (step.startsWith(QLatin1String("divider:"))) {
+        QTKSplitView *split = contactSplitView();
+        if (split)
+            split->dragDividerTo(0, step.mid(8).toDouble());
+        return split != nullptr;
+    }
+    if (step == QLatin1String("panes")) {
+        const QTKSplitView *split = contactSplitView();
+        if (!split)
+            return false;
+        std::printf("panes %d %d\n", split->sizes().value(0), split->sizes().value(1));
+        return true;
     }
     if (step == QLatin1String("windows")) {
         printWindows();
@@ -138,8 +184,10 @@ void runSteps(QStringList steps)
 {
     while (!steps.isEmpty()) {
         const QString step = steps.takeFirst();
-        if (step == QLatin1String("documents") && !QMEKDocumentController::sharedInstance()->canCreateDocuments()) {
-            // The launch lets documents be made a moment after the start.
+        if ((step == QLatin1String("documents") && !QMEKDocumentController::sharedInstance()->canCreateDocuments()) ||
+            (step == QLatin1String("settled") && !settled()) || (step == QLatin1String("another") && !anotherWindow())) {
+            // The launch lets documents be made a moment after the start; the desktop shows
+            // windows in its own time.
             steps.prepend(step);
             QTimer::singleShot(20, qApp, [steps] { runSteps(steps); });
             return;
@@ -148,7 +196,9 @@ void runSteps(QStringList steps)
             backUp(step.mid(7)); // says "ready" once written
             return;
         }
-        if (step != QLatin1String("documents") && !runOneStep(step))
+        const bool waited = step == QLatin1String("documents") || step == QLatin1String("settled") ||
+                            step == QLatin1String("another");
+        if (!waited && !runOneStep(step))
             return;
     }
     ready();

@@ -7,6 +7,7 @@
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
 #include "Platform/UserDefaults.h"
+#include "DrivenProgram.h"
 #include "RecordingController.h"
 #include "ShellTestMain.h"
 #include "Widgets/QABMainWindow.h"
@@ -32,96 +33,6 @@ bool isChild()
 
 const QStringList Stopped{QStringLiteral("QABContactController"), QStringLiteral("QABTaskController"),
                           QStringLiteral("QABComCenterController")};
-
-// Where a program run in `environment` keeps its settings.
-QString childPreferencesFile(const QProcessEnvironment &environment)
-{
-    QMap<QByteArray, QByteArray> saved;
-    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-        saved.insert(name, qgetenv(name));
-        qputenv(name, environment.value(QLatin1String(name)).toLocal8Bit());
-    }
-    const QString file = Paths::preferencesFile(QStringLiteral("com.cobaltwren.Cardwell"));
-    for (auto it = saved.cbegin(); it != saved.cend(); ++it)
-        qputenv(it.key().constData(), it.value());
-    return file;
-}
-
-// A profile and a screen for the driven program.
-struct DrivenProfile
-{
-    QTemporaryDir home;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    QString settingsFile;
-
-    // The offscreen screen is `screen` large.
-    explicit DrivenProfile(const QSize &screen)
-    {
-        for (const auto &[name, folder] : {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", "/.config"},
-                                          {"XDG_DATA_HOME", "/.local/share"}, {"XDG_CACHE_HOME", "/.cache"},
-                                          {"XDG_STATE_HOME", "/.local/state"}, {"XDG_RUNTIME_DIR", ""}})
-            environment.insert(QLatin1String(name), home.path() + QLatin1String(folder));
-        settingsFile = childPreferencesFile(environment);
-        const QString screens = home.filePath(QStringLiteral("screens.json"));
-        QFile config(screens);
-        if (config.open(QIODevice::WriteOnly))
-            config.write(QStringLiteral(R"({"screens": [{"name": "Desk", "x": 0, "y": 0, "width": %1, "height": %2, "logicalDpi": 96}]})")
-                             .arg(screen.width())
-                             .arg(screen.height())
-                             .toUtf8());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screens);
-    }
-
-    QVariantMap settings() const { return PropertyList::readDictionary(settingsFile).valueOr({}); }
-    bool setSettings(const QVariantMap &values) const
-    {
-        return QDir().mkpath(QFileInfo(settingsFile).path()) && PropertyList::writeFile(settingsFile, values).ok();
-    }
-
-    // Starts the program, lets it run `steps` and quits it with SIGTERM: what it printed, or
-    // empty when it did not get through.
-    QByteArray run(const QString &steps) const
-    {
-        QProcessEnvironment stepped = environment;
-        stepped.insert(QStringLiteral("CW_QUIT_CHILD_STEP"), steps);
-        QProcess child;
-        child.setProcessEnvironment(stepped);
-        child.start(QStringLiteral(QUIT_CHILD), {});
-        QByteArray output;
-        while (!output.contains("ready\n") && child.waitForReadyRead(120000))
-            output += child.readAllStandardOutput();
-        if (!output.contains("ready\n") || ::kill(pid_t(child.processId()), SIGTERM) != 0 || !child.waitForFinished(120000) ||
-            child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-            qWarning("%s%s", output.constData(), child.readAllStandardError().constData());
-            return {};
-        }
-        return output;
-    }
-};
-
-// The lines of `output` that begin with `what`, without it.
-QList<QList<int>> printed(const QByteArray &output, const QByteArray &what)
-{
-    QList<QList<int>> found;
-    for (const QByteArray &line : output.split('\n')) {
-        if (!line.startsWith(what + ' '))
-            continue;
-        QList<int> numbers;
-        for (const QByteArray &word : line.split(' ')) {
-            bool number = false;
-            const int value = word.toInt(&number);
-            if (number)
-                numbers.append(value);
-        }
-        found.append(numbers);
-    }
-    return found;
-}
-
-QRect rect(const QList<int> &numbers)
-{
-    return numbers.size() >= 4 ? QRect(numbers[0], numbers[1], numbers[2], numbers[3]) : QRect();
-}
 
 int stops()
 {
@@ -343,8 +254,20 @@ private slots:
         QVERIFY(rect(windows.first()).width() > 1200 && rect(windows.first()).height() > 650);
     }
 
+    // A frame kept on a second screen comes back there, fitted into that screen, not the first.
+    void mainWindowKeepsItsScreen()
+    {
+        if (isChild())
+            QSKIP("the scenarios' own process");
+        const DrivenProfile profile(QList<QRect>{QRect(0, 0, 1280, 720), QRect(1280, 0, 1920, 1080)});
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false},
+                                     {"MainWindowFrame", QVariantMap{{"X", 1400}, {"Y", 100}, {"Width", 1600}, {"Height", 900}}}}));
+        const QByteArray output = profile.run(QStringLiteral("windows"));
+        QCOMPARE(printed(output, "main"), (QList<QList<int>>{{1400, 100, 1600, 900}}));
+    }
+
     // On a screen lower than the windows of a command, they open inside its available area,
-    // their frames included; the main window, held by its minimum size, at its top left corner.
+    // their frames included; the main window, held by its minimum size, at the top of the screen.
     void windowsOpenInsideTheScreen_data()
     {
         QTest::addColumn<QString>("steps");
@@ -371,7 +294,8 @@ private slots:
         QVERIFY2(screen.contains(rect(window.first())), output.constData());
         const QList<QList<int>> main = printed(output, "window QABMainWindow");
         QCOMPARE(main.size(), 1);
-        QCOMPARE(rect(main.first()).topLeft(), screen.topLeft());
+        QCOMPARE(rect(main.first()).top(), screen.top()); // its title bar on the screen
+        QVERIFY(rect(main.first()).left() >= screen.left());
     }
 
     // The quit signals end the program through its quit, whatever window is open: it exits

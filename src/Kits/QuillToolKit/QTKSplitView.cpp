@@ -3,6 +3,7 @@
 #include "Kits/QuillToolKit/QTKSplitViewDelegate.h"
 
 #include <QMouseEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -102,14 +103,26 @@ void QTKSplitView::adjustTwoSubviewsWithFirstAndSecond(double first, double seco
 {
     m_pendingFirst = first;
     m_pendingSecond = second;
+    m_pendingFirstRule = nullptr;
     if (isVisible())
         applyPendingSizes();
+    awaitScreen();
+}
+
+void QTKSplitView::adjustFirstSubviewWith(std::function<double()> first)
+{
+    m_pendingFirst = -1;
+    m_pendingSecond = -1;
+    m_pendingFirstRule = std::move(first);
+    if (isVisible())
+        applyPendingSizes();
+    awaitScreen();
 }
 
 double QTKSplitView::sizeOfSubviewAt(int index) const
 {
     if (m_pendingFirst != NothingPending && index < 2) {
-        const double pending = index == 0 ? m_pendingFirst : m_pendingSecond;
+        const double pending = index == 0 ? (m_pendingFirstRule ? m_pendingFirstRule() : m_pendingFirst) : m_pendingSecond;
         if (pending >= 0)
             return pending;
     }
@@ -137,6 +150,8 @@ void QTKSplitView::dragDividerTo(int dividerIndex, double proposedPosition)
     const int first = std::clamp(int(position) - start, 0, both);
     current[dividerIndex] = first;
     current[dividerIndex + 1] = both - first;
+    m_pendingFirst = NothingPending; // the user's divider from now on
+    m_pendingFirstRule = nullptr;
     setSizes(current);
 }
 
@@ -150,6 +165,41 @@ void QTKSplitView::resizeEvent(QResizeEvent *event)
     applyDirection();
     QSplitter::resizeEvent(event);
     applyPendingSizes();
+}
+
+void QTKSplitView::showEvent(QShowEvent *event)
+{
+    QSplitter::showEvent(event);
+    if (windowIsOnScreen())
+        applyPendingSizes();
+    awaitScreen();
+}
+
+void QTKSplitView::awaitScreen()
+{
+    // The last size before the window reaches the screen is the one the desktop gave it.
+    if (m_pendingFirst == NothingPending || !isVisible() || windowIsOnScreen())
+        return;
+    if (QWindow *handle = window()->windowHandle()) {
+        handle->removeEventFilter(this); // once
+        handle->installEventFilter(this);
+    }
+}
+
+bool QTKSplitView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Expose && watched == window()->windowHandle() && windowIsOnScreen()) {
+        watched->removeEventFilter(this);
+        if (isVisible())
+            applyPendingSizes();
+    }
+    return QSplitter::eventFilter(watched, event);
+}
+
+bool QTKSplitView::windowIsOnScreen() const
+{
+    const QWindow *handle = window()->windowHandle();
+    return handle && handle->isExposed();
 }
 
 void QTKSplitView::applyDirection()
@@ -167,16 +217,26 @@ void QTKSplitView::applyPendingSizes()
     if (m_pendingFirst == NothingPending || count() < 2)
         return;
     QList<int> current = sizes();
-    const int extent = current.at(0) + current.at(1); // what the two panes share
-    double first = m_pendingFirst;
-    double second = m_pendingSecond;
+    // What the two panes share: the split view's own extent, less its dividers and other panes.
+    int extent = (isVertical() ? width() : height()) - handleWidth() * (count() - 1);
+    for (int i = 2; i < current.size(); ++i)
+        extent -= current.at(i);
+    // The second pane is never left below its minimum.
+    const auto least = [this](int index) {
+        const QWidget *pane = widget(index);
+        const QSize minimum = pane->minimumSize().expandedTo(pane->minimumSizeHint());
+        return std::max(1, isVertical() ? minimum.width() : minimum.height());
+    };
+    double first = m_pendingFirstRule ? m_pendingFirstRule() : m_pendingFirst;
+    const double second = m_pendingSecond;
     if (first < 0)
         first = second < 0 ? extent / 2.0 : extent - second;
-    if (second < 0)
-        second = extent - first;
-    current[0] = std::max(0, int(first));
-    current[1] = std::max(0, int(second));
-    m_pendingFirst = NothingPending;
+    current[0] = std::clamp(int(first), 0, std::max(0, extent - least(1)));
+    current[1] = std::max(0, extent - current[0]);
+    if (windowIsOnScreen() && isVisible()) {
+        m_pendingFirst = NothingPending;
+        m_pendingFirstRule = nullptr;
+    }
     setSizes(current);
 }
 

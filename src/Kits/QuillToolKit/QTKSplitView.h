@@ -2,6 +2,8 @@
 
 #include <QSplitter>
 
+#include <functional>
+
 class QTKSplitViewDelegate;
 
 // Panes with dividers the user drags, within limits its delegate sets. Dividers move by
@@ -34,9 +36,12 @@ public:
     void unlockSplitter();
     bool isSplitterLocked() const { return m_locked; }
 
-    // Sizes the first two panes; -1 for one of them gives it the rest. Applied once the split
-    // view has its size when it has none yet.
+    // Sizes the first two panes; -1 for one of them gives it the rest, which never leaves the
+    // other below its minimum. Applied again at each resize until the window is on the screen,
+    // so that the sizes hold in the window as restored or maximised.
     void adjustTwoSubviewsWithFirstAndSecond(double first, double second);
+    // The same with the first pane's size asked of `first` each time, the second taking the rest.
+    void adjustFirstSubviewWith(std::function<double()> first);
 
     // The size of a pane along the split (width of a vertical split view), counting a size
     // given above that is not applied yet.
@@ -46,13 +51,20 @@ public:
     // limits, within the two panes it separates.
     void dragDividerTo(int dividerIndex, double proposedPosition);
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 protected:
     QSplitterHandle *createHandle() override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void applyDirection();
+    // Applies the pending sizes; they stay pending until the window is on the screen.
     void applyPendingSizes();
+    bool windowIsOnScreen() const;
+    // Applies the pending sizes again once the window reaches the screen.
+    void awaitScreen();
     int paneStart(int index) const;
 
     QTKSplitViewDelegate *m_delegate = nullptr;
@@ -60,4 +72,5 @@ private:
     bool m_locked = false;
     double m_pendingFirst = -2; // -2: nothing pending
     double m_pendingSecond = -1;
+    std::function<double()> m_pendingFirstRule;
 };

@@ -1,36 +1,54 @@
 #include "Platform/Gui/WindowPlacement.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QLayout>
+#include <QPointer>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 #include <QWindow>
 
 namespace {
 
-// The window's decorations; before the desktop has drawn them, those of a window it has drawn.
-QMargins decorations(const QWidget *window)
+bool placedByProgram(const QWidget *window)
 {
-    if (window->windowFlags() & Qt::FramelessWindowHint)
-        return {};
-    if (const QWindow *own = window->windowHandle(); own && !own->frameMargins().isNull())
-        return own->frameMargins();
-    QList<const QWidget *> others;
-    if (const QWidget *parent = window->parentWidget())
-        others.append(parent->window());
-    if (const QWidget *active = QApplication::activeWindow())
-        others.append(active);
-    for (const QWidget *other : QApplication::topLevelWidgets())
-        others.append(other);
-    for (const QWidget *other : std::as_const(others)) {
-        const QWindow *drawn = other->windowHandle();
-        if (other != window && other->isVisible() && drawn && !drawn->frameMargins().isNull())
-            return drawn->frameMargins();
+    switch (window->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Drawer:
+    case Qt::Tool:
+        break;
+    default:
+        return false; // menus, tool tips and the like place themselves
     }
-    return {};
+    return window->isWindow() && !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
 }
 
+const QScreen *screenOf(const QWidget *window, const QRect &frame)
+{
+    if (const QScreen *screen = QGuiApplication::screenAt(frame.center()))
+        return screen;
+    return window->screen();
+}
+
+// A window's size made small enough for its screen, decorations included; its place unchanged.
+void fitSize(QWidget *window)
+{
+    const QMargins margins = WindowPlacement::decorations(window);
+    const QScreen *screen = screenOf(window, window->geometry());
+    if (!screen)
+        return;
+    const QSize room = screen->availableGeometry().size().shrunkBy(margins);
+    const QSize size = window->size().boundedTo(room).expandedTo(window->minimumSize());
+    if (size != window->size())
+        window->resize(size);
+}
+
+// Fits windows as they are shown, and once more when the desktop has shown them, with the
+// decorations it really gave them.
 class PlacementOnShow : public QObject
 {
 public:
@@ -38,15 +56,53 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // Sent before the window reaches the screen; the desktop's own showing (a window brought
-        // back from the dock) comes as a spontaneous event.
-        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
-            auto *widget = static_cast<QWidget *>(watched);
-            if (widget->isWindow())
-                WindowPlacement::keepInsideScreen(widget);
-        }
+        // Show comes before the window reaches the screen; the desktop's own showing (a window
+        // brought back from the dock) comes as a spontaneous event.
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType())
+            shown(static_cast<QWidget *>(watched));
+        else if (event->type() == QEvent::Expose && watched->isWindowType())
+            exposed(static_cast<QWindow *>(watched));
         return false;
     }
+
+private:
+    void shown(QWidget *widget)
+    {
+        if (!widget->isWindow() || !placedByProgram(widget))
+            return;
+        if (QLayout *layout = widget->layout())
+            layout->activate(); // the minimum size it will have on screen
+        // A dialog without a place of its own is centred over its parent by its own showing,
+        // after this: only its size is known yet.
+        if (!widget->testAttribute(Qt::WA_Moved) && qobject_cast<QDialog *>(widget))
+            fitSize(widget);
+        else
+            WindowPlacement::keepInsideScreen(widget);
+        m_awaited.removeIf([](const auto &entry) { return entry.first.isNull() || entry.second.isNull(); });
+        widget->winId(); // its native window, watched until it is shown
+        if (QWindow *handle = widget->windowHandle())
+            m_awaited.append({handle, widget});
+    }
+
+    void exposed(QWindow *handle)
+    {
+        if (!handle->isExposed())
+            return;
+        for (qsizetype i = 0; i < m_awaited.size(); ++i) {
+            if (m_awaited.at(i).first != handle)
+                continue;
+            const QPointer<QWidget> widget = m_awaited.takeAt(i).second;
+            if (widget && widget->isVisible() && placedByProgram(widget)) {
+                const QRect client = widget->geometry();
+                const QRect inside = WindowPlacement::fittedClient(widget, client);
+                if (inside != client)
+                    widget->setGeometry(inside);
+            }
+            return;
+        }
+    }
+
+    QList<std::pair<QPointer<QWindow>, QPointer<QWidget>>> m_awaited;
 };
 
 } // namespace
@@ -65,36 +121,54 @@ QRect WindowPlacement::fitted(const QRect &frame, const QRect &available, const 
     return result;
 }
 
+QMargins WindowPlacement::decorations(const QWidget *window)
+{
+    if (window->windowFlags() & Qt::FramelessWindowHint)
+        return {};
+    if (const QWindow *own = window->windowHandle(); own && !own->frameMargins().isNull())
+        return own->frameMargins();
+    QList<const QWidget *> others;
+    if (const QWidget *parent = window->parentWidget())
+        others.append(parent->window());
+    if (const QWidget *active = QApplication::activeWindow())
+        others.append(active);
+    for (const QWidget *other : QApplication::topLevelWidgets())
+        others.append(other);
+    for (const QWidget *other : std::as_const(others)) {
+        const QWindow *drawn = other->windowHandle();
+        if (other != window && other->isVisible() && drawn && drawn->isExposed() && !drawn->frameMargins().isNull())
+            return drawn->frameMargins();
+    }
+    // Nothing drawn yet: a title bar as the style draws one, and a thin border.
+    const QStyle *style = window->style();
+    const int border = std::max(1, style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, window));
+    const int titleBar = std::max(style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window),
+                                  window->fontMetrics().height() + 8);
+    return {border, titleBar + border, border, border};
+}
+
+QRect WindowPlacement::fittedClient(const QWidget *window, const QRect &client)
+{
+    const QMargins margins = decorations(window);
+    const QRect frame = client.marginsAdded(margins);
+    const QScreen *screen = screenOf(window, frame);
+    if (!screen)
+        return client;
+    return fitted(frame, screen->availableGeometry(), window->minimumSize().grownBy(margins)).marginsRemoved(margins);
+}
+
 void WindowPlacement::keepInsideScreen(QWidget *window)
 {
-    if (!window || !window->isWindow() || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    if (!window || !placedByProgram(window))
         return;
-    switch (window->windowType()) {
-    case Qt::Window:
-    case Qt::Dialog:
-    case Qt::Sheet:
-    case Qt::Drawer:
-    case Qt::Tool:
-        break;
-    default:
-        return; // menus, tool tips and the like place themselves
-    }
     if (QLayout *layout = window->layout())
-        layout->activate(); // the minimum size it will have on screen
-    // Where it is about to go: at the size the program gave it, at the place the program gave
-    // it, else where the platform put it when it made the window (centred on its parent, say).
+        layout->activate();
+    // Where it is about to go: at the place the program gave it, else where the platform put it
+    // when it made the window.
     QRect client = window->geometry();
     if (const QWindow *handle = window->windowHandle(); handle && !window->testAttribute(Qt::WA_Moved))
         client.moveTopLeft(handle->geometry().topLeft());
-    const QMargins margins = decorations(window);
-    const QRect frame = client.marginsAdded(margins);
-    const QScreen *screen = QGuiApplication::screenAt(frame.center());
-    if (!screen)
-        screen = window->screen();
-    if (!screen)
-        return;
-    const QRect inside =
-        fitted(frame, screen->availableGeometry(), window->minimumSize().grownBy(margins)).marginsRemoved(margins);
+    const QRect inside = fittedClient(window, client);
     if (inside != client)
         window->setGeometry(inside);
 }

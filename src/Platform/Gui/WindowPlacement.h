@@ -1,21 +1,32 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 
 class QApplication;
 class QWidget;
 
-// Keeps windows inside the available area of their screen (what panels and docks leave): a
-// window about to be shown that would reach past it is made smaller, down to its minimum size,
-// and moved inside, its frame included. Maximised and full-screen windows, menus and tool tips
-// are left to the desktop.
+// Keeps windows inside the available area of their screen (what panels and docks leave), their
+// decorations included. A window is fitted as it is shown: made smaller, down to its minimum
+// size, and moved inside. A dialog without a place of its own is only made small enough to fit,
+// and left where it centres itself over its parent. Once the desktop has shown a window with its
+// real decorations, it is moved again only when that frame leaves the area. Maximised and
+// full-screen windows, menus and tool tips are left to the desktop.
 class WindowPlacement
 {
 public:
     // `frame` (a window with its decorations) fitted into `available`: no larger than it unless
     // `minimum` is, and moved as little as needed; a frame that cannot fit keeps its top left
-    // corner on the area.
+    // corner (and so its title bar) on the area.
     static QRect fitted(const QRect &frame, const QRect &available, const QSize &minimum);
+
+    // The decorations the desktop gives `window`: its own once drawn, else those of a window it
+    // has drawn, else an estimate from the style's title bar.
+    static QMargins decorations(const QWidget *window);
+
+    // The place and size (without decorations) that keep `client`, a place of `window`, inside
+    // the available area of the screen it lies on, decorations included.
+    static QRect fittedClient(const QWidget *window, const QRect &client);
 
     // Fits `window`, a top-level widget, into its screen's available area.
     static void keepInsideScreen(QWidget *window);

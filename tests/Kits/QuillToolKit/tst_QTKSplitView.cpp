@@ -148,6 +148,35 @@ private slots:
         QCOMPARE(view.sizeOfSubviewAt(0), double(view.sizes().at(0)));
     }
 
+    // Sizes asked before the window is on the screen hold through every resize until then (the
+    // window restored, then maximised), a rule asked each time; the second pane keeps its
+    // minimum whatever is asked.
+    void sizesHoldUntilTheWindowIsOnTheScreen()
+    {
+        QTKSplitView view;
+        view.setVertical(false);
+        view.setDirection(0);
+        auto *lower = new QWidget;
+        lower->setMinimumHeight(100);
+        view.addWidget(new QWidget);
+        view.addWidget(lower);
+        view.adjustFirstSubviewWith([&view] { return view.height() > 600 ? 500.0 : 200.0; });
+        view.resize(400, 500);
+        view.show();
+        QCOMPARE(view.sizes().at(0), 200);
+        view.resize(400, 900);
+        QCOMPARE(view.sizes().at(0), 500);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.sizes().at(0), 500);
+        view.resize(400, 700); // the rule no longer applies: the top pane keeps its size
+        QCOMPARE(view.sizes().at(0), 500);
+        QCOMPARE(view.sizeOfSubviewAt(0), 500.0);
+
+        view.adjustTwoSubviewsWithFirstAndSecond(5000, -1);
+        QCOMPARE(view.sizes().at(1), 100);
+        QCOMPARE(view.sizes().at(0), 700 - view.handleWidth() - 100);
+    }
+
     void directionNamesThePaneThatKeepsItsSize_data()
     {
         QTest::addColumn<bool>("vertical");
@@ -171,6 +200,7 @@ private slots:
         view.addWidget(new QWidget);
         view.resize(500, 500);
         view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view)); // sizes asked before are applied until then
         view.adjustTwoSubviewsWithFirstAndSecond(200, -1);
         const int kept = view.sizes().at(keeper);
         view.resize(900, 900);

@@ -83,7 +83,9 @@ private slots:
         panel->setWindowTitle(QStringLiteral("Panel"));
         panel->resize(400, 900);
         QVERIFY(Sheet::begin(panel, &window));
-        QVERIFY2(available().contains(panel->frameGeometry()), qPrintable(QDebug::toString(panel->frameGeometry())));
+        // Centred over its window by its own showing, and moved inside once on the screen.
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        QTRY_VERIFY2(available().contains(panel->frameGeometry()), qPrintable(QDebug::toString(panel->frameGeometry())));
         QVERIFY(panel->height() < 800);
         Sheet::end(panel, 0);
         delete panel;

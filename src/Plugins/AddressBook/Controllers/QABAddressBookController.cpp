@@ -40,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSet>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -706,12 +707,15 @@ void QABAddressBookController::applicationIsStarting()
     tasksButtonActivated(nullptr);
     defaults->setObjectForKey(keptTab, TabIdentifierKey);
 
-    const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
-    const QWidget *window = shell && shell->mainWindow() ? static_cast<const QWidget *>(shell->mainWindow())
-                                                         : m_horizSplitView->window();
-    const double height = ContactModeLayout::startTablePaneHeight(defaults->integerForKey(SplitterPositionKey),
-                                                                   window->height());
-    m_horizSplitView->adjustTwoSubviewsWithFirstAndSecond(height, -1);
+    // Against the window's height as the desktop shows it (restored, maximised), not as it
+    // stands before it is shown.
+    const qint64 stored = defaults->integerForKey(SplitterPositionKey);
+    m_horizSplitView->adjustFirstSubviewWith([this, stored] {
+        const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
+        const QWidget *window = shell && shell->mainWindow() ? static_cast<const QWidget *>(shell->mainWindow())
+                                                             : m_horizSplitView->window();
+        return ContactModeLayout::startTablePaneHeight(stored, window->height());
+    });
     tellUnreadablePersons(QCKAddressBook::sharedAddressBook()->unreadablePersons());
 }
 
@@ -755,6 +759,10 @@ void QABAddressBookController::applicationIsTerminating()
 
 void QABAddressBookController::suicideReload()
 {
+    // The book read again holds other persons: those selected are found again by identifier.
+    QSet<QString> selectedIds;
+    for (const QCKPersonPtr &person : selectedObjects())
+        selectedIds.insert(person->uniqueId());
     m_importedContacts.clear();
     m_draggedContacts.clear();
     m_allSortedContacts = QCKAddressBook::sharedAddressBook()->people();
@@ -762,7 +770,25 @@ void QABAddressBookController::suicideReload()
     sortContactsByProperty(m_sortingProperty, m_sortingOrder);
     m_displayedContacts = sortedMembersForGroupUID(m_groupController->selectedGroupUID());
     updateContacts();
+    const QFKNodePtr node = selectedNode();
+    if (node)
+        node->nodeData()[SearchKey] = QString(); // the last search's rows are gone
+    if (m_contactTableView)
+        m_contactTableView->clearSelection();
     reloadTable();
+    m_searchTexts.prepareInBackground(m_allSortedContacts);
+    // The search in the field, the rows, the selection, the card and the status line all follow
+    // the book as it now is.
+    if (const QString text = searchFieldText(); !text.isEmpty())
+        searchWithTextInNode(text, node);
+    QList<QCKPersonPtr> kept;
+    for (const QCKPersonPtr &person : std::as_const(m_displayedContacts)) {
+        if (selectedIds.contains(person->uniqueId()))
+            kept.append(person);
+    }
+    restoreSelection(kept);
+    m_selectionHandler.cancel();
+    delayedTableViewSelectionDidChange();
 }
 
 void QABAddressBookController::updateContacts()

@@ -1,0 +1,152 @@
+// The program's windows on a real desktop: an X server with a window manager that draws title
+// bars and places windows (the desktop tier, run by tests/Desktop/with-desktop.sh). Each case
+// starts the program itself, driven by quit_child, and reads back where its windows stand.
+#include "DrivenProgram.h"
+#include "TestMain.h"
+
+#include <QGuiApplication>
+
+namespace {
+
+QVariantMap frameSetting(int x, int y, int width, int height)
+{
+    return {{"X", x}, {"Y", y}, {"Width", width}, {"Height", height}};
+}
+
+// The frame (decorations included) of the one window named `name` in `output`.
+QRect windowFrame(const QByteArray &output, const QByteArray &name)
+{
+    const QList<QList<int>> found = printed(output, "window " + name);
+    return found.size() == 1 ? rect(found.first()) : QRect();
+}
+
+// The frame of the one window other than the main one.
+QRect otherWindowFrame(const QByteArray &output)
+{
+    QList<QRect> others;
+    for (const QByteArray &line : output.split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 6 && words[0] == "window" && words[1] != "QABMainWindow")
+            others.append(QRect(words[2].toInt(), words[3].toInt(), words[4].toInt(), words[5].toInt()));
+    }
+    return others.size() == 1 ? others.first() : QRect();
+}
+
+} // namespace
+
+class TestDesktopWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    }
+
+    // A window-modal alert and a sheet come up over the main window, where the desktop centres
+    // them, not pinned to a corner of the screen.
+    void dialogsOpenOverTheirWindow_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("alert of a failed opening") << "showHelpActivated";
+        QTest::newRow("New Group sheet") << "newGroupMenuItemActivated";
+    }
+    void dialogsOpenOverTheirWindow()
+    {
+        QFETCH(QString, command);
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false},
+                                     {"MainWindowFrame", frameSetting(500, 200, 900, 650)}}));
+        const QByteArray output = profile.run(QStringLiteral("settled;menu:%1;another;settled;windows").arg(command));
+        QVERIFY(!output.isEmpty());
+        const QRect main = windowFrame(output, "QABMainWindow");
+        const QRect dialog = otherWindowFrame(output);
+        QVERIFY2(main.isValid() && dialog.isValid(), output.constData());
+        QVERIFY2(main.contains(dialog.center()), output.constData());
+        QVERIFY2(dialog.top() >= main.top(), output.constData());
+    }
+
+    // On a screen lower than the stored frame, the title bar stays on the screen, and the frame
+    // kept at quit keeps it there at the next start. The first start centres the main window,
+    // also while the first-run assistant is open.
+    void titleBarStaysOnTheScreen()
+    {
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false},
+                                     {"MainWindowFrame", frameSetting(500, 200, 1050, 760)}}));
+        for (int start = 0; start < 2; ++start) {
+            const QByteArray output = profile.run(QStringLiteral("settled;windows"));
+            QVERIFY(!output.isEmpty());
+            const QRect screen = rect(printed(output, "screen").value(0));
+            const QRect main = windowFrame(output, "QABMainWindow");
+            QVERIFY2(main.top() >= screen.top() && main.left() >= screen.left() && main.right() <= screen.right(),
+                     output.constData());
+        }
+        QVERIFY(profile.settings().value("MainWindowFrame").toMap().value("Y").toInt() > 0);
+    }
+
+    void firstStartCentresTheMainWindow_data()
+    {
+        QTest::addColumn<bool>("assistant");
+        QTest::newRow("without the assistant") << false;
+        QTest::newRow("with the first-run assistant") << true;
+    }
+    void firstStartCentresTheMainWindow()
+    {
+        QFETCH(bool, assistant);
+        const DrivenProfile profile;
+        if (!assistant)
+            QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false}}));
+        const QByteArray output = profile.run(assistant ? QStringLiteral("another;settled;windows")
+                                                        : QStringLiteral("settled;windows"));
+        QVERIFY(!output.isEmpty());
+        // Its place whether or not it is shown yet (the assistant comes first): centred, give or
+        // take the difference between the estimated and the drawn title bar.
+        const QRect screen = rect(printed(output, "screen").value(0));
+        const QRect main = rect(printed(output, "main").value(0));
+        QVERIFY2(screen.contains(main), output.constData());
+        QVERIFY2((main.center() - screen.center()).manhattanLength() < 40, output.constData());
+    }
+
+    // The divider the user left comes back at the next start, in the restored window and in the
+    // maximised one, never leaving the lower pane less than its minimum; a stored height that
+    // does not fit the window gives 200.
+    void contactDividerComesBack()
+    {
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false},
+                                     {"MainWindowFrame", frameSetting(100, 50, 1200, 900)}}));
+        QByteArray output = profile.run(QStringLiteral("settled;divider:600;panes"));
+        QCOMPARE(printed(output, "panes").value(0).value(0), 600);
+        QCOMPARE(profile.settings().value("ContactHorizontalSplitterPosition").toInt(), 600);
+
+        output = profile.run(QStringLiteral("settled;panes"));
+        QCOMPARE(printed(output, "panes").value(0).value(0), 600);
+
+        QVariantMap settings = profile.settings();
+        settings.insert("MainWindowMaximized", true);
+        QVERIFY(profile.setSettings(settings));
+        output = profile.run(QStringLiteral("settled;panes;windows"));
+        QVERIFY2(output.contains(" maximized\n"), output.constData());
+        QCOMPARE(printed(output, "panes").value(0).value(0), 600);
+
+        settings.insert("MainWindowMaximized", false);
+        settings.insert("ContactHorizontalSplitterPosition", 397);
+        settings.insert("MainWindowFrame", frameSetting(100, 50, 900, 600));
+        QVERIFY(profile.setSettings(settings));
+        output = profile.run(QStringLiteral("settled;panes"));
+        QList<int> panes = printed(output, "panes").value(0);
+        QCOMPARE(panes.value(0), 397);
+        QVERIFY2(panes.value(1) >= 100, output.constData());
+
+        settings.insert("ContactHorizontalSplitterPosition", 480); // not below 600 less 150
+        QVERIFY(profile.setSettings(settings));
+        output = profile.run(QStringLiteral("settled;panes"));
+        panes = printed(output, "panes").value(0);
+        QCOMPARE(panes.value(0), 200);
+    }
+};
+
+CW_TEST_MAIN(TestDesktopWindows)
+#include "tst_DesktopWindows.moc"
