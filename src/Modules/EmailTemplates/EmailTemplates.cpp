@@ -1,5 +1,6 @@
 #include "Modules/EmailTemplates/EmailTemplates.h"
 
+#include "Platform/Gui/RowHeight.h"
 #include "Platform/Strings.h"
 #include "Platform/StringTables.h"
 
@@ -51,7 +52,7 @@ EmailTemplates EmailTemplates::load()
     table->horizontalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->hide();
-    table->verticalHeader()->setDefaultSectionSize(22);
+    RowHeight::apply(table, 22);
     explanation->setBuddy(table);
     outlets.templatesTableView = table;
     layout->addWidget(table);

@@ -1,6 +1,7 @@
 #include "Plugins/PrintTray/PrintTrayTable.h"
 
 #include "Kits/QuillToolKit/QTKImage.h"
+#include "Platform/Gui/RowHeight.h"
 #include "Platform/UserDefaults.h"
 #include "Plugins/PrintTray/PrintTraySortOrders.h"
 #include "Plugins/PrintTray/PrintTrayTableModel.h"
@@ -47,7 +48,7 @@ PrintTrayTable::PrintTrayTable(PrintTrayTableModel *model, Keys keys, SortQueue 
     table->setWordWrap(false);
     table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->setMinimumSectionSize(1); // rows as high as the appearance asks
-    table->verticalHeader()->setDefaultSectionSize(16);
+    table->verticalHeader()->setDefaultSectionSize(RowHeight::pixels(16, table->font(), table));
     table->horizontalHeader()->setMinimumSectionSize(16); // the style's minimum would widen the icon column
     for (const ColumnSetUp &setUp : ColumnSetUps) {
         const QString identifier = QLatin1String(setUp.identifier);
@@ -223,7 +224,7 @@ void PrintTrayTable::setRowSizeForPrintTableView(const QString &sizeIndex)
     QFont font = QApplication::font();
     font.setPointSize(points);
     m_model->setCellFont(font);
-    m_tableView->verticalHeader()->setDefaultSectionSize(rowHeight);
+    m_tableView->verticalHeader()->setDefaultSectionSize(RowHeight::pixels(rowHeight, font, m_tableView));
     m_tableView->viewport()->update();
 }
 

@@ -1,6 +1,7 @@
 // The contact table's cells: type icons with category dots, text colours, ratings by click and
 // key, double clicks, row sizes, and the user's own card.
 #include "ContactModeFakes.h"
+#include "Platform/Gui/RowHeight.h"
 #include "TestMain.h"
 #include "Contracts/ClassNames.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
@@ -69,6 +70,22 @@ QCKPersonPtr addPerson(const QString &first, const QString &last, bool company =
 bool near(const QColor &a, const QColor &b)
 {
     return qAbs(a.red() - b.red()) <= 8 && qAbs(a.green() - b.green()) <= 8 && qAbs(a.blue() - b.blue()) <= 8;
+}
+
+// The first and last rows of `shot` that hold ink (anything but the colour of its right edge).
+std::pair<int, int> inkRows(const QImage &shot)
+{
+    const QColor background = shot.pixelColor(shot.width() - 1, shot.height() / 2);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (!near(shot.pixelColor(x, y), background)) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+    }
+    return {top, bottom};
 }
 
 // Ratings by unique id, as the contact templates keep them.
@@ -265,7 +282,7 @@ private slots:
     {
         QTest::addColumn<QString>("index");
         QTest::addColumn<int>("points");
-        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("height"); // in points too
         QTest::newRow("0") << QStringLiteral("0") << 11 << 16;
         QTest::newRow("1") << QStringLiteral("1") << 13 << 17;
         QTest::newRow("2") << QStringLiteral("2") << 15 << 23;
@@ -280,22 +297,28 @@ private slots:
         QFETCH(int, height);
         contacts()->setRowSizeForContactTableView(index);
         QCOMPARE(table()->font().pointSize(), points);
-        QCOMPARE(table()->rowHeight(0), height);
+        QCOMPARE(table()->rowHeight(0), RowHeight::pixels(height, table()->font(), table()));
         // The header keeps the system's size whatever the rows'.
         QCOMPARE(table()->horizontalHeader()->font().pointSize(), QApplication::font(table()->horizontalHeader()).pointSize());
         // The type icon is shown whole: its ink touches neither edge of its cell.
-        const QImage shot = table()->viewport()->grab(table()->visualRect(cell(m_dee, kABPersonFlags))).toImage();
-        const QColor background = shot.pixelColor(shot.width() - 1, shot.height() / 2);
-        int top = -1, bottom = -1;
-        for (int y = 0; y < shot.height(); ++y) {
-            for (int x = 0; x < shot.width(); ++x) {
-                if (!near(shot.pixelColor(x, y), background)) {
-                    top = top < 0 ? y : top;
-                    bottom = y;
-                }
-            }
-        }
-        QVERIFY2(top > 0 && bottom < shot.height() - 1, qPrintable(QStringLiteral("ink from %1 to %2 in %3").arg(top).arg(bottom).arg(shot.height())));
+        auto [top, bottom] = inkRows(table()->viewport()->grab(table()->visualRect(cell(m_dee, kABPersonFlags))).toImage());
+        QVERIFY2(top > 0 && bottom < table()->rowHeight(0) - 1, qPrintable(QStringLiteral("ink from %1 to %2").arg(top).arg(bottom)));
+        // So are a capital's accent and a descender, at the screen's resolution: the accent reaches
+        // above the plain capital, without touching the row's edge.
+        m_ann->setValueForProperty(QStringLiteral("Eloy"), kABLastNameProperty);
+        m_dee->setValueForProperty(QStringLiteral("Éloy"), kABLastNameProperty);
+        table()->clearSelection();
+        table()->setCurrentIndex(QModelIndex()); // no focus frame
+        contacts()->reloadContactTableViewKeepingSelection(false);
+        const auto [plainTop, plainBottom] =
+            inkRows(table()->viewport()->grab(table()->visualRect(cell(m_ann, kABLastNameProperty))).toImage());
+        std::tie(top, bottom) = inkRows(table()->viewport()->grab(table()->visualRect(cell(m_dee, kABLastNameProperty))).toImage());
+        m_ann->setValueForProperty(QStringLiteral("Lee"), kABLastNameProperty);
+        m_dee->setValueForProperty(QStringLiteral("Ray"), kABLastNameProperty);
+        contacts()->reloadContactTableViewKeepingSelection(false);
+        QVERIFY2(top > 0 && top < plainTop && bottom == plainBottom && bottom < table()->rowHeight(0) - 1,
+                 qPrintable(QStringLiteral("ink from %1 to %2 (%3 to %4 without the accent) in a row of %5")
+                                .arg(top).arg(bottom).arg(plainTop).arg(plainBottom).arg(table()->rowHeight(0))));
         contacts()->setRowSizeForContactTableView(QStringLiteral("0"));
     }
 

@@ -7,6 +7,7 @@
 #include "Plugins/PrintTray/PrintTrayTableModel.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 
+#include "Platform/Gui/RowHeight.h"
 #include "TestMain.h"
 
 #include <QHeaderView>
@@ -232,10 +233,12 @@ private slots:
 
         tray.table.setRowSizeForPrintTableView(QStringLiteral("1"));
         QCOMPARE(tray.model.cellFont().pointSize(), 13);
-        QCOMPARE(tray.table.tableView()->verticalHeader()->defaultSectionSize(), 17);
+        QCOMPARE(tray.table.tableView()->verticalHeader()->defaultSectionSize(),
+                 RowHeight::pixels(17, tray.model.cellFont(), tray.table.tableView()));
         tray.table.setRowSizeForPrintTableView(QStringLiteral("x"));
         QCOMPARE(tray.model.cellFont().pointSize(), 15);
-        QCOMPARE(tray.table.tableView()->verticalHeader()->defaultSectionSize(), 23);
+        QCOMPARE(tray.table.tableView()->verticalHeader()->defaultSectionSize(),
+                 RowHeight::pixels(23, tray.model.cellFont(), tray.table.tableView()));
     }
 };
 

@@ -1,6 +1,7 @@
 // The local task list as the tasks mode shows it, over a store read at start: its period,
 // criteria and search, the delayed selection handling, the badge and day counts, the category
 // menu, double clicks, menu validation, the divider and the quit.
+#include "Platform/Gui/RowHeight.h"
 #include "TestMain.h"
 
 #include "Contracts/Categories.h"
@@ -547,7 +548,8 @@ private slots:
         QFETCH(int, height);
         list()->setRowSizeForTaskTableView(size);
         QCOMPARE(list()->taskTableView()->font().pointSize(), points);
-        QCOMPARE(list()->taskTableView()->verticalHeader()->defaultSectionSize(), height);
+        QCOMPARE(list()->taskTableView()->verticalHeader()->defaultSectionSize(),
+                 RowHeight::pixels(height, list()->taskTableView()->font(), list()->taskTableView()));
     }
 
     // The category menu and the criteria names follow the categories.

@@ -15,6 +15,7 @@
 #include "Kits/QuillToolKit/QTKNavigationBar.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Platform/ClassRegistry.h"
+#include "Platform/Gui/RowHeight.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookWebViewController.h"
@@ -35,6 +36,7 @@
 
 namespace {
 
+// A font size and a row height, both in points.
 struct RowSize
 {
     int points;
@@ -324,9 +326,7 @@ void QABAddressBookController::setRowSizeForContactTableView(const QString &size
     font.setPointSize(rowSize.points);
     m_contactTableView->setFont(font);
     m_contactTableView->horizontalHeader()->setFont(headerFont);
-    // The minimum first: a smaller row size would be held up by the former minimum.
-    m_contactTableView->verticalHeader()->setMinimumSectionSize(rowSize.rowHeight);
-    m_contactTableView->verticalHeader()->setDefaultSectionSize(rowSize.rowHeight);
+    RowHeight::apply(m_contactTableView, rowSize.rowHeight);
 }
 
 void QABAddressBookController::setRemoveContactButtonEnabled(bool enabled)

@@ -2,6 +2,7 @@
 
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Plugins/TaskLocal/Controllers/TaskContactListModel.h"
+#include "Platform/Gui/RowHeight.h"
 #include "Platform/Strings.h"
 #include "Platform/StringTables.h"
 
@@ -130,7 +131,7 @@ QTableView *QABTaskContactsPanel::makeTable(QWidget *parent, TaskContactListMode
     view->setDragDropMode(QAbstractItemView::DragDrop);
     view->setDropIndicatorShown(true);
     view->setIconSize(QSize(16, 16));
-    view->verticalHeader()->setDefaultSectionSize(18);
+    RowHeight::apply(view, 18);
     view->setMinimumSize(200, 160);
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &QABTaskContactsPanel::tableViewSelectionDidChange);

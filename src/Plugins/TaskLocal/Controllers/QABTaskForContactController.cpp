@@ -17,6 +17,7 @@
 #include "Platform/Gui/Alert.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Gui/RowHeight.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
 #include "Plugins/TaskLocal/Controllers/TaskListRules.h"
@@ -229,7 +230,7 @@ void QABTaskForContactController::buildTable()
     m_taskTableView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_taskTableView->verticalHeader()->hide();
     m_taskTableView->verticalHeader()->setMinimumSectionSize(17);
-    m_taskTableView->verticalHeader()->setDefaultSectionSize(17);
+    RowHeight::apply(m_taskTableView, 17);
     m_taskTableView->setSizesLastColumnToFit(true);
     m_taskTableView->horizontalHeader()->setMinimumSectionSize(16);
     m_taskTableView->setItemDelegateForColumn(int(Column::Status), new TaskStatusCell(m_taskTableView));
@@ -353,9 +354,7 @@ void QABTaskForContactController::setRowSizeForTaskTableView(const QString &size
     QFont font = m_taskTableView->font();
     font.setPointSize(points);
     m_taskTableView->setFont(font);
-    m_taskTableView->verticalHeader()->setMinimumSectionSize(row);
-    m_taskTableView->verticalHeader()->setDefaultSectionSize(row);
-    m_taskTableView->viewport()->update();
+    RowHeight::apply(m_taskTableView, row);
 }
 
 // The button looks: the buttons stay clickable, the look tells the state.

@@ -19,6 +19,7 @@
 #include "Platform/Gui/HtmlView.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/Gui/RowHeight.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
 #include "Plugins/TaskLocal/Controllers/QABTaskLocalFilterController.h"
@@ -159,7 +160,7 @@ void QABTaskLocalController::setupInterface()
     m_taskFilterTableView->verticalHeader()->hide();
     m_taskFilterTableView->horizontalHeader()->setStretchLastSection(true);
     m_taskFilterTableView->verticalHeader()->setMinimumSectionSize(17);
-    m_taskFilterTableView->verticalHeader()->setDefaultSectionSize(17);
+    RowHeight::apply(m_taskFilterTableView, 17);
     m_taskFilterTableView->setShowGrid(false);
     m_taskFilterTableView->setAlternatingRowColors(false);
     m_taskFilterTableView->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -222,7 +223,7 @@ QWidget *QABTaskLocalController::buildUpperPane()
     m_taskTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_taskTableView->verticalHeader()->hide();
     m_taskTableView->verticalHeader()->setMinimumSectionSize(17);
-    m_taskTableView->verticalHeader()->setDefaultSectionSize(17);
+    RowHeight::apply(m_taskTableView, 17);
     m_taskTableView->horizontalHeader()->setStretchLastSection(true);
     m_taskTableView->setAccessibleName(Strings::localized("CW7Strings", QStringLiteral("Tasks")));
     m_taskTableView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -370,9 +371,7 @@ void QABTaskLocalController::setRowSizeForTaskTableView(const QString &size)
     QFont font = m_taskTableView->font();
     font.setPointSize(points);
     m_taskTableView->setFont(font);
-    m_taskTableView->verticalHeader()->setMinimumSectionSize(row);
-    m_taskTableView->verticalHeader()->setDefaultSectionSize(row);
-    m_taskTableView->viewport()->update();
+    RowHeight::apply(m_taskTableView, row);
 }
 
 double QABTaskLocalController::splitViewConstrainSplitPositionOfSubviewAt(QTKSplitView *splitView,
