@@ -312,7 +312,7 @@ private slots:
         }
         QCOMPARE(alerts.size(), 1);
         QCOMPARE(controller->exceptionString(), QStringLiteral("std::runtime_error, ") + reason);
-        QCOMPARE(alerts.first()->windowTitle(), QStringLiteral("Cardwell - Bugs Catcher"));
+        QCOMPARE(alerts.first()->text(), QStringLiteral("Cardwell - Bugs Catcher"));
         QCOMPARE(alerts.first()->informativeText(),
                  QStringLiteral("std::runtime_error, ") + reason + QStringLiteral("\n\nDo you want to send us this \"bug\" ?"));
         QCOMPARE(alerts.first()->buttons().size(), 2);

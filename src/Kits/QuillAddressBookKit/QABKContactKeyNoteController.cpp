@@ -12,8 +12,11 @@
 #include "Kits/QuillMapKit/MapController.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
 #include "Platform/ClassRegistry.h"
+#include "Platform/Desktop/Desktop.h"
+#include "Platform/Gui/Alert.h"
 #include "Platform/Gui/ItemWindow.h"
 #include "Platform/Gui/HtmlView.h"
+#include "Platform/Strings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,6 +86,13 @@ void QABKContactKeyNoteController::buildWindow()
     m_cardView = new HtmlView(cardAndMap);
     m_cardView->setAccessibleName(QABKLabels::text("Card"));
     m_cardView->setLinkHandler(QCKPersonPage::MapLinkScheme, [this](const QUrl &url) { followMapLink(url); });
+    // Home pages and addresses open as from the main window's card.
+    const HtmlView::LinkHandler openWeb = [this](const QUrl &url) {
+        Desktop::openUrl(url, this,
+                         Alert::failureTeller(m_cardView, Strings::localized("ABStrings", QStringLiteral("The link cannot be opened."))));
+    };
+    for (const char *scheme : {"http", "https", "ftp", "mailto"})
+        m_cardView->setLinkHandler(QString::fromLatin1(scheme), openWeb);
     m_mapPane = new QWidget(cardAndMap);
     m_mapPane->setObjectName(QStringLiteral("contactMapPane"));
     auto *mapLayout = new QVBoxLayout(m_mapPane);

@@ -181,8 +181,8 @@ void QABAssistant::loadAssistant(QWidget *mailboxView)
 
     QWidget *end = addPage(EndPage, cw7Text("Done"), cw7Text("Cardwell is ready"));
     pages.last().layout->addWidget(
-        wrapped(cw7Text("Click Apply to keep your choices. You can open this assistant again from the application menu, "
-                    "and change these settings in the preferences."),
+        wrapped(cw7Text("Click Apply to keep your choices. You can open this assistant again with Help > First-Run "
+                    "Assistant, and change these settings in the preferences."),
                 end));
     pages.last().layout->addSpacing(12);
     pages.last().layout->addWidget(wrapped(cw7Text("Help and news:"), end));

@@ -34,6 +34,16 @@
 CW_REGISTER_SHARED_CLASS(QABAssistantController, AssistantService);
 
 namespace {
+
+// A field and its label together: an empty field alone looks the same whether it takes text.
+void setFieldEnabled(QLineEdit *field, bool enabled)
+{
+    field->setEnabled(enabled);
+    for (QLabel *label : field->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+        if (label->buddy() == field)
+            label->setEnabled(enabled);
+    }
+}
 const QString ShouldLaunchKey = QStringLiteral("QABAssistantShouldLaunchAssistant");
 // The link buttons show the addresses the About window shows.
 const QString SupportPageKey = QStringLiteral("WebSiteURL");
@@ -243,17 +253,17 @@ void QABAssistantController::outgoingMatrixActivated(QObject *)
 {
     const bool smtp = m_window.outgoingMatrix->checkedId() == QABAssistant::SmtpServerRow;
     const bool login = smtp && m_window.smtpWithLoginPwdButton->isChecked();
-    m_window.smtpTextField->setEnabled(smtp);
+    setFieldEnabled(m_window.smtpTextField, smtp);
     m_window.smtpWithLoginPwdButton->setEnabled(smtp);
-    m_window.smtpLoginTextField->setEnabled(login);
-    m_window.smtpPwdTextField->setEnabled(login);
+    setFieldEnabled(m_window.smtpLoginTextField, login);
+    setFieldEnabled(m_window.smtpPwdTextField, login);
 }
 
 void QABAssistantController::smtpWithLoginPwdButtonActivated(QObject *)
 {
     const bool login = m_window.smtpWithLoginPwdButton->isChecked();
-    m_window.smtpLoginTextField->setEnabled(login);
-    m_window.smtpPwdTextField->setEnabled(login);
+    setFieldEnabled(m_window.smtpLoginTextField, login);
+    setFieldEnabled(m_window.smtpPwdTextField, login);
     m_window.smtpLoginTextField->setFocus();
 }
 

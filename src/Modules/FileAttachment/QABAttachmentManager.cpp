@@ -262,7 +262,7 @@ void QABAttachmentManager::outlineViewActivatedItems(const QModelIndexList &item
         if (file.isEmpty() || !fileExists(file))
             continue;
         const Desktop::Outcome tell = Alert::failureTeller(
-            window(), Strings::format(abText("The attachment \"%@\" cannot be opened."), displayNameForFile(file)));
+            window(), Strings::format(abText("The attachment “%@” cannot be opened."), displayNameForFile(file)));
         if (isURL(file))
             Desktop::openUrl(QUrl(file), this, tell);
         else
@@ -431,7 +431,7 @@ void QABAttachmentManager::launchURLActivated()
     // Only a text without any scheme gets "http://".
     const QString address = isURL(text) ? text : QStringLiteral("http://") + text;
     Desktop::openUrl(QUrl(address), this,
-                     Alert::failureTeller(window(), Strings::format(abText("The address \"%@\" cannot be opened."), address)));
+                     Alert::failureTeller(window(), Strings::format(abText("The address “%@” cannot be opened."), address)));
 }
 
 void QABAttachmentManager::addURLOK()

@@ -37,15 +37,30 @@ Desktop::Outcome guarded(const QObject *context, Desktop::Outcome outcome)
     };
 }
 
+// What the user can do when no program opened `url`: the default program for it is the
+// desktop's to set.
+QString remedy(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"mailto")
+        return QStringLiteral("Choose a default e-mail program in your desktop's settings, then try again.");
+    if (!url.isLocalFile())
+        return QStringLiteral("Choose a default web browser in your desktop's settings, then try again.");
+    if (QFileInfo(url.toLocalFile()).isDir())
+        return QStringLiteral("Choose a default file manager in your desktop's settings, then try again.");
+    return QStringLiteral("Choose a default program for this kind of file in your desktop's settings (or open it "
+                          "from the file manager with “Open With”), then try again.");
+}
+
 // What xdg-open's exit status says (xdg-utils: 1 bad arguments, 2 no such file, 3 a tool it
-// needs is missing, 4 the action failed).
-QString xdgOpenFailure(int exitCode, const QString &what)
+// needs is missing, 4 the action failed), and what the user can do.
+QString xdgOpenFailure(int exitCode, const QUrl &url, const QString &what)
 {
     if (exitCode == 2)
-        return QStringLiteral("“%1” does not exist.").arg(what);
+        return QStringLiteral("“%1” does not exist. It may have been moved or deleted.").arg(what);
     if (exitCode == 3)
-        return QStringLiteral("No program is set up to open “%1”.").arg(what);
-    return QStringLiteral("No program could open “%1”.").arg(what);
+        return QStringLiteral("No program is set up to open “%1”. %2").arg(what, remedy(url));
+    return QStringLiteral("No program could open “%1”. %2").arg(what, remedy(url));
 }
 
 // Runs xdg-open and tells how it ended. It may wait for the program it starts, so nothing waits
@@ -57,25 +72,28 @@ void runXdgOpen(const QUrl &url, Desktop::Outcome done)
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (program.isEmpty()) {
         done(Status::failure(
-            QStringLiteral("No program could open “%1”: xdg-open (xdg-utils) is not installed.").arg(what)));
+            QStringLiteral("No program could open “%1”: xdg-open is not installed. Install the xdg-utils package, "
+                           "then try again.")
+                .arg(what)));
         return;
     }
     auto *process = new QProcess(QCoreApplication::instance());
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, what, done](QProcess::ProcessError error) {
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, url, what, done](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return; // finished() follows
-        done(Status::failure(QStringLiteral("No program could open “%1”: xdg-open could not be started.").arg(what)));
+        done(Status::failure(
+            QStringLiteral("No program could open “%1”: xdg-open could not be started. %2").arg(what, remedy(url))));
         process->deleteLater();
     });
     QObject::connect(process, &QProcess::finished, process,
-                     [process, what, done](int exitCode, QProcess::ExitStatus exitStatus) {
+                     [process, url, what, done](int exitCode, QProcess::ExitStatus exitStatus) {
                          if (exitStatus == QProcess::NormalExit && exitCode == 0)
                              done(Status::success());
                          else
-                             done(Status::failure(xdgOpenFailure(exitStatus == QProcess::NormalExit ? exitCode : -1, what)));
+                             done(Status::failure(xdgOpenFailure(exitStatus == QProcess::NormalExit ? exitCode : -1, url, what)));
                          process->deleteLater();
                      });
     process->start(program, {argument});

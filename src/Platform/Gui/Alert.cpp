@@ -12,7 +12,8 @@ QMessageBox *Alert::begin(QWidget *window, EndHandler handler) const
 {
     auto *box = new QMessageBox(window ? window->window() : nullptr);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(title.isEmpty() ? QApplication::applicationDisplayName() : title);
+    // The heading is in the alert itself; a title bar would only cut it short.
+    box->setWindowTitle(QApplication::applicationDisplayName());
     box->setTextFormat(Qt::PlainText);
     box->setText(title);
     box->setInformativeText(message);

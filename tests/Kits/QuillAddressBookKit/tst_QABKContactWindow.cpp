@@ -305,6 +305,22 @@ private slots:
         QVERIFY(controller.placeholder()->isVisible());
     }
 
+    // A home page or an address in the card opens as from the main window's card, and a
+    // failure is told.
+    void cardLinksOpen()
+    {
+        StandInXdgOpen xdgOpen(3);
+        QABKContactKeyNoteController controller(QString(), false);
+        controller.setDisplayedContact(fullContact());
+        controller.contactWindow()->show();
+        emit controller.cardView()->anchorClicked(QUrl(QStringLiteral("https://example.org/home")));
+        const auto alert = [&controller] { return controller.contactWindow()->findChild<QMessageBox *>(); };
+        QTRY_VERIFY(alert() && alert()->isVisible());
+        QCOMPARE(xdgOpen.received(), QStringList{QStringLiteral("https://example.org/home")});
+        QCOMPARE(alert()->text(), QStringLiteral("The link cannot be opened."));
+        alert()->buttons().first()->click();
+    }
+
     void categoryButton()
     {
         QABKContactKeyNoteController controller(QString(), false);

@@ -248,7 +248,15 @@ private slots:
 
         outlets().nextButton->click();
         QCOMPARE(outlets().stepTabview->selectedIdentifier(), QStringLiteral("OutgoingMail"));
-        QVERIFY(!outlets().smtpTextField->isEnabled());
+        // With the mail program chosen, the server's rows are not in use, their labels included.
+        for (const QLineEdit *field : {outlets().smtpTextField, outlets().smtpLoginTextField, outlets().smtpPwdTextField}) {
+            QVERIFY(!field->isEnabled());
+            for (const QLabel *label : field->parentWidget()->findChildren<QLabel *>()) {
+                if (label->buddy() == field)
+                    QVERIFY(!label->isEnabled());
+            }
+        }
+        screenshot(QStringLiteral("3-outgoing-mail-program"));
         outlets().outgoingMatrix->button(QABAssistant::SmtpServerRow)->click();
         QVERIFY(outlets().smtpTextField->isEnabled());
         QVERIFY(!outlets().smtpLoginTextField->isEnabled());

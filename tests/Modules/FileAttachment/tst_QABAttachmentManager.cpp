@@ -260,8 +260,8 @@ private slots:
         QVERIFY(!openAlert());
         QTRY_VERIFY(openAlert());
         QCOMPARE(xdgOpen.received(), QStringList{document});
-        QCOMPARE(openAlert()->text(), QStringLiteral("The attachment \"report.odt\" cannot be opened."));
-        QCOMPARE(openAlert()->informativeText(), QStringLiteral("No program is set up to open “%1”.").arg(document));
+        QCOMPARE(openAlert()->text(), QStringLiteral("The attachment “report.odt” cannot be opened."));
+        QVERIFY(openAlert()->informativeText().startsWith(QStringLiteral("No program is set up to open “%1”. Choose a default program").arg(document)));
     }
 
     // Saving writes the list for the owner (an empty list removes its entry); without owner only

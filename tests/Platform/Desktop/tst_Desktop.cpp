@@ -174,14 +174,22 @@ private slots:
         const QString page = QStringLiteral("https://example.org/a b?q=1;$(touch x)&r='2'");
         const QString encoded = QUrl(page).toString(QUrl::FullyEncoded);
         QTest::newRow("opened") << page << 0 << encoded << QString();
+        // Each failure says what the user can do about it.
         QTest::newRow("no program for it") << page << 3 << encoded << "No program is set up to open “https://example.org/";
         QTest::newRow("program failed") << page << 4 << encoded << "No program could open “https://example.org/";
         QTest::newRow("mail") << "mailto:paul@example.org" << 0 << "mailto:paul@example.org" << QString();
+        QTest::newRow("mail, no program")
+            << "mailto:paul@example.org" << 3 << "mailto:paul@example.org"
+            << "No program is set up to open “mailto:paul@example.org”. Choose a default e-mail program in your "
+               "desktop's settings, then try again.";
         QTest::newRow("document") << "Compte rendu.pdf" << 0 << "Compte rendu.pdf" << QString();
-        QTest::newRow("document, no program") << "Compte rendu.pdf" << 3 << "Compte rendu.pdf"
-                                              << "No program is set up to open “" + file("Compte rendu.pdf") + "”.";
+        QTest::newRow("document, no program")
+            << "Compte rendu.pdf" << 3 << "Compte rendu.pdf"
+            << "No program is set up to open “" + file("Compte rendu.pdf") +
+                   "”. Choose a default program for this kind of file in your desktop's settings (or open it from "
+                   "the file manager with “Open With”), then try again.";
         QTest::newRow("document gone meanwhile") << "letter.txt" << 2 << "letter.txt"
-                                                 << "“" + file("letter.txt") + "” does not exist.";
+                                                 << "“" + file("letter.txt") + "” does not exist. It may have been moved or deleted.";
     }
 
     void xdgOpenDecides()
@@ -206,6 +214,7 @@ private slots:
             QVERIFY(log.lines().isEmpty());
         } else {
             QVERIFY2(told.error().startsWith(error), qPrintable(told.error()));
+            QVERIFY2(told.error().endsWith(QLatin1String("then try again.")) || exitCode == 2, qPrintable(told.error()));
             QCOMPARE(log.lines().size(), 1);
             QVERIFY(log.lines().first().startsWith(QLatin1String("Desktop: not opening ")));
         }
@@ -221,7 +230,7 @@ private slots:
         Told told;
         Desktop::openUrl(QUrl(QStringLiteral("https://example.org/")), nullptr, told.handler());
         QVERIFY(told.outcome);
-        QCOMPARE(told.error(), QStringLiteral("No program could open “https://example.org/”: xdg-open (xdg-utils) is not installed."));
+        QCOMPARE(told.error(), QStringLiteral("No program could open “https://example.org/”: xdg-open is not installed. Install the xdg-utils package, then try again."));
         QCOMPARE(log.lines().size(), 1);
     }
 
@@ -277,7 +286,9 @@ private slots:
         Told told;
         Desktop::revealInFileManager(file("letter.txt"), nullptr, told.handler());
         QTRY_VERIFY(told.outcome);
-        QCOMPARE(told.error(), QStringLiteral("No program could open “%1”.").arg(m_files.path()));
+        QCOMPARE(told.error(), QStringLiteral("No program could open “%1”. Choose a default file manager in your "
+                                              "desktop's settings, then try again.")
+                                   .arg(m_files.path()));
         QCOMPARE(xdgOpen.received(), QStringList{m_files.path()});
     }
 

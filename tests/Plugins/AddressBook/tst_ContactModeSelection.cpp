@@ -362,6 +362,24 @@ private slots:
     }
 
     // A new search shows its first rows, wherever the list was scrolled to.
+    // After a restore the rows, the search, the selection, the card and the status line all
+    // follow the book read again: nothing of the search made before it stays.
+    void aRestoreShowsTheBookAsRestored()
+    {
+        FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+        contacts()->searchWithTextInNode(QStringLiteral("oe"), contacts()->groupController()->selectedGroupNode());
+        contacts()->selectContacts({m_cid});
+        QCOMPARE(contacts()->statusText(), QStringLiteral("2 contact(s) found - 1 contact selected"));
+
+        contacts()->suicideReload();
+        QCOMPARE(contacts()->displayedContacts().size(), QCKAddressBook::sharedAddressBook()->people().size());
+        QCOMPARE(contacts()->lastResearch(), QString());
+        QCOMPARE(contacts()->selectedObjects(), QList<QCKPersonPtr>{m_cid});
+        QCOMPARE(contacts()->statusText(), QStringLiteral("1 contact selected"));
+        QVERIFY(contacts()->removeContactButtonIsEnabled());
+        contacts()->selectContacts({});
+    }
+
     void aNewSearchShowsTheTopOfTheList()
     {
         const QList<QCKPersonPtr> before = contacts()->allSortedContacts();
