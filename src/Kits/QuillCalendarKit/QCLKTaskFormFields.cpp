@@ -157,12 +157,16 @@ void QCLKTaskFormFields::makeReminderFields(QWidget *page)
         updateReminderControls();
         changed();
     });
-    connect(m_sound, &QComboBox::currentIndexChanged, this, [this] {
+    const auto takeSound = [this] {
         if (m_loading)
             return;
         m_values.soundName = soundNameShown();
         changed();
-    });
+    };
+    connect(m_sound, &QComboBox::currentIndexChanged, this, takeSound);
+    // Over a saved sound that is not installed the list shows another one: choosing it takes
+    // it, though the list's choice does not change.
+    connect(m_sound, &QComboBox::activated, this, takeSound);
     connect(m_email, &QComboBox::currentTextChanged, this, [this](const QString &value) {
         if (m_loading)
             return;

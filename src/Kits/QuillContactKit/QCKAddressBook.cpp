@@ -89,6 +89,12 @@ qsizetype QCKAddressBook::unreadablePersons() const
     return m_unreadablePersons;
 }
 
+qsizetype QCKAddressBook::unreadableGroups() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_unreadableGroups;
+}
+
 // Records are made as their rows are read, so that the rows of a large book are never all held.
 // Each is given its place among the rows read, which load() then makes its place in the store.
 AddressBookRowSink QCKAddressBook::loader(Records *records)
@@ -107,6 +113,8 @@ AddressBookRowSink QCKAddressBook::loader(Records *records)
                                       Log::line(QStringLiteral("QCKAddressBook: %@; it is left out"), record.error());
                                       if (row.kind == AddressBookRow::Person)
                                           ++records->unreadablePersons;
+                                      else
+                                          ++records->unreadableGroups;
                                       return;
                                   }
                                   QCKRecordPtr &made = record.value();
@@ -142,6 +150,7 @@ void QCKAddressBook::load(Records records, const QString &me)
     m_groups = std::move(records.groups);
     m_meId = me;
     m_unreadablePersons = records.unreadablePersons;
+    m_unreadableGroups = records.unreadableGroups;
 }
 
 QCKAddressBook::Records QCKAddressBook::takeAllRecords()

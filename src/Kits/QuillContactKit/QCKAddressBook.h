@@ -43,9 +43,11 @@ public:
     // cannot be opened at all), empty when nothing did. When the file cannot be opened the book
     // is empty and save() fails.
     QString openProblem() const;
-    // The persons whose rows could not be read when the book was last read whole (at open, at a
-    // revert): they are left out of the book and their rows stay as they are in the file.
+    // The persons, and the groups, whose rows could not be read when the book was last read
+    // whole (at open, at a revert): they are left out of the book and their rows stay as they are
+    // in the file.
     qsizetype unreadablePersons() const;
+    qsizetype unreadableGroups() const;
 
     QList<QCKPersonPtr> people() const; // in store order
     QList<QCKGroupPtr> groups() const;  // smart groups included, in store order
@@ -93,6 +95,7 @@ private:
         QList<QCKGroupPtr> groups;
         std::vector<size_t> personHashes; // of the persons' ids (QCKRecordIndex::hashOf), hashed as they were read
         qsizetype unreadablePersons = 0;
+        qsizetype unreadableGroups = 0; // smart groups included
     };
     static AddressBookRowSink loader(Records *records);
     // Into an empty store.
@@ -115,6 +118,7 @@ private:
     QList<QCKGroupPtr> m_groups;
     QString m_meId;
     qsizetype m_unreadablePersons = 0;
+    qsizetype m_unreadableGroups = 0;
     QSet<QString> m_changed;
     QSet<QString> m_removed;
     bool m_meChanged = false;

@@ -17,6 +17,7 @@ struct Character
     QChar c;
     qsizetype begin;
     qsizetype end;
+    bool afterWord = false; // right after a control word with no space to end it
 };
 
 bool isLetter(char c)
@@ -65,6 +66,8 @@ std::vector<Character> readerText(const QByteArray &rtf)
             text[size_t(lastUnicode)].end = at;
         return true;
     };
+    qsizetype wordEnd = -1; // where the last control word ended without its space
+    const auto push = [&](QChar c, qsizetype begin, qsizetype end) { text.push_back({c, begin, end, begin == wordEnd}); };
     bool groupStart = false;
     const qsizetype size = rtf.size();
     for (qsizetype at = 0; at < size;) {
@@ -105,6 +108,7 @@ std::vector<Character> readerText(const QByteArray &rtf)
                     numberEnd = end;
                 const int number = hasNumber ? rtf.mid(end, numberEnd - end).toInt() : 0;
                 at = numberEnd;
+                wordEnd = at;
                 if (at < size && rtf.at(at) == ' ')
                     ++at;
                 if (firstInGroup && isHiddenDestination(word))
@@ -115,11 +119,11 @@ std::vector<Character> readerText(const QByteArray &rtf)
                     lastUnicode = -1;
                     if (!group.hidden) {
                         lastUnicode = qsizetype(text.size());
-                        text.push_back({QChar(char16_t(number < 0 ? number + 65536 : number)), begin, at});
+                        push(QChar(char16_t(number < 0 ? number + 65536 : number)), begin, at);
                     }
                     skip = group.unicodeSkip;
                 } else if (isBreak(word) && !group.hidden)
-                    text.push_back({QChar(Break), begin, at});
+                    push(QChar(Break), begin, at);
                 continue;
             }
             if (next == '*') {
@@ -135,14 +139,14 @@ std::vector<Character> readerText(const QByteArray &rtf)
                 if (skipped(at))
                     continue;
                 if (ok && !group.hidden)
-                    text.push_back({windows1252(byte), begin, at});
+                    push(windows1252(byte), begin, at);
                 continue;
             }
             at += 2;
             if (skipped(at))
                 continue;
             if ((next == '\\' || next == '{' || next == '}') && !group.hidden)
-                text.push_back({QChar(QLatin1Char(next)), begin, at});
+                push(QChar(QLatin1Char(next)), begin, at);
             continue;
         }
         ++at;
@@ -151,7 +155,7 @@ std::vector<Character> readerText(const QByteArray &rtf)
         if (skipped(at))
             continue;
         if (!group.hidden)
-            text.push_back({windows1252(c), at - 1, at});
+            push(windows1252(c), at - 1, at);
     }
     return text;
 }
@@ -202,10 +206,15 @@ Expected<QByteArray> QABMergeRtfFormat::merge(const QByteArray &document, const 
     const std::vector<QABMergeMatcher::Match> matches = QABMergeMatcher(replacements).find(plain);
     for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
         const qsizetype first = match->at;
-        for (qsizetype i = first + match->length - 1; i > first; --i)
-            rtf.remove(text[size_t(i)].begin, text[size_t(i)].end - text[size_t(i)].begin);
-        rtf.replace(text[size_t(first)].begin, text[size_t(first)].end - text[size_t(first)].begin,
-                    values.at(match->field));
+        // Text right after a control word with nothing to end it would be read as part of the
+        // word ("\b" then "Ann" as "\bAnn", "\b" then "2026" as its parameter): a space ends it.
+        for (qsizetype i = first + match->length - 1; i > first; --i) {
+            const Character &gone = text[size_t(i)];
+            rtf.replace(gone.begin, gone.end - gone.begin, gone.afterWord ? " " : "");
+        }
+        const Character &start = text[size_t(first)];
+        const QByteArray &value = values.at(match->field);
+        rtf.replace(start.begin, start.end - start.begin, start.afterWord ? ' ' + value : value);
     }
     return rtf;
 }

@@ -11,7 +11,8 @@
 // understood, but never across a paragraph or line break nor in the font, colour and style
 // tables or other hidden destinations; all in one pass (QABMergeMatcher). The value goes where
 // the placeholder starts, written with RTF's escapes ("\line" for a line break); the rest of
-// the placeholder leaves the text it spanned and every control word and brace stays.
+// the placeholder leaves the text it spanned and every control word and brace stays, with a
+// space after a control word that would otherwise run into what now follows it.
 class QABMergeRtfFormat
 {
 public:

@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -152,6 +153,37 @@ private slots:
             QVERIFY(!QVKCalendarReminderManager::sharedInstance()->timerForReminderUID(reminder->reminderUID()));
         for (const QVKCalendarReminderPtr &reminder : task->reminders())
             QVERIFY(!QVKCalendarReminderManager::sharedInstance()->timerForReminderUID(reminder->reminderUID()));
+    }
+
+    // A saved sound that is not installed shows the first sound of the list; choosing the item
+    // shown takes it, though the list's choice does not change.
+    void shownSoundChosenOverAMissingOne()
+    {
+        FakeDelegate delegate;
+        QCLKTaskKeyNoteController controller(false);
+        const QVKCalendarTodoPtr task = sampleTask();
+        auto sound = std::make_shared<QVKCalendarReminder>();
+        sound->setReminderMode(QVKCalendarReminder::Sound);
+        sound->setRunTimeCalendarDate(QDateTime(QDate(2026, 3, 11), QTime(9, 0)));
+        sound->setPathToFileString(QStringLiteral("Not Installed"));
+        task->addReminder(sound);
+        controller.setDisplayedTask(task);
+        controller.setDocumentDelegate(&delegate);
+        controller.editTask(nullptr);
+        QComboBox *sounds = controller.soundField();
+        QCOMPARE(sounds->currentIndex(), 0);
+        emit sounds->activated(0);
+        QVERIFY(controller.isDocumentEdited());
+        controller.saveButton()->click();
+
+        QCOMPARE(delegate.saved, QStringList{QStringLiteral("Send the quarterly report")});
+        QStringList saved;
+        for (const QVKCalendarReminderPtr &each : task->reminders()) {
+            if (each->reminderMode() == QVKCalendarReminder::Sound)
+                saved.append(each->pathToFileString());
+            QVKCalendarReminderManager::sharedInstance()->removeReminder(each);
+        }
+        QCOMPARE(saved, QStringList{sounds->itemText(0)});
     }
 
     // Text that does not read gives each field back its last valid value; nothing is written

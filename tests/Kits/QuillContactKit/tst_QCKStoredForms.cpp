@@ -301,6 +301,35 @@ private slots:
         QCOMPARE(log.lines(), QStringList());
     }
 
+    void earlierFormsSearchedAndExported_data()
+    {
+        QTest::addColumn<QString>("book");
+        for (const char *name : {"names-written-out", "keys-numbered", "names-numbered"})
+            QTest::addRow("%s", name) << QString::fromLatin1(name);
+    }
+
+    // A person read from a row of an earlier form, none of its values decoded yet: its search text
+    // and its vCard hold its addresses.
+    void earlierFormsSearchedAndExported()
+    {
+        QFETCH(QString, book);
+        const QString path = copyOf(book + QStringLiteral(".sqlite"));
+        QVERIFY(!path.isEmpty());
+        QCKAddressBook read(path);
+        QCKPersonPtr ann;
+        for (const QCKPersonPtr &person : read.people()) {
+            if (person->valueForProperty(kABLastNameProperty).toString() == QStringLiteral("Lee"))
+                ann = person;
+        }
+        QVERIFY(ann);
+        const QString flat = ann->flatStringRepresentation();
+        const QString card = ann->vCardRepresentationAsString();
+        for (const QString &part : {QStringLiteral("1 Main St"), QStringLiteral("Paris"), QStringLiteral("2 Rue de l'Église")}) {
+            QVERIFY2(flat.contains(part), qPrintable(flat));
+            QVERIFY2(card.contains(part), qPrintable(card));
+        }
+    }
+
     // Written with today's tables, read by a build whose tables have grown: a custom name or key
     // that the later build numbers reads as itself, and so does every other.
     void bookReadByALaterBuild()

@@ -35,6 +35,50 @@ Format formatFor(const QString &kind, const QByteArray &document)
             [encoding](const QString &line) { return QABMergeTextFormat::encodedLine(line, encoding); }};
 }
 
+// The text an RTF reader shows: control words with their parameters and the space that ends
+// them are not text; "\uN" is one character and hides the next one.
+QString rtfText(const QByteArray &rtf)
+{
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    QString text;
+    int fallback = 0;
+    for (qsizetype at = 0; at < rtf.size();) {
+        const char c = rtf.at(at++);
+        if (c == '{' || c == '}' || c == '\r' || c == '\n') {
+            fallback = 0;
+            continue;
+        }
+        if (c != '\\' || !isLetter(rtf.at(at))) {
+            const char shown = c == '\\' ? rtf.at(at++) : c;
+            if (fallback > 0)
+                --fallback;
+            else
+                text += QLatin1Char(shown);
+            continue;
+        }
+        const qsizetype word = at;
+        while (isLetter(rtf.at(at)))
+            ++at;
+        const QByteArray name = rtf.mid(word, at - word);
+        const qsizetype number = at;
+        if (rtf.at(at) == '-' && isDigit(rtf.at(at + 1)))
+            ++at;
+        while (isDigit(rtf.at(at)))
+            ++at;
+        const int parameter = rtf.mid(number, at - number).toInt();
+        if (rtf.at(at) == ' ')
+            ++at;
+        if (name == "u") {
+            text += QChar(char16_t(parameter));
+            fallback = 1;
+        } else if (name == "line") {
+            text += u'\n';
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 class tst_QABMergeCut : public QObject
@@ -96,6 +140,40 @@ private slots:
             else
                 QVERIFY2(filled.error().startsWith(QStringLiteral("a value cannot be written in")), qPrintable(filled.error()));
         }
+    }
+
+    void rtfValueAfterControlWord_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("letter") << QStringLiteral("First0");
+        QTest::newRow("digit") << QStringLiteral("2026-12-16");
+        QTest::newRow("space") << QStringLiteral(" Ann");
+        QTest::newRow("hyphen") << QStringLiteral("-12 Quay");
+        QTest::newRow("backslash") << QStringLiteral("\\Ann");
+        QTest::newRow("brace") << QStringLiteral("{Ann}");
+        QTest::newRow("non-ascii letter") << QStringLiteral("Élise");
+        QTest::newRow("empty") << QString();
+    }
+
+    // A value written where a control word ends (a bare one, one with a parameter, one the
+    // placeholder's own text ran into) reads back whole, and so does the text after it, in the
+    // format's merge and in the cut's letters alike.
+    void rtfValueAfterControlWord()
+    {
+        QFETCH(QString, value);
+        const QByteArray document = "{\\rtf1\\ansi{\\b$\\{contact.name\\}}, \\fs24$\\{contact.name\\}; "
+                                    "{\\i$\\{contact.name\\i\\}end}\\par}";
+        const QString expected = value + QStringLiteral(", ") + value + QStringLiteral("; ") + value + QStringLiteral("end");
+        const QStringList placeholders{QStringLiteral("${contact.name}")};
+        const Format format = formatFor(QStringLiteral("rtf"), document);
+        const Expected<QByteArray> merged = format.merge({{placeholders.first(), value}});
+        QVERIFY2(merged.ok(), qPrintable(merged.error()));
+        QCOMPARE(rtfText(merged.value()), expected);
+        const Expected<QABMergeCut> cut = QABMergeCut::cut(document, placeholders, format.merge);
+        QVERIFY2(cut.ok(), qPrintable(cut.error()));
+        const Expected<QByteArray> filled = cut.value().fill({value}, format.writeLine);
+        QVERIFY2(filled.ok(), qPrintable(filled.error()));
+        QCOMPARE(rtfText(filled.value()), expected);
     }
 };
 

@@ -212,11 +212,21 @@ private slots:
         }
     }
 
+    void listOfAMovedProfile_data()
+    {
+        QTest::addColumn<qint64>("reminderIndex");
+        QTest::addColumn<qint64>("movedIndex");
+        QTest::newRow("first of the three, now second") << qint64(1) << qint64(2);
+        QTest::newRow("last of the three, now first") << qint64(3) << qint64(1);
+    }
+
     // A list written before the profile moved names its templates where they were: they are
     // listed at their new places, the list is written so, and the reminders keep their template
-    // though another template now sorts before it.
+    // though the templates now sort otherwise.
     void listOfAMovedProfile()
     {
+        QFETCH(qint64, reminderIndex);
+        QFETCH(qint64, movedIndex);
         const QString oldFolder = Paths::home() + QStringLiteral("/Library/Application Support/Cardwell/Email Templates/");
         const QString elsewhere = Paths::home() + QStringLiteral("/Mail/C.cw7email");
         QVERIFY(QDir().mkpath(folder()) && QDir().mkpath(QFileInfo(elsewhere).absolutePath()));
@@ -228,7 +238,7 @@ private slots:
                                                                 {elsewhere, QStringList{"Gamma", "0"}}})
                     .ok());
         UserDefaults *defaults = UserDefaults::standardUserDefaults();
-        defaults->setIntegerForKey(1, QStringLiteral("ReminderTemplateIndex")); // Alpha, first of the three
+        defaults->setIntegerForKey(reminderIndex, QStringLiteral("ReminderTemplateIndex")); // Alpha, Beta, Gamma before
 
         QABAddressBookMailTemplates templates;
         const QStringList expected = {elsewhere, inFolder(QStringLiteral("A.cw7email")), inFolder(QStringLiteral("B.cw7email"))};
@@ -236,7 +246,7 @@ private slots:
         for (const QString &path : expected)
             QVERIFY2(QCMKRecord::fromFile<QCMKEmail>(path).ok(), qPrintable(path));
         QCOMPARE(PropertyList::readDictionary(listFile()).value().keys(), expected);
-        QCOMPARE(defaults->integerForKey(QStringLiteral("ReminderTemplateIndex")), qint64(2));
+        QCOMPARE(defaults->integerForKey(QStringLiteral("ReminderTemplateIndex")), movedIndex);
         defaults->removeObjectForKey(QStringLiteral("ReminderTemplateIndex"));
     }
 

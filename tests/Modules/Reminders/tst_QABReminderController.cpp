@@ -25,10 +25,13 @@
 #include "QuillVCalKit/Classes/QVKReminderTimer.h"
 #include "RecordingReminderOutputs.h"
 #include "RecordingUrlOpener.h"
+#include "StandInXdgOpen.h"
 #include "TestMain.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 
 namespace {
@@ -297,6 +300,36 @@ private slots:
             QCOMPARE(m_speaker.said.first(), QStringLiteral("Don't forget... Call the plumber... About the leak"));
         if (mode == 3 && opened.isEmpty())
             QVERIFY(log.contains(QStringLiteral("nothing to open")));
+    }
+
+    void failedOpenIsTold_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("https address") << QStringLiteral("https://example.org/plan");
+        QTest::newRow("existing file") << QStringLiteral("<file>");
+    }
+
+    // No program opens what the reminder names (xdg-open exits with 4): the user is told.
+    void failedOpenIsTold()
+    {
+        QFETCH(QString, path);
+        if (path == QLatin1String("<file>")) {
+            path = m_folder.filePath(QStringLiteral("plan.txt"));
+            QFile(path).open(QIODevice::WriteOnly);
+        }
+        StandInXdgOpen xdgOpen(4);
+        controller()->startReminderWithReminder(reminder(3, path));
+        const auto alert = [] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                    return box;
+            }
+            return static_cast<QMessageBox *>(nullptr);
+        };
+        QTRY_VERIFY(alert());
+        QCOMPARE(alert()->text(), QStringLiteral("The item cannot be opened."));
+        QCOMPARE(xdgOpen.received(), QStringList{path});
+        alert()->done(0);
     }
 
     void attentionCancelledOnlyForMailAndOpen_data()

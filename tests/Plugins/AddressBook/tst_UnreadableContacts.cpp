@@ -1,5 +1,6 @@
 #include "TestMain.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKGroup.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
@@ -42,8 +43,8 @@ QList<QMessageBox *> openAlerts()
 
 } // namespace
 
-// Persons of the book whose rows cannot be read are left out of it and stay as they are in its
-// file: the contacts mode tells the user how many as it starts.
+// Persons and groups of the book whose rows cannot be read are left out of it and stay as they
+// are in its file: the contacts mode tells the user how many as it starts.
 class tst_UnreadableContacts : public QObject
 {
     Q_OBJECT
@@ -51,11 +52,13 @@ class tst_UnreadableContacts : public QObject
     QMap<QString, QByteArray> m_damaged;
 
 private slots:
-    // The shared book's file, two of its three persons damaged, before anything opens it.
+    // The shared book's file, two of its three persons and one of its two groups damaged, before
+    // anything opens it.
     void initTestCase()
     {
         const QString path = QCKAddressBook::defaultDatabasePath();
         QStringList ids;
+        QString damagedGroup;
         {
             QCKAddressBook book(path);
             for (const char *last : {"Lee", "Roe", "Poe"}) {
@@ -65,16 +68,26 @@ private slots:
                 QVERIFY(book.addRecord(person));
                 ids.append(person->uniqueId());
             }
+            for (const char *name : {"Friends", "Work"}) {
+                const QCKGroupPtr group = QCKGroup::create();
+                QVERIFY(group->setValueForProperty(QString::fromLatin1(name), kABGroupNameProperty));
+                QVERIFY(book.addRecord(group));
+                QVERIFY(group->addMember(book.people().first()));
+                damagedGroup = group->uniqueId();
+            }
             QVERIFY(book.save());
         }
         sqlite3 *db = nullptr;
         QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(db, "UPDATE records SET properties = properties || x'00' WHERE last_name <> 'Lee'", nullptr, nullptr, nullptr),
+        QCOMPARE(sqlite3_exec(db, "UPDATE records SET properties = properties || x'00' WHERE kind = 0 AND last_name <> 'Lee'",
+                              nullptr, nullptr, nullptr),
                  SQLITE_OK);
+        const QByteArray damageGroup = "UPDATE records SET relations = relations || x'00' WHERE unique_id = '" + damagedGroup.toUtf8() + "'";
+        QCOMPARE(sqlite3_exec(db, damageGroup.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close_v2(db);
-        m_damaged = storedForms(path);
-        m_damaged.remove(ids.first());
-        QCOMPARE(m_damaged.size(), 2);
+        const QMap<QString, QByteArray> stored = storedForms(path);
+        for (const QString &id : {ids.at(1), ids.at(2), damagedGroup})
+            m_damaged.insert(id, stored.value(id));
     }
 
     void startTellsHowManyCouldNotBeRead()
@@ -82,12 +95,13 @@ private slots:
         QABAddressBookController *controller = QABAddressBookController::sharedInstance();
         controller->applicationIsStarting();
         QCOMPARE(controller->allSortedContacts().size(), 1);
+        QCOMPARE(QCKAddressBook::sharedAddressBook()->groups().size(), 1);
         const QList<QMessageBox *> alerts = openAlerts();
         QCOMPARE(alerts.size(), 1);
-        QCOMPARE(alerts.first()->text(), QStringLiteral("Some contacts could not be read."));
+        QCOMPARE(alerts.first()->text(), QStringLiteral("Some contacts and groups could not be read."));
         QCOMPARE(alerts.first()->informativeText(),
-                 QStringLiteral("2 contacts of the address book could not be read and are not shown. They are kept as they are in "
-                                "the address book's file."));
+                 QStringLiteral("2 contacts and one group of the address book could not be read and are not shown. They are kept "
+                                "as they are in the address book's file."));
         QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
         QVERIFY(alerts.first()->grab().toImage().save(QStringLiteral(SCREENSHOT_DIR "/unreadable-contacts-alert.png")));
         alerts.first()->done(0);
@@ -96,6 +110,9 @@ private slots:
         // Saves leave the rows as they are.
         QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
         QVERIFY(book->people().first()->setValueForProperty(QStringLiteral("another note"), kABNoteProperty));
+        const QCKPersonPtr added = QCKPerson::create();
+        QVERIFY(book->addRecord(added));
+        QVERIFY(book->groups().first()->addMember(added));
         QVERIFY(book->save());
         const QMap<QString, QByteArray> stored = storedForms(QCKAddressBook::defaultDatabasePath());
         for (auto it = m_damaged.cbegin(); it != m_damaged.cend(); ++it)

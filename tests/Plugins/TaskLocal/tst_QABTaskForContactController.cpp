@@ -463,27 +463,32 @@ private slots:
     {
         QTest::addColumn<QVariant>("columns");
         QTest::addColumn<QVariant>("sizes");
-        QTest::addColumn<bool>("warningMovedLast"); // by the user, through the header
+        QTest::addColumn<QString>("userChange"); // through the header: "warning last" or "last hidden"
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<bool>("logged");
         const QVariantList three{"TASK_STATUS", "TASK_TITLE", "TASK_DUEDATE"};
         const QStringList all{"TASK_STATUS", "TASK_REMINDER", "TASK_ATTACH", "TASK_PEOPLE", "TASK_WARNING", "TASK_TITLE",
                               "TASK_PRIORITY", "TASK_STARTDATE", "TASK_DUEDATE", "TASK_COMPLETEDDATE", "TASK_LABEL"};
-        QStringList warningLast = all;
-        warningLast.move(4, 10);
         QTest::newRow("warning before the title")
-            << QVariant(three) << QVariant(QVariantList{20, 200, 90}) << false
+            << QVariant(three) << QVariant(QVariantList{20, 200, 90}) << QString()
             << QStringList{"TASK_STATUS", "TASK_WARNING", "TASK_TITLE", "TASK_DUEDATE"} << false;
         QTest::newRow("no title: warning last") << QVariant(QVariantList{"TASK_STATUS", "TASK_DUEDATE"})
-                                                << QVariant(QVariantList{20, 90}) << false
+                                                << QVariant(QVariantList{20, 90}) << QString()
                                                 << QStringList{"TASK_STATUS", "TASK_DUEDATE", "TASK_WARNING"} << false;
         QTest::newRow("stored last") << QVariant(QVariantList{"TASK_TITLE", "TASK_PRIORITY", "TASK_WARNING"})
-                                     << QVariant(QVariantList{200, 90, 20}) << false
+                                     << QVariant(QVariantList{200, 90, 20}) << QString()
                                      << QStringList{"TASK_TITLE", "TASK_PRIORITY", "TASK_WARNING"} << false;
-        QTest::newRow("unequal lists") << QVariant(three) << QVariant(QVariantList{20}) << false << all << true;
-        QTest::newRow("not lists") << QVariant("TASK_TITLE") << QVariant(3) << false << all << true;
-        QTest::newRow("nothing stored") << QVariant() << QVariant() << false << all << false;
-        QTest::newRow("moved last by the user") << QVariant() << QVariant() << true << warningLast << false;
+        QTest::newRow("unequal lists") << QVariant(three) << QVariant(QVariantList{20}) << QString() << all << true;
+        QTest::newRow("not lists") << QVariant("TASK_TITLE") << QVariant(3) << QString() << all << true;
+        QTest::newRow("nothing stored") << QVariant() << QVariant() << QString() << all << false;
+        // Neither layout fills the view: only a fitted last column keeps its limits.
+        QTest::newRow("moved last by the user")
+            << QVariant(three) << QVariant(QVariantList{20, 200, 90}) << QStringLiteral("warning last")
+            << QStringList{"TASK_STATUS", "TASK_TITLE", "TASK_DUEDATE", "TASK_WARNING"} << false;
+        QTest::newRow("last hidden by the user")
+            << QVariant(QVariantList{"TASK_STATUS", "TASK_TITLE", "TASK_PRIORITY", "TASK_DUEDATE"})
+            << QVariant(QVariantList{20, 200, 90, 90}) << QStringLiteral("last hidden")
+            << QStringList{"TASK_STATUS", "TASK_WARNING", "TASK_TITLE", "TASK_PRIORITY"} << false;
     }
 
     // In a view 700 points wide every column keeps the widths its limits allow, the warning
@@ -492,7 +497,7 @@ private slots:
     {
         QFETCH(QVariant, columns);
         QFETCH(QVariant, sizes);
-        QFETCH(bool, warningMovedLast);
+        QFETCH(QString, userChange);
         QFETCH(QStringList, shown);
         QFETCH(bool, logged);
         const QSize windowSize = m_window.size();
@@ -506,8 +511,10 @@ private slots:
         LogCapture log;
         table()->setupTaskTableView();
         QHeaderView *header = view()->horizontalHeader();
-        if (warningMovedLast)
+        if (userChange == QStringLiteral("warning last"))
             header->moveSection(header->visualIndex(view()->columnWithIdentifier("TASK_WARNING")), header->count() - 1);
+        else if (userChange == QStringLiteral("last hidden"))
+            view()->hideTableColumn(view()->shownColumnIdentifiers().constLast());
         QCOMPARE(view()->shownColumnIdentifiers(), shown);
         QCOMPARE(log.contains("the stored task table layout is not used"), logged);
 

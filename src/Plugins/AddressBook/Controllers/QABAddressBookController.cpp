@@ -71,19 +71,35 @@ int entryCount(const QCKPerson &person, const QString &property)
     return person.valueForProperty(property).value<QCKMultiValue>().count();
 }
 
-// Persons whose rows could not be read are not in the list and stay as they are in the file: the
-// user hears how many as the mode starts.
-void tellUnreadablePersons(qsizetype count)
+// Persons and groups whose rows could not be read are not in the lists and stay as they are in
+// the file: the user hears how many as the mode starts.
+void tellUnreadableRecords(qsizetype persons, qsizetype groups)
 {
-    if (count <= 0)
+    if (persons <= 0 && groups <= 0)
         return;
     Alert alert;
-    alert.title = abText("Some contacts could not be read.");
-    alert.message = count == 1 ? abText("One contact of the address book could not be read and is not shown. It is kept as it is in "
-                                        "the address book's file.")
-                               : Strings::format(abText("%d contacts of the address book could not be read and are not shown. They "
-                                                        "are kept as they are in the address book's file."),
-                                                 int(count));
+    if (groups <= 0) {
+        alert.title = abText("Some contacts could not be read.");
+        alert.message = persons == 1 ? abText("One contact of the address book could not be read and is not shown. It is kept as it is in "
+                                              "the address book's file.")
+                                     : Strings::format(abText("%d contacts of the address book could not be read and are not shown. "
+                                                              "They are kept as they are in the address book's file."),
+                                                       int(persons));
+    } else if (persons <= 0) {
+        alert.title = abText("Some groups could not be read.");
+        alert.message = groups == 1 ? abText("One group of the address book could not be read and is not shown. It is kept as it is in "
+                                             "the address book's file.")
+                                    : Strings::format(abText("%d groups of the address book could not be read and are not shown. "
+                                                             "They are kept as they are in the address book's file."),
+                                                      int(groups));
+    } else {
+        alert.title = abText("Some contacts and groups could not be read.");
+        const QString contacts = persons == 1 ? abText("One contact") : Strings::format(abText("%d contacts"), int(persons));
+        const QString groupsText = groups == 1 ? abText("one group") : Strings::format(abText("%d groups"), int(groups));
+        alert.message = Strings::format(abText("%@ and %@ of the address book could not be read and are not shown. They are kept as "
+                                               "they are in the address book's file."),
+                                        contacts, groupsText);
+    }
     const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
     alert.begin(shell ? shell->mainWindow() : nullptr);
 }
@@ -716,7 +732,8 @@ void QABAddressBookController::applicationIsStarting()
                                                              : m_horizSplitView->window();
         return ContactModeLayout::startTablePaneHeight(stored, window->height());
     });
-    tellUnreadablePersons(QCKAddressBook::sharedAddressBook()->unreadablePersons());
+    const QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+    tellUnreadableRecords(book->unreadablePersons(), book->unreadableGroups());
 }
 
 void QABAddressBookController::startTabViews()

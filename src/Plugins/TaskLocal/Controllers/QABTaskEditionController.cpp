@@ -425,7 +425,6 @@ void QABTaskEditionController::finishFields()
 void QABTaskEditionController::taskReminderSoundPopupButtonActivated()
 {
     const QString sound = m_fields->soundNameShown();
-    m_fields->values().soundName = sound;
     auto *preview = ClassRegistry::find<ReminderSoundPreview>(ClassName::QABReminderController);
     if (!preview)
         return;
