@@ -1,7 +1,9 @@
 // The contacts mode's import check, deletion and export over 100,000 contacts, offscreen: the
 // duplicate check of 10,000 read cards (each one a duplicate) must stay under 1 s; deleting
 // 10,000 selected contacts linked to 10,000 tasks, through the local task list's own store and
-// save, the task store's write and the address-book save included, under 1 s; exporting every
+// save, the task store's write and the address-book save included, the window answering again
+// within 1 s ("answerMs") and everything written (the tasks' pages and metadata files
+// included) within 2 s; exporting every
 // contact as vCards under 3 s.
 #include "BenchData.h"
 #include "QtBenchmarkMain.h"
@@ -15,13 +17,17 @@
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 #include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+#include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -136,6 +142,7 @@ void BM_DeleteLinkedContacts(benchmark::State &state)
     }
     const QString calendarPath = benchFolder + QStringLiteral("/linked.ics");
     QList<QCKPersonPtr> doomed;
+    double answerMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         doomed.clear();
@@ -168,9 +175,15 @@ void BM_DeleteLinkedContacts(benchmark::State &state)
             return;
         }
         state.ResumeTiming();
+        QElapsedTimer answering;
+        answering.start();
         contacts()->sheetRemoveContact(1);
+        answerMs += double(answering.elapsed());
         (void)book->save(); // waits for the background save, then writes what is left
+        QVKTaskFileBatch::sharedInstance()->finishAll(); // the task pages and metadata files left to the batch
     }
+    // Until the window answers again; the time of the benchmark runs until everything is written.
+    state.counters["answerMs"] = answerMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["people"] = double(book->people().size());
     state.counters["tasks"] = double(tasks->todoManager()->todoArray().size());
     state.counters["stillLinked"] = double(tasks->todoManager()->findTodoWithContactsId(idsOf(doomed)).size());

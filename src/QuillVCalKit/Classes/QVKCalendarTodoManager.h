@@ -100,6 +100,9 @@ public:
     // Takes a task of the store out of every index and the list; observers are told it was
     // removed. Its reminders are not touched.
     void removeTodo(const QVKCalendarTodoPtr &todo);
+    // The same for many tasks at once, in one pass over each index and the list; observers are
+    // told once, of all of them. Tasks not in the store are passed over.
+    void removeTodos(const QList<QVKCalendarTodoPtr> &todos);
     // After a task of the store changed in place: indexes it again from its current properties;
     // observers are told it changed.
     void reloadTodo(const QVKCalendarTodoPtr &todo);

@@ -471,12 +471,17 @@ void QABAddressBookController::deleteSelectedContacts()
 
     auto *trash = ClassRegistry::find<ContactTrash>(ClassName::QABTrashController);
     auto *windows = ClassRegistry::find<ContactWindowClosing>(ClassName::QABContactWindowController);
-    QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+    QList<QCKRecordPtr> removal;
+    removal.reserve(selected.size());
     for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
         if (trash)
             trash->trashContact(*it);
-        book->removeRecord(*it);
-        if (windows)
+        removal.append(*it);
+    }
+    // Out of the store in one pass: one by one, each would walk the whole list of persons.
+    QCKAddressBook::sharedAddressBook()->removeRecords(removal);
+    if (windows) {
+        for (auto it = selected.crbegin(); it != selected.crend(); ++it)
             windows->forceClosingWindowForContact(*it);
     }
     if (trash)
@@ -511,10 +516,10 @@ void QABAddressBookController::removeSelectedContactsFromGroup()
     } else {
         const auto group = std::dynamic_pointer_cast<QCKGroup>(QCKAddressBook::sharedAddressBook()->recordForUniqueId(uid));
         auto *windows = ClassRegistry::find<ContactWindowClosing>(ClassName::QABContactWindowController);
-        for (const QCKPersonPtr &person : selected) {
-            if (group)
-                group->removeMember(person);
-            if (windows)
+        if (group)
+            group->removeMembers(selected);
+        if (windows) {
+            for (const QCKPersonPtr &person : selected)
                 windows->forceClosingWindowForContact(person);
         }
         node->nodeData()[NameKey] = group ? group->valueForProperty(kABGroupNameProperty).toString() : QString();

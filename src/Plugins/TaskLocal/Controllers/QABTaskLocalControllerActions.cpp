@@ -50,6 +50,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -155,20 +156,24 @@ void QABTaskLocalController::sendTasksToTrash()
     TaskWindows *windows = taskWindows();
     QVKCalendarTodoManager *store = dataModel()->todoManager();
     QStringList contactIds;
+    QSet<QString> seenIds;
     for (const QVKCalendarTodoPtr &task : tasks) {
         for (const QVKCalendarReminderPtr &reminder : task->reminders())
             QVKCalendarReminderManager::sharedInstance()->removeReminder(reminder);
         for (const QString &id : task->objectForKey(kQVKContactIdProperty).toStringList()) {
-            if (!contactIds.contains(id))
+            if (!seenIds.contains(id)) {
+                seenIds.insert(id);
                 contactIds.append(id);
+            }
         }
         if (trash)
             trash->trashTask(task);
         if (windows)
             windows->forceClosingWindowForTask(task);
-        if (store)
-            store->removeTodo(task);
     }
+    // Out of the store together: one by one, each would walk every index.
+    if (store)
+        store->removeTodos(tasks);
     if (trash)
         trash->saveToDisk();
     m_selectedTasks.clear();
