@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -30,6 +31,18 @@
 #include <algorithm>
 
 namespace {
+
+// The files left to the task file batch, written as in the program: main-thread slices between
+// turns of the event loop, the rest on the batch's thread meanwhile.
+void waitForTheFileBatch()
+{
+    QVKTaskFileBatch *batch = QVKTaskFileBatch::sharedInstance();
+    if (batch->pendingCount() == 0)
+        return;
+    QEventLoop loop;
+    QObject::connect(batch, &QVKTaskFileBatch::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 constexpr int StoredCount = 100000;
 constexpr int ReadCount = 10000;
@@ -143,6 +156,7 @@ void BM_DeleteLinkedContacts(benchmark::State &state)
     const QString calendarPath = benchFolder + QStringLiteral("/linked.ics");
     QList<QCKPersonPtr> doomed;
     double answerMs = 0;
+    double savedMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         doomed.clear();
@@ -180,10 +194,14 @@ void BM_DeleteLinkedContacts(benchmark::State &state)
         contacts()->sheetRemoveContact(1);
         answerMs += double(answering.elapsed());
         (void)book->save(); // waits for the background save, then writes what is left
-        QVKTaskFileBatch::sharedInstance()->finishAll(); // the task pages and metadata files left to the batch
+        savedMs += double(answering.elapsed());
+        waitForTheFileBatch(); // the task pages and metadata files left to the batch
     }
-    // Until the window answers again; the time of the benchmark runs until everything is written.
-    state.counters["answerMs"] = answerMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    // Until the window answers again, and until the book is saved; the time of the benchmark
+    // runs until everything is written.
+    const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["answerMs"] = answerMs / runs;
+    state.counters["bookSavedMs"] = savedMs / runs;
     state.counters["people"] = double(book->people().size());
     state.counters["tasks"] = double(tasks->todoManager()->todoArray().size());
     state.counters["stillLinked"] = double(tasks->todoManager()->findTodoWithContactsId(idsOf(doomed)).size());

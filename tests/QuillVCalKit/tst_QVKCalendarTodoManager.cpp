@@ -566,6 +566,46 @@ private slots:
         QCOMPARE(summary(c), QStringLiteral("c2"));
     }
 
+    // Many tasks in and out at once: each is indexed (and then unindexed) as one at a time
+    // would be, one given twice or already placed is passed over, observers are told once, and
+    // the metadata files follow through the batch.
+    void manyTasksInAndOutAtOnce()
+    {
+        struct Told : QVKCalendarTodoManagerObserver
+        {
+            QList<qsizetype> added, removed;
+            void todosAdded(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos) override { added.append(todos.size()); }
+            void todosRemoved(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos) override
+            {
+                removed.append(todos.size());
+            }
+        } told;
+        QVKCalendarTodoManager store;
+        store.setMustCreateMetadata(true);
+        const QVKCalendarTodoPtr placed = task(QStringLiteral("placed"), {{kQVKContactIdProperty, QStringList{"p1"}}});
+        store.addTodo(placed);
+        store.addObserver(&told);
+        const QVKCalendarTodoPtr a = task(QStringLiteral("a"), {{kQVKContactIdProperty, QStringList{"p1"}}, {kQVKDueProperty, at(2006, 4, 2)}});
+        const QVKCalendarTodoPtr b = task(QStringLiteral("b"), {{kQVKContactIdProperty, QStringList{"p2"}}});
+        store.addTodos({a, placed, b, a});
+        QCOMPARE(told.added, QList<qsizetype>{2});
+        QCOMPARE(summaries(store.todoArray()), (QStringList{"placed", "a", "b"}));
+        QCOMPARE(summaries(store.findTodoWithContactsId({"p1"})), (QStringList{"placed", "a"}));
+        QCOMPARE(store.findTodoWithId(uidOf(b)), b);
+        QVKTaskFileBatch::sharedInstance()->finishAll();
+        QCOMPARE(metadataFiles().size(), 3);
+
+        store.removeTodos({a, task(QStringLiteral("stranger")), placed, a});
+        QCOMPARE(told.removed, QList<qsizetype>{2});
+        QCOMPARE(summaries(store.todoArray()), QStringList{"b"});
+        QVERIFY(store.findTodoWithContactsId({"p1"}).isEmpty());
+        QVERIFY(store.findTodoWithDatePropertyAndValue(kQVKDueProperty, QStringLiteral("20060402")).isEmpty());
+        QVERIFY(!store.findTodoWithId(uidOf(a)));
+        QVERIFY(!store.containsTodo(placed));
+        QCOMPARE(metadataFiles(), QStringList{uidOf(b) + QStringLiteral(".cw7task")});
+        store.removeObserver(&told);
+    }
+
     void readStoreWritesNoPageUntilThePageObserverIsInstalled()
     {
         QDir(QVKTodoPageCache::cacheFolder()).removeRecursively();

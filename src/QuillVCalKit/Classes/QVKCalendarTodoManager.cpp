@@ -198,6 +198,21 @@ void QVKCalendarTodoManager::addTodo(const QVKCalendarTodoPtr &todo)
     notifyAdded(todo);
 }
 
+void QVKCalendarTodoManager::addTodos(const QList<QVKCalendarTodoPtr> &todos)
+{
+    QList<QVKCalendarTodoPtr> added;
+    for (const QVKCalendarTodoPtr &todo : todos) {
+        if (!todo || containsTodo(todo))
+            continue;
+        appendTodo(todo);
+        added.append(todo);
+    }
+    if (added.isEmpty())
+        return;
+    for (QVKCalendarTodoManagerObserver *observer : m_observers)
+        observer->todosAdded(*this, added);
+}
+
 void QVKCalendarTodoManager::removeTodo(const QVKCalendarTodoPtr &todo)
 {
     if (!containsTodo(todo))
@@ -504,11 +519,28 @@ void QVKCalendarTodoManager::notifyRemoved(const QVKCalendarTodoPtr &todo) const
         observer->todosRemoved(*this, {todo});
 }
 
+// One file is written at once; many wait for the batch, each with the task as it is now, as a
+// write at once would have it.
 void QVKTaskMetadataFiles::todosAdded(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
 {
+    if (todos.size() < 2) {
+        for (const QVKCalendarTodoPtr &todo : todos) {
+            if (hasUID(*todo))
+                writeMetadata(*todo);
+        }
+        return;
+    }
+    QVKTaskFileBatch *batch = QVKTaskFileBatch::sharedInstance();
     for (const QVKCalendarTodoPtr &todo : todos) {
-        if (hasUID(*todo))
-            writeMetadata(*todo);
+        if (!hasUID(*todo))
+            continue;
+        const QString path = metadataPath(*todo);
+        batch->schedule(
+            path,
+            [path, uid = todo->objectForKey(kQVKUIDProperty).toString(), metadata = todo->metaDataRepresentation()] {
+                writeMetadataFile(path, uid, metadata);
+            },
+            QVKTaskFileBatch::Thread::Any);
     }
 }
 
@@ -517,21 +549,9 @@ void QVKTaskMetadataFiles::todoChanged(const QVKCalendarTodoManager &store, cons
     todosAdded(store, {todo});
 }
 
-// Many files wait for the batch, each with the task as it is now, as a write at once would have it.
 void QVKTaskMetadataFiles::todosChanged(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos)
 {
-    if (todos.size() < 2) {
-        todosAdded(store, todos);
-        return;
-    }
-    QVKTaskFileBatch *batch = QVKTaskFileBatch::sharedInstance();
-    for (const QVKCalendarTodoPtr &todo : todos) {
-        if (!hasUID(*todo))
-            continue;
-        const QString path = metadataPath(*todo);
-        batch->schedule(path, [path, uid = todo->objectForKey(kQVKUIDProperty).toString(),
-                               metadata = todo->metaDataRepresentation()] { writeMetadataFile(path, uid, metadata); });
-    }
+    todosAdded(store, todos);
 }
 
 void QVKTaskMetadataFiles::todosRemoved(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)

@@ -17,13 +17,13 @@ public:
 
     // Once, when installed, with the tasks the store holds already (those read from its file).
     virtual void todosLoaded(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos);
-    // Tasks added to the store (addTodo).
+    // Tasks added to the store (addTodo, addTodos).
     virtual void todosAdded(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos);
     // A task of the store changed in place (reloadTodo, contact links).
     virtual void todoChanged(const QVKCalendarTodoManager &store, const QVKCalendarTodoPtr &todo);
     // Several tasks changed together (reloadTodos): todoChanged for each unless overridden.
     virtual void todosChanged(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos);
-    // Tasks taken out of the store (removeTodo).
+    // Tasks taken out of the store (removeTodo, removeTodos).
     virtual void todosRemoved(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos);
 };
 

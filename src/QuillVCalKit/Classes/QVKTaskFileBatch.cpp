@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMutexLocker>
 #include <QTimer>
 
 namespace {
@@ -13,8 +14,14 @@ constexpr qint64 SliceMilliseconds = 12;
 
 QVKTaskFileBatch::QVKTaskFileBatch(QObject *parent) : QObject(parent)
 {
+    m_thread.setMaxThreadCount(1);
     if (QCoreApplication *application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &QVKTaskFileBatch::finishAll);
+}
+
+QVKTaskFileBatch::~QVKTaskFileBatch()
+{
+    m_thread.waitForDone();
 }
 
 QVKTaskFileBatch *QVKTaskFileBatch::sharedInstance()
@@ -23,33 +30,45 @@ QVKTaskFileBatch *QVKTaskFileBatch::sharedInstance()
     return instance;
 }
 
-void QVKTaskFileBatch::schedule(const QString &path, std::function<void()> write)
+void QVKTaskFileBatch::schedule(const QString &path, std::function<void()> write, Thread thread)
 {
     if (path.isEmpty() || !write)
         return;
-    const auto it = m_pending.find(path);
-    if (it != m_pending.end()) {
-        *it = std::move(write);
-        return;
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_pending.find(path);
+        if (it != m_pending.end() && it->thread == thread) {
+            it->write = std::move(write);
+            return;
+        }
+        m_pending.insert(path, {std::move(write), thread});
+        (thread == Thread::Main ? m_mainOrder : m_anyOrder).append(path);
     }
-    m_pending.insert(path, std::move(write));
-    m_order.append(path);
     askForTurn();
 }
 
 void QVKTaskFileBatch::cancel(const QString &path)
 {
-    if (m_pending.remove(path))
+    bool removed = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        while (m_inFlight == path)
+            m_written.wait(&m_mutex);
+        removed = m_pending.remove(path) > 0;
+    }
+    if (removed)
         settle();
 }
 
 bool QVKTaskFileBatch::finish(const QString &path)
 {
-    const auto it = m_pending.find(path);
-    if (it == m_pending.end())
+    std::function<void()> write;
+    {
+        QMutexLocker lock(&m_mutex);
+        write = takeLocked(path);
+    }
+    if (!write)
         return false;
-    const std::function<void()> write = std::move(*it);
-    m_pending.erase(it);
     write();
     settle();
     return true;
@@ -57,27 +76,99 @@ bool QVKTaskFileBatch::finish(const QString &path)
 
 void QVKTaskFileBatch::finishAll()
 {
-    while (!m_pending.isEmpty() && m_next < m_order.size()) {
-        const std::function<void()> write = m_pending.take(m_order.at(m_next++));
-        if (write)
-            write();
+    QMutexLocker lock(&m_mutex);
+    for (;;) {
+        std::function<void()> write = takeNextLocked(m_mainOrder, m_mainNext, Thread::Main);
+        if (!write)
+            write = takeNextLocked(m_anyOrder, m_anyNext, Thread::Any);
+        if (!write)
+            break;
+        lock.unlock();
+        write();
+        lock.relock();
     }
+    while (!m_inFlight.isEmpty())
+        m_written.wait(&m_mutex);
+    lock.unlock();
     settle();
+}
+
+qsizetype QVKTaskFileBatch::pendingCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_pending.size() + (m_inFlight.isEmpty() ? 0 : 1);
+}
+
+// The pending write of `path`, out of the batch, once the batch's thread no longer writes that
+// file (an older content must not land after it).
+std::function<void()> QVKTaskFileBatch::takeLocked(const QString &path)
+{
+    while (m_inFlight == path)
+        m_written.wait(&m_mutex);
+    const auto it = m_pending.find(path);
+    if (it == m_pending.end())
+        return {};
+    std::function<void()> write = std::move(it->write);
+    m_pending.erase(it);
+    return write;
+}
+
+std::function<void()> QVKTaskFileBatch::takeNextLocked(QList<QString> &order, qsizetype &next, Thread thread)
+{
+    while (next < order.size()) {
+        const QString path = order.at(next++);
+        const auto it = m_pending.constFind(path);
+        if (it != m_pending.cend() && it->thread == thread)
+            return takeLocked(path);
+    }
+    return {};
 }
 
 void QVKTaskFileBatch::writeSlice()
 {
-    m_turnAsked = false;
     QElapsedTimer clock;
     clock.start();
-    while (!m_pending.isEmpty() && m_next < m_order.size() && clock.elapsed() < SliceMilliseconds) {
-        const std::function<void()> write = m_pending.take(m_order.at(m_next++));
-        if (write)
-            write();
+    QMutexLocker lock(&m_mutex);
+    m_turnAsked = false;
+    if (!m_threadRunning && m_anyNext < m_anyOrder.size()) {
+        m_threadRunning = true;
+        m_thread.start([this] { writeOffThread(); });
     }
+    while (clock.elapsed() < SliceMilliseconds) {
+        std::function<void()> write = takeNextLocked(m_mainOrder, m_mainNext, Thread::Main);
+        if (!write)
+            break;
+        lock.unlock();
+        write();
+        lock.relock();
+    }
+    const bool more = m_mainNext < m_mainOrder.size();
+    lock.unlock();
     settle();
-    if (!m_pending.isEmpty())
+    if (more)
         askForTurn();
+}
+
+void QVKTaskFileBatch::writeOffThread()
+{
+    QMutexLocker lock(&m_mutex);
+    while (m_anyNext < m_anyOrder.size()) {
+        const QString path = m_anyOrder.at(m_anyNext++);
+        const auto it = m_pending.find(path);
+        if (it == m_pending.end() || it->thread != Thread::Any)
+            continue;
+        const std::function<void()> write = std::move(it->write);
+        m_pending.erase(it);
+        m_inFlight = path;
+        lock.unlock();
+        write();
+        lock.relock();
+        m_inFlight.clear();
+        m_written.wakeAll();
+    }
+    m_threadRunning = false;
+    lock.unlock();
+    QMetaObject::invokeMethod(this, &QVKTaskFileBatch::settle, Qt::QueuedConnection);
 }
 
 void QVKTaskFileBatch::askForTurn()
@@ -88,12 +179,17 @@ void QVKTaskFileBatch::askForTurn()
     QTimer::singleShot(0, this, &QVKTaskFileBatch::writeSlice);
 }
 
-// Once nothing is pending the order is let go, and those waiting are told.
+// Once nothing is pending the orders are let go, and those waiting are told.
 void QVKTaskFileBatch::settle()
 {
-    if (!m_pending.isEmpty() || m_order.isEmpty())
-        return;
-    m_order.clear();
-    m_next = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_pending.isEmpty() || !m_inFlight.isEmpty() || m_threadRunning || (m_mainOrder.isEmpty() && m_anyOrder.isEmpty()))
+            return;
+        m_mainOrder.clear();
+        m_mainNext = 0;
+        m_anyOrder.clear();
+        m_anyNext = 0;
+    }
     emit finished();
 }

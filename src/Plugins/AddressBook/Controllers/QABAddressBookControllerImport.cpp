@@ -15,6 +15,7 @@
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
+#include "Platform/Gui/BusyCursor.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Gui/Alert.h"
@@ -426,6 +427,7 @@ void QABAddressBookController::deleteSelectedContacts()
     const QList<QCKPersonPtr> selected = selectedObjects();
     if (selected.isEmpty())
         return;
+    const BusyCursor busy; // thousands of contacts and their tasks take a while
     // The rows leave with no selection kept on them: a large selection is costly to carry
     // through the list's changes.
     if (m_contactTableView)
@@ -503,6 +505,7 @@ void QABAddressBookController::removeSelectedContactsFromGroup()
     const QFKNodePtr node = selectedNode();
     if (selected.isEmpty() || !node)
         return;
+    const BusyCursor busy;
     QSet<const QCKPerson *> removed;
     for (const QCKPersonPtr &person : selected)
         removed.insert(person.get());

@@ -16,6 +16,7 @@
 #include "Kits/QuillToolKit/QTKEnhancedCalendarView.h"
 #include "Kits/QuillToolKit/QTKNavigationBar.h"
 #include "Kits/QuillToolKit/QTKTableView.h"
+#include "Platform/Gui/BusyCursor.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Gui/Alert.h"
@@ -149,6 +150,7 @@ void QABTaskLocalController::trashConfirmed(const QList<QVKCalendarTodoPtr> &tas
 
 void QABTaskLocalController::sendTasksToTrash()
 {
+    const BusyCursor busy; // thousands of tasks take a while
     const QList<QVKCalendarTodoPtr> tasks = m_selectedTasks;
     if (auto *tray = ClassRegistry::find<TaskPrintTray>(ClassName::QABPDTaskController))
         tray->removeTasks(tasks);
