@@ -506,6 +506,10 @@ void QABAddressBookController::removeSelectedContactsFromGroup()
     if (selected.isEmpty() || !node)
         return;
     const BusyCursor busy;
+    // The rows leave with no selection kept on them: a large selection is costly to carry
+    // through the list's changes.
+    if (m_contactTableView)
+        m_contactTableView->clearSelection();
     QSet<const QCKPerson *> removed;
     for (const QCKPersonPtr &person : selected)
         removed.insert(person.get());
@@ -540,8 +544,6 @@ void QABAddressBookController::removeSelectedContactsFromGroup()
     tellSharingAndIpod();
     saveAddressBook();
     reloadTable();
-    if (m_contactTableView)
-        m_contactTableView->clearSelection();
     if (QTKOutlineView *outline = m_groupController->groupOutlineView())
         outline->reloadItem(node.get());
 }
