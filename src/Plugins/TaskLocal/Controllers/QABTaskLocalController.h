@@ -145,10 +145,11 @@ public:
     // After a task changed: its state and page, the windows and tables that show it, the badge,
     // and QABTaskHasChangedNotification.
     void updateAndNotifyTask(const QVKCalendarTodoPtr &task);
-    // The same for tasks changed together: each task's own steps and notification, the badge
-    // and the contact windows once. The pages of several tasks are written by the task file
-    // batch, the one shown first.
-    void updateAndNotifyTasks(const QList<QVKCalendarTodoPtr> &tasks);
+    // The same for tasks changed together: each task's own steps and notification (followed,
+    // when asked, by the reload of its contacts' task summaries), the badge and the contact
+    // windows once. The pages of several tasks are written by the task file batch, the one shown
+    // first.
+    void updateAndNotifyTasks(const QList<QVKCalendarTodoPtr> &tasks, bool reloadContacts = false);
     // The store's tasks the table shows, for the model and tests.
     TaskListTableModel *taskTableModel() const { return m_taskTableModel; }
 

@@ -63,11 +63,7 @@ void QABTaskLocalController::saveTasks(const QList<QVKCalendarTodoPtr> &given, S
         store->reloadTodos(tasks);
     }
     model->saveDataSource();
-    updateAndNotifyTasks(tasks);
-    if (kind == SaveKind::EditedForContacts) {
-        for (const QVKCalendarTodoPtr &task : tasks)
-            postContactsReload(task);
-    }
+    updateAndNotifyTasks(tasks, kind == SaveKind::EditedForContacts);
     refreshContactTaskTable();
     // One task decides the period; several are shown among all tasks.
     refreshPeriodAfterSave(tasks.size() == 1 ? tasks.first() : nullptr);

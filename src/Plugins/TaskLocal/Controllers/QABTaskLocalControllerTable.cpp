@@ -315,7 +315,7 @@ void QABTaskLocalController::updateAndNotifyTask(const QVKCalendarTodoPtr &task)
         updateAndNotifyTasks({task});
 }
 
-void QABTaskLocalController::updateAndNotifyTasks(const QList<QVKCalendarTodoPtr> &tasks)
+void QABTaskLocalController::updateAndNotifyTasks(const QList<QVKCalendarTodoPtr> &tasks, bool reloadContacts)
 {
     if (tasks.isEmpty())
         return;
@@ -338,6 +338,8 @@ void QABTaskLocalController::updateAndNotifyTasks(const QList<QVKCalendarTodoPtr
     for (const QVKCalendarTodoPtr &task : tasks) {
         center->postNotification(QLatin1String(QABTaskHasChangedNotification), this,
                                  {{QLatin1String(QABTaskHasChangedUIDKey), task->objectForKey(kQVKUIDProperty).toString()}});
+        if (reloadContacts)
+            postContactsReload(task);
     }
     if (auto *contactWindows = ClassRegistry::find<ContactWindowManager>(ClassName::QABContactWindowController))
         contactWindows->reloadSLViewForAllContacts();
