@@ -3,8 +3,8 @@
 // offscreen. Every benchmark times what the user waits for, up to the table's repaint (a grab of
 // its viewport) where one follows:
 // - the mode's first start in this process (the book read from its file, people, first sort,
-//   table filled) until the table is painted; showing the node of the 100,000 again (reset, one
-//   screen) under 50 ms;
+//   table filled) until the table is painted, and the same over a book read before (run alone);
+//   showing the node of the 100,000 again (reset, one screen) under 50 ms;
 // - the first keystroke on the book just read, and each keystroke of typing a two-word search,
 //   through the mode's own search, under 30 ms;
 // - the first sort by a text column in this process under 150 ms, a sort by a column sorted by
@@ -104,10 +104,13 @@ void paintTable()
     benchmark::DoNotOptimize(contacts()->contactTableView()->viewport()->grab());
 }
 
+bool modeStarted = false;
+
 // The mode's first start in this process, until the table is painted: the mode made, which
 // reads the book from its file, its view shown, its start.
 void BM_ModeStart(benchmark::State &state)
 {
+    modeStarted = true;
     for (auto _ : state) {
         showTheMode();
         contacts()->applicationIsStarting();
@@ -117,9 +120,33 @@ void BM_ModeStart(benchmark::State &state)
 }
 BENCHMARK(BM_ModeStart)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same first start over a book read before (outside the clock): the mode's own work until
+// its first paint. The mode starts once per process: run it alone
+// (--benchmark_filter=ModeStartOverReadBook).
+void BM_ModeStartOverReadBook(benchmark::State &state)
+{
+    if (modeStarted) {
+        state.SkipWithError("the mode started before: run it alone");
+        return;
+    }
+    modeStarted = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const qsizetype read = QCKAddressBook::sharedAddressBook()->people().size();
+        state.ResumeTiming();
+        showTheMode();
+        contacts()->applicationIsStarting();
+        paintTable();
+        state.counters["read"] = double(read);
+    }
+    state.counters["shown"] = double(contacts()->displayedContacts().size());
+}
+BENCHMARK(BM_ModeStartOverReadBook)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The mode started before, when not yet: what the benchmarks below change.
 void startedMode()
 {
+    modeStarted = true;
     showTheMode();
     if (contacts()->allSortedContacts().isEmpty())
         contacts()->applicationIsStarting();

@@ -1,7 +1,7 @@
 // The group commands over 100,000 persons with names, a phone, an e-mail and an address each,
 // offscreen: the mass edit of 10,000 contacts (names, phone, e-mail, address, category) with the
 // save must stay under 1 s; the sheet's completion lists for them under 300 ms; removing a group
-// of 10,000 members under 200 ms.
+// of 10,000 members under 200 ms; removing 10,000 members from their group under 1 s.
 #include "QtBenchmarkMain.h"
 
 #include "Contracts/Categories.h"
@@ -166,6 +166,36 @@ void BM_RemoveGroupOfTenThousand(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RemoveGroupOfTenThousand)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// 10,000 members of a group selected in it and removed from the group (not deleted) with the
+// mode's own command, the save included; under 1 s.
+void BM_RemoveTenThousandFromGroup(benchmark::State &state)
+{
+    QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+    const QCKGroupPtr group = QCKGroup::create();
+    group->setValueForProperty(QStringLiteral("Members"), kABGroupNameProperty);
+    book->addRecord(group);
+    groups()->buildNodes();
+    const QFKNodePtr node = groups()->findNodeForUid(group->uniqueId());
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const QCKPersonPtr &person : std::as_const(selected))
+            group->addMember(person);
+        groups()->setSelectedGroupNode(node);
+        contacts()->updateDisplayViewWithItem(node);
+        contacts()->selectContacts(selected);
+        contacts()->delayedTableViewSelectionDidChange();
+        if (contacts()->selectedObjects().size() != SelectedCount) {
+            state.SkipWithError("the members are not all selected");
+            break;
+        }
+        state.ResumeTiming();
+        contacts()->sheetRemoveContactFromGroup(Alert::DefaultReturn, node); // "Remove from Group"
+        (void)book->save(); // waits for the background save
+    }
+    state.counters["left"] = double(group->members().size());
+}
+BENCHMARK(BM_RemoveTenThousandFromGroup)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -176,13 +176,12 @@ void writeArchive(benchmark::State &state)
 void readArchive(benchmark::State &state)
 {
     for (auto _ : state) {
-        {
-            auto store = QVKCalendarTodoManager::initWithArchiveFile(archivePath());
-            state.PauseTiming();
-            if (!store || store.value()->todoArray().size() != TaskCount)
-                state.SkipWithError("the archive did not read back");
+        auto store = QVKCalendarTodoManager::initWithArchiveFile(archivePath());
+        if (!store || store.value()->todoArray().size() != TaskCount) {
+            state.SkipWithError("the archive did not read back");
+            break;
         }
-        state.ResumeTiming();
+        // The store is freed here, inside the clock, as in readCalendar.
     }
     state.SetBytesProcessed(state.iterations() * QFileInfo(archivePath()).size());
 }

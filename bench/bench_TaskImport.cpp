@@ -1,5 +1,5 @@
-// Importing a calendar file of 5,000 to-dos (half with a reminder to come, a third completed)
-// into an empty local task store, the save included: < 3 s.
+// Importing a calendar file of 10,000 to-dos (half with a reminder to come, a third completed)
+// into an empty local task store, the save included: under 1 s.
 #include "QtBenchmarkMain.h"
 #include "BenchData.h"
 
@@ -11,15 +11,32 @@
 #include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
 #include "QuillVCalKit/Classes/QVKCalendarReminderManager.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+#include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace {
 
-constexpr int TaskCount = 5000;
+// The files left to the task file batch, written as in the program: main-thread slices between
+// turns of the event loop, the rest on the batch's thread meanwhile.
+void waitForTheFileBatch()
+{
+    QVKTaskFileBatch *batch = QVKTaskFileBatch::sharedInstance();
+    if (batch->pendingCount() == 0)
+        return;
+    QEventLoop loop;
+    QObject::connect(batch, &QVKTaskFileBatch::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+constexpr int TaskCount = 10000;
 
 QString g_path;
 
@@ -40,14 +57,21 @@ void importCalendar(benchmark::State &state)
     FakeClock clock(QDateTime(QDate(2026, 12, 1), QTime(9, 0)));
     QABTaskLocalModel *model = QABTaskLocalModel::sharedInstance();
     QABTaskImportController *controller = QABTaskImportController::sharedInstance();
+    double answerMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         emptyStore(model);
         state.ResumeTiming();
+        QElapsedTimer answering;
+        answering.start();
         controller->importTasksWithFilenames({g_path});
+        answerMs += double(answering.elapsed());
+        waitForTheFileBatch(); // the files left to the batch
         if (model->todoManager()->todoArray().size() != TaskCount)
             state.SkipWithError("the tasks were not all imported");
     }
+    // Until the window answers again; the time of the benchmark runs until everything is written.
+    state.counters["answerMs"] = answerMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["peak MiB"] = BenchData::peakMiB();
     emptyStore(model);
 }

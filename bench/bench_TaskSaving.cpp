@@ -1,6 +1,7 @@
 // Saving one task edited in its window among 10,000 (spread over two years, 20 categories, 500
 // linked contacts), with the task list shown offscreen in month mode and the task's window open:
-// the whole save, and its costly steps apart (the archive write, the list's period refresh).
+// the whole save, and its costly steps apart (the archive write, the list's period refresh);
+// deleting all 10,000 at once.
 #include "QtBenchmarkMain.h"
 
 #include "Contracts/Categories.h"
@@ -16,11 +17,14 @@
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManagerObserver.h"
+#include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
 #include "QuillVCalKit/Classes/QVKTodoPageCache.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QTemporaryDir>
 
 namespace {
@@ -158,8 +162,10 @@ BENCHMARK(BM_SaveEditedTask)->Unit(benchmark::kMillisecond);
 void BM_StepReindexAndPage(benchmark::State &state)
 {
     const QVKCalendarTodoPtr task = savedTask();
-    for (auto _ : state)
+    for (auto _ : state) {
         QABTaskLocalModel::sharedInstance()->todoManager()->reloadTodo(task);
+        QVKTaskFileBatch::sharedInstance()->finishAll(); // the page, written after the change
+    }
 }
 BENCHMARK(BM_StepReindexAndPage)->Unit(benchmark::kMillisecond);
 
@@ -186,6 +192,40 @@ void BM_StepWindowReload(benchmark::State &state)
         QABTaskWindowController::sharedInstance()->reloadWebViewForTask(task);
 }
 BENCHMARK(BM_StepWindowReload)->Unit(benchmark::kMillisecond);
+
+// All 10,000 tasks selected and deleted with the list's own command, the question answered
+// "Delete" (no trash plug-in), until the list is redrawn and every file is written; under 1 s.
+// Last: the tasks come back afterwards, at the end of the list.
+void BM_DeleteTenThousandTasks(benchmark::State &state)
+{
+    savedTask();
+    QABTaskLocalController *list = QABTaskLocalController::sharedInstance();
+    QVKCalendarTodoManager *store = QABTaskLocalModel::sharedInstance()->todoManager();
+    const QList<QVKCalendarTodoPtr> all = store->todoArray();
+    for (auto _ : state) {
+        list->removeTasks(all);
+        QMessageBox *sheet = list->removalSheet();
+        if (!sheet) {
+            state.SkipWithError("no question asked");
+            break;
+        }
+        for (QAbstractButton *button : sheet->buttons()) {
+            if (button->text() == QStringLiteral("Delete"))
+                button->click();
+        }
+        QVKTaskFileBatch::sharedInstance()->finishAll();
+        state.PauseTiming();
+        if (!store->todoArray().isEmpty())
+            state.SkipWithError("tasks are left");
+        for (const QVKCalendarTodoPtr &task : all)
+            store->addTodo(task);
+        QVKTaskFileBatch::sharedInstance()->finishAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["tasks"] = double(all.size());
+}
+BENCHMARK(BM_DeleteTenThousandTasks)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

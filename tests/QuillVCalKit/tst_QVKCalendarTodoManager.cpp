@@ -7,6 +7,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManagerObserver.h"
 #include "QuillVCalKit/Classes/QVKContactDirectory.h"
+#include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
 #include "QuillVCalKit/Classes/QVKTodoPageCache.h"
 #include "Scheduled.h"
 #include "TaskLists.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSignalSpy>
 
 #include <libical/ical.h>
 
@@ -528,6 +530,82 @@ private slots:
         disarmAll(store.todoArray());
     }
 
+    // The metadata files of many tasks changed together wait for the batch, each holding its
+    // task as it was then; a file written at once or removed meanwhile is not overwritten by the
+    // older content; the batch runs from the event loop and says when it is done.
+    void metadataOfManyChangedTasksWaitsForTheBatch()
+    {
+        QVKCalendarTodoManager store;
+        store.setMustCreateMetadata(true);
+        const QVKCalendarTodoPtr a = task(QStringLiteral("a1"));
+        const QVKCalendarTodoPtr b = task(QStringLiteral("b1"));
+        const QVKCalendarTodoPtr c = task(QStringLiteral("c1"));
+        for (const QVKCalendarTodoPtr &each : {a, b, c})
+            store.addTodo(each);
+        const auto summary = [](const QVKCalendarTodoPtr &todo) {
+            const Expected<QVariantMap> read = PropertyList::readDictionary(metadataFile(uidOf(todo)));
+            return read ? read.value().value(kQVKSummaryProperty).toString() : QStringLiteral("none");
+        };
+        a->setObjectForKey(QStringLiteral("a2"), kQVKSummaryProperty);
+        b->setObjectForKey(QStringLiteral("b2"), kQVKSummaryProperty);
+        c->setObjectForKey(QStringLiteral("c2"), kQVKSummaryProperty);
+        store.reloadTodos({a, b, c});
+        c->setObjectForKey(QStringLiteral("c3"), kQVKSummaryProperty); // after the change: not in its file
+        QVKTaskFileBatch *batch = QVKTaskFileBatch::sharedInstance();
+        QCOMPARE(batch->pendingCount(), 3);
+        QCOMPARE(summary(a), QStringLiteral("a1"));
+        a->setObjectForKey(QStringLiteral("a3"), kQVKSummaryProperty);
+        store.reloadTodo(a);
+        store.removeTodo(b);
+        QCOMPARE(batch->pendingCount(), 1);
+        QSignalSpy finished(batch, &QVKTaskFileBatch::finished);
+        while (finished.isEmpty())
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCOMPARE(summary(a), QStringLiteral("a3"));
+        QCOMPARE(summary(b), QStringLiteral("none"));
+        QCOMPARE(summary(c), QStringLiteral("c2"));
+    }
+
+    // Many tasks in and out at once: each is indexed (and then unindexed) as one at a time
+    // would be, one given twice or already placed is passed over, observers are told once, and
+    // the metadata files follow through the batch.
+    void manyTasksInAndOutAtOnce()
+    {
+        struct Told : QVKCalendarTodoManagerObserver
+        {
+            QList<qsizetype> added, removed;
+            void todosAdded(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos) override { added.append(todos.size()); }
+            void todosRemoved(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos) override
+            {
+                removed.append(todos.size());
+            }
+        } told;
+        QVKCalendarTodoManager store;
+        store.setMustCreateMetadata(true);
+        const QVKCalendarTodoPtr placed = task(QStringLiteral("placed"), {{kQVKContactIdProperty, QStringList{"p1"}}});
+        store.addTodo(placed);
+        store.addObserver(&told);
+        const QVKCalendarTodoPtr a = task(QStringLiteral("a"), {{kQVKContactIdProperty, QStringList{"p1"}}, {kQVKDueProperty, at(2006, 4, 2)}});
+        const QVKCalendarTodoPtr b = task(QStringLiteral("b"), {{kQVKContactIdProperty, QStringList{"p2"}}});
+        store.addTodos({a, placed, b, a});
+        QCOMPARE(told.added, QList<qsizetype>{2});
+        QCOMPARE(summaries(store.todoArray()), (QStringList{"placed", "a", "b"}));
+        QCOMPARE(summaries(store.findTodoWithContactsId({"p1"})), (QStringList{"placed", "a"}));
+        QCOMPARE(store.findTodoWithId(uidOf(b)), b);
+        QVKTaskFileBatch::sharedInstance()->finishAll();
+        QCOMPARE(metadataFiles().size(), 3);
+
+        store.removeTodos({a, task(QStringLiteral("stranger")), placed, a});
+        QCOMPARE(told.removed, QList<qsizetype>{2});
+        QCOMPARE(summaries(store.todoArray()), QStringList{"b"});
+        QVERIFY(store.findTodoWithContactsId({"p1"}).isEmpty());
+        QVERIFY(store.findTodoWithDatePropertyAndValue(kQVKDueProperty, QStringLiteral("20060402")).isEmpty());
+        QVERIFY(!store.findTodoWithId(uidOf(a)));
+        QVERIFY(!store.containsTodo(placed));
+        QCOMPARE(metadataFiles(), QStringList{uidOf(b) + QStringLiteral(".cw7task")});
+        store.removeObserver(&told);
+    }
+
     void readStoreWritesNoPageUntilThePageObserverIsInstalled()
     {
         QDir(QVKTodoPageCache::cacheFolder()).removeRecursively();
@@ -542,11 +620,19 @@ private slots:
         const QVKCalendarTodoPtr second = task(QStringLiteral("second"));
         store.addTodo(second);
         const QString page = QVKTodoPageCache::displayPagePath(*second, QVKTodoDisplayPage::Ordinary);
+        QVKTaskFileBatch::sharedInstance()->finishAll();
         QVERIFY(QFileInfo(page).isFile());
-        QVERIFY(QFile::remove(page));
+        // The page of a change waits for the batch; a view that shows it finishes it first.
         second->setObjectForKey(QStringLiteral("renamed"), kQVKSummaryProperty);
         store.reloadTodo(second);
-        QVERIFY(QFileInfo(page).isFile());
+        const auto pageText = [&page] {
+            QFile file(page);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        QVERIFY(!pageText().contains(QStringLiteral("renamed")));
+        QCOMPARE(QVKTodoPageCache::todoURL(*second).toLocalFile(), page);
+        QVERIFY(pageText().contains(QStringLiteral("renamed")));
+        QCOMPARE(QVKTaskFileBatch::sharedInstance()->pendingCount(), 0);
         store.removeObserver(&pages);
     }
 

@@ -15,7 +15,7 @@ const QStringList PublicClasses = {
     QStringLiteral("QVKTodoPrintPages"),    QStringLiteral("QVKExportExtensions"),
     QStringLiteral("QVKCalendarTodoManager"), QStringLiteral("QVKCalendarTodoManagerObserver"),
     QStringLiteral("QVKReminderArming"),    QStringLiteral("QVKTodoPageWriter"),
-    QStringLiteral("QVKTaskMetadataFiles"),
+    QStringLiteral("QVKTaskMetadataFiles"), QStringLiteral("QVKTaskFileBatch"),
 };
 
 const QStringList Keys = {

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -288,27 +289,49 @@ bool QCKAddressBook::addRecord(const QCKRecordPtr &record)
 
 bool QCKAddressBook::removeRecord(const QCKRecordPtr &record)
 {
-    if (!record)
-        return false;
-    const QString id = record->uniqueId();
+    return record && removeRecords({record}) == 1;
+}
+
+qsizetype QCKAddressBook::removeRecords(const QList<QCKRecordPtr> &records)
+{
+    QList<QCKRecordPtr> gone;
+    QSet<const QCKRecord *> leaving;
+    QSet<QString> ids;
     QList<QCKGroupPtr> groups;
     {
         QMutexLocker lock(&m_mutex);
-        if (m_records.find(id) != record.get())
-            return false;
-        removeLocked(record);
-        m_changed.remove(id);
-        m_removed.insert(id);
-        if (m_meId == id) {
-            m_meId.clear();
-            m_meChanged = true;
+        for (const QCKRecordPtr &record : records) {
+            if (!record || leaving.contains(record.get()) || m_records.find(record->m_uniqueId) != record.get())
+                continue;
+            const QString &id = record->m_uniqueId;
+            m_changed.remove(id);
+            m_removed.insert(id);
+            if (m_meId == id) {
+                m_meId.clear();
+                m_meChanged = true;
+            }
+            leaving.insert(record.get());
+            ids.insert(id);
+            gone.append(record);
+        }
+        if (gone.isEmpty())
+            return 0;
+        if (gone.size() == 1) {
+            removeLocked(gone.first());
+        } else {
+            for (const QCKRecordPtr &record : std::as_const(gone))
+                m_records.remove(record->m_uniqueId);
+            const auto isLeaving = [&leaving](const auto &listed) { return leaving.contains(listed.get()); };
+            m_people.removeIf(isLeaving);
+            m_groups.removeIf(isLeaving);
         }
         groups = m_groups;
     }
-    attach(record, nullptr);
-    for (const QCKGroupPtr &group : groups)
-        group->forgetRecord(id);
-    return true;
+    for (const QCKRecordPtr &record : std::as_const(gone))
+        attach(record, nullptr);
+    for (const QCKGroupPtr &group : std::as_const(groups))
+        group->forgetRecords(ids);
+    return gone.size();
 }
 
 void QCKAddressBook::recordChanged(const QCKRecord &record)

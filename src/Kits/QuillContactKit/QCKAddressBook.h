@@ -63,6 +63,9 @@ public:
     bool addRecord(const QCKRecordPtr &record);
     // The record leaves the store and every group; false when it was not in this store.
     bool removeRecord(const QCKRecordPtr &record);
+    // The same for many records at once, in one pass over the store's lists and each group;
+    // those not in this store are passed over. Answers how many left.
+    qsizetype removeRecords(const QList<QCKRecordPtr> &records);
 
     // Writes what changed since the last save, in one transaction. Saves are serialised and may
     // run on any thread; a failed save keeps the changes for the next one.

@@ -83,6 +83,16 @@ bool QCKGroup::removeMember(const QCKPersonPtr &person)
     return person && changeIds(&QCKGroup::m_memberIds, person->uniqueId(), false);
 }
 
+bool QCKGroup::removeMembers(const QList<QCKPersonPtr> &persons)
+{
+    QSet<QString> ids;
+    for (const QCKPersonPtr &person : persons) {
+        if (person)
+            ids.insert(person->uniqueId());
+    }
+    return forgetRecords(ids); // a person's id never names a subgroup
+}
+
 bool QCKGroup::removeAllMembers()
 {
     if (kind() == Kind::SmartGroup)
@@ -133,10 +143,21 @@ bool QCKGroup::containsGroupId(const QString &id) const
     return false;
 }
 
-void QCKGroup::forgetRecord(const QString &id)
+bool QCKGroup::forgetRecords(const QSet<QString> &ids)
 {
-    changeIds(&QCKGroup::m_memberIds, id, false);
-    changeIds(&QCKGroup::m_subgroupIds, id, false);
+    if (kind() == Kind::SmartGroup || ids.isEmpty())
+        return false;
+    QCKAddressBook *book = nullptr;
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto forgotten = [&ids](const QString &id) { return ids.contains(id); };
+        if (m_memberIds.removeIf(forgotten) + m_subgroupIds.removeIf(forgotten) == 0)
+            return false;
+        touchLocked();
+        book = m_book;
+    }
+    didChange(book);
+    return true;
 }
 
 void QCKGroup::takeContentsFrom(QCKRecord &other)

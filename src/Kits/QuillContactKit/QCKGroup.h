@@ -2,6 +2,7 @@
 
 #include "Kits/QuillContactKit/QCKRecord.h"
 
+#include <QSet>
 #include <QStringList>
 
 // A group of the address book: persons as members, in order, and groups as subgroups. A group
@@ -21,6 +22,8 @@ public:
     // null record, or a smart group, whose members follow its query.
     bool addMember(const QCKPersonPtr &person);
     bool removeMember(const QCKPersonPtr &person);
+    // Those of the persons that are members, in one pass; false when none was.
+    bool removeMembers(const QList<QCKPersonPtr> &persons);
     bool removeAllMembers();
     // Also refused: the group itself, a smart group as subgroup, and a group that holds this
     // one already, at any depth.
@@ -39,8 +42,8 @@ private:
     bool changeIds(QStringList QCKGroup::*list, const QString &id, bool add);
     bool containsGroupId(const QString &id) const; // at any depth below this group
     QStringList subgroupIds() const;
-    // Drops a record removed from the store from the members and subgroups.
-    void forgetRecord(const QString &id);
+    // Drops records removed from the store from the members and subgroups; false when none was.
+    bool forgetRecords(const QSet<QString> &ids);
 
     QStringList m_memberIds;
     QStringList m_subgroupIds;

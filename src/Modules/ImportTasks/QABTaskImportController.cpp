@@ -41,6 +41,8 @@
 
 namespace {
 
+constexpr qsizetype ImportRun = 500;
+
 QLabel *boldLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -387,11 +389,14 @@ void QABTaskImportController::startImportation(const QStringList &paths)
         setStatus(Strings::format(tasksText("Importing... %@"), QFileInfo(path).fileName()));
         bar->setRange(0, int(todos.size()));
         bar->setValue(0);
-        for (int i = 0; store && i < todos.size(); ++i) {
-            store->addTodo(todos.at(i));
+        // In runs, each added to the store at once; the bar still counts every task.
+        for (qsizetype i = 0; store && i < todos.size(); i += ImportRun) {
+            const QList<QVKCalendarTodoPtr> run = todos.mid(i, ImportRun);
+            store->addTodos(run);
             // As the store arms what it reads: a task done never alerts.
-            QVKReminderArming::armReminders({todos.at(i)});
-            bar->setValue(i + 1);
+            QVKReminderArming::armReminders(run);
+            for (qsizetype added = i + 1; added <= i + run.size(); ++added)
+                bar->setValue(int(added));
         }
     }
 

@@ -9,6 +9,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarReminderManager.h"
 #include "QuillVCalKit/Classes/QVKFileNames.h"
+#include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
 #include "QuillVCalKit/Classes/QVKTodoDisplayPage.h"
 #include "QuillVCalKit/Classes/QVKTodoPageCache.h"
 #include "Platform/Strings.h"
@@ -43,23 +44,29 @@ QString metadataPath(const QVKCalendarTodo &todo)
            + MetadataExtension;
 }
 
-// Writes the task's search metadata as an XML property list. A cache for the desktop search,
+// Writes a task's search metadata as an XML property list. A cache for the desktop search,
 // rebuilt when lost: private, not synced, and a failure is logged, never the caller's concern.
-bool writeMetadata(const QVKCalendarTodo &todo)
+bool writeMetadataFile(const QString &path, const QString &uid, const QVariantMap &metadata)
 {
-    const Expected<QByteArray> data = PropertyList::toData(todo.metaDataRepresentation());
+    const Expected<QByteArray> data = PropertyList::toData(metadata);
     if (!data) {
-        Log::line(QStringLiteral("QVKCalendarTodoManager: the search metadata of task %@ cannot be serialised: %@"),
-                  todo.objectForKey(kQVKUIDProperty).toString(), data.error());
+        Log::line(QStringLiteral("QVKCalendarTodoManager: the search metadata of task %@ cannot be serialised: %@"), uid,
+                  data.error());
         return false;
     }
-    const QString path = metadataPath(todo);
     const Status written = AtomicFile::write(path, data.value(), AtomicFile::Access::Private, AtomicFile::Durability::Cache);
     if (!written) {
         Log::line(QStringLiteral("Failed to write task metadata to %@: %@"), QFileInfo(path).fileName(), written.error());
         return false;
     }
     return true;
+}
+
+bool writeMetadata(const QVKCalendarTodo &todo)
+{
+    const QString path = metadataPath(todo);
+    QVKTaskFileBatch::sharedInstance()->cancel(path);
+    return writeMetadataFile(path, todo.objectForKey(kQVKUIDProperty).toString(), todo.metaDataRepresentation());
 }
 
 bool hasUID(const QVKCalendarTodo &todo)
@@ -191,6 +198,21 @@ void QVKCalendarTodoManager::addTodo(const QVKCalendarTodoPtr &todo)
     notifyAdded(todo);
 }
 
+void QVKCalendarTodoManager::addTodos(const QList<QVKCalendarTodoPtr> &todos)
+{
+    QList<QVKCalendarTodoPtr> added;
+    for (const QVKCalendarTodoPtr &todo : todos) {
+        if (!todo || containsTodo(todo))
+            continue;
+        appendTodo(todo);
+        added.append(todo);
+    }
+    if (added.isEmpty())
+        return;
+    for (QVKCalendarTodoManagerObserver *observer : m_observers)
+        observer->todosAdded(*this, added);
+}
+
 void QVKCalendarTodoManager::removeTodo(const QVKCalendarTodoPtr &todo)
 {
     if (!containsTodo(todo))
@@ -199,6 +221,29 @@ void QVKCalendarTodoManager::removeTodo(const QVKCalendarTodoPtr &todo)
     m_todoArray.removeOne(todo);
     m_members.remove(todo.get());
     notifyRemoved(todo);
+}
+
+void QVKCalendarTodoManager::removeTodos(const QList<QVKCalendarTodoPtr> &todos)
+{
+    QSet<const QVKCalendarTodo *> leaving;
+    QList<const QVKCalendarTodo *> order;
+    QList<QVKCalendarTodoPtr> present;
+    for (const QVKCalendarTodoPtr &todo : todos) {
+        if (!containsTodo(todo) || leaving.contains(todo.get()))
+            continue;
+        leaving.insert(todo.get());
+        order.append(todo.get());
+        present.append(todo);
+    }
+    if (present.isEmpty())
+        return;
+    const auto isLeaving = [&leaving](const QVKCalendarTodo *listed) { return leaving.contains(listed); };
+    unindexTodos(order, isLeaving);
+    m_todoArray.removeIf([&isLeaving](const QVKCalendarTodoPtr &listed) { return isLeaving(listed.get()); });
+    for (const QVKCalendarTodo *todo : std::as_const(order))
+        m_members.remove(todo);
+    for (QVKCalendarTodoManagerObserver *observer : m_observers)
+        observer->todosRemoved(*this, present);
 }
 
 void QVKCalendarTodoManager::reloadTodo(const QVKCalendarTodoPtr &todo)
@@ -228,8 +273,8 @@ void QVKCalendarTodoManager::reloadTodos(const QList<QVKCalendarTodoPtr> &todos)
     unindexTodos(order, [&changing](const QVKCalendarTodo *listed) { return changing.contains(listed); });
     for (const QVKCalendarTodoPtr &todo : std::as_const(present))
         indexTodo(todo);
-    for (const QVKCalendarTodoPtr &todo : std::as_const(present))
-        notifyChanged(todo);
+    for (QVKCalendarTodoManagerObserver *observer : m_observers)
+        observer->todosChanged(*this, present);
 }
 
 void QVKCalendarTodoManager::replaceTodoWithTodo(const QVKCalendarTodoPtr &oldTodo, const QVKCalendarTodoPtr &newTodo)
@@ -474,11 +519,28 @@ void QVKCalendarTodoManager::notifyRemoved(const QVKCalendarTodoPtr &todo) const
         observer->todosRemoved(*this, {todo});
 }
 
+// One file is written at once; many wait for the batch, each with the task as it is now, as a
+// write at once would have it.
 void QVKTaskMetadataFiles::todosAdded(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
 {
+    if (todos.size() < 2) {
+        for (const QVKCalendarTodoPtr &todo : todos) {
+            if (hasUID(*todo))
+                writeMetadata(*todo);
+        }
+        return;
+    }
+    QVKTaskFileBatch *batch = QVKTaskFileBatch::sharedInstance();
     for (const QVKCalendarTodoPtr &todo : todos) {
-        if (hasUID(*todo))
-            writeMetadata(*todo);
+        if (!hasUID(*todo))
+            continue;
+        const QString path = metadataPath(*todo);
+        batch->schedule(
+            path,
+            [path, uid = todo->objectForKey(kQVKUIDProperty).toString(), metadata = todo->metaDataRepresentation()] {
+                writeMetadataFile(path, uid, metadata);
+            },
+            QVKTaskFileBatch::Thread::Any);
     }
 }
 
@@ -487,11 +549,19 @@ void QVKTaskMetadataFiles::todoChanged(const QVKCalendarTodoManager &store, cons
     todosAdded(store, {todo});
 }
 
+void QVKTaskMetadataFiles::todosChanged(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos)
+{
+    todosAdded(store, todos);
+}
+
 void QVKTaskMetadataFiles::todosRemoved(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
 {
     for (const QVKCalendarTodoPtr &todo : todos) {
-        if (hasUID(*todo))
-            QFile::remove(metadataPath(*todo));
+        if (!hasUID(*todo))
+            continue;
+        const QString path = metadataPath(*todo);
+        QVKTaskFileBatch::sharedInstance()->cancel(path);
+        QFile::remove(path);
     }
 }
 

@@ -97,9 +97,15 @@ public:
 
     // Appends and indexes a task not yet in the store; observers are told it was added.
     void addTodo(const QVKCalendarTodoPtr &todo);
+    // The same for many tasks at once; observers are told once, of all of them. A task already
+    // in the store (or given twice) is passed over.
+    void addTodos(const QList<QVKCalendarTodoPtr> &todos);
     // Takes a task of the store out of every index and the list; observers are told it was
     // removed. Its reminders are not touched.
     void removeTodo(const QVKCalendarTodoPtr &todo);
+    // The same for many tasks at once, in one pass over each index and the list; observers are
+    // told once, of all of them. Tasks not in the store are passed over.
+    void removeTodos(const QList<QVKCalendarTodoPtr> &todos);
     // After a task of the store changed in place: indexes it again from its current properties;
     // observers are told it changed.
     void reloadTodo(const QVKCalendarTodoPtr &todo);

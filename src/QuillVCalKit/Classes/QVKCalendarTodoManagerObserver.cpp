@@ -19,6 +19,12 @@ void QVKCalendarTodoManagerObserver::todoChanged(const QVKCalendarTodoManager &,
 {
 }
 
+void QVKCalendarTodoManagerObserver::todosChanged(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos)
+{
+    for (const QVKCalendarTodoPtr &todo : todos)
+        todoChanged(store, todo);
+}
+
 void QVKCalendarTodoManagerObserver::todosRemoved(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &)
 {
 }
@@ -53,10 +59,12 @@ void QVKTodoPageWriter::todosLoaded(const QVKCalendarTodoManager &, const QList<
 void QVKTodoPageWriter::todosAdded(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
 {
     for (const QVKCalendarTodoPtr &todo : todos)
-        QVKTodoDisplayPage::creationOfHtmlDisplay(*todo, QVKTodoDisplayPage::Ordinary);
+        QVKTodoDisplayPage::scheduleHtmlDisplay(todo);
 }
 
+// Waits for the end of the change: the task list's save writes the page at once after its own
+// steps (the state code among them), and the page is rendered once.
 void QVKTodoPageWriter::todoChanged(const QVKCalendarTodoManager &, const QVKCalendarTodoPtr &todo)
 {
-    QVKTodoDisplayPage::creationOfHtmlDisplay(*todo, QVKTodoDisplayPage::Ordinary);
+    QVKTodoDisplayPage::scheduleHtmlDisplay(todo);
 }

@@ -17,11 +17,13 @@ public:
 
     // Once, when installed, with the tasks the store holds already (those read from its file).
     virtual void todosLoaded(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos);
-    // Tasks added to the store (addTodo).
+    // Tasks added to the store (addTodo, addTodos).
     virtual void todosAdded(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos);
     // A task of the store changed in place (reloadTodo, contact links).
     virtual void todoChanged(const QVKCalendarTodoManager &store, const QVKCalendarTodoPtr &todo);
-    // Tasks taken out of the store (removeTodo).
+    // Several tasks changed together (reloadTodos): todoChanged for each unless overridden.
+    virtual void todosChanged(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos);
+    // Tasks taken out of the store (removeTodo, removeTodos).
     virtual void todosRemoved(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos);
 };
 
@@ -37,7 +39,7 @@ public:
 };
 
 // Keeps the task page cache: made when installed; the display page of each task added or
-// changed is written again.
+// changed is written again by the task file batch (QVKTaskFileBatch) once the change is over.
 class QVK_EXPORT QVKTodoPageWriter : public QVKCalendarTodoManagerObserver
 {
 public:
@@ -47,11 +49,14 @@ public:
 };
 
 // Mirrors each task added or changed into its search-metadata file "<uid>.cw7task" and deletes
-// the file of a task removed. Installed by the store's setMustCreateMetadata.
+// the file of a task removed. Installed by the store's setMustCreateMetadata. The files of many
+// tasks added or changed together hold the tasks as they were then and are written by the task
+// file batch (QVKTaskFileBatch).
 class QVK_EXPORT QVKTaskMetadataFiles : public QVKCalendarTodoManagerObserver
 {
 public:
     void todosAdded(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos) override;
     void todoChanged(const QVKCalendarTodoManager &store, const QVKCalendarTodoPtr &todo) override;
+    void todosChanged(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos) override;
     void todosRemoved(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos) override;
 };

@@ -6,6 +6,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKContactDirectory.h"
 #include "QuillVCalKit/Classes/QVKPageText.h"
+#include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
 #include "QuillVCalKit/Classes/QVKTodoPageCache.h"
 
 namespace {
@@ -180,5 +181,22 @@ void QVKTodoDisplayPage::creationOfHtmlDisplay(const QVKCalendarTodo &task, Vari
     if (address.isValid())
         html += webAddressRow(address.toString(), variant);
     html += datesSection(task) + contactsSection(task, variant) + noteSection(task) + QStringLiteral("</body></html>");
-    QVK::writeTextFile(QVKTodoPageCache::displayPagePath(task, variant), html);
+    const QString path = QVKTodoPageCache::displayPagePath(task, variant);
+    QVKTaskFileBatch::sharedInstance()->cancel(path); // written now: a pending write would be older
+    QVK::writeTextFile(path, html);
+}
+
+void QVKTodoDisplayPage::scheduleHtmlDisplay(const QVKCalendarTodoPtr &task)
+{
+    QVKTaskFileBatch::sharedInstance()->schedule(QVKTodoPageCache::displayPagePath(*task, Ordinary),
+                                                 [weak = std::weak_ptr<QVKCalendarTodo>(task)] {
+                                                     if (const QVKCalendarTodoPtr kept = weak.lock())
+                                                         creationOfHtmlDisplay(*kept, Ordinary);
+                                                 });
+}
+
+void QVKTodoDisplayPage::finishHtmlDisplay(const QVKCalendarTodo &task)
+{
+    if (!QVKTaskFileBatch::sharedInstance()->finish(QVKTodoPageCache::displayPagePath(task, Ordinary)))
+        creationOfHtmlDisplay(task, Ordinary);
 }

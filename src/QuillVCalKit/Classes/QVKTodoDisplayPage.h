@@ -1,8 +1,7 @@
 #pragma once
 
+#include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKGlobal.h"
-
-class QVKCalendarTodo;
 
 // The display page of a task, as the task views show it: a header with the task's picture,
 // title and completion, rows for the priority and its stars, the web address, the dates, the
@@ -29,4 +28,10 @@ public:
     // The builder behind the three; the task store writes the ordinary page of each of its tasks
     // with it.
     static void creationOfHtmlDisplay(const QVKCalendarTodo &task, Variant variant);
+
+    // The ordinary page, written by the task file batch (QVKTaskFileBatch) at a later turn, as
+    // the task is then; a pending write of it is replaced.
+    static void scheduleHtmlDisplay(const QVKCalendarTodoPtr &task);
+    // The ordinary page written now: its pending write when there is one.
+    static void finishHtmlDisplay(const QVKCalendarTodo &task);
 };

@@ -7,6 +7,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKFileNames.h"
 #include "QuillVCalKit/Classes/QVKPageText.h"
+#include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,7 +142,7 @@ QString QVKTodoPageCache::printPagePath(const QVKCalendarTodo &task)
 QUrl QVKTodoPageCache::pageURL(const QVKCalendarTodo &task, QVKTodoDisplayPage::Variant variant)
 {
     const QString path = displayPagePath(task, variant);
-    if (!path.isEmpty() && !QFileInfo::exists(path))
+    if (!path.isEmpty() && !QVKTaskFileBatch::sharedInstance()->finish(path) && !QFileInfo::exists(path))
         QVKTodoDisplayPage::creationOfHtmlDisplay(task, variant);
     return fileUrl(path);
 }
@@ -165,8 +166,10 @@ void QVKTodoPageCache::removeTodoURL(const QVKCalendarTodo &task)
 {
     for (const auto variant : {QVKTodoDisplayPage::ReadOnly, QVKTodoDisplayPage::Trashed, QVKTodoDisplayPage::Ordinary}) {
         const QString path = displayPagePath(task, variant);
-        if (!path.isEmpty())
+        if (!path.isEmpty()) {
+            QVKTaskFileBatch::sharedInstance()->cancel(path);
             QFile::remove(path);
+        }
     }
 }
 

@@ -433,6 +433,42 @@ private slots:
         QCOMPARE(uniqueIds(group(book, friendsId)->members()), QStringList{bobId});
     }
 
+    // Many records out in one call: one given twice or not in the store is passed over, the
+    // others leave in one pass with the "me" and their group memberships, and stay out after a
+    // save; the persons left keep their order.
+    void removingManyAtOnce()
+    {
+        QString carolId, friendsId;
+        {
+            QCKAddressBook book(path());
+            fill(book);
+            const QCKPersonPtr ann = book.me();
+            const QCKPersonPtr bob = person(book, uniqueIds(book.people()).at(1));
+            const QCKPersonPtr carol = personNamed(QStringLiteral("Carol"), QStringLiteral("Ray"));
+            QVERIFY(book.addRecord(carol));
+            carolId = carol->uniqueId();
+            const QCKGroupPtr friends = book.groups().first();
+            friendsId = friends->uniqueId();
+            QVERIFY(friends->addMember(carol));
+            const QCKPersonPtr stranger = personNamed(QStringLiteral("Dan"), QStringLiteral("Far"));
+            QCOMPARE(book.removeRecords({bob, stranger, ann, bob, nullptr}), qsizetype(2));
+            QCOMPARE(uniqueIds(book.people()), QStringList{carolId});
+            QVERIFY(!book.me());
+            QVERIFY(!book.recordForUniqueId(bob->uniqueId()));
+            QCOMPARE(uniqueIds(friends->members()), QStringList{carolId});
+            QVERIFY(book.save());
+            // Members leave a group many at once too.
+            QVERIFY(!friends->removeMembers({stranger}));
+            QVERIFY(friends->removeMembers({stranger, carol}));
+            QVERIFY(friends->members().isEmpty());
+            QVERIFY(friends->addMember(carol));
+        }
+        QCKAddressBook book(path());
+        QCOMPARE(uniqueIds(book.people()), QStringList{carolId});
+        QVERIFY(!book.me());
+        QCOMPARE(uniqueIds(group(book, friendsId)->members()), QStringList{carolId});
+    }
+
     // Many records in and out, so that ids meet in the store's table: each is still found, and
     // only while it is in the store.
     void manyAddsAndRemovalsKeepEveryIdFound()

@@ -16,6 +16,9 @@
 #include "Plugins/TaskLocal/Controllers/TaskSaveRules.h"
 #include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManagerObserver.h"
+#include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
+#include "QuillVCalKit/Classes/QVKTodoPageCache.h"
 #include "TaskFakes.h"
 
 #include <QAbstractButton>
@@ -23,6 +26,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace {
 
@@ -317,6 +322,76 @@ private slots:
         QCOMPARE(journal().filter(QStringLiteral("reloadTaskLabel")).size(), 3);
         QCOMPARE(openAlerts().size(), 1);
         QVERIFY(QFileInfo::exists(QABTaskLocalModel::archivePath()));
+    }
+
+    // Tasks saved together end as if saved one by one: the same pages and metadata files, the
+    // same views told of each task and the same notifications; the files come in a batch.
+    void batchSaveEndsAsSingleSaves()
+    {
+        QVKTodoPageWriter pages;
+        model->setStoreObservers({&pages});
+        const auto uninstall = qScopeGuard([this] { model->setStoreObservers({}); });
+        QVERIFY(store()->mustCreateMetadata());
+        QVKTaskFileBatch *batch = QVKTaskFileBatch::sharedInstance();
+        const auto changedTasks = [this, batch] {
+            QList<QVKCalendarTodoPtr> made;
+            for (int i = 0; i < 3; ++i) {
+                made.append(task(QStringLiteral("t%1").arg(i), at(3, 1 + i), at(3, 10)));
+                made.last()->setObjectForKey(QStringLiteral("batch-%1").arg(i), kQVKUIDProperty);
+                made.last()->setObjectForKey(QStringList{QStringLiteral("gone"), QStringLiteral("kept")}, kQVKContactIdProperty);
+                store()->addTodo(made.last());
+            }
+            batch->finishAll();
+            for (const QVKCalendarTodoPtr &each : std::as_const(made)) {
+                QFile::remove(QVKTodoPageCache::displayPagePath(*each, QVKTodoDisplayPage::Ordinary));
+                QFile::remove(Paths::taskMetadataFolder() + u'/' + each->objectForKey(kQVKUIDProperty).toString() + QStringLiteral(".cw7task"));
+                each->setObjectForKey(QStringList{QStringLiteral("kept")}, kQVKContactIdProperty);
+            }
+            journal().clear();
+            return made;
+        };
+        const auto files = [](const QList<QVKCalendarTodoPtr> &tasks) {
+            QStringList contents;
+            for (const QVKCalendarTodoPtr &each : tasks) {
+                for (const QString &path : QStringList{QVKTodoPageCache::displayPagePath(*each, QVKTodoDisplayPage::Ordinary),
+                                            Paths::taskMetadataFolder() + u'/' + each->objectForKey(kQVKUIDProperty).toString()
+                                                + QStringLiteral(".cw7task")}) {
+                    QFile file(path);
+                    contents.append(file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("missing"));
+                }
+            }
+            return contents;
+        };
+        QStringList notified;
+        QObject observer;
+        NotificationCenter::defaultCenter()->addObserver(&observer, QLatin1String(QABTaskHasChangedNotification), nullptr,
+                                                         [&](const Notification &notification) {
+                                                             notified.append(notification.userInfo.value("UID").toString());
+                                                         });
+        const auto perTask = [] {
+            return journal().filter(QRegularExpression(QStringLiteral("^reload(TaskLabel|WebView)\\(")));
+        };
+
+        QList<QVKCalendarTodoPtr> tasks = changedTasks();
+        for (const QVKCalendarTodoPtr &each : std::as_const(tasks))
+            list->saveEditedTask(each);
+        QCOMPARE(batch->pendingCount(), 0);
+        const QStringList single = files(tasks);
+        const QStringList singleViews = perTask();
+        const QStringList singleNotified = std::exchange(notified, {});
+        QVERIFY(!single.contains(QStringLiteral("missing")));
+        QVERIFY(!single.join(QString()).contains(QStringLiteral("gone")));
+        for (const QVKCalendarTodoPtr &each : std::as_const(tasks))
+            store()->removeTodo(each);
+
+        tasks = changedTasks();
+        list->saveEditedTasks(tasks);
+        QCOMPARE(batch->pendingCount(), 6);
+        batch->finishAll();
+        QCOMPARE(files(tasks), single);
+        QCOMPARE(perTask(), singleViews);
+        QCOMPARE(notified, singleNotified);
+        QCOMPARE(journal().count(QStringLiteral("contactTable.updateTasks")), 1);
     }
 };
 

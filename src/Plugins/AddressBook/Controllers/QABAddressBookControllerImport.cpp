@@ -15,6 +15,7 @@
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "QuillFoundationKit/QFKNode.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
+#include "Platform/Gui/BusyCursor.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Gui/Alert.h"
@@ -426,6 +427,7 @@ void QABAddressBookController::deleteSelectedContacts()
     const QList<QCKPersonPtr> selected = selectedObjects();
     if (selected.isEmpty())
         return;
+    const BusyCursor busy; // thousands of contacts and their tasks take a while
     // The rows leave with no selection kept on them: a large selection is costly to carry
     // through the list's changes.
     if (m_contactTableView)
@@ -471,12 +473,17 @@ void QABAddressBookController::deleteSelectedContacts()
 
     auto *trash = ClassRegistry::find<ContactTrash>(ClassName::QABTrashController);
     auto *windows = ClassRegistry::find<ContactWindowClosing>(ClassName::QABContactWindowController);
-    QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+    QList<QCKRecordPtr> removal;
+    removal.reserve(selected.size());
     for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
         if (trash)
             trash->trashContact(*it);
-        book->removeRecord(*it);
-        if (windows)
+        removal.append(*it);
+    }
+    // Out of the store in one pass: one by one, each would walk the whole list of persons.
+    QCKAddressBook::sharedAddressBook()->removeRecords(removal);
+    if (windows) {
+        for (auto it = selected.crbegin(); it != selected.crend(); ++it)
             windows->forceClosingWindowForContact(*it);
     }
     if (trash)
@@ -498,6 +505,11 @@ void QABAddressBookController::removeSelectedContactsFromGroup()
     const QFKNodePtr node = selectedNode();
     if (selected.isEmpty() || !node)
         return;
+    const BusyCursor busy;
+    // The rows leave with no selection kept on them: a large selection is costly to carry
+    // through the list's changes.
+    if (m_contactTableView)
+        m_contactTableView->clearSelection();
     QSet<const QCKPerson *> removed;
     for (const QCKPersonPtr &person : selected)
         removed.insert(person.get());
@@ -511,10 +523,10 @@ void QABAddressBookController::removeSelectedContactsFromGroup()
     } else {
         const auto group = std::dynamic_pointer_cast<QCKGroup>(QCKAddressBook::sharedAddressBook()->recordForUniqueId(uid));
         auto *windows = ClassRegistry::find<ContactWindowClosing>(ClassName::QABContactWindowController);
-        for (const QCKPersonPtr &person : selected) {
-            if (group)
-                group->removeMember(person);
-            if (windows)
+        if (group)
+            group->removeMembers(selected);
+        if (windows) {
+            for (const QCKPersonPtr &person : selected)
                 windows->forceClosingWindowForContact(person);
         }
         node->nodeData()[NameKey] = group ? group->valueForProperty(kABGroupNameProperty).toString() : QString();
@@ -532,8 +544,6 @@ void QABAddressBookController::removeSelectedContactsFromGroup()
     tellSharingAndIpod();
     saveAddressBook();
     reloadTable();
-    if (m_contactTableView)
-        m_contactTableView->clearSelection();
     if (QTKOutlineView *outline = m_groupController->groupOutlineView())
         outline->reloadItem(node.get());
 }

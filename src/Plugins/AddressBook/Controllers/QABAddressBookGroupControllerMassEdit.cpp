@@ -7,6 +7,7 @@
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
+#include "Platform/Gui/BusyCursor.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Gui/Sheet.h"
 #include "Platform/Strings.h"
@@ -180,6 +181,7 @@ void QABAddressBookGroupController::editGroupPanelOKActivated()
     QABAddressBookController *mode = QABAddressBookController::sharedInstance();
     const QList<QCKPersonPtr> persons = mode->selectedObjects();
     const ContactMassEdit edit = massEditFromPanel();
+    const BusyCursor busy; // thousands of contacts take a while
     ContactWebViewController *card = mode->webViewController();
     auto *windows = ClassRegistry::find<ContactWindowRefresh>(ClassName::QABContactWindowController);
     for (const QCKPersonPtr &person : persons) {

@@ -523,8 +523,11 @@ void QABTaskLocalController::buildBadge()
             main->displayBadgeWithNumber(QString::number(count));
         return;
     }
-    QApplication::setWindowIcon(
-        QIcon(QPixmap::fromImage(QFK::imageNamedInBundleForClass(QStringLiteral("Cardwell.icns"), QStringLiteral("QABApplication")))));
+    // Decoded once and kept: every save comes back here.
+    if (m_applicationIcon.isNull())
+        m_applicationIcon = QIcon(
+            QPixmap::fromImage(QFK::imageNamedInBundleForClass(QStringLiteral("Cardwell.icns"), QStringLiteral("QABApplication"))));
+    QApplication::setWindowIcon(m_applicationIcon);
 }
 
 void QABTaskLocalController::applyPreferences(bool reload)

@@ -12,6 +12,7 @@
 #include "Plugins/TaskLocal/Controllers/TaskListState.h"
 
 #include <QDate>
+#include <QIcon>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -144,6 +145,11 @@ public:
     // After a task changed: its state and page, the windows and tables that show it, the badge,
     // and QABTaskHasChangedNotification.
     void updateAndNotifyTask(const QVKCalendarTodoPtr &task);
+    // The same for tasks changed together: each task's own steps and notification (followed,
+    // when asked, by the reload of its contacts' task summaries), the badge and the contact
+    // windows once. The pages of several tasks are written by the task file batch, the one shown
+    // first.
+    void updateAndNotifyTasks(const QList<QVKCalendarTodoPtr> &tasks, bool reloadContacts = false);
     // The store's tasks the table shows, for the model and tests.
     TaskListTableModel *taskTableModel() const { return m_taskTableModel; }
 
@@ -252,7 +258,6 @@ public:
 
 private:
     QABTaskLocalController();
-    void refreshViewsAfterSave();
     void refreshContactTaskTable();
     void refreshPeriodAfterSave(const QVKCalendarTodoPtr &task);
     void selectAfterSave(const QVKCalendarTodoPtr &task);
@@ -322,6 +327,7 @@ private:
     QMenu *m_categoryTaskMenu = nullptr;
     QString m_addImage;
     QString m_removeImage;
+    QIcon m_applicationIcon; // for buildBadge
 
     DelayedPerform m_criteriaSelection;
     DelayedPerform m_taskSelection;

@@ -16,6 +16,7 @@
 #include "Kits/QuillToolKit/QTKEnhancedCalendarView.h"
 #include "Kits/QuillToolKit/QTKNavigationBar.h"
 #include "Kits/QuillToolKit/QTKTableView.h"
+#include "Platform/Gui/BusyCursor.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Gui/Alert.h"
@@ -50,6 +51,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -148,6 +150,7 @@ void QABTaskLocalController::trashConfirmed(const QList<QVKCalendarTodoPtr> &tas
 
 void QABTaskLocalController::sendTasksToTrash()
 {
+    const BusyCursor busy; // thousands of tasks take a while
     const QList<QVKCalendarTodoPtr> tasks = m_selectedTasks;
     if (auto *tray = ClassRegistry::find<TaskPrintTray>(ClassName::QABPDTaskController))
         tray->removeTasks(tasks);
@@ -155,20 +158,24 @@ void QABTaskLocalController::sendTasksToTrash()
     TaskWindows *windows = taskWindows();
     QVKCalendarTodoManager *store = dataModel()->todoManager();
     QStringList contactIds;
+    QSet<QString> seenIds;
     for (const QVKCalendarTodoPtr &task : tasks) {
         for (const QVKCalendarReminderPtr &reminder : task->reminders())
             QVKCalendarReminderManager::sharedInstance()->removeReminder(reminder);
         for (const QString &id : task->objectForKey(kQVKContactIdProperty).toStringList()) {
-            if (!contactIds.contains(id))
+            if (!seenIds.contains(id)) {
+                seenIds.insert(id);
                 contactIds.append(id);
+            }
         }
         if (trash)
             trash->trashTask(task);
         if (windows)
             windows->forceClosingWindowForTask(task);
-        if (store)
-            store->removeTodo(task);
     }
+    // Out of the store together: one by one, each would walk every index.
+    if (store)
+        store->removeTodos(tasks);
     if (trash)
         trash->saveToDisk();
     m_selectedTasks.clear();

@@ -63,12 +63,8 @@ void QABTaskLocalController::saveTasks(const QList<QVKCalendarTodoPtr> &given, S
         store->reloadTodos(tasks);
     }
     model->saveDataSource();
-    for (const QVKCalendarTodoPtr &task : tasks) {
-        updateAndNotifyTask(task);
-        if (kind == SaveKind::EditedForContacts)
-            postContactsReload(task);
-    }
-    refreshViewsAfterSave();
+    updateAndNotifyTasks(tasks, kind == SaveKind::EditedForContacts);
+    refreshContactTaskTable();
     // One task decides the period; several are shown among all tasks.
     refreshPeriodAfterSave(tasks.size() == 1 ? tasks.first() : nullptr);
     if (auto *sources = ClassRegistry::find<SourceList>(ClassName::QABTaskPluginController);
@@ -105,7 +101,7 @@ void QABTaskLocalController::saveOnlyEditedTask(const QVKCalendarTodoPtr &task)
     store->reloadTodo(task);
     dataModel()->saveDataSource();
     updateAndNotifyTask(task);
-    refreshViewsAfterSave();
+    refreshContactTaskTable();
 }
 
 void QABTaskLocalController::saveDocument(QCLKTaskKeyNoteController *controller)
@@ -150,15 +146,6 @@ void QABTaskLocalController::addTaskButtonActivated(QObject *)
 {
     if (TaskWindows *windows = taskWindows())
         windows->editInSeparateWindowWithTask(std::make_shared<QVKCalendarTodo>());
-}
-
-// What follows from any number of changed tasks, once.
-void QABTaskLocalController::refreshViewsAfterSave()
-{
-    refreshContactTaskTable();
-    buildBadge();
-    if (auto *contacts = ClassRegistry::find<ContactWindowManager>(ClassName::QABContactWindowController))
-        contacts->reloadSLViewForAllContacts();
 }
 
 void QABTaskLocalController::refreshPeriodAfterSave(const QVKCalendarTodoPtr &task)

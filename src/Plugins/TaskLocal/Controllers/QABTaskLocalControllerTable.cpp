@@ -278,10 +278,9 @@ void QABTaskLocalController::completedActivated(QObject *sender)
             TaskCompletion::reopen(task);
         else
             TaskCompletion::complete(task);
-        updateAndNotifyTask(task);
     }
+    updateAndNotifyTasks(tasks);
     refreshContactTaskTable();
-    buildBadge();
     const int criterion = selectedCriteriaRow();
     if (criterion == 1 || criterion == 2) {
         setupSearchedTasks();
@@ -312,20 +311,36 @@ void QABTaskLocalController::refreshContactTaskTable()
 
 void QABTaskLocalController::updateAndNotifyTask(const QVKCalendarTodoPtr &task)
 {
-    if (!task)
+    if (task)
+        updateAndNotifyTasks({task});
+}
+
+void QABTaskLocalController::updateAndNotifyTasks(const QList<QVKCalendarTodoPtr> &tasks, bool reloadContacts)
+{
+    if (tasks.isEmpty())
         return;
-    task->updateSequenceValue();
-    QVKTodoDisplayPage::createHtmlDisplayString(*task);
-    if (m_taskWebViewController)
-        m_taskWebViewController->displayOwnerIfNecessary(task);
-    if (TaskWindows *windows = taskWindows()) {
-        windows->reloadTaskLabel(task);
-        windows->reloadWebViewForTask(task);
+    TaskWindows *windows = taskWindows();
+    for (const QVKCalendarTodoPtr &task : tasks) {
+        task->updateSequenceValue();
+        if (tasks.size() == 1)
+            QVKTodoDisplayPage::finishHtmlDisplay(*task);
+        else
+            QVKTodoDisplayPage::scheduleHtmlDisplay(task);
+        if (m_taskWebViewController)
+            m_taskWebViewController->displayOwnerIfNecessary(task);
+        if (windows) {
+            windows->reloadTaskLabel(task);
+            windows->reloadWebViewForTask(task);
+        }
     }
     buildBadge();
-    NotificationCenter::defaultCenter()->postNotification(
-        QLatin1String(QABTaskHasChangedNotification), this,
-        {{QLatin1String(QABTaskHasChangedUIDKey), task->objectForKey(kQVKUIDProperty).toString()}});
+    NotificationCenter *center = NotificationCenter::defaultCenter();
+    for (const QVKCalendarTodoPtr &task : tasks) {
+        center->postNotification(QLatin1String(QABTaskHasChangedNotification), this,
+                                 {{QLatin1String(QABTaskHasChangedUIDKey), task->objectForKey(kQVKUIDProperty).toString()}});
+        if (reloadContacts)
+            postContactsReload(task);
+    }
     if (auto *contactWindows = ClassRegistry::find<ContactWindowManager>(ClassName::QABContactWindowController))
         contactWindows->reloadSLViewForAllContacts();
 }
