@@ -111,12 +111,15 @@ QByteArray startAndQuit()
     program.setProcessEnvironment(environment);
     program.setReadChannel(QProcess::StandardError);
     program.start(QStringLiteral(CARDWELL), {});
-    // The first line its running start logs; the quit signal is read once its event loop runs.
-    const QByteArray started = "NoInstantMessageService";
     QByteArray log;
-    while (!log.contains(started) && program.waitForReadyRead(120000))
+    // The first line its running start logs, or the move's failure, which stops the start at an
+    // alert; the quit signal is read once its event loop runs.
+    const auto started = [&log = std::as_const(log)] {
+        return log.contains("NoInstantMessageService") || log.contains("ProfileMove: cannot move");
+    };
+    while (!started() && program.waitForReadyRead(120000))
         log += program.readAllStandardError();
-    if (!log.contains(started) || ::kill(pid_t(program.processId()), SIGTERM) != 0 || !program.waitForFinished(120000)) {
+    if (!started() || ::kill(pid_t(program.processId()), SIGTERM) != 0 || !program.waitForFinished(120000)) {
         program.kill();
         program.waitForFinished();
         qWarning("%s%s", log.constData(), program.readAllStandardError().constData());
@@ -251,7 +254,8 @@ private slots:
         QVERIFY2(!checked.crashed && checked.exitCode == 0, qPrintable(checked.output));
         const QStringList lines = checked.output.split(u'\n', Qt::SkipEmptyParts);
         for (const QString &line : {QStringLiteral("persons %1").arg(Persons), QStringLiteral("tasks %1").arg(Tasks),
-                                    QStringLiteral("calendar tasks %1").arg(Tasks), QStringLiteral("attachments 1 found 1"),
+                                    QStringLiteral("calendar tasks %1").arg(Tasks), QStringLiteral("templates 3 readable 3"),
+                                    QStringLiteral("attachments 1 found 1"), QStringLiteral("link found"),
                                     QStringLiteral("setting kept"), QStringLiteral("category Clients"), QStringLiteral("title found")})
             QVERIFY2(lines.contains(line), qPrintable(checked.output));
         // Every setting of the old profile, and what only the first start wrote beside them.
