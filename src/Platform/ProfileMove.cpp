@@ -8,17 +8,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QSet>
-
-#include <memory>
-#include <vector>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -290,7 +290,6 @@ private:
     Status unreadable(const QByteArray &path, int error);
     void removeLeftovers() const;
     Status plan(const QByteArray &source, const QByteArray &target, int depth, bool followTarget);
-    Status conflict(const QByteArray &source, const QByteArray &target);
     QString describe(const QByteArray &path) const;
     Expected<QByteArray> merge(const QByteArray &source, const QByteArray &target);
     Expected<bool> sameEntry(const QByteArray &source, const QByteArray &target);
@@ -315,6 +314,7 @@ private:
     QList<Unit> m_units;
     QSet<QString> m_cleared; // the empty stores' files removed so far
     QString m_remedy;
+    QStringList m_conflicts;
     QByteArray m_roomFolder;
     dev_t m_device = 0;
     qint64 m_needed = 0;
@@ -340,6 +340,10 @@ Status FolderMove::prepare()
                 return planned;
         }
     }
+    if (!m_conflicts.isEmpty())
+        return refuse(m_conflicts.join(QStringLiteral("; ")),
+                      QStringLiteral("Keep the one of each that holds your data: move the other out of its folder, then start "
+                                     "Cardwell again."));
     return measure();
 }
 
@@ -441,15 +445,11 @@ Status FolderMove::plan(const QByteArray &source, const QByteArray &target, int 
         m_units.append({Unit::Action::Merge, source, target, {}, false, merged.value()});
         return Status::success();
     }
-    return conflict(source, target);
-}
-
-// Two files of one name, neither of them a store the program made empty: the user chooses.
-Status FolderMove::conflict(const QByteArray &source, const QByteArray &target)
-{
-    return refuse(QStringLiteral("both hold \"%1\", with different contents: the old one %2, the new one %3")
-                      .arg(QFile::decodeName(source.mid(m_from.size() + 1)), describe(source), describe(target)),
-                  QStringLiteral("Keep the one that holds your data: move the other out of its folder, then start Cardwell again."));
+    // Two files of one name, neither of them a store the program made empty: the user chooses.
+    // Every such pair is told at once.
+    m_conflicts.append(QStringLiteral("both hold \"%1\", with different contents: the old one %2, the new one %3")
+                           .arg(QFile::decodeName(source.mid(m_from.size() + 1)), describe(source), describe(target)));
+    return Status::success();
 }
 
 // "~/…/AddressBook.sqlite (120 KB, changed 16/12/2026 10:00, 30 contacts)"

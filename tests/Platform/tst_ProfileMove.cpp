@@ -353,7 +353,7 @@ private slots:
         QTest::addColumn<QString>("remedy");
         QTest::newRow("an address book of the user's in the new place")
             << QStringLiteral("conflict") << QStringLiteral("both hold \"AddressBook.sqlite\", with different contents: the old one \"~/Library")
-            << QStringLiteral("Keep the one that holds your data");
+            << QStringLiteral("Keep the one of each that holds your data");
         QTest::newRow("room for each folder, not for all") << QStringLiteral("room") << QStringLiteral("not enough room")
                                                            << QStringLiteral("Free at least");
         QTest::newRow("the last folder unreadable") << QStringLiteral("unreadable") << QStringLiteral("Permission denied")

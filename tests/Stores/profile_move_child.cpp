@@ -122,6 +122,7 @@ int move(int killAt, bool copy)
 {
     ProfileMove::Options options;
     options.placeholder = &EmptyStores::filesOf;
+    options.describe = &EmptyStores::describe;
     options.alwaysCopy = copy;
     int steps = 0;
     options.beforeChange = [&steps, killAt] {

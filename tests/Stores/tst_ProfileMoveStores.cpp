@@ -266,6 +266,24 @@ private slots:
         QCOMPARE(filesBelow(library()).size(), othersFiles().size());
     }
 
+    // Contacts and tasks the user has put in the new place since stop the move: nothing moves,
+    // and each file is told with what it holds, so that the user can choose.
+    void userDataInBothPlacesStopsTheMove()
+    {
+        const Run made = child({QStringLiteral("make"), QStringLiteral("1"), QStringLiteral("2")});
+        QVERIFY2(!made.crashed && made.exitCode == 0, qPrintable(made.output));
+        const Run moved = child({QStringLiteral("move"), QStringLiteral("0"), QStringLiteral("0")});
+        QVERIFY2(!moved.crashed && moved.exitCode == 1, qPrintable(moved.output));
+        for (const QString &told : {QStringLiteral("both hold \"CardwellTodo.data\", with different contents: the old one \"~/Library/"
+                                                   "Application Support/Cardwell/CardwellTodo.data\" ("),
+                                    QStringLiteral("20 tasks), the new one \"~/xdg-data/Cardwell/CardwellTodo.data\" ("),
+                                    QStringLiteral("both hold \"AddressBook.sqlite-wal\""),
+                                    QStringLiteral("part of a book of 30 contacts), the new one"),
+                                    QStringLiteral("part of a book of 1 contact)")})
+            QVERIFY2(moved.output.contains(told), qPrintable(told));
+        QCOMPARE(filesBelow(library()), filesBelow(pristine()));
+    }
+
     // Killed before one change after another, from the first to the last: each time the next
     // start finishes the move.
     void killedMoveIsFinishedByTheNextStart_data()

@@ -1157,21 +1157,36 @@ bool bookHoldsNothing(const QString &path)
     return records == 0;
 }
 
-// "30 contacts", told when a book stands in the way of another.
+const QStringList BookCompanions = {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
+
+// "30 contacts", told when a book (or a journal of it: the records may be there alone) stands in
+// the way of another.
 QString bookContents(const QString &path)
 {
     constexpr qint64 LargestCounted = qint64(1) << 32;
-    const std::optional<qint64> persons = askCopy(path, LargestCounted, [](sqlite3 *db) -> std::optional<qint64> {
+    QString book = path;
+    for (const QString &companion : BookCompanions) {
+        if (path.endsWith(companion))
+            book.chop(companion.size());
+    }
+    const std::optional<qint64> persons = askCopy(book, LargestCounted, [](sqlite3 *db) -> std::optional<qint64> {
         int rc = SQLITE_OK;
         if (queryInteger(db, "PRAGMA application_id", &rc) != AddressBookDatabase::ApplicationId)
             return std::nullopt;
         return queryInteger(db, "SELECT count(*) FROM records WHERE kind = 0", &rc);
     });
-    return persons ? (*persons == 1 ? QStringLiteral("1 contact") : QStringLiteral("%1 contacts").arg(*persons)) : QString();
+    if (!persons)
+        return {};
+    const QString count = *persons == 1 ? QStringLiteral("1 contact") : QStringLiteral("%1 contacts").arg(*persons);
+    return book == path ? count : QStringLiteral("part of a book of %1").arg(count);
 }
 
-const bool emptyBookRegistered = (EmptyStores::add(AddressBookDatabase::FileName, &bookHoldsNothing,
-                                                   {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}),
-                                  EmptyStores::addDescription(AddressBookDatabase::FileName, &bookContents), true);
+const bool emptyBookRegistered = [] {
+    EmptyStores::add(AddressBookDatabase::FileName, &bookHoldsNothing, BookCompanions);
+    EmptyStores::addDescription(AddressBookDatabase::FileName, &bookContents);
+    for (const QString &companion : BookCompanions)
+        EmptyStores::addDescription(AddressBookDatabase::FileName + companion, &bookContents);
+    return true;
+}();
 
 } // namespace
