@@ -755,24 +755,36 @@ private slots:
         QVERIFY(QFileInfo::exists(QStringLiteral(SCREENSHOTS "/backup-progress.png")));
     }
 
-    // The current data of a kind the package lacks stays as it is, e-mails and all.
+    // The current data of a kind the package lacks stays as it is, e-mails and all; the
+    // confirmation says which kinds it holds and which it lacks.
     void lackingMembers()
     {
         writeProfile();
         const QString package = packageCopy(QStringLiteral("Lacking"));
-        QVERIFY(QFile::remove(package + QStringLiteral("/contactRating.plist")));
+        for (const char *member : {"contactRating.plist", "labels.plist", "labelsProperties.plist"})
+            QVERIFY(QFile::remove(package + u'/' + QLatin1String(member)));
         QVERIFY(BackupPackage::removeAll(package + QStringLiteral("/Communications")));
         QVERIFY(PropertyList::writeFile(Paths::dataFile(QStringLiteral("contactRating.plist")), QVariantMap{{"p2", 5}}));
         QVERIFY(writeBytes(Paths::communicationsFolder() + QStringLiteral("/Calls.data"), "today's calls"));
         const QMap<QString, QByteArray> before = snapshot(Paths::dataFolder());
 
-        QCOMPARE(restore(package), int(QABDBBackupController::Restored));
+        QSignalSpy finished(controller(), &QABDBBackupController::restoreFinished);
+        controller()->restoreDBFromFile(package);
+        QCOMPARE(onlyAlertTitle(), QStringLiteral("Are you sure you want to restore data from file."));
+        QCOMPARE(openAlerts().first()->informativeText(),
+                 QStringLiteral("Your actual data will be overwritten: the backup holds contacts, company cards, card templates, "
+                                "tasks. It holds no categories, contact ratings, communications: your current ones are kept."));
+        answerAlert(true);
+        QVERIFY(!finished.isEmpty() || finished.wait(Patience));
+        QCOMPARE(finished.first().first().toInt(), int(QABDBBackupController::Restored));
         const QMap<QString, QByteArray> after = snapshot(Paths::dataFolder());
         for (const QString &kept : {QStringLiteral("contactRating.plist"), QStringLiteral("Communications/Calls.data"),
                                     QStringLiteral("Communications/Emails/Emails.data")})
             QCOMPARE(after.value(kept), before.value(kept));
         QVERIFY(QFileInfo::exists(Paths::dataFile(QStringLiteral("contactTemplate.plist"))));
         QVERIFY(!Journal::calls().contains(QStringLiteral("ReloadBrowser")));
+        QVERIFY(!Journal::calls().contains(QStringLiteral("QABLabelController.restoreDBFromPath(package)")));
+        QVERIFY(!Journal::calls().contains(QStringLiteral("QABLabelController.backupDBToPath(categories)")));
     }
 
     // The progress window goes as the work ends; its Cancel and its close stop a backup under
