@@ -33,11 +33,19 @@ int tellUserAndExit(QABApplication &application, const QString &title, const QSt
 QString unmovedMessage(const QList<ProfileMove::Failure> &unmoved)
 {
     QStringList lines;
-    for (const ProfileMove::Failure &failure : unmoved)
+    bool somethingMoved = false;
+    for (const ProfileMove::Failure &failure : unmoved) {
         lines.append(Strings::format(Strings::localized("CW7Strings", QStringLiteral("\"%@\" could not be moved to \"%@\": %@.")),
-                                     failure.from, failure.to, failure.reason));
-    lines.append(Strings::localized("CW7Strings", QStringLiteral("Nothing was lost: your data stays where it was, and Cardwell "
-                                                                 "tries again when it next starts.")));
+                                     ProfileMove::shown(failure.from), ProfileMove::shown(failure.to), failure.reason)
+                     + u' ' + failure.remedy);
+        somethingMoved = somethingMoved || failure.somethingMoved;
+    }
+    lines.append(somethingMoved ? Strings::localized("CW7Strings", QStringLiteral("Nothing was lost: the rest of your data was moved, what "
+                                                                                 "could not be stays where it was, and Cardwell moves it "
+                                                                                 "when it next starts."))
+                                : Strings::localized("CW7Strings", QStringLiteral("Nothing was moved and nothing was lost: your data "
+                                                                                 "stays where it was, and Cardwell tries again when it "
+                                                                                 "next starts.")));
     return lines.join(QStringLiteral("\n\n"));
 }
 
@@ -68,6 +76,7 @@ int QABApplicationMain(QABApplication &application)
     // user an empty book while the old place keeps everything. The next start tries again.
     ProfileMove::Options move;
     move.placeholder = &EmptyStores::filesOf;
+    move.describe = &EmptyStores::describe;
     if (const QList<ProfileMove::Failure> unmoved = ProfileMove::run(move); !unmoved.isEmpty())
         return tellUserAndExit(application, Strings::localized("CW7Strings", QStringLiteral("Cardwell cannot move your data to its new folders.")),
                                unmovedMessage(unmoved));
@@ -89,5 +98,9 @@ int QABApplicationMain(QABApplication &application)
     QObject::connect(&instance, &SingleInstance::openDocumentRequested, &application, &QABApplication::openFile);
     QObject::connect(&instance, &SingleInstance::reopenRequested, &application, &QABApplication::reopen);
     application.finishLaunching(documents);
+    // A quit asked while the start still ran (a signal read by one of its waits) was carried
+    // out already; its exit could not end a loop that had not begun.
+    if (application.isTerminating())
+        return 0;
     return application.exec();
 }

@@ -26,6 +26,12 @@ QList<Store> &stores()
     return registered;
 }
 
+QList<std::pair<QString, EmptyStores::Describe>> &descriptions()
+{
+    static QList<std::pair<QString, EmptyStores::Describe>> registered;
+    return registered;
+}
+
 } // namespace
 
 void EmptyStores::add(const QString &fileName, Test test, const QStringList &companions)
@@ -62,6 +68,29 @@ QStringList EmptyStores::filesOf(const QString &path)
             files.append(storePath + companion);
         files.append(storePath);
         return files;
+    }
+    return {};
+}
+
+void EmptyStores::addDescription(const QString &fileName, Describe describe)
+{
+    QMutexLocker lock(&storesMutex());
+    descriptions().append({fileName, describe});
+}
+
+QString EmptyStores::describe(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return {};
+    QList<std::pair<QString, Describe>> registered;
+    {
+        QMutexLocker lock(&storesMutex());
+        registered = descriptions();
+    }
+    for (const auto &[fileName, describe] : std::as_const(registered)) {
+        if (info.fileName() == fileName)
+            return describe(path);
     }
     return {};
 }

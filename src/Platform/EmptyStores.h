@@ -12,6 +12,8 @@ class EmptyStores
 {
 public:
     using Test = bool (*)(const QString &path);
+    // What a store holds, in the user's words ("30 contacts"); empty when it cannot be told.
+    using Describe = QString (*)(const QString &path);
 
     // `test` tells whether the file named `fileName` at a path holds nothing of the user's; the
     // files named like it with one of `companions` appended belong with it (a database's
@@ -21,4 +23,9 @@ public:
     // The files of the empty store at `path` (what belongs with it first, the store last), or
     // none when `path` holds something of the user's or is no store registered.
     static QStringList filesOf(const QString &path);
+
+    // Registers how to tell what a store file named `fileName` holds.
+    static void addDescription(const QString &fileName, Describe describe);
+    // What the store file at `path` holds, or empty.
+    static QString describe(const QString &path);
 };

@@ -3,17 +3,22 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
+#include "Platform/PropertyList.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -202,7 +207,27 @@ bool matchesEntry(const QStringList &entries, const QString &name)
     return false;
 }
 
-// One folder's move: where copies are made, and the caller's seams.
+// The home folder written "~", as the user knows the paths below it.
+QString shownPath(const QByteArray &path)
+{
+    return ProfileMove::shown(QFile::decodeName(path));
+}
+
+// The nearest folder at or above `path` that exists: where a folder still to be made will be.
+QByteArray existingFolderAbove(QByteArray path)
+{
+    struct stat st;
+    while (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        const QByteArray parent = parentOf(path);
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    return path;
+}
+
+// One folder's move: where copies are made, and the caller's seams. Planned and checked first
+// (prepare), carried out later (carryOut), once every folder's move is known to be possible.
 class FolderMove
 {
 public:
@@ -210,23 +235,38 @@ public:
         : m_from(QFile::encodeName(QDir::cleanPath(folder.from)))
         , m_to(QFile::encodeName(QDir::cleanPath(folder.to)))
         , m_entries(folder.entries)
+        , m_merged(folder.merged)
         , m_options(options)
     {
     }
 
-    // Plans the whole move, checks the room it needs, then carries it out. Answers whether
-    // anything was moved.
-    Expected<bool> run();
+    // Plans the whole move and checks that each step can be done: what stands in both places,
+    // what must be read and removed, and what the copies need. Changes nothing but partial
+    // copies a killed move left. A failure's remedy() says what the user can do.
+    Status prepare();
+    // The file system the copies go to and the room they take there (0: nothing is copied).
+    dev_t device() const { return m_device; }
+    qint64 needed() const { return m_needed; }
+    // The folder the room is measured in: the place of the copies, or the nearest one above it
+    // that exists yet.
+    QByteArray roomFolder() const { return m_roomFolder; }
+    qint64 freeBytes(const QByteArray &folder) const;
+    QString remedy() const { return m_remedy; }
+    // Carries out what prepare planned. Answers whether anything was moved; changedAnything()
+    // tells, after a failure, whether some of it was.
+    Expected<bool> carryOut();
+    bool changedAnything() const { return m_done > 0; }
 
 private:
     struct Unit
     {
-        enum class Action { Move, Drop, Replace, Prune };
+        enum class Action { Move, Drop, Replace, Prune, Merge };
         Action action;
         QByteArray source;
         QByteArray target;
         QStringList placeholder; // Replace: the files of the empty store standing at the target
         bool copies = false;     // Move and Replace: across file systems
+        QByteArray merged = {};  // Merge: the merged settings
     };
 
     void beforeChange() const
@@ -242,12 +282,22 @@ private:
         return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
     }
 
+    Status refuse(const QString &reason, const QString &remedy)
+    {
+        m_remedy = remedy;
+        return Status::failure(reason);
+    }
+    Status unreadable(const QByteArray &path, int error);
     void removeLeftovers() const;
     Status plan(const QByteArray &source, const QByteArray &target, int depth, bool followTarget);
-    Expected<bool> sameEntry(const QByteArray &source, const QByteArray &target) const;
-    Status checkRoom();
+    QString describe(const QByteArray &path) const;
+    Expected<QByteArray> merge(const QByteArray &source, const QByteArray &target);
+    Expected<bool> sameEntry(const QByteArray &source, const QByteArray &target);
+    Status measure();
+    Status checkRemovable(const QByteArray &path) { return checkWritable(parentOf(path)); }
+    Status checkWritable(const QByteArray &folder);
+    Status checkTree(const QByteArray &path, bool read, int depth);
     Expected<qint64> sizeOf(const QByteArray &path, int depth) const;
-    qint64 freeBytes(const QByteArray &folder) const;
     Status execute(const Unit &unit);
     void makePrivate(const QByteArray &path, int depth) const;
     Status moveEntry(const Unit &unit) const;
@@ -259,42 +309,63 @@ private:
     QByteArray m_from;
     QByteArray m_to;
     QStringList m_entries;
+    QStringList m_merged;
     const ProfileMove::Options &m_options;
     QList<Unit> m_units;
     QSet<QString> m_cleared; // the empty stores' files removed so far
+    QString m_remedy;
+    QStringList m_conflicts;
+    QByteArray m_roomFolder;
+    dev_t m_device = 0;
+    qint64 m_needed = 0;
+    qsizetype m_done = 0; // units carried out
 };
 
-Expected<bool> FolderMove::run()
+Status FolderMove::prepare()
 {
     removeLeftovers();
     if (m_entries.isEmpty()) {
         if (const Status planned = plan(m_from, m_to, 0, true); !planned)
-            return Expected<bool>::failure(planned.error());
+            return planned;
     } else {
         // Only the program's entries leave a folder it shares; a killed write's temporary is ours.
         AtomicFile::removeStaleTemporaries(QFile::decodeName(m_from));
         const Expected<QList<QByteArray>> names = namesIn(m_from);
         if (!names)
-            return Expected<bool>::failure(names.error());
+            return unreadable(m_from, errno);
         for (const QByteArray &name : names.value()) {
             if (!matchesEntry(m_entries, QFile::decodeName(name)))
                 continue;
             if (const Status planned = plan(child(m_from, name), child(m_to, name), 1, false); !planned)
-                return Expected<bool>::failure(planned.error());
+                return planned;
         }
     }
+    if (!m_conflicts.isEmpty())
+        return refuse(m_conflicts.join(QStringLiteral("; ")),
+                      QStringLiteral("Keep the one of each that holds your data: move the other out of its folder, then start "
+                                     "Cardwell again."));
+    return measure();
+}
+
+Expected<bool> FolderMove::carryOut()
+{
     if (m_units.isEmpty())
         return false;
     const QString folder = QFile::decodeName(m_entries.isEmpty() ? parentOf(m_to) : m_to);
     if (const Status made = AtomicFile::makeFolder(folder); !made)
         return Expected<bool>::failure(made.error());
-    if (const Status room = checkRoom(); !room)
-        return Expected<bool>::failure(room.error());
     for (const Unit &unit : std::as_const(m_units)) {
         if (const Status done = execute(unit); !done)
             return Expected<bool>::failure(done.error());
+        ++m_done;
     }
     return true;
+}
+
+Status FolderMove::unreadable(const QByteArray &path, int error)
+{
+    return refuse(failure(QStringLiteral("cannot read"), path, error).error(),
+                  QStringLiteral("Make \"%1\" readable for you, or remove it, then start Cardwell again.").arg(shownPath(path)));
 }
 
 // A killed copy leaves its staging folder; the original it was copied from is still whole.
@@ -324,22 +395,23 @@ Status FolderMove::plan(const QByteArray &source, const QByteArray &target, int 
         return Status::failure(QStringLiteral("%1: folders nested too deeply").arg(QFile::decodeName(source)));
     struct stat from;
     if (::lstat(source.constData(), &from) != 0)
-        return failure(QStringLiteral("cannot examine"), source, errno);
+        return unreadable(source, errno);
     struct stat to;
     // The new folder itself may be a link to a folder elsewhere: what goes into it goes there.
     if ((followTarget ? ::stat(target.constData(), &to) : ::lstat(target.constData(), &to)) != 0) {
         const int error = errno;
         if (error != ENOENT)
-            return failure(QStringLiteral("cannot examine"), target, error);
+            return unreadable(target, error);
         if (pathExists(target))
-            return Status::failure(QStringLiteral("%1 is a link to nothing").arg(QFile::decodeName(target)));
+            return refuse(QStringLiteral("%1 is a link to nothing").arg(QFile::decodeName(target)),
+                          QStringLiteral("Remove the link \"%1\", then start Cardwell again.").arg(shownPath(target)));
         m_units.append({Unit::Action::Move, source, target, {}, false});
         return Status::success();
     }
     if (S_ISDIR(from.st_mode) && S_ISDIR(to.st_mode)) {
         const Expected<QList<QByteArray>> names = namesIn(source);
         if (!names)
-            return Status::failure(names.error());
+            return unreadable(source, errno);
         for (const QByteArray &name : names.value()) {
             if (name.startsWith(StagingPrefix)) {
                 m_units.append({Unit::Action::Drop, child(source, name), {}, {}, false});
@@ -366,13 +438,61 @@ Status FolderMove::plan(const QByteArray &source, const QByteArray &target, int 
         m_units.append({Unit::Action::Drop, source, target, {}, false});
         return Status::success();
     }
-    return Status::failure(QStringLiteral("both hold \"%1\", with different contents; remove or rename the one that is not needed")
-                               .arg(QFile::decodeName(source.mid(m_from.size() + 1))));
+    if (S_ISREG(from.st_mode) && S_ISREG(to.st_mode) && m_merged.contains(QFile::decodeName(source.mid(source.lastIndexOf('/') + 1)))) {
+        const Expected<QByteArray> merged = merge(source, target);
+        if (!merged)
+            return Status::failure(merged.error());
+        m_units.append({Unit::Action::Merge, source, target, {}, false, merged.value()});
+        return Status::success();
+    }
+    // Two files of one name, neither of them a store the program made empty: the user chooses.
+    // Every such pair is told at once.
+    m_conflicts.append(QStringLiteral("both hold \"%1\", with different contents: the old one %2, the new one %3")
+                           .arg(QFile::decodeName(source.mid(m_from.size() + 1)), describe(source), describe(target)));
+    return Status::success();
+}
+
+// "~/…/AddressBook.sqlite (120 KB, changed 16/12/2026 10:00, 30 contacts)"
+QString FolderMove::describe(const QByteArray &path) const
+{
+    const QFileInfo info(QFile::decodeName(path));
+    const QLocale locale;
+    QStringList facts;
+    if (info.isDir()) {
+        facts.append(QStringLiteral("a folder"));
+    } else {
+        facts.append(locale.formattedDataSize(info.size()));
+        facts.append(QStringLiteral("changed %1").arg(locale.toString(info.lastModified(), QLocale::ShortFormat)));
+    }
+    if (m_options.describe) {
+        if (const QString holds = m_options.describe(info.filePath()); !holds.isEmpty())
+            facts.append(holds);
+    }
+    return QStringLiteral("\"%1\" (%2)").arg(shownPath(path), facts.join(QStringLiteral(", ")));
+}
+
+// The settings of both places in one: the old values win key by key, the keys that only the
+// new file holds (what a first start wrote) stay.
+Expected<QByteArray> FolderMove::merge(const QByteArray &source, const QByteArray &target)
+{
+    const Expected<QVariantMap> old = PropertyList::readDictionary(QFile::decodeName(source));
+    const Expected<QVariantMap> fresh = PropertyList::readDictionary(QFile::decodeName(target));
+    if (!old || !fresh) {
+        const QByteArray bad = !old ? source : target;
+        return Expected<QByteArray>::failure(
+            refuse(QStringLiteral("cannot read %1: %2").arg(QFile::decodeName(bad), !old ? old.error() : fresh.error()),
+                   QStringLiteral("Make \"%1\" readable for you, or remove it, then start Cardwell again.").arg(shownPath(bad)))
+                .error());
+    }
+    QVariantMap merged = fresh.value();
+    for (auto it = old.value().cbegin(); it != old.value().cend(); ++it)
+        merged.insert(it.key(), it.value());
+    return PropertyList::toData(merged);
 }
 
 // Whether the new place already holds what the old one holds: a file of the same content, or a
 // link to the same place (once moved).
-Expected<bool> FolderMove::sameEntry(const QByteArray &source, const QByteArray &target) const
+Expected<bool> FolderMove::sameEntry(const QByteArray &source, const QByteArray &target)
 {
     struct stat a;
     struct stat b;
@@ -384,12 +504,16 @@ Expected<bool> FolderMove::sameEntry(const QByteArray &source, const QByteArray 
         const Expected<QByteArray> left = linkTarget(source);
         const Expected<QByteArray> right = linkTarget(target);
         if (!left || !right)
-            return Expected<bool>::failure(!left ? left.error() : right.error());
+            return Expected<bool>::failure(unreadable(!left ? source : target, errno).error());
         return left.value() == right.value()
             || QFile::encodeName(ProfileMove::newPlace(QFile::decodeName(left.value()))) == right.value();
     }
     if (!S_ISREG(a.st_mode) || a.st_size != b.st_size)
         return false;
+    for (const QByteArray &path : {source, target}) {
+        if (::faccessat(AT_FDCWD, path.constData(), R_OK, AT_EACCESS) != 0)
+            return Expected<bool>::failure(unreadable(path, errno).error());
+    }
     return sameContent(source, target);
 }
 
@@ -428,38 +552,87 @@ Expected<qint64> FolderMove::sizeOf(const QByteArray &path, int depth) const
     return total;
 }
 
-// A copy across file systems first makes sure that everything fits: a copy that stops for want
-// of room leaves nothing, but a profile that never fits would be copied again at every start.
-Status FolderMove::checkRoom()
+// What the copies across file systems need, and whether every entry that leaves the old place
+// can be read and removed there: a copy whose original stays would stand in the way of every
+// later start. Nothing is copied when one cannot.
+Status FolderMove::measure()
 {
-    const QByteArray staging = stagingFolder();
+    m_roomFolder = existingFolderAbove(m_entries.isEmpty() ? parentOf(m_to) : m_to);
     struct stat place;
-    if (::stat(staging.constData(), &place) != 0)
-        return failure(QStringLiteral("cannot examine"), staging, errno);
-    qint64 needed = 0;
+    if (::stat(m_roomFolder.constData(), &place) != 0)
+        return unreadable(m_roomFolder, errno);
+    m_device = place.st_dev;
+    m_needed = 0;
     for (Unit &unit : m_units) {
+        if (const Status removable = checkRemovable(unit.source); !removable)
+            return removable;
+        if (unit.action == Unit::Action::Replace) {
+            for (const QString &file : std::as_const(unit.placeholder)) {
+                if (const Status removable = checkRemovable(QFile::encodeName(file)); !removable)
+                    return removable;
+            }
+        }
+        if (unit.action == Unit::Action::Drop) {
+            if (const Status emptied = checkTree(unit.source, false, 0); !emptied)
+                return emptied;
+            continue;
+        }
         if (unit.action != Unit::Action::Move && unit.action != Unit::Action::Replace)
             continue;
         struct stat st;
         if (::lstat(unit.source.constData(), &st) != 0)
-            return failure(QStringLiteral("cannot examine"), unit.source, errno);
-        unit.copies = m_options.alwaysCopy || st.st_dev != place.st_dev;
-        if (!unit.copies)
+            return unreadable(unit.source, errno);
+        unit.copies = m_options.alwaysCopy || st.st_dev != m_device;
+        if (!unit.copies) {
+            // A folder renamed into another folder has its own ".." entry changed.
+            if (S_ISDIR(st.st_mode))
+                if (const Status renamable = checkWritable(unit.source); !renamable)
+                    return renamable;
             continue;
+        }
+        if (const Status copyable = checkTree(unit.source, true, 0); !copyable)
+            return copyable;
         const Expected<qint64> size = sizeOf(unit.source, 0);
         if (!size)
             return Status::failure(size.error());
-        needed += size.value();
+        m_needed += size.value();
     }
-    if (needed == 0)
+    return Status::success();
+}
+
+// Whether entries can be removed from `folder`.
+Status FolderMove::checkWritable(const QByteArray &folder)
+{
+    if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) == 0)
         return Status::success();
-    const qint64 free = freeBytes(staging);
-    if (free < 0)
-        return failure(QStringLiteral("cannot measure the room in"), staging, errno);
-    if (free < needed) {
-        const QLocale locale;
-        return Status::failure(QStringLiteral("there is not enough room in %1: %2 are needed, %3 are free")
-                                   .arg(QFile::decodeName(staging), locale.formattedDataSize(needed), locale.formattedDataSize(free)));
+    return refuse(failure(QStringLiteral("cannot remove entries from"), folder, errno).error(),
+                  QStringLiteral("Cardwell moves its files out of \"%1\": make that folder writable for you (a disk mounted "
+                                 "read-only: copy the folder to one that is not), then start Cardwell again.")
+                      .arg(shownPath(folder)));
+}
+
+// Whether everything under `path` can be read (`read`) and each folder emptied.
+Status FolderMove::checkTree(const QByteArray &path, bool read, int depth)
+{
+    if (depth > MaxMoveDepth)
+        return Status::failure(QStringLiteral("%1: folders nested too deeply").arg(QFile::decodeName(path)));
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0)
+        return unreadable(path, errno);
+    if (S_ISREG(st.st_mode) && read && ::faccessat(AT_FDCWD, path.constData(), R_OK, AT_EACCESS) != 0)
+        return unreadable(path, errno);
+    if (!S_ISDIR(st.st_mode))
+        return Status::success();
+    if (::faccessat(AT_FDCWD, path.constData(), R_OK | X_OK, AT_EACCESS) != 0)
+        return unreadable(path, errno);
+    const Expected<QList<QByteArray>> names = namesIn(path);
+    if (!names)
+        return unreadable(path, errno);
+    for (const QByteArray &name : names.value()) {
+        if (const Status removable = checkRemovable(child(path, name)); !removable)
+            return removable;
+        if (const Status checked = checkTree(child(path, name), read, depth + 1); !checked)
+            return checked;
     }
     return Status::success();
 }
@@ -489,6 +662,13 @@ Status FolderMove::execute(const Unit &unit)
         return moveEntry(unit);
     case Unit::Action::Move:
         return moveEntry(unit);
+    case Unit::Action::Merge:
+        // The merged file first: a move killed before the old one goes merges them again, to
+        // the same result.
+        beforeChange();
+        if (const Status written = AtomicFile::write(QFile::decodeName(unit.target), unit.merged); !written)
+            return written;
+        return removeTree(unit.source, 0);
     }
     return Status::success();
 }
@@ -705,7 +885,8 @@ QList<ProfileMove::Folder> ProfileMove::folders()
         {support + QStringLiteral("/Cardwell"), Paths::dataFolder(), {}, Kind::Data},
         {support + QStringLiteral("/AddressBook"), Paths::addressBookFolder(), {QStringLiteral("AddressBook.sqlite*")}, Kind::Data},
         {support + QStringLiteral("/iCal/Sources") + calendarCopy, Paths::calendarSourcesFolder() + calendarCopy, {}, Kind::Data},
-        {library + QStringLiteral("/Preferences"), Paths::preferencesFolder(), {QStringLiteral("com.cobaltwren.Cardwell.plist*")}, Kind::Data},
+        {library + QStringLiteral("/Preferences"), Paths::preferencesFolder(), {QStringLiteral("com.cobaltwren.Cardwell.plist*")}, Kind::Data,
+         {QStringLiteral("com.cobaltwren.Cardwell.plist")}},
         {library + QStringLiteral("/Caches/Cardwell"), Paths::cacheFolder(), {}, Kind::Cache},
         {library + QStringLiteral("/Caches/Metadata/Cardwell"), Paths::metadataFolder(), {}, Kind::Cache},
         {library + QStringLiteral("/Logs/Cardwell"), Paths::logsFolder(), {}, Kind::Cache},
@@ -720,25 +901,112 @@ QList<ProfileMove::Failure> ProfileMove::run(const Options &options)
 QList<ProfileMove::Failure> ProfileMove::run(const QList<Folder> &folders, const Options &options)
 {
     QList<Failure> failures;
+    struct Planned
+    {
+        const Folder *folder;
+        std::unique_ptr<FolderMove> move;
+    };
+    std::vector<Planned> planned;
     for (const Folder &folder : folders) {
         const QString from = QDir::cleanPath(folder.from);
         const QString to = QDir::cleanPath(folder.to);
         // The base folders may be set to the old places themselves: nothing to move then.
         if (!pathExists(QFile::encodeName(from)) || from == to || to.startsWith(from + u'/'))
             continue;
-        FolderMove move(folder, options);
-        const Expected<bool> moved = move.run();
+        auto move = std::make_unique<FolderMove>(folder, options);
+        if (const Status prepared = move->prepare(); !prepared) {
+            Log::line(QStringLiteral("ProfileMove: cannot move %@ to %@: %@"), from, to, prepared.error());
+            if (folder.kind == Kind::Data)
+                failures.append({from, to, prepared.error(), move->remedy()});
+            continue;
+        }
+        planned.push_back({&folder, std::move(move)});
+    }
+
+    // The room on each file system, summed over every folder copied to it: the data first, the
+    // caches with what is left.
+    struct Room
+    {
+        qint64 free = -1;
+        qint64 used = 0;
+        QByteArray folder;
+    };
+    QHash<dev_t, Room> rooms;
+    for (const Kind kind : {Kind::Data, Kind::Cache}) {
+        QHash<dev_t, qint64> wanted;
+        QHash<dev_t, const Planned *> firstOn;
+        QSet<dev_t> full;
+        for (const Planned &plan : planned) {
+            if (plan.folder->kind != kind || plan.move->needed() == 0)
+                continue;
+            wanted[plan.move->device()] += plan.move->needed();
+            if (!firstOn.contains(plan.move->device()))
+                firstOn.insert(plan.move->device(), &plan);
+        }
+        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+            const FolderMove &first = *firstOn.value(it.key())->move;
+            Room &room = rooms[it.key()];
+            if (room.folder.isEmpty()) {
+                room.folder = first.roomFolder();
+                room.free = first.freeBytes(room.folder);
+            }
+            if (room.free >= 0 && room.used + it.value() <= room.free) {
+                room.used += it.value();
+                continue;
+            }
+            const QLocale locale;
+            const QString reason = room.free < 0
+                ? failure(QStringLiteral("cannot measure the room in"), room.folder, errno).error()
+                : QStringLiteral("there is not enough room in %1: %2 are needed, %3 are free")
+                      .arg(QFile::decodeName(room.folder), locale.formattedDataSize(room.used + it.value()),
+                           locale.formattedDataSize(room.free));
+            for (const Planned &plan : planned) {
+                if (plan.folder->kind == kind && plan.move->needed() > 0 && plan.move->device() == it.key())
+                    Log::line(QStringLiteral("ProfileMove: cannot move %@ to %@: %@"), QDir::cleanPath(plan.folder->from),
+                              QDir::cleanPath(plan.folder->to), reason);
+            }
+            if (kind == Kind::Data) {
+                const Folder &folder = *firstOn.value(it.key())->folder;
+                failures.append({QDir::cleanPath(folder.from), QDir::cleanPath(folder.to), reason,
+                                 QStringLiteral("Free at least %1 on the disk that holds \"%2\", then start Cardwell again.")
+                                     .arg(locale.formattedDataSize(std::max<qint64>(room.used + it.value() - room.free, RoomUnit)),
+                                          ProfileMove::shown(QFile::decodeName(room.folder)))});
+            } else {
+                full.insert(it.key());
+            }
+        }
+        // Caches that do not fit stay where they are.
+        planned.erase(std::remove_if(planned.begin(), planned.end(),
+                                     [&full, kind](const Planned &plan) {
+                                         return plan.folder->kind == kind && plan.move->needed() > 0
+                                             && full.contains(plan.move->device());
+                                     }),
+                      planned.end());
+    }
+    // When one data folder cannot move, none moves: the user is told one state.
+    if (!failures.isEmpty())
+        return failures;
+
+    bool somethingMoved = false;
+    for (const Planned &plan : planned) {
+        const QString from = QDir::cleanPath(plan.folder->from);
+        const QString to = QDir::cleanPath(plan.folder->to);
+        const Expected<bool> moved = plan.move->carryOut();
         if (!moved) {
             Log::line(QStringLiteral("ProfileMove: cannot move %@ to %@: %@"), from, to, moved.error());
-            if (folder.kind == Kind::Data)
-                failures.append({from, to, moved.error()});
+            if (plan.folder->kind == Kind::Data)
+                failures.append({from, to, moved.error(), QStringLiteral("Start Cardwell again to finish the move."), false});
+            somethingMoved = somethingMoved || plan.move->changedAnything();
             continue;
         }
         if (moved.value()) {
             Log::line(QStringLiteral("ProfileMove: moved %@ to %@"), from, to);
             removeEmptiedFolders(from);
+            somethingMoved = true;
         }
     }
+    for (Failure &failure : failures)
+        failure.somethingMoved = somethingMoved;
     return failures;
 }
 
@@ -756,4 +1024,13 @@ QString ProfileMove::newPlace(const QString &path)
         return QDir::cleanPath(folder.to) + clean.mid(from.size());
     }
     return path;
+}
+
+QString ProfileMove::shown(const QString &path)
+{
+    const QString home = QDir::cleanPath(Paths::home());
+    const QString clean = QDir::cleanPath(path);
+    if (clean == home)
+        return QStringLiteral("~");
+    return clean.startsWith(home + u'/') ? QStringLiteral("~") + clean.mid(home.size()) : clean;
 }

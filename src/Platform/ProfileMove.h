@@ -13,7 +13,8 @@
 // opened. Each old entry moves to its new place, or into the folder already there: nothing is
 // written over, except a store that the program made there holding nothing. An entry that
 // stands in both places with the same content stays only in the new place, so the next start
-// finishes a move that was killed.
+// finishes a move that was killed. Every folder's move is planned and checked (what stands in
+// both places, what can be read and removed, the room on each file system) before any moves.
 class ProfileMove
 {
 public:
@@ -30,6 +31,9 @@ public:
         // matches any end); empty when the whole folder is the program's.
         QStringList entries;
         Kind kind = Kind::Data;
+        // Settings files (property-list dictionaries) that, found in both places, are merged:
+        // the old file's values win key by key, keys only the new one holds stay.
+        QStringList merged = {};
     };
 
     struct Failure
@@ -37,6 +41,8 @@ public:
         QString from;
         QString to;
         QString reason;
+        QString remedy;              // what the user can do, then start again
+        bool somethingMoved = false; // part of the profile moved at this start all the same
     };
 
     struct Options
@@ -45,6 +51,9 @@ public:
         // nothing (an empty address book, no tasks); empty when it holds something. Such a store
         // gives way to the old one.
         std::function<QStringList(const QString &path)> placeholder;
+        // What a store file holds, told when two files stand in each other's way ("12 contacts");
+        // empty when not known.
+        std::function<QString(const QString &path)> describe;
         // Tests: copy as across file systems; the room left at a folder (else the file system's
         // figure); called once a copy is made, before it is compared with the original; called
         // before every change on the disk.
@@ -59,11 +68,14 @@ public:
 
     // Moves what exists of each old folder; one log line for each: moved or failed. Answers the
     // data folders that could not move: their old place keeps everything, the new one got
-    // nothing that a store would read as empty.
+    // nothing that a store would read as empty. When a data folder cannot move, none moves.
     static QList<Failure> run(const Options &options);
     static QList<Failure> run(const QList<Folder> &folders, const Options &options);
 
     // Where a path into an old folder of the program is now (stored paths and links written
     // before the move); any other path as it is.
     static QString newPlace(const QString &path);
+
+    // A path as the user knows it: the home folder written "~".
+    static QString shown(const QString &path);
 };

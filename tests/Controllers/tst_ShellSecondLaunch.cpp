@@ -4,6 +4,7 @@
 #include "Platform/AddressBook/AddressBookDatabase.h"
 #include "Platform/Desktop/SingleInstance.h"
 #include "Platform/Paths.h"
+#include "Platform/ProfileMove.h"
 #include "ShellTestMain.h"
 
 #include <QDir>
@@ -105,8 +106,13 @@ private slots:
         LogCapture log;
         QCOMPARE(QABApplicationMain(*QABApplication::sharedInstance()), 1);
         QCOMPARE(title, QStringLiteral("Cardwell cannot move your data to its new folders."));
+        // The folders as the user knows them, what to do, and that nothing moved.
         QVERIFY2(message.contains(QStringLiteral("\"%1\" could not be moved to \"%2\": both hold \"CardwellTodo.data\"")
-                                      .arg(old, Paths::dataFolder())),
+                                      .arg(ProfileMove::shown(old), ProfileMove::shown(Paths::dataFolder()))),
+                 qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("Keep the one of each that holds your data")), qPrintable(message));
+        QVERIFY2(message.endsWith(QStringLiteral("Nothing was moved and nothing was lost: your data stays where it was, and "
+                                                 "Cardwell tries again when it next starts.")),
                  qPrintable(message));
         QVERIFY(QFileInfo(old + QStringLiteral("/Communications")).isDir());
         QVERIFY(!QFileInfo::exists(Paths::dataFile(QStringLiteral("Communications"))));

@@ -1,5 +1,6 @@
 #include "Platform/Paths.h"
 #include "Platform/ProfileMove.h"
+#include "Platform/PropertyList.h"
 #include "LogCapture.h"
 #include "OrdinaryUser.h"
 #include "TestFiles.h"
@@ -255,6 +256,10 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(stamp, QFileDevice::FileModificationTime));
         }
         QCOMPARE(modeOf(secret), mode_t(0644));
+        // Open to its group alone.
+        const QString grouped = from + QStringLiteral("/grouped.plist");
+        QVERIFY(put(grouped, "g"));
+        QCOMPARE(::chmod(QFile::encodeName(grouped).constData(), 0640), 0);
 
         ProfileMove::Options options;
         options.alwaysCopy = true;
@@ -268,6 +273,7 @@ private slots:
         QCOMPARE(QFileInfo(to + QStringLiteral("/link")).symLinkTarget(), to + QStringLiteral("/CardwellTodo.data"));
         QCOMPARE(QFile::symLinkTarget(to + QStringLiteral("/absolute")), to + QStringLiteral("/Communications/deep"));
         QCOMPARE(modeOf(to + QStringLiteral("/secret.plist")), mode_t(0600));
+        QCOMPARE(modeOf(to + QStringLiteral("/grouped.plist")), mode_t(0600));
         QCOMPARE(modeOf(to + QStringLiteral("/Communications/deep")), mode_t(0700));
         QCOMPARE(QFileInfo(to + QStringLiteral("/secret.plist")).lastModified().toUTC(), stamp);
         QVERIFY(partialCopies().isEmpty());
@@ -279,17 +285,25 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("too little room") << QStringLiteral("room") << QStringLiteral("not enough room in");
+        QTest::addColumn<QString>("remedy");
+        // The two files take 8 bytes, 2 blocks with their 2 folders: 12 KiB free holds the bytes
+        // and the folders' blocks but not the files' blocks.
+        QTest::newRow("too little room") << QStringLiteral("room") << QStringLiteral("not enough room in")
+                                         << QStringLiteral("Free at least 4.00 KiB on the disk that holds \"~\"");
         QTest::newRow("a copy altered before it is compared") << QStringLiteral("altered")
-                                                              << QStringLiteral("Communications/1.data differs from the original");
-        QTest::newRow("an unreadable file") << QStringLiteral("unreadable") << QStringLiteral("Permission denied");
-        QTest::newRow("an unreadable folder") << QStringLiteral("unreadable folder") << QStringLiteral("Permission denied");
+                                                              << QStringLiteral("Communications/1.data differs from the original")
+                                                              << QStringLiteral("Start Cardwell again");
+        QTest::newRow("an unreadable file") << QStringLiteral("unreadable") << QStringLiteral("Permission denied")
+                                            << QStringLiteral("Make \"~/Library/Application Support/Cardwell/Communications/1.data\" readable");
+        QTest::newRow("an unreadable folder") << QStringLiteral("unreadable folder") << QStringLiteral("Permission denied")
+                                              << QStringLiteral("Make \"~/Library/Application Support/Cardwell/Communications\" readable");
     }
 
     void failedMoveKeepsTheOriginal()
     {
         QFETCH(QString, fault);
         QFETCH(QString, expected);
+        QFETCH(QString, remedy);
         const QString from = oldData();
         QVERIFY(put(from + QStringLiteral("/CardwellTodo.data"), "tasks"));
         QVERIFY(put(from + QStringLiteral("/Communications/1.data"), "one"));
@@ -302,11 +316,12 @@ private slots:
             ProfileMove::Options options;
             options.alwaysCopy = true;
             if (fault == QLatin1String("room"))
-                options.freeBytes = [](const QString &) { return qint64(8192); };
+                options.freeBytes = [](const QString &) { return qint64(12288); };
             if (fault == QLatin1String("altered")) {
+                // Of the same size: only the bytes tell.
                 options.copied = [](const QString &copy) {
                     QFile file(copy + QStringLiteral("/Communications/1.data"));
-                    QVERIFY(file.open(QIODevice::Append) && file.write("!") == 1);
+                    QVERIFY(file.open(QIODevice::ReadWrite) && file.write("O") == 1);
                 };
             }
             LogCapture log;
@@ -315,6 +330,7 @@ private slots:
             QCOMPARE(failures.first().from, from);
             QVERIFY2(failures.first().reason.contains(expected), qPrintable(failures.first().reason));
             QVERIFY(log.contains(failures.first().reason));
+            QVERIFY2(failures.first().remedy.contains(remedy), qPrintable(failures.first().remedy));
             QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
             QCOMPARE(contents(from + QStringLiteral("/CardwellTodo.data")), QByteArray("tasks"));
             QCOMPARE(contents(from + QStringLiteral("/Communications/1.data")), QByteArray("one"));
@@ -325,6 +341,131 @@ private slots:
         QVERIFY(ProfileMove::run({}).isEmpty());
         QCOMPARE(contents(Paths::dataFile(QStringLiteral("Communications/1.data"))), QByteArray("one"));
         QVERIFY(!QFileInfo::exists(from));
+    }
+
+    // When one data folder cannot move, none does: every old folder stays whole and the new
+    // places get nothing, not even the folders (the base folders aside). The failure says what
+    // to do. Room is summed over every folder that lands on one file system.
+    void refusedMoveMovesNothing_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("remedy");
+        QTest::newRow("an address book of the user's in the new place")
+            << QStringLiteral("conflict") << QStringLiteral("both hold \"AddressBook.sqlite\", with different contents: the old one \"~/Library")
+            << QStringLiteral("Keep the one of each that holds your data");
+        QTest::newRow("room for each folder, not for all") << QStringLiteral("room") << QStringLiteral("not enough room")
+                                                           << QStringLiteral("Free at least");
+        QTest::newRow("the last folder unreadable") << QStringLiteral("unreadable") << QStringLiteral("Permission denied")
+                                                    << QStringLiteral("com.cobaltwren.Cardwell.plist\" readable");
+    }
+
+    void refusedMoveMovesNothing()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, expected);
+        QFETCH(QString, remedy);
+        for (const OldFile &file : oldFiles())
+            QVERIFY(put(library(file.oldPath), QByteArray(5000, 'x') + file.oldPath.toUtf8()));
+        for (const QString &base : {Paths::dataHome(), Paths::configHome(), Paths::cacheHome(), Paths::stateHome()})
+            QVERIFY(QDir().mkpath(base));
+        const QString book = Paths::addressBookFolder() + QStringLiteral("/AddressBook.sqlite");
+        if (fault == QLatin1String("conflict"))
+            QVERIFY(put(book, "the user's own"));
+        const QString settings = library(QStringLiteral("Preferences/com.cobaltwren.Cardwell.plist"));
+        QVERIFY(runAsOrdinaryUser([&] {
+            ProfileMove::Options options;
+            options.alwaysCopy = true;
+            // Each data folder takes 8 or 16 KiB: 16 KiB hold any one of them, not all four.
+            if (fault == QLatin1String("room"))
+                options.freeBytes = [](const QString &) { return qint64(16384); };
+            if (fault == QLatin1String("unreadable"))
+                QVERIFY(QFile::setPermissions(settings, QFileDevice::WriteOwner));
+            const QList<ProfileMove::Failure> failures = ProfileMove::run(options);
+            QVERIFY(QFile::setPermissions(settings, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QCOMPARE(failures.size(), 1);
+            QVERIFY2(failures.first().reason.contains(expected), qPrintable(failures.first().reason));
+            QVERIFY2(failures.first().remedy.contains(remedy), qPrintable(failures.first().remedy));
+            QVERIFY(!failures.first().somethingMoved);
+        }));
+        for (const OldFile &file : oldFiles())
+            QCOMPARE(contents(library(file.oldPath)), QByteArray(5000, 'x') + file.oldPath.toUtf8());
+        QStringList made = TestFiles::entriesNamed(Paths::dataHome(), QString()) + TestFiles::entriesNamed(Paths::configHome(), QString())
+            + TestFiles::entriesNamed(Paths::cacheHome(), QString()) + TestFiles::entriesNamed(Paths::stateHome(), QString());
+        made.sort();
+        const QStringList expectedMade = fault == QLatin1String("conflict")
+            ? QStringList{Paths::dataFolder(), Paths::addressBookFolder(), book}
+            : QStringList();
+        QCOMPARE(made, expectedMade);
+    }
+
+    // An old folder the user cannot remove entries from (a read-only disk, a folder at 0555):
+    // nothing is copied, since a copy whose original stays would stand in the way of every later
+    // start; each start says the same, and once the folder is writable the move is done.
+    void oldFolderThatCannotBeEmptied_data()
+    {
+        QTest::addColumn<QString>("locked");
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("the old data folder, renamed") << QStringLiteral("Application Support/Cardwell") << false;
+        QTest::newRow("the old data folder, copied") << QStringLiteral("Application Support/Cardwell") << true;
+        QTest::newRow("a folder inside, copied") << QStringLiteral("Application Support/Cardwell/Communications") << true;
+        QTest::newRow("the shared settings folder") << QStringLiteral("Preferences") << false;
+    }
+
+    void oldFolderThatCannotBeEmptied()
+    {
+        QFETCH(QString, locked);
+        QFETCH(bool, copy);
+        for (const OldFile &file : oldFiles())
+            QVERIFY(put(library(file.oldPath), file.oldPath.toUtf8()));
+        QVERIFY(QFile::setPermissions(library(locked), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                           | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QVERIFY(runAsOrdinaryUser([&] {
+            ProfileMove::Options options;
+            options.alwaysCopy = copy;
+            for (int start = 0; start < 2; ++start) {
+                const QList<ProfileMove::Failure> failures = ProfileMove::run(options);
+                QCOMPARE(failures.size(), 1);
+                QVERIFY2(failures.first().reason.contains(QStringLiteral("cannot remove entries from %1: Permission denied").arg(library(locked))),
+                         qPrintable(failures.first().reason));
+                QVERIFY2(failures.first().remedy.contains(QStringLiteral("\"~/Library/%1\": make that folder writable").arg(locked)),
+                         qPrintable(failures.first().remedy));
+                for (const OldFile &file : oldFiles())
+                    QCOMPARE(contents(library(file.oldPath)), file.oldPath.toUtf8());
+                QVERIFY(!QFileInfo::exists(Paths::dataFolder()));
+                QVERIFY(!QFileInfo::exists(Paths::preferencesFolder()));
+                QCOMPARE(partialCopies(), QStringList());
+            }
+        }));
+        QVERIFY(QFile::setPermissions(library(locked), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(ProfileMove::run({}).isEmpty());
+        for (const OldFile &file : oldFiles())
+            QCOMPARE(contents(file.newFolder() + file.newPath), file.oldPath.toUtf8());
+    }
+
+    // The settings in both places are merged: the old values win key by key, the keys only the
+    // new file holds stay. A move killed once the merged file was written merges them again, to
+    // the same.
+    void settingsMerged_data()
+    {
+        QTest::addColumn<bool>("killedBefore");
+        QTest::newRow("first start") << false;
+        QTest::newRow("killed after the merged file was written") << true;
+    }
+
+    void settingsMerged()
+    {
+        QFETCH(bool, killedBefore);
+        const QString old = library(QStringLiteral("Preferences/com.cobaltwren.Cardwell.plist"));
+        const QString fresh = Paths::preferencesFolder() + QStringLiteral("/com.cobaltwren.Cardwell.plist");
+        const QVariantMap merged{{"Shared", "old"}, {"OldOnly", 1}, {"MainWindowFrame", "0 0 640 480"}};
+        QVERIFY(QDir().mkpath(QFileInfo(old).path()));
+        QVERIFY(PropertyList::writeFile(old, QVariantMap{{"Shared", "old"}, {"OldOnly", 1}}));
+        QVERIFY(PropertyList::writeFile(fresh, killedBefore ? merged : QVariantMap{{"Shared", "new"}, {"MainWindowFrame", "0 0 640 480"}}));
+
+        QVERIFY(ProfileMove::run({}).isEmpty());
+        QCOMPARE(PropertyList::readDictionary(fresh).valueOr({}), merged);
+        QVERIFY(!QFileInfo::exists(old));
     }
 
     // What a move killed during a copy leaves: the partial copy beside the new place, or the

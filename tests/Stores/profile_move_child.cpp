@@ -94,6 +94,8 @@ int make(int persons, int tasks)
         return fail(QStringLiteral("cannot write the task titles"));
 
     UserDefaults::standardUserDefaults()->setObjectForKey(QStringLiteral("kept"), QStringLiteral("MovedSetting"));
+    // A profile in use: its first-run assistant is done.
+    UserDefaults::standardUserDefaults()->setBoolForKey(false, QStringLiteral("QABAssistantShouldLaunchAssistant"));
     return UserDefaults::standardUserDefaults()->synchronize() ? 0 : fail(QStringLiteral("settings not written"));
 }
 
@@ -120,6 +122,7 @@ int move(int killAt, bool copy)
 {
     ProfileMove::Options options;
     options.placeholder = &EmptyStores::filesOf;
+    options.describe = &EmptyStores::describe;
     options.alwaysCopy = copy;
     int steps = 0;
     options.beforeChange = [&steps, killAt] {

@@ -3,6 +3,7 @@
 // at any point is finished by the next start without losing or doubling anything.
 #include "Platform/Paths.h"
 #include "Platform/ProfileMove.h"
+#include "Platform/PropertyList.h"
 #include "TestFiles.h"
 #include "TestMain.h"
 
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+
+#include <csignal>
 
 namespace {
 
@@ -98,6 +101,43 @@ QHash<QString, QByteArray> filesBelow(const QString &root)
     return files;
 }
 
+// Starts the program itself, as the user does, waits until its start is done and quits it as
+// the desktop does: what it logged, or empty when it did not start or quit as it should.
+QByteArray startAndQuit()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Paths::home());
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setReadChannel(QProcess::StandardError);
+    program.start(QStringLiteral(CARDWELL), {});
+    QByteArray log;
+    // The first line its running start logs, or the move's failure, which stops the start at an
+    // alert; the quit signal is read once its event loop runs.
+    const auto started = [&log = std::as_const(log)] {
+        return log.contains("NoInstantMessageService") || log.contains("ProfileMove: cannot move");
+    };
+    while (!started() && program.waitForReadyRead(120000))
+        log += program.readAllStandardError();
+    if (!started() || ::kill(pid_t(program.processId()), SIGTERM) != 0 || !program.waitForFinished(120000)) {
+        program.kill();
+        program.waitForFinished();
+        qWarning("%s%s", log.constData(), program.readAllStandardError().constData());
+        return {};
+    }
+    log += program.readAllStandardError();
+    if (program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0) {
+        qWarning("%s", log.constData());
+        return {};
+    }
+    return log;
+}
+
+QString settingsFile()
+{
+    return Paths::preferencesFile(QStringLiteral("com.cobaltwren.Cardwell"));
+}
+
 // What a killed or failed copy could leave anywhere in the test's home.
 QStringList partialCopies()
 {
@@ -175,6 +215,73 @@ private slots:
         const Run moved = child({QStringLiteral("move"), QStringLiteral("0"), QStringLiteral("0")});
         QVERIFY2(!moved.crashed && moved.exitCode == 0, qPrintable(moved.output));
         checkMoved();
+    }
+
+    // The program started once on an empty home (a new machine, a restored home), then quit:
+    // what it wrote (the sample company in its group, empty stores, its settings) gives way to
+    // the old profile put in place afterwards, and the next start moves every contact, task and
+    // setting of it in. The settings of both are merged.
+    void realStartBeforeTheOldProfile_data()
+    {
+        QTest::addColumn<bool>("assistant");
+        QTest::newRow("first-run assistant") << true;
+        QTest::newRow("without the assistant") << false;
+    }
+
+    void realStartBeforeTheOldProfile()
+    {
+        QFETCH(bool, assistant);
+        const QVariantMap oldSettings =
+            PropertyList::readDictionary(pristine() + QStringLiteral("/Preferences/com.cobaltwren.Cardwell.plist")).valueOr({});
+        QVERIFY(oldSettings.contains(QStringLiteral("MovedSetting")));
+        removeProfiles();
+        if (!assistant) {
+            QVERIFY(QDir().mkpath(QFileInfo(settingsFile()).path()));
+            QVERIFY(PropertyList::writeFile(settingsFile(), QVariantMap{{"QABAssistantShouldLaunchAssistant", false}}));
+        }
+        QByteArray log = startAndQuit();
+        QVERIFY(!log.isEmpty());
+        const QVariantMap firstSettings = PropertyList::readDictionary(settingsFile()).valueOr({});
+        QVERIFY(firstSettings.contains(QStringLiteral("MainWindowFrame")));
+
+        QVERIFY(copyTree(pristine(), library()));
+        log = startAndQuit();
+        QVERIFY(!log.isEmpty());
+        QVERIFY2(!log.contains("ProfileMove: cannot move"), log.constData());
+        QVERIFY2(log.contains("ProfileMove: moved"), log.constData());
+
+        const Run checked = child({QStringLiteral("check")});
+        QVERIFY2(!checked.crashed && checked.exitCode == 0, qPrintable(checked.output));
+        const QStringList lines = checked.output.split(u'\n', Qt::SkipEmptyParts);
+        for (const QString &line : {QStringLiteral("persons %1").arg(Persons), QStringLiteral("tasks %1").arg(Tasks),
+                                    QStringLiteral("calendar tasks %1").arg(Tasks), QStringLiteral("templates 3 readable 3"),
+                                    QStringLiteral("attachments 1 found 1"), QStringLiteral("link found"),
+                                    QStringLiteral("setting kept"), QStringLiteral("category Clients"), QStringLiteral("title found")})
+            QVERIFY2(lines.contains(line), qPrintable(checked.output));
+        // Every setting of the old profile, and what only the first start wrote beside them.
+        const QVariantMap settings = PropertyList::readDictionary(settingsFile()).valueOr({});
+        for (auto it = oldSettings.cbegin(); it != oldSettings.cend(); ++it)
+            QVERIFY2(settings.value(it.key()) == it.value(), qPrintable(it.key()));
+        QVERIFY(settings.contains(QStringLiteral("MainWindowFrame")));
+        QCOMPARE(filesBelow(library()).size(), othersFiles().size());
+    }
+
+    // Contacts and tasks the user has put in the new place since stop the move: nothing moves,
+    // and each file is told with what it holds, so that the user can choose.
+    void userDataInBothPlacesStopsTheMove()
+    {
+        const Run made = child({QStringLiteral("make"), QStringLiteral("1"), QStringLiteral("2")});
+        QVERIFY2(!made.crashed && made.exitCode == 0, qPrintable(made.output));
+        const Run moved = child({QStringLiteral("move"), QStringLiteral("0"), QStringLiteral("0")});
+        QVERIFY2(!moved.crashed && moved.exitCode == 1, qPrintable(moved.output));
+        for (const QString &told : {QStringLiteral("both hold \"CardwellTodo.data\", with different contents: the old one \"~/Library/"
+                                                   "Application Support/Cardwell/CardwellTodo.data\" ("),
+                                    QStringLiteral("20 tasks), the new one \"~/xdg-data/Cardwell/CardwellTodo.data\" ("),
+                                    QStringLiteral("both hold \"AddressBook.sqlite-wal\""),
+                                    QStringLiteral("part of a book of 30 contacts), the new one"),
+                                    QStringLiteral("part of a book of 1 contact)")})
+            QVERIFY2(moved.output.contains(told), qPrintable(told));
+        QCOMPARE(filesBelow(library()), filesBelow(pristine()));
     }
 
     // Killed before one change after another, from the first to the last: each time the next

@@ -44,38 +44,62 @@ EntryType entryType(const QString &path)
     return EntryType::Other;
 }
 
+bool writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Written with the system's calls, so that a failure names the system's reason ("No space left
+// on device").
 Status copyFile(const QString &source, const QString &target, const BackupPackage::CopyLimits &limits, qint64 *copied)
 {
     // O_NOFOLLOW: an entry swapped for a link after it was looked at is not followed.
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0)
         return Status::failure(QStringLiteral("cannot read %1: %2").arg(source, systemError()));
-    QFile reader;
-    if (!reader.open(in, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    const int out = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const Status failed = Status::failure(QStringLiteral("cannot write %1: %2").arg(target, systemError()));
         ::close(in);
-        return Status::failure(QStringLiteral("cannot read %1").arg(source));
+        return failed;
     }
-    QFile writer(target);
-    if (!writer.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return Status::failure(QStringLiteral("cannot write %1: %2").arg(target, writer.errorString()));
-    writer.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    while (!reader.atEnd()) {
-        if (limits.cancelled && limits.cancelled->load())
-            return Status::failure(QStringLiteral("cancelled"));
-        const QByteArray chunk = reader.read(ChunkSize);
-        if (chunk.isEmpty() && reader.error() != QFileDevice::NoError)
-            return Status::failure(QStringLiteral("cannot read %1: %2").arg(source, reader.errorString()));
-        if (chunk.isEmpty())
+    Status status = Status::success();
+    QByteArray chunk(ChunkSize, Qt::Uninitialized);
+    while (status) {
+        if (limits.cancelled && limits.cancelled->load()) {
+            status = Status::failure(QStringLiteral("cancelled"));
             break;
-        *copied += chunk.size();
+        }
+        const ssize_t got = ::read(in, chunk.data(), size_t(chunk.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            status = Status::failure(QStringLiteral("cannot read %1: %2").arg(source, systemError()));
+            break;
+        }
+        if (got == 0)
+            break;
+        *copied += got;
         if (limits.maxBytes >= 0 && *copied > limits.maxBytes)
-            return Status::failure(QStringLiteral("the backup is larger than %1 bytes").arg(limits.maxBytes));
-        if (writer.write(chunk) != chunk.size())
-            return Status::failure(QStringLiteral("cannot write %1: %2").arg(target, writer.errorString()));
+            status = Status::failure(QStringLiteral("the backup is larger than %1 bytes").arg(limits.maxBytes));
+        else if (!writeAll(out, chunk.constData(), got))
+            status = Status::failure(QStringLiteral("cannot write %1: %2").arg(target, systemError()));
     }
-    if (!writer.flush() || ::fsync(writer.handle()) != 0)
-        return Status::failure(QStringLiteral("cannot write %1: %2").arg(target, writer.errorString()));
-    return Status::success();
+    if (status && ::fsync(out) != 0)
+        status = Status::failure(QStringLiteral("cannot write %1: %2").arg(target, systemError()));
+    ::close(in);
+    if (::close(out) != 0 && status)
+        status = Status::failure(QStringLiteral("cannot write %1: %2").arg(target, systemError()));
+    return status;
 }
 
 Status copyEntry(const QString &source, const QString &target, const BackupPackage::CopyLimits &limits, qint64 *copied,
@@ -224,10 +248,42 @@ Status BackupPackage::checkPackageFolder(const QString &given)
                                    .arg(path, Suffix));
     if (entryType(path) != EntryType::Folder)
         return Status::failure(QStringLiteral("%1 is not a Cardwell backup: it is not a folder").arg(path));
-    if (entryType(path + u'/' + AddressBook) != EntryType::Folder)
-        return Status::failure(QStringLiteral("%1 is not a Cardwell backup: it holds no address book (\"%2\")")
-                                   .arg(path, AddressBook));
+    // A backup that could not save every member holds the others: it restores what it holds.
+    if (heldKinds(path).isEmpty())
+        return Status::failure(QStringLiteral("%1 is not a Cardwell backup: it holds none of a backup's members").arg(path));
     return Status::success();
+}
+
+QList<BackupPackage::Kind> BackupPackage::heldKinds(const QString &package)
+{
+    QList<Kind> held;
+    for (const Kind kind : {Kind::Contacts, Kind::Categories, Kind::CompanyCards, Kind::Ratings, Kind::CardTemplates,
+                            Kind::Tasks, Kind::Communications}) {
+        if (entryType(package + u'/' + memberOf(kind)) != EntryType::Missing)
+            held.append(kind);
+    }
+    return held;
+}
+
+QString BackupPackage::memberOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Contacts:
+        return AddressBook;
+    case Kind::Categories:
+        return QStringLiteral("labels.plist");
+    case Kind::CompanyCards:
+        return QStringLiteral("EnterpriseGroup.data");
+    case Kind::Ratings:
+        return QStringLiteral("contactRating.plist");
+    case Kind::CardTemplates:
+        return QStringLiteral("contactTemplate.plist");
+    case Kind::Tasks:
+        return QStringLiteral("CardwellTodo.data");
+    case Kind::Communications:
+        return Communications;
+    }
+    return {};
 }
 
 Expected<qint64> BackupPackage::measure(const QString &source, const CopyLimits &limits)
@@ -305,9 +361,7 @@ Status BackupPackage::checkMembers(const QString &folder, const std::function<St
         const QString path = folder + u'/' + member.name;
         const EntryType type = entryType(path);
         Status checked = Status::success();
-        if (type == EntryType::Missing && member.kind == MemberKind::AddressBook)
-            checked = Status::failure(QStringLiteral("the backup holds no address book"));
-        else if (type == EntryType::Missing)
+        if (type == EntryType::Missing)
             continue;
         else if (type == EntryType::Other)
             checked = Status::failure(QStringLiteral("%1 is not a regular file or folder").arg(path));

@@ -37,8 +37,14 @@ public:
     // The package path for the name the user chose: ".cw7backup" appended unless already there.
     static QString packagePathForChosenPath(const QString &chosen);
     // Whether `path` can be a package to restore: a folder (not a link) named "*.cw7backup"
-    // holding "ab.abbu".
+    // holding at least one kind of data.
     static Status checkPackageFolder(const QString &path);
+
+    // The kinds of data a package holds, each in its member: a restore replaces those and keeps
+    // the current data of the others.
+    enum class Kind { Contacts, Categories, CompanyCards, Ratings, CardTemplates, Tasks, Communications };
+    static QList<Kind> heldKinds(const QString &package);
+    static QString memberOf(Kind kind); // the categories: "labels.plist", with its links file
 
     struct CopyLimits
     {

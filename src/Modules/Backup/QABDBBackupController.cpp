@@ -86,13 +86,52 @@ QList<RecordKindManager *> recordManagers()
         {ClassName::QCMKCallManager, ClassName::QCMKChatManager, ClassName::QCMKFaxManager, ClassName::QCMKDocManager});
 }
 
+QString kindName(BackupPackage::Kind kind)
+{
+    switch (kind) {
+    case BackupPackage::Kind::Contacts:
+        return cw7("contacts");
+    case BackupPackage::Kind::Categories:
+        return cw7("categories");
+    case BackupPackage::Kind::CompanyCards:
+        return cw7("company cards");
+    case BackupPackage::Kind::Ratings:
+        return cw7("contact ratings");
+    case BackupPackage::Kind::CardTemplates:
+        return cw7("card templates");
+    case BackupPackage::Kind::Tasks:
+        return cw7("tasks");
+    case BackupPackage::Kind::Communications:
+        return cw7("communications");
+    }
+    return {};
+}
+
+// What the restore replaces, and what it keeps because the package lacks it.
+QString restoreConfirmation(const QList<BackupPackage::Kind> &held)
+{
+    QStringList replaced;
+    QStringList kept;
+    for (const BackupPackage::Kind kind : {BackupPackage::Kind::Contacts, BackupPackage::Kind::Categories,
+                                           BackupPackage::Kind::CompanyCards, BackupPackage::Kind::Ratings,
+                                           BackupPackage::Kind::CardTemplates, BackupPackage::Kind::Tasks,
+                                           BackupPackage::Kind::Communications})
+        (held.contains(kind) ? replaced : kept) << kindName(kind);
+    QString message = Strings::format(cw7("Your actual data will be overwritten: the backup holds %@."),
+                                      replaced.join(QStringLiteral(", ")));
+    if (!kept.isEmpty())
+        message += u' ' + Strings::format(cw7("It holds no %@: your current ones are kept."), kept.join(QStringLiteral(", ")));
+    return message;
+}
+
 } // namespace
 
 struct QABDBBackupController::Backup
 {
     QString packagePath;
     QString staging;
-    QStringList failed; // members, in the order tried
+    QStringList failed;              // members, in the order tried
+    QHash<QString, QString> reasons; // of the failed members, when known
     std::atomic_bool cancelled{false};
 };
 
@@ -111,6 +150,7 @@ struct QABDBBackupController::Restore
     QString aside;  // what the restore replaces
     std::atomic_bool cancelled{false};
     bool changing = false; // past the point where cancelling is offered
+    QList<BackupPackage::Kind> held; // what the package holds; the current data of the other kinds stays
     bool packageHasCommunications = false;
     QList<Swap> swaps;
     bool emailsKept = false;
@@ -285,11 +325,14 @@ void QABDBBackupController::writeBackupToPath(const QString &packagePath)
     showProgress(cw7("Saving contacts and categories…"), true);
     const QString staging = backup.staging;
     // A member that fails is left out whole: the package holds only members a restore can use.
-    const auto leaveOut = [&backup, &staging](const QStringList &names) {
+    const auto leaveOut = [&backup, &staging](const QStringList &names, const QString &reason = {}) {
         for (const QString &name : names) {
             if (!BackupPackage::removeAll(staging + u'/' + name))
                 Log::line(QStringLiteral("QABDBBackupController: cannot remove the partial %@ of %@"), name, staging);
-            backup.failed << name;
+            if (!backup.failed.contains(name))
+                backup.failed << name;
+            if (!reason.isEmpty())
+                backup.reasons.insert(name, reason);
         }
     };
 
@@ -315,23 +358,25 @@ void QABDBBackupController::writeBackupToPath(const QString &packagePath)
     Log::line(bookWritten ? QStringLiteral("AddressBook OK") : QStringLiteral("AddressBook NOK"));
     if (!bookWritten)
         leaveOut({BackupPackage::AddressBook});
+    // Records a manager could not write are not in its files as they stand: the folder of the
+    // communications goes only whole.
     for (RecordKindManager *manager : recordManagers()) {
         if (!manager->backupData()) {
             Log::line(QStringLiteral("QABDBBackupController: a record manager could not save its records"));
-            if (!backup.failed.contains(BackupPackage::Communications))
-                backup.failed << BackupPackage::Communications;
+            leaveOut({BackupPackage::Communications}, cw7("its records could not all be saved"));
         }
     }
+    const QStringList leftOut = backup.failed;
 
     showProgress(cw7("Copying files…"), true);
     const std::atomic_bool *cancelled = &backup.cancelled;
     auto copyResults = std::make_shared<QList<QPair<QString, QString>>>(); // member, failure ("" for copied)
     runOnWorker(
-        [staging, cancelled, copyResults] {
+        [staging, cancelled, copyResults, leftOut] {
             for (const QString &name : BackupPackage::dataFolderMembers()) {
                 const QString source = Paths::dataFile(name);
-                if (!exists(source))
-                    continue; // the profile has none
+                if (!exists(source) || leftOut.contains(name))
+                    continue; // the profile has none, or it is left out already
                 BackupPackage::CopyLimits limits;
                 limits.skippedNames = {BackupPackage::Emails};
                 limits.cancelled = cancelled;
@@ -357,6 +402,8 @@ void QABDBBackupController::writeBackupToPath(const QString &packagePath)
                     Log::line(QStringLiteral("QABDBBackupController: %@"), failure);
                     if (!m_backup->failed.contains(name))
                         m_backup->failed << name;
+                    // Told where the member would have been.
+                    m_backup->reasons.insert(name, QString(failure).replace(m_backup->staging, m_backup->packagePath));
                 }
             }
             finishBackup();
@@ -404,9 +451,13 @@ void QABDBBackupController::finishBackup()
         return;
     }
     if (!backup->failed.isEmpty()) {
-        showAlert(cw7("The backup is incomplete"),
-                  Strings::format(cw7("These parts could not be saved into \"%@\": %@."), backup->packagePath,
-                                  backup->failed.join(QStringLiteral(", "))));
+        QStringList lines{Strings::format(cw7("These parts could not be saved into \"%@\": %@."), backup->packagePath,
+                                          backup->failed.join(QStringLiteral(", ")))};
+        for (const QString &name : std::as_const(backup->failed)) {
+            if (backup->reasons.contains(name))
+                lines << name + QStringLiteral(": ") + backup->reasons.value(name);
+        }
+        showAlert(cw7("The backup is incomplete"), lines.join(QStringLiteral("\n")));
     }
     emit backupFinished(true);
 }
@@ -438,15 +489,15 @@ void QABDBBackupController::restoreDBFromFile(const QString &given)
     if (!package) {
         Log::line(QStringLiteral("QABDBBackupController: %@"), package.error());
         showAlert(cw7("This is not a Cardwell backup"),
-                  Strings::format(cw7("\"%@\" is not a backup folder ending in \".cw7backup\" and holding an address "
-                                      "book (\"ab.abbu\"). Nothing was restored."),
+                  Strings::format(cw7("\"%@\" is not a backup folder ending in \".cw7backup\" and holding contacts, "
+                                      "categories, tasks or other data of Cardwell. Nothing was restored."),
                                   path));
         return;
     }
     restoredFile = path;
     Alert confirm;
     confirm.title = cw7("Are you sure you want to restore data from file.");
-    confirm.message = cw7("Your actual data will be overwritten.");
+    confirm.message = restoreConfirmation(BackupPackage::heldKinds(path));
     confirm.defaultButton = cw7("OK");
     confirm.alternateButton = cw7("Cancel");
     QWidget *window = nullptr;
@@ -554,14 +605,17 @@ void QABDBBackupController::stagedAndChecked(const Status &checked)
             return;
         }
     }
-    restore.packageHasCommunications = exists(restore.staged + u'/' + BackupPackage::Communications);
+    restore.held = BackupPackage::heldKinds(restore.staged);
+    restore.packageHasCommunications = restore.held.contains(BackupPackage::Kind::Communications);
+    const bool hasCategories = restore.held.contains(BackupPackage::Kind::Categories);
+    const bool hasContacts = restore.held.contains(BackupPackage::Kind::Contacts);
 
     showProgress(cw7("Setting the current data aside…"), false);
     if (!AtomicFile::makeFolder(restore.aside + QStringLiteral("/categories"))) {
         failRestore(OtherError, QStringLiteral("cannot create %1").arg(restore.aside));
         return;
     }
-    auto *categories = ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
+    auto *categories = hasCategories ? ClassRegistry::find<CategoryService>(ClassName::QABLabelController) : nullptr;
     if (categories) {
         if (!categories->backupDBToPath(restore.aside + QStringLiteral("/categories"))) {
             failRestore(OtherError, QStringLiteral("the categories could not be set aside"));
@@ -570,11 +624,13 @@ void QABDBBackupController::stagedAndChecked(const Status &checked)
         restore.categoriesSetAside = true;
     }
     QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
-    if (!book->backupDatabaseToPath(restore.aside + u'/' + BackupPackage::AddressBook)) {
-        failRestore(OtherError, QStringLiteral("the address book could not be set aside"));
-        return;
+    if (hasContacts) {
+        if (!book->backupDatabaseToPath(restore.aside + u'/' + BackupPackage::AddressBook)) {
+            failRestore(OtherError, QStringLiteral("the address book could not be set aside"));
+            return;
+        }
+        restore.bookSetAside = true;
     }
-    restore.bookSetAside = true;
 
     showProgress(cw7("Restoring categories and contacts…"), false);
     if (categories) {
@@ -583,6 +639,11 @@ void QABDBBackupController::stagedAndChecked(const Status &checked)
             return;
         }
         restore.categoriesRestored = true;
+    }
+    // A package without the address book keeps the current contacts.
+    if (!hasContacts) {
+        restoreFiles();
+        return;
     }
     if (!book->revertToBackupFromPath(restore.staged + u'/' + BackupPackage::AddressBook)) {
         failRestore(ContactsError, QStringLiteral("the address book could not be reverted"));
@@ -612,7 +673,12 @@ void QABDBBackupController::restoreABFinished()
     restore.reloadTimer->stop();
     restore.reloadTimer->deleteLater();
     restore.reloadTimer = nullptr;
+    restoreFiles();
+}
 
+void QABDBBackupController::restoreFiles()
+{
+    Restore &restore = *m_restore;
     showProgress(cw7("Restoring files…"), false);
     const Status swapped = swapMembers();
     if (!swapped) {
@@ -622,7 +688,7 @@ void QABDBBackupController::restoreABFinished()
     }
     showProgress(cw7("Reloading…"), false);
     bool communicationsReloaded = true;
-    reloadSubsystems(restore.packageHasCommunications, &communicationsReloaded);
+    reloadSubsystems(restore.held.contains(BackupPackage::Kind::Tasks), restore.packageHasCommunications, &communicationsReloaded);
     restore.reloaded = true;
     if (!communicationsReloaded) {
         failRestore(CommunicationsError, QStringLiteral("the communications could not be reloaded"));
@@ -640,20 +706,22 @@ Status QABDBBackupController::swapMembers()
 {
     Restore &restore = *m_restore;
     for (const QString &name : BackupPackage::dataFolderMembers()) {
-        restore.swaps.append({name});
-        Restore::Swap &swap = restore.swaps.last();
         const QString current = Paths::dataFile(name);
         const QString incoming = restore.staged + u'/' + name;
+        // What the package lacks stays as it is: a backup that could not save a member never
+        // empties the current data of its kind.
+        if (!exists(incoming))
+            continue;
+        restore.swaps.append({name});
+        Restore::Swap &swap = restore.swaps.last();
         if (exists(current)) {
             if (!renameEntry(current, restore.aside + u'/' + name))
                 return Status::failure(QStringLiteral("cannot set %1 aside").arg(current));
             swap.oldSetAside = true;
         }
-        if (exists(incoming)) {
-            if (!renameEntry(incoming, current))
-                return Status::failure(QStringLiteral("cannot put %1 in place").arg(current));
-            swap.newSwappedIn = true;
-        }
+        if (!renameEntry(incoming, current))
+            return Status::failure(QStringLiteral("cannot put %1 in place").arg(current));
+        swap.newSwappedIn = true;
     }
     // No package holds e-mails: the current ones stay.
     const QString oldEmails = restore.aside + u'/' + BackupPackage::Communications + u'/' + BackupPackage::Emails;
@@ -671,7 +739,7 @@ Status QABDBBackupController::swapMembers()
     return Status::success();
 }
 
-void QABDBBackupController::reloadSubsystems(bool communicationsRestored, bool *communicationsReloaded)
+void QABDBBackupController::reloadSubsystems(bool tasksRestored, bool communicationsRestored, bool *communicationsReloaded)
 {
     if (auto *templates = ClassRegistry::find<ContactTemplates>(ClassName::QABContactTemplateController))
         templates->suicideReload();
@@ -679,17 +747,17 @@ void QABDBBackupController::reloadSubsystems(bool communicationsRestored, bool *
         contacts->suicideReload();
     if (auto *groups = ClassRegistry::find<EnterpriseGroupStore>(ClassName::QABEnterpriseGroupController))
         groups->suicideReload();
-    if (auto *tasks = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel))
-        tasks->restoreFromFile(Paths::dataFile(QStringLiteral("CardwellTodo.data")));
-    if (auto *taskList = ClassRegistry::find<TaskListController>(ClassName::QABTaskLocalController))
-        taskList->fullReload();
-    // The record managers read the folder again even when the package had none, so that they
-    // never write back records that are gone.
-    for (RecordKindManager *manager : recordManagers()) {
-        if (!manager->restoreData())
-            *communicationsReloaded = false;
+    if (tasksRestored) {
+        if (auto *tasks = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel))
+            tasks->restoreFromFile(Paths::dataFile(QStringLiteral("CardwellTodo.data")));
+        if (auto *taskList = ClassRegistry::find<TaskListController>(ClassName::QABTaskLocalController))
+            taskList->fullReload();
     }
     if (communicationsRestored) {
+        for (RecordKindManager *manager : recordManagers()) {
+            if (!manager->restoreData())
+                *communicationsReloaded = false;
+        }
         NotificationCenter::defaultCenter()->postNotification(QStringLiteral("ReloadBrowser"));
         NotificationCenter::defaultCenter()->postNotification(QStringLiteral("AsynchronousNewRecords"));
     }
@@ -770,7 +838,8 @@ bool QABDBBackupController::rollBack()
     }
     if (restore.reloaded) {
         bool communicationsReloaded = true;
-        reloadSubsystems(true, &communicationsReloaded);
+        reloadSubsystems(restore.held.contains(BackupPackage::Kind::Tasks), restore.packageHasCommunications,
+                         &communicationsReloaded);
         ok = communicationsReloaded && ok;
     }
     if (!ok)

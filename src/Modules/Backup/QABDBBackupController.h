@@ -23,7 +23,9 @@ class QTimer;
 // was. A member that could not be written whole is left out of the package and named in one
 // alert at the end; the package restores with the others.
 //
-// A restore first refuses a member larger than its kind can be, then copies the package into a
+// A restore replaces only the kinds of data the package holds: the current data of a kind it
+// lacks (a member that failed at the backup) stays as it is. It first refuses a member larger
+// than its kind can be, then copies the package into a
 // private folder beside the data folder (regular files and folders only, within a size limit)
 // and checks every member there before anything is touched.
 // Then it sets aside what it replaces (the members' files, the categories, the address book),
@@ -109,8 +111,9 @@ private:
 
     void stagedAndChecked(const Status &checked);
     void restoreABFinished();
+    void restoreFiles();
     Status swapMembers();
-    void reloadSubsystems(bool communicationsRestored, bool *communicationsReloaded);
+    void reloadSubsystems(bool tasksRestored, bool communicationsRestored, bool *communicationsReloaded);
     void resetMetadata();
     void failRestore(int code, const QString &reason);
     bool rollBack();

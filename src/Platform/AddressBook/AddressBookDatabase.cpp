@@ -1120,33 +1120,73 @@ void AddressBookDatabase::checkOutside()
 
 namespace {
 
-// An address book of ours without a single record, or a database without tables (a start
-// killed while making one): what a start makes when it finds no book. Looked at in a copy, since
-// opening a database writes its journal, and the book may be the user's own, half moved; a book
-// of a size no empty one reaches is not copied.
-bool bookHoldsNothing(const QString &path)
+// Runs `query` on a copy of the book at `path`: opening a database writes its journal, and the
+// book may be the user's own, half moved. A book larger than `largest` is not copied.
+template <typename Query>
+std::optional<qint64> askCopy(const QString &path, qint64 largest, Query query)
 {
-    constexpr qint64 LargestEmptyBook = 1 << 20;
     const QString journal = path + QStringLiteral("-wal");
-    if (QFileInfo(path).size() + QFileInfo(journal).size() > LargestEmptyBook)
-        return false;
+    if (QFileInfo(path).size() + QFileInfo(journal).size() > largest)
+        return std::nullopt;
     const QTemporaryDir scratch;
     const QString copy = scratch.filePath(AddressBookDatabase::FileName);
     if (!scratch.isValid() || !QFile::copy(path, copy) || (QFileInfo::exists(journal) && !QFile::copy(journal, copy + QStringLiteral("-wal"))))
-        return false;
+        return std::nullopt;
     const Expected<sqlite3 *> db = openConnection(copy, SQLITE_OPEN_READWRITE);
     if (!db)
-        return false;
-    int rc = SQLITE_OK;
-    bool empty = queryInteger(db.value(), "SELECT count(*) FROM sqlite_master", &rc) == 0;
-    if (!empty && queryInteger(db.value(), "PRAGMA application_id", &rc) == AddressBookDatabase::ApplicationId)
-        empty = queryInteger(db.value(), "SELECT count(*) FROM records", &rc) == 0;
+        return std::nullopt;
+    const std::optional<qint64> answer = query(db.value());
     closeConnection(db.value());
-    return empty;
+    return answer;
 }
 
-const bool emptyBookRegistered = (EmptyStores::add(AddressBookDatabase::FileName, &bookHoldsNothing,
-                                                   {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}),
-                                  true);
+// An address book of ours without a single record, or a database without tables (a start
+// killed while making one): what a start makes when it finds no book. A book of a size no empty
+// one reaches is not looked at.
+bool bookHoldsNothing(const QString &path)
+{
+    constexpr qint64 LargestEmptyBook = 1 << 20;
+    const std::optional<qint64> records = askCopy(path, LargestEmptyBook, [](sqlite3 *db) -> std::optional<qint64> {
+        int rc = SQLITE_OK;
+        if (queryInteger(db, "SELECT count(*) FROM sqlite_master", &rc) == 0)
+            return 0;
+        if (queryInteger(db, "PRAGMA application_id", &rc) != AddressBookDatabase::ApplicationId)
+            return std::nullopt;
+        return queryInteger(db, "SELECT count(*) FROM records", &rc);
+    });
+    return records == 0;
+}
+
+const QStringList BookCompanions = {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
+
+// "30 contacts", told when a book (or a journal of it: the records may be there alone) stands in
+// the way of another.
+QString bookContents(const QString &path)
+{
+    constexpr qint64 LargestCounted = qint64(1) << 32;
+    QString book = path;
+    for (const QString &companion : BookCompanions) {
+        if (path.endsWith(companion))
+            book.chop(companion.size());
+    }
+    const std::optional<qint64> persons = askCopy(book, LargestCounted, [](sqlite3 *db) -> std::optional<qint64> {
+        int rc = SQLITE_OK;
+        if (queryInteger(db, "PRAGMA application_id", &rc) != AddressBookDatabase::ApplicationId)
+            return std::nullopt;
+        return queryInteger(db, "SELECT count(*) FROM records WHERE kind = 0", &rc);
+    });
+    if (!persons)
+        return {};
+    const QString count = *persons == 1 ? QStringLiteral("1 contact") : QStringLiteral("%1 contacts").arg(*persons);
+    return book == path ? count : QStringLiteral("part of a book of %1").arg(count);
+}
+
+const bool emptyBookRegistered = [] {
+    EmptyStores::add(AddressBookDatabase::FileName, &bookHoldsNothing, BookCompanions);
+    EmptyStores::addDescription(AddressBookDatabase::FileName, &bookContents);
+    for (const QString &companion : BookCompanions)
+        EmptyStores::addDescription(AddressBookDatabase::FileName + companion, &bookContents);
+    return true;
+}();
 
 } // namespace

@@ -261,31 +261,38 @@ private slots:
         QVERIFY(QFileInfo::exists(outside + QStringLiteral("/keep")));
     }
 
+    // A folder named as a package that holds any kind of data restores what it holds (a backup
+    // that could not save its address book included); one that holds none is refused.
     void packageFolders_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("folder");
-        QTest::addColumn<bool>("addressBook");
+        QTest::addColumn<QString>("member"); // empty: none
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("package") << "A.cw7backup" << true << true << true;
-        QTest::newRow("package with a slash") << "A.cw7backup/" << true << true << true;
-        QTest::newRow("no suffix") << "A" << true << true << false;
-        QTest::newRow("no address book") << "B.cw7backup" << true << false << false;
-        QTest::newRow("a file") << "C.cw7backup" << false << false << false;
+        QTest::newRow("package") << "A.cw7backup" << true << "ab.abbu" << true;
+        QTest::newRow("package with a slash") << "A.cw7backup/" << true << "ab.abbu" << true;
+        QTest::newRow("no suffix") << "A" << true << "ab.abbu" << false;
+        QTest::newRow("without the address book") << "B.cw7backup" << true << "CardwellTodo.data" << true;
+        QTest::newRow("the version alone") << "V.cw7backup" << true << "version.plist" << false;
+        QTest::newRow("none of the members") << "E.cw7backup" << true << "" << false;
+        QTest::newRow("a file") << "C.cw7backup" << false << "" << false;
     }
 
     void packageFolders()
     {
         QFETCH(QString, name);
         QFETCH(bool, folder);
-        QFETCH(bool, addressBook);
+        QFETCH(QString, member);
         QFETCH(bool, accepted);
         const QString path = m_dir.filePath(QStringLiteral("packages/") + name);
         QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("packages"))));
-        if (folder)
-            QVERIFY(QDir().mkpath(addressBook ? path + QStringLiteral("/ab.abbu") : path));
-        else
+        if (folder) {
+            QVERIFY(QDir().mkpath(member == QLatin1String("ab.abbu") ? path + u'/' + member : path));
+            if (!member.isEmpty() && member != QLatin1String("ab.abbu"))
+                QVERIFY(writeBytes(path + u'/' + member, "x"));
+        } else {
             QVERIFY(writeBytes(path, "x"));
+        }
         QCOMPARE(BackupPackage::checkPackageFolder(path).ok(), accepted);
     }
 };

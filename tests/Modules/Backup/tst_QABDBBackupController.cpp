@@ -2,10 +2,12 @@
 
 #include "BackupFakes.h"
 #include "FileSizeLimit.h"
+#include "SmallFileSystem.h"
 #include "LogCapture.h"
 #include "TestMain.h"
 
 #include "Contracts/ClassNames.h"
+#include "Contracts/Communications.h"
 #include "Kits/QuillComKit/QCMKRecordArchive.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
@@ -19,6 +21,7 @@
 #include "QuillComKit/Classes/QCMKCall.h"
 #include "QuillComKit/Classes/QCMKEmail.h"
 #include "QuillComKit/Classes/QCMKRecordFactory.h"
+#include "QuillComKit/Classes/QCMKRecordKeys.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
@@ -396,17 +399,37 @@ private slots:
         QVERIFY(BackupPackage::removeAll(package + BackupPackage::Suffix));
     }
 
-    // A member that cannot be written whole (a task archive past the file-size limit) is left
-    // out and named once; the package restores every other member.
+    // A member that cannot be written whole (past the file-size limit) is left out, nothing of it
+    // in the package, and named once. The package restores every other member, and the current
+    // data of the kind it lacks stays: the confirmation says which kinds it holds and lacks.
+    void failedMemberLeftOutAndTheRestRestored_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<QString>("lacking");
+        QTest::newRow("task archive") << "CardwellTodo.data" << "Tasks NOK" << "It holds no tasks";
+        QTest::newRow("address book") << "ab.abbu" << "AddressBook NOK" << "It holds no contacts";
+    }
+
     void failedMemberLeftOutAndTheRestRestored()
     {
+        QFETCH(QString, member);
+        QFETCH(QString, logged);
+        QFETCH(QString, lacking);
         writeProfile();
-        QVKCalendarTodoManager tasks;
-        auto task = std::make_shared<QVKCalendarTodo>();
-        task->setObjectForKey(QString(1024 * 1024, u'n'), kQVKDescriptionProperty); // 2 MiB archived
-        tasks.addTodo(task);
-        tasks.setArchivePath(Paths::dataFile(QStringLiteral("CardwellTodo.data")));
-        QVERIFY(tasks.saveToArchive());
+        const bool tasksFail = member == QLatin1String("CardwellTodo.data");
+        if (tasksFail) {
+            QVKCalendarTodoManager tasks;
+            auto task = std::make_shared<QVKCalendarTodo>();
+            task->setObjectForKey(QString(1024 * 1024, u'n'), kQVKDescriptionProperty); // 2 MiB archived
+            tasks.addTodo(task);
+            tasks.setArchivePath(Paths::dataFile(QStringLiteral("CardwellTodo.data")));
+            QVERIFY(tasks.saveToArchive());
+        } else {
+            const QCKPersonPtr person = QCKAddressBook::sharedAddressBook()->people().first();
+            QVERIFY(person->setValueForProperty(QString(1024 * 1024, u'n'), kABNoteProperty)); // 2 MiB stored
+            QVERIFY(QCKAddressBook::sharedAddressBook()->save());
+        }
         const QMap<QString, QByteArray> profile = snapshot(Paths::dataFolder());
         const QStringList rows = bookRows();
         const QString package = m_packages.filePath(QStringLiteral("Limited") + BackupPackage::Suffix);
@@ -417,25 +440,107 @@ private slots:
             return backUp(package);
         }();
         QVERIFY(written);
-        QVERIFY(log.contains(QStringLiteral("Tasks NOK")));
+        QVERIFY(log.contains(logged));
         QCOMPARE(openAlerts().size(), 1);
-        QVERIFY2(openAlerts().first()->informativeText().contains(QStringLiteral("CardwellTodo.data")),
-                 qPrintable(openAlerts().first()->informativeText()));
+        QVERIFY2(openAlerts().first()->informativeText().contains(member), qPrintable(openAlerts().first()->informativeText()));
         closeAlerts();
-        for (const BackupPackage::Member &member : BackupPackage::members())
-            QCOMPARE(QFileInfo::exists(package + u'/' + member.name), member.name != QLatin1String("CardwellTodo.data"));
+        // Nothing of the failed member, not a part of it, is in the package.
+        QStringList expected;
+        for (const BackupPackage::Member &each : BackupPackage::members()) {
+            if (each.name != member)
+                expected << each.name;
+        }
+        expected.sort();
+        QCOMPARE(QDir(package).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name), expected);
 
+        // The current data changed since: the kind the package lacks stays as it is now.
         QVERIFY(clearDataFolder());
         setPeople({QStringLiteral("Zed")});
-        QCOMPARE(restore(package), int(QABDBBackupController::Restored));
+        const QStringList currentRows = bookRows();
+        QVKCalendarTodoManager current;
+        for (int i = 0; i < 7; ++i) {
+            auto task = std::make_shared<QVKCalendarTodo>();
+            task->setObjectForKey(QStringLiteral("Now %1").arg(i), kQVKSummaryProperty);
+            current.addTodo(task);
+        }
+        current.setArchivePath(Paths::dataFile(QStringLiteral("CardwellTodo.data")));
+        QVERIFY(current.saveToArchive());
+        const QByteArray currentTasks = readAll(Paths::dataFile(QStringLiteral("CardwellTodo.data")));
+
+        QSignalSpy finished(controller(), &QABDBBackupController::restoreFinished);
+        controller()->restoreDBFromFile(package);
+        QCOMPARE(openAlerts().size(), 1);
+        const QString confirmation = openAlerts().first()->informativeText();
+        QVERIFY2(confirmation.contains(lacking) && confirmation.contains(QStringLiteral("categories")), qPrintable(confirmation));
+        answerAlert(true);
+        QVERIFY(!finished.isEmpty() || finished.wait(Patience));
+        QCOMPARE(finished.first().first().toInt(), int(QABDBBackupController::Restored));
         QVERIFY(openAlerts().isEmpty());
-        for (const char *member : {"contactRating.plist", "contactTemplate.plist", "EnterpriseGroup.data",
-                                   "Communications/Calls.data"})
-            QCOMPARE(readAll(Paths::dataFile(QLatin1String(member))), profile.value(QLatin1String(member)));
-        QCOMPARE(bookRows(), rows);
+        for (const char *restored : {"contactRating.plist", "contactTemplate.plist", "EnterpriseGroup.data",
+                                     "Communications/Calls.data"})
+            QCOMPARE(readAll(Paths::dataFile(QLatin1String(restored))), profile.value(QLatin1String(restored)));
         QVERIFY(Journal::calls().contains(QStringLiteral("QABLabelController.restoreDBFromPath(package)")));
-        // Nothing takes the place of the member the package lacks.
-        QVERIFY(!QFileInfo::exists(Paths::dataFile(QStringLiteral("CardwellTodo.data"))));
+        if (tasksFail) {
+            QCOMPARE(readAll(Paths::dataFile(QStringLiteral("CardwellTodo.data"))), currentTasks);
+            QVERIFY(!Journal::calls().contains(QStringLiteral("QABTaskLocalModel.restoreFromFile(CardwellTodo.data)")));
+            QCOMPARE(bookRows(), rows);
+        } else {
+            QCOMPARE(readAll(Paths::dataFile(QStringLiteral("CardwellTodo.data"))), profile.value(QStringLiteral("CardwellTodo.data")));
+            QCOMPARE(bookRows(), currentRows);
+        }
+        QVERIFY(BackupPackage::removeAll(package));
+    }
+
+    // A member written on a full disk: the system's reason is logged and told.
+    void fullDiskToldWithItsReason()
+    {
+        writeProfile();
+        QVKCalendarTodoManager tasks;
+        auto task = std::make_shared<QVKCalendarTodo>();
+        task->setObjectForKey(QString(1024 * 1024, u'n'), kQVKDescriptionProperty); // 2 MiB archived
+        tasks.addTodo(task);
+        tasks.setArchivePath(Paths::dataFile(QStringLiteral("CardwellTodo.data")));
+        QVERIFY(tasks.saveToArchive());
+        const SmallFileSystem disk(m_packages.filePath(QStringLiteral("small")), 1024 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        const QString package = disk.path() + QStringLiteral("/Full") + BackupPackage::Suffix;
+
+        LogCapture log;
+        QVERIFY(backUp(package));
+        QVERIFY(log.contains(QStringLiteral("Tasks NOK")));
+        QVERIFY(log.contains(QStringLiteral("No space left on device")));
+        QCOMPARE(openAlerts().size(), 1);
+        const QString told = openAlerts().first()->informativeText();
+        QVERIFY2(told.contains(QStringLiteral("CardwellTodo.data: cannot write %1/CardwellTodo.data: No space left on device").arg(package)),
+                 qPrintable(told));
+        closeAlerts();
+        QVERIFY(!QFileInfo::exists(package + QStringLiteral("/CardwellTodo.data")));
+        QVERIFY(QFileInfo::exists(package + QStringLiteral("/contactRating.plist")));
+        QVERIFY(BackupPackage::removeAll(package));
+    }
+
+    // Records a manager could not write are left out with their folder, and told.
+    void unsavedRecordsLeftOut()
+    {
+        writeProfile();
+        RecordKindManager *calls = ClassRegistry::find<RecordKindManager>(ClassName::QCMKCallManager);
+        QVERIFY(calls);
+        const QCMKRecordPtr large = record(QCMKCall::ClassName, QStringLiteral("call-large"));
+        QVERIFY(large->setValueForProperty(QString(1024 * 1024, u'n'), QString(kQCMKCommentProperty)));
+        QVERIFY(calls->storeRecordSaveDatas(large, false));
+        const QString package = m_packages.filePath(QStringLiteral("Unsaved") + BackupPackage::Suffix);
+        const bool written = [&] {
+            const FileSizeLimit limit(1024 * 1024);
+            return backUp(package);
+        }();
+        QVERIFY(written);
+        QCOMPARE(openAlerts().size(), 1);
+        QVERIFY2(openAlerts().first()->informativeText().contains(QStringLiteral("Communications")),
+                 qPrintable(openAlerts().first()->informativeText()));
+        closeAlerts();
+        QVERIFY(!QFileInfo::exists(package + QStringLiteral("/Communications")));
+        QVERIFY(QFileInfo::exists(package + QStringLiteral("/CardwellTodo.data")));
+        QVERIFY(calls->restoreData()); // forgets the record that was never written
         QVERIFY(BackupPackage::removeAll(package));
     }
 
@@ -444,7 +549,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("withAddressBook");
         QTest::newRow("no suffix") << "Plain" << true;
-        QTest::newRow("no address book") << "Empty.cw7backup" << false;
+        QTest::newRow("none of the members") << "Empty.cw7backup" << false;
     }
 
     void notAPackage()
@@ -650,22 +755,36 @@ private slots:
         QVERIFY(QFileInfo::exists(QStringLiteral(SCREENSHOTS "/backup-progress.png")));
     }
 
-    // A member the package lacks leaves none in place; the current e-mails stay all the same.
+    // The current data of a kind the package lacks stays as it is, e-mails and all; the
+    // confirmation says which kinds it holds and which it lacks.
     void lackingMembers()
     {
         writeProfile();
         const QString package = packageCopy(QStringLiteral("Lacking"));
-        QVERIFY(QFile::remove(package + QStringLiteral("/contactRating.plist")));
+        for (const char *member : {"contactRating.plist", "labels.plist", "labelsProperties.plist"})
+            QVERIFY(QFile::remove(package + u'/' + QLatin1String(member)));
         QVERIFY(BackupPackage::removeAll(package + QStringLiteral("/Communications")));
-        const QByteArray mail = readAll(Paths::communicationsFolder() + QStringLiteral("/Emails/Emails.data"));
+        QVERIFY(PropertyList::writeFile(Paths::dataFile(QStringLiteral("contactRating.plist")), QVariantMap{{"p2", 5}}));
+        QVERIFY(writeBytes(Paths::communicationsFolder() + QStringLiteral("/Calls.data"), "today's calls"));
+        const QMap<QString, QByteArray> before = snapshot(Paths::dataFolder());
 
-        QCOMPARE(restore(package), int(QABDBBackupController::Restored));
-        QVERIFY(!QFileInfo::exists(Paths::dataFile(QStringLiteral("contactRating.plist"))));
+        QSignalSpy finished(controller(), &QABDBBackupController::restoreFinished);
+        controller()->restoreDBFromFile(package);
+        QCOMPARE(onlyAlertTitle(), QStringLiteral("Are you sure you want to restore data from file."));
+        QCOMPARE(openAlerts().first()->informativeText(),
+                 QStringLiteral("Your actual data will be overwritten: the backup holds contacts, company cards, card templates, "
+                                "tasks. It holds no categories, contact ratings, communications: your current ones are kept."));
+        answerAlert(true);
+        QVERIFY(!finished.isEmpty() || finished.wait(Patience));
+        QCOMPARE(finished.first().first().toInt(), int(QABDBBackupController::Restored));
+        const QMap<QString, QByteArray> after = snapshot(Paths::dataFolder());
+        for (const QString &kept : {QStringLiteral("contactRating.plist"), QStringLiteral("Communications/Calls.data"),
+                                    QStringLiteral("Communications/Emails/Emails.data")})
+            QCOMPARE(after.value(kept), before.value(kept));
         QVERIFY(QFileInfo::exists(Paths::dataFile(QStringLiteral("contactTemplate.plist"))));
-        QCOMPARE(QDir(Paths::communicationsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList{"Emails"});
-        QCOMPARE(readAll(Paths::communicationsFolder() + QStringLiteral("/Emails/Emails.data")), mail);
         QVERIFY(!Journal::calls().contains(QStringLiteral("ReloadBrowser")));
+        QVERIFY(!Journal::calls().contains(QStringLiteral("QABLabelController.restoreDBFromPath(package)")));
+        QVERIFY(!Journal::calls().contains(QStringLiteral("QABLabelController.backupDBToPath(categories)")));
     }
 
     // The progress window goes as the work ends; its Cancel and its close stop a backup under

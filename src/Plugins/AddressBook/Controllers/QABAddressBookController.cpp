@@ -27,6 +27,7 @@
 #include "Plugins/AddressBook/Controllers/QABAddressBookGroupController.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookWebViewController.h"
 #include "Plugins/AddressBook/Controllers/QABSmartGroup.h"
+#include "Plugins/AddressBook/Controllers/SampleCompany.h"
 #include "Plugins/AddressBook/Views/QABContactTableModel.h"
 #include "Widgets/QABMainWindow.h"
 #include "Platform/StringTables.h"
@@ -659,35 +660,15 @@ void QABAddressBookController::menuNeedsUpdate(QMenu *menu)
 void QABAddressBookController::addFirstLaunchCompany()
 {
     QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
-    const QString name = abText("Cobalt Wren Software");
+    const QString name = SampleCompany::name();
     // An earlier start whose assistant did not finish already added it.
     for (const QCKGroupPtr &group : book->groups()) {
         if (group->valueForProperty(kABGroupNameProperty).toString() == name)
             return;
     }
-    const QCKGroupPtr group = QCKGroup::create();
-    group->setValueForProperty(name, kABGroupNameProperty);
+    const QCKGroupPtr group = SampleCompany::makeGroup();
     book->addRecord(group);
-
-    const QCKPersonPtr company = QCKPerson::create();
-    company->setValueForProperty(QVariant(qlonglong(kABShowAsCompany)), kABPersonFlags);
-    company->setValueForProperty(name, kABOrganizationProperty);
-    company->setValueForProperty(QStringLiteral("Cobalt Wren"), kABNicknameProperty);
-    company->setValueForProperty(QStringLiteral("https://www.cobaltwren.example"), kABHomePageProperty);
-    QCKMultiValue emails;
-    emails.addValue(QStringLiteral("info@cobaltwren.example"), kABWorkLabel);
-    emails.addValue(QStringLiteral("support@cobaltwren.example"), kABWorkLabel);
-    company->setValueForProperty(QVariant::fromValue(emails), kABEmailProperty);
-    QCKMultiValue addresses;
-    addresses.addValue(QVariantMap{{kABAddressStreetKey, QStringLiteral("1 Harbour Street")},
-                                   {kABAddressCityKey, QStringLiteral("Portland")},
-                                   {kABAddressStateKey, QStringLiteral("OR")},
-                                   {kABAddressZIPKey, QStringLiteral("97201")},
-                                   {kABAddressCountryKey, QStringLiteral("United States")},
-                                   {kABAddressCountryCodeKey, QStringLiteral("us")}},
-                       kABWorkLabel);
-    company->setValueForProperty(QVariant::fromValue(addresses), kABAddressProperty);
-    company->setValueForProperty(abText("Software"), kQCKIndustryProperty);
+    const QCKPersonPtr company = SampleCompany::makeCompany();
     book->addRecord(company);
     group->addMember(company);
     if (const Status saved = book->save(); !saved)

@@ -44,10 +44,24 @@ bool holdsNoTask(const QString &path)
     return store && store.value()->todoArray().isEmpty();
 }
 
+// "20 tasks", told when a task file stands in the way of another.
+QString taskFileContents(const QString &path)
+{
+    const Expected<QVKCalendarTodoManager::Ptr> store = fileName(path).startsWith(QLatin1String(StoreFiles[0].file))
+                                                            ? QVKCalendarTodoManager::initWithArchiveFile(path)
+                                                            : QVKCalendarTodoManager::initWithContentsOfFile(path);
+    if (!store)
+        return {};
+    const qsizetype tasks = store.value()->todoArray().size();
+    return tasks == 1 ? QStringLiteral("1 task") : QStringLiteral("%1 tasks").arg(tasks);
+}
+
 const bool emptyTaskFilesRegistered = [] {
     for (const StoreFile &store : StoreFiles) {
         EmptyStores::add(QLatin1String(store.file), &holdsNoTask);
         EmptyStores::add(QLatin1String(store.backup), &holdsNoTask);
+        EmptyStores::addDescription(QLatin1String(store.file), &taskFileContents);
+        EmptyStores::addDescription(QLatin1String(store.backup), &taskFileContents);
     }
     return true;
 }();
