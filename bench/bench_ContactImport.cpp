@@ -6,6 +6,7 @@
 // included) within 2 s; exporting every
 // contact as vCards under 3 s.
 #include "BenchData.h"
+#include "TaskFileBatchWait.h"
 #include "QtBenchmarkMain.h"
 
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
@@ -31,18 +32,6 @@
 #include <algorithm>
 
 namespace {
-
-// The files left to the task file batch, written as in the program: main-thread slices between
-// turns of the event loop, the rest on the batch's thread meanwhile.
-void waitForTheFileBatch()
-{
-    QVKTaskFileBatch *batch = QVKTaskFileBatch::sharedInstance();
-    if (batch->pendingCount() == 0)
-        return;
-    QEventLoop loop;
-    QObject::connect(batch, &QVKTaskFileBatch::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 constexpr int StoredCount = 100000;
 constexpr int ReadCount = 10000;

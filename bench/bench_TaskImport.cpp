@@ -2,6 +2,7 @@
 // into an empty local task store, the save included: under 1 s.
 #include "QtBenchmarkMain.h"
 #include "BenchData.h"
+#include "TaskFileBatchWait.h"
 
 #include "Contracts/ClassNames.h"
 #include "FakeClock.h"
@@ -23,18 +24,6 @@
 #include <algorithm>
 
 namespace {
-
-// The files left to the task file batch, written as in the program: main-thread slices between
-// turns of the event loop, the rest on the batch's thread meanwhile.
-void waitForTheFileBatch()
-{
-    QVKTaskFileBatch *batch = QVKTaskFileBatch::sharedInstance();
-    if (batch->pendingCount() == 0)
-        return;
-    QEventLoop loop;
-    QObject::connect(batch, &QVKTaskFileBatch::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 constexpr int TaskCount = 10000;
 

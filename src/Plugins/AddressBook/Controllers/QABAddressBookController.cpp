@@ -79,24 +79,28 @@ void tellUnreadableRecords(qsizetype persons, qsizetype groups)
     if (persons <= 0 && groups <= 0)
         return;
     Alert alert;
+    // One text for one record, another with the count for several.
+    const auto counted = [](qsizetype count, const QString &one, const QString &several) {
+        return count == 1 ? one : Strings::format(several, int(count));
+    };
     if (groups <= 0) {
         alert.title = abText("Some contacts could not be read.");
-        alert.message = persons == 1 ? abText("One contact of the address book could not be read and is not shown. It is kept as it is in "
-                                              "the address book's file.")
-                                     : Strings::format(abText("%d contacts of the address book could not be read and are not shown. "
-                                                              "They are kept as they are in the address book's file."),
-                                                       int(persons));
+        alert.message = counted(persons,
+                                abText("One contact of the address book could not be read and is not shown. It is kept as it "
+                                       "is in the address book's file."),
+                                abText("%d contacts of the address book could not be read and are not shown. They are kept as "
+                                       "they are in the address book's file."));
     } else if (persons <= 0) {
         alert.title = abText("Some groups could not be read.");
-        alert.message = groups == 1 ? abText("One group of the address book could not be read and is not shown. It is kept as it is in "
-                                             "the address book's file.")
-                                    : Strings::format(abText("%d groups of the address book could not be read and are not shown. "
-                                                             "They are kept as they are in the address book's file."),
-                                                      int(groups));
+        alert.message = counted(groups,
+                                abText("One group of the address book could not be read and is not shown. It is kept as it is "
+                                       "in the address book's file."),
+                                abText("%d groups of the address book could not be read and are not shown. They are kept as "
+                                       "they are in the address book's file."));
     } else {
         alert.title = abText("Some contacts and groups could not be read.");
-        const QString contacts = persons == 1 ? abText("One contact") : Strings::format(abText("%d contacts"), int(persons));
-        const QString groupsText = groups == 1 ? abText("one group") : Strings::format(abText("%d groups"), int(groups));
+        const QString contacts = counted(persons, abText("One contact"), abText("%d contacts"));
+        const QString groupsText = counted(groups, abText("one group"), abText("%d groups"));
         alert.message = Strings::format(abText("%@ and %@ of the address book could not be read and are not shown. They are kept as "
                                                "they are in the address book's file."),
                                         contacts, groupsText);
