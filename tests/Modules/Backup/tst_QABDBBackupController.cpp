@@ -168,6 +168,17 @@ QString onlyAlertTitle()
     return alerts.size() == 1 ? alerts.first()->text() : QStringLiteral("%1 alerts").arg(alerts.size());
 }
 
+// A task archive of about 2 MiB in the data folder, larger than the small limits the tests set.
+bool writeLargeTaskArchive()
+{
+    QVKCalendarTodoManager tasks;
+    auto task = std::make_shared<QVKCalendarTodo>();
+    task->setObjectForKey(QString(1024 * 1024, u'n'), kQVKDescriptionProperty);
+    tasks.addTodo(task);
+    tasks.setArchivePath(Paths::dataFile(QStringLiteral("CardwellTodo.data")));
+    return bool(tasks.saveToArchive());
+}
+
 } // namespace
 
 class TestQABDBBackupController : public QObject
@@ -419,12 +430,7 @@ private slots:
         writeProfile();
         const bool tasksFail = member == QLatin1String("CardwellTodo.data");
         if (tasksFail) {
-            QVKCalendarTodoManager tasks;
-            auto task = std::make_shared<QVKCalendarTodo>();
-            task->setObjectForKey(QString(1024 * 1024, u'n'), kQVKDescriptionProperty); // 2 MiB archived
-            tasks.addTodo(task);
-            tasks.setArchivePath(Paths::dataFile(QStringLiteral("CardwellTodo.data")));
-            QVERIFY(tasks.saveToArchive());
+            QVERIFY(writeLargeTaskArchive());
         } else {
             const QCKPersonPtr person = QCKAddressBook::sharedAddressBook()->people().first();
             QVERIFY(person->setValueForProperty(QString(1024 * 1024, u'n'), kABNoteProperty)); // 2 MiB stored
@@ -495,12 +501,7 @@ private slots:
     void fullDiskToldWithItsReason()
     {
         writeProfile();
-        QVKCalendarTodoManager tasks;
-        auto task = std::make_shared<QVKCalendarTodo>();
-        task->setObjectForKey(QString(1024 * 1024, u'n'), kQVKDescriptionProperty); // 2 MiB archived
-        tasks.addTodo(task);
-        tasks.setArchivePath(Paths::dataFile(QStringLiteral("CardwellTodo.data")));
-        QVERIFY(tasks.saveToArchive());
+        QVERIFY(writeLargeTaskArchive());
         const SmallFileSystem disk(m_packages.filePath(QStringLiteral("small")), 1024 * 1024);
         QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
         const QString package = disk.path() + QStringLiteral("/Full") + BackupPackage::Suffix;
