@@ -1,6 +1,7 @@
 // The categories service at scale: 100,000 persons sorted by category (20 categories, 60 %
-// linked), one link added while 50,000 are stored (the links file rewritten each time), and the
-// check-box look-up of the task lists, which must find a built image and draw nothing.
+// linked), one link added while 50,000 are stored (the links file rewritten each time), a
+// category used by 10,000 removed, and the check-box look-up of the task lists, which must find a
+// built image and draw nothing.
 #include "QtBenchmarkMain.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Modules/Categories/QABLabelController.h"
@@ -87,6 +88,25 @@ void BM_AddLinkWithManyStored(benchmark::State &state)
     }
 }
 BENCHMARK(BM_AddLinkWithManyStored)->Unit(benchmark::kMillisecond);
+
+// A category linked to 10,000 contacts and tasks removed, and the categories written: one pass
+// over the links and one write, under 1 s.
+void BM_RemoveCategoryUsedByTenThousand(benchmark::State &state)
+{
+    categories();
+    QStringList ids;
+    for (int i = 0; i < 10000; ++i)
+        ids.append(QStringLiteral("%1:ABPerson").arg(i, 8, 10, QLatin1Char('0')));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString key = service()->addCategory(QStringLiteral("Used by many"), QColor(Qt::red), 15);
+        service()->addLinkForKeys(key, ids);
+        state.ResumeTiming();
+        service()->removeCategory(key);
+        service()->savePreferences();
+    }
+}
+BENCHMARK(BM_RemoveCategoryUsedByTenThousand)->Unit(benchmark::kMillisecond);
 
 void BM_CheckBoxLookUp(benchmark::State &state)
 {
