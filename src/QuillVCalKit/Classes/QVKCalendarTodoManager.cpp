@@ -223,27 +223,31 @@ void QVKCalendarTodoManager::removeTodo(const QVKCalendarTodoPtr &todo)
     notifyRemoved(todo);
 }
 
+QVKCalendarTodoManager::Members QVKCalendarTodoManager::membersAmong(const QList<QVKCalendarTodoPtr> &todos) const
+{
+    Members members;
+    for (const QVKCalendarTodoPtr &todo : todos) {
+        if (!containsTodo(todo) || members.set.contains(todo.get()))
+            continue;
+        members.set.insert(todo.get());
+        members.order.append(todo.get());
+        members.todos.append(todo);
+    }
+    return members;
+}
+
 void QVKCalendarTodoManager::removeTodos(const QList<QVKCalendarTodoPtr> &todos)
 {
-    QSet<const QVKCalendarTodo *> leaving;
-    QList<const QVKCalendarTodo *> order;
-    QList<QVKCalendarTodoPtr> present;
-    for (const QVKCalendarTodoPtr &todo : todos) {
-        if (!containsTodo(todo) || leaving.contains(todo.get()))
-            continue;
-        leaving.insert(todo.get());
-        order.append(todo.get());
-        present.append(todo);
-    }
-    if (present.isEmpty())
+    const Members leaving = membersAmong(todos);
+    if (leaving.todos.isEmpty())
         return;
-    const auto isLeaving = [&leaving](const QVKCalendarTodo *listed) { return leaving.contains(listed); };
-    unindexTodos(order, isLeaving);
+    const auto isLeaving = [&leaving](const QVKCalendarTodo *listed) { return leaving.set.contains(listed); };
+    unindexTodos(leaving.order, isLeaving);
     m_todoArray.removeIf([&isLeaving](const QVKCalendarTodoPtr &listed) { return isLeaving(listed.get()); });
-    for (const QVKCalendarTodo *todo : std::as_const(order))
+    for (const QVKCalendarTodo *todo : leaving.order)
         m_members.remove(todo);
     for (QVKCalendarTodoManagerObserver *observer : m_observers)
-        observer->todosRemoved(*this, present);
+        observer->todosRemoved(*this, leaving.todos);
 }
 
 void QVKCalendarTodoManager::reloadTodo(const QVKCalendarTodoPtr &todo)
@@ -257,24 +261,15 @@ void QVKCalendarTodoManager::reloadTodo(const QVKCalendarTodoPtr &todo)
 
 void QVKCalendarTodoManager::reloadTodos(const QList<QVKCalendarTodoPtr> &todos)
 {
-    QSet<const QVKCalendarTodo *> changing;
-    QList<const QVKCalendarTodo *> order;
-    QList<QVKCalendarTodoPtr> present;
-    for (const QVKCalendarTodoPtr &todo : todos) {
-        if (!containsTodo(todo) || changing.contains(todo.get()))
-            continue;
-        changing.insert(todo.get());
-        order.append(todo.get());
-        present.append(todo);
-    }
-    if (present.isEmpty())
+    const Members changing = membersAmong(todos);
+    if (changing.todos.isEmpty())
         return;
     // One pass over each index for all of them, rather than one per task.
-    unindexTodos(order, [&changing](const QVKCalendarTodo *listed) { return changing.contains(listed); });
-    for (const QVKCalendarTodoPtr &todo : std::as_const(present))
+    unindexTodos(changing.order, [&changing](const QVKCalendarTodo *listed) { return changing.set.contains(listed); });
+    for (const QVKCalendarTodoPtr &todo : changing.todos)
         indexTodo(todo);
     for (QVKCalendarTodoManagerObserver *observer : m_observers)
-        observer->todosChanged(*this, present);
+        observer->todosChanged(*this, changing.todos);
 }
 
 void QVKCalendarTodoManager::replaceTodoWithTodo(const QVKCalendarTodoPtr &oldTodo, const QVKCalendarTodoPtr &newTodo)

@@ -172,6 +172,14 @@ private:
     void unindexTodo(const QVKCalendarTodo *todo);
     template <class Leaving>
     void unindexTodos(const QList<const QVKCalendarTodo *> &todos, Leaving leaving);
+    // The tasks of `todos` that are in the store, each once, in their order.
+    struct Members
+    {
+        QSet<const QVKCalendarTodo *> set;
+        QList<const QVKCalendarTodo *> order;
+        QList<QVKCalendarTodoPtr> todos;
+    };
+    Members membersAmong(const QList<QVKCalendarTodoPtr> &todos) const;
     void indexContacts(const QVKCalendarTodoPtr &todo);
     void notifyAdded(const QVKCalendarTodoPtr &todo) const;
     void notifyChanged(const QVKCalendarTodoPtr &todo) const;
