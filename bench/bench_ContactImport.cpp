@@ -145,7 +145,7 @@ void BM_DeleteLinkedContacts(benchmark::State &state)
     const QString calendarPath = benchFolder + QStringLiteral("/linked.ics");
     QList<QCKPersonPtr> doomed;
     double answerMs = 0;
-    double savedMs = 0;
+    double filesMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         doomed.clear();
@@ -182,15 +182,17 @@ void BM_DeleteLinkedContacts(benchmark::State &state)
         answering.start();
         contacts()->sheetRemoveContact(1);
         answerMs += double(answering.elapsed());
+        // As in the program: the event loop turns while the book is saved in the background
+        // and the task pages and metadata files are written by the batch.
+        waitForTheFileBatch();
+        filesMs += double(answering.elapsed());
         (void)book->save(); // waits for the background save, then writes what is left
-        savedMs += double(answering.elapsed());
-        waitForTheFileBatch(); // the task pages and metadata files left to the batch
     }
-    // Until the window answers again, and until the book is saved; the time of the benchmark
-    // runs until everything is written.
+    // Until the window answers again, and until the tasks' files are written; the time of the
+    // benchmark runs until everything is written.
     const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["answerMs"] = answerMs / runs;
-    state.counters["bookSavedMs"] = savedMs / runs;
+    state.counters["taskFilesMs"] = filesMs / runs;
     state.counters["people"] = double(book->people().size());
     state.counters["tasks"] = double(tasks->todoManager()->todoArray().size());
     state.counters["stillLinked"] = double(tasks->todoManager()->findTodoWithContactsId(idsOf(doomed)).size());

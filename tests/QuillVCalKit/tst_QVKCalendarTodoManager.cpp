@@ -566,6 +566,62 @@ private slots:
         QCOMPARE(summary(c), QStringLiteral("c2"));
     }
 
+    // A file made from the program's objects is rendered at the batch's turn, not when it is
+    // scheduled, and then written by the writers; whoever shows it renders and writes it at
+    // once; scheduled again while its older content waits for a writer or is being written,
+    // the newest content lands; a render that has nothing to write (its task is gone) writes
+    // nothing.
+    void renderedFilesLandNewestLast()
+    {
+        QVKTaskFileBatch *batch = QVKTaskFileBatch::sharedInstance();
+        const QString folder = QDir::home().filePath(QStringLiteral("rendered"));
+        QVERIFY(QDir().mkpath(folder));
+        int renders = 0;
+        const auto rendering = [&renders](const QString &path, const QByteArray &bytes) {
+            return [&renders, path, bytes]() -> QVKTaskFileBatch::Write {
+                ++renders;
+                if (bytes.isEmpty())
+                    return {};
+                return [path, bytes] {
+                    QFile file(path);
+                    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                        file.write(bytes);
+                };
+            };
+        };
+        const auto text = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+        };
+
+        const QString shown = folder + QStringLiteral("/shown.html");
+        batch->scheduleRendered(shown, rendering(shown, "old"));
+        QCOMPARE(renders, 0);
+        QVERIFY(batch->finish(shown));
+        QCOMPARE(renders, 1);
+        QCOMPARE(text(shown), QByteArray("old"));
+
+        QStringList paths;
+        for (int i = 0; i < 40; ++i) {
+            paths.append(folder + QStringLiteral("/page%1.html").arg(i));
+            batch->scheduleRendered(paths.last(), rendering(paths.last(), "first"));
+        }
+        const QString gone = folder + QStringLiteral("/gone.html");
+        batch->scheduleRendered(gone, rendering(gone, {}));
+        QSignalSpy finished(batch, &QVKTaskFileBatch::finished);
+        while (renders == 1)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        finished.clear();
+        for (const QString &path : std::as_const(paths))
+            batch->scheduleRendered(path, rendering(path, "second"));
+        while (finished.isEmpty())
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCOMPARE(batch->pendingCount(), 0);
+        for (const QString &path : std::as_const(paths))
+            QCOMPARE(text(path), QByteArray("second"));
+        QVERIFY(!QFileInfo::exists(gone));
+    }
+
     // Many tasks in and out at once: each is indexed (and then unindexed) as one at a time
     // would be, one given twice or already placed is passed over, observers are told once, and
     // the metadata files follow through the batch.

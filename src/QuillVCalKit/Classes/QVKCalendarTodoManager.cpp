@@ -534,8 +534,7 @@ void QVKTaskMetadataFiles::todosAdded(const QVKCalendarTodoManager &, const QLis
             path,
             [path, uid = todo->objectForKey(kQVKUIDProperty).toString(), metadata = todo->metaDataRepresentation()] {
                 writeMetadataFile(path, uid, metadata);
-            },
-            QVKTaskFileBatch::Thread::Any);
+            });
     }
 }
 

@@ -89,7 +89,8 @@ bool isCompleted(const QVKCalendarTodo &task)
 bool isOverdue(const QVKCalendarTodo &task)
 {
     const QDateTime due = task.objectForKey(kQVKDueProperty).toDateTime();
-    return due.isValid() && !isCompleted(task) && due <= Clock::now();
+    // Compared as instants: no conversion to local time, which is costly over thousands of pages.
+    return due.isValid() && !isCompleted(task) && due.toMSecsSinceEpoch() <= Clock::currentMSecsSinceEpoch();
 }
 
 bool writeTextFile(const QString &path, const QString &text)

@@ -3,25 +3,31 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutexLocker>
+#include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
 // Short enough that typing and repainting between slices feel immediate.
 constexpr qint64 SliceMilliseconds = 12;
+// Creating, truncating and renaming files is mostly the file system's own work, which runs side
+// by side.
+constexpr int MostWriters = 4;
 
 } // namespace
 
 QVKTaskFileBatch::QVKTaskFileBatch(QObject *parent) : QObject(parent)
 {
-    m_thread.setMaxThreadCount(1);
+    m_writers.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, MostWriters));
     if (QCoreApplication *application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &QVKTaskFileBatch::finishAll);
 }
 
 QVKTaskFileBatch::~QVKTaskFileBatch()
 {
-    m_thread.waitForDone();
+    m_writers.waitForDone();
 }
 
 QVKTaskFileBatch *QVKTaskFileBatch::sharedInstance()
@@ -30,19 +36,29 @@ QVKTaskFileBatch *QVKTaskFileBatch::sharedInstance()
     return instance;
 }
 
-void QVKTaskFileBatch::schedule(const QString &path, std::function<void()> write, Thread thread)
+void QVKTaskFileBatch::schedule(const QString &path, Write write)
 {
-    if (path.isEmpty() || !write)
+    if (write)
+        schedule(path, Entry{std::move(write), {}});
+}
+
+void QVKTaskFileBatch::scheduleRendered(const QString &path, Render render)
+{
+    if (render)
+        schedule(path, Entry{{}, std::move(render)});
+}
+
+void QVKTaskFileBatch::schedule(const QString &path, Entry entry)
+{
+    if (path.isEmpty())
         return;
     {
         QMutexLocker lock(&m_mutex);
         const auto it = m_pending.find(path);
-        if (it != m_pending.end() && it->thread == thread) {
-            it->write = std::move(write);
-            return;
-        }
-        m_pending.insert(path, {std::move(write), thread});
-        (thread == Thread::Main ? m_mainOrder : m_anyOrder).append(path);
+        const bool listed = it != m_pending.end() && bool(it->render) == bool(entry.render);
+        if (!listed)
+            (entry.render ? m_renderOrder : m_writeOrder).append(path);
+        m_pending.insert(path, std::move(entry));
     }
     askForTurn();
 }
@@ -52,7 +68,7 @@ void QVKTaskFileBatch::cancel(const QString &path)
     bool removed = false;
     {
         QMutexLocker lock(&m_mutex);
-        while (m_inFlight == path)
+        while (m_inFlight.contains(path))
             m_written.wait(&m_mutex);
         removed = m_pending.remove(path) > 0;
     }
@@ -62,14 +78,14 @@ void QVKTaskFileBatch::cancel(const QString &path)
 
 bool QVKTaskFileBatch::finish(const QString &path)
 {
-    std::function<void()> write;
+    Entry entry;
     {
         QMutexLocker lock(&m_mutex);
-        write = takeLocked(path);
+        entry = takeLocked(path);
     }
-    if (!write)
+    if (!entry.write && !entry.render)
         return false;
-    write();
+    run(std::move(entry));
     settle();
     return true;
 }
@@ -78,13 +94,13 @@ void QVKTaskFileBatch::finishAll()
 {
     QMutexLocker lock(&m_mutex);
     for (;;) {
-        std::function<void()> write = takeNextLocked(m_mainOrder, m_mainNext, Thread::Main);
-        if (!write)
-            write = takeNextLocked(m_anyOrder, m_anyNext, Thread::Any);
-        if (!write)
+        Entry entry = takeNextLocked(m_renderOrder, m_renderNext, true);
+        if (!entry.render)
+            entry = takeNextLocked(m_writeOrder, m_writeNext, false);
+        if (!entry.write && !entry.render)
             break;
         lock.unlock();
-        write();
+        run(std::move(entry));
         lock.relock();
     }
     while (!m_inFlight.isEmpty())
@@ -96,77 +112,103 @@ void QVKTaskFileBatch::finishAll()
 qsizetype QVKTaskFileBatch::pendingCount() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_pending.size() + (m_inFlight.isEmpty() ? 0 : 1);
+    return m_pending.size() + m_inFlight.size();
 }
 
-// The pending write of `path`, out of the batch, once the batch's thread no longer writes that
-// file (an older content must not land after it).
-std::function<void()> QVKTaskFileBatch::takeLocked(const QString &path)
+void QVKTaskFileBatch::run(Entry entry)
 {
-    while (m_inFlight == path)
+    if (entry.render)
+        entry.write = entry.render();
+    if (entry.write)
+        entry.write();
+}
+
+// The pending write of `path`, out of the batch, once no writer writes that file any longer (an
+// older content must not land after it).
+QVKTaskFileBatch::Entry QVKTaskFileBatch::takeLocked(const QString &path)
+{
+    while (m_inFlight.contains(path))
         m_written.wait(&m_mutex);
     const auto it = m_pending.find(path);
     if (it == m_pending.end())
         return {};
-    std::function<void()> write = std::move(it->write);
+    Entry entry = std::move(*it);
     m_pending.erase(it);
-    return write;
+    return entry;
 }
 
-std::function<void()> QVKTaskFileBatch::takeNextLocked(QList<QString> &order, qsizetype &next, Thread thread)
+QVKTaskFileBatch::Entry QVKTaskFileBatch::takeNextLocked(QList<QString> &order, qsizetype &next, bool rendered, QString *taken)
 {
     while (next < order.size()) {
         const QString path = order.at(next++);
         const auto it = m_pending.constFind(path);
-        if (it != m_pending.cend() && it->thread == thread)
+        if (it != m_pending.cend() && bool(it->render) == rendered) {
+            if (taken)
+                *taken = path;
             return takeLocked(path);
+        }
     }
     return {};
 }
 
-void QVKTaskFileBatch::writeSlice()
+// Renders on the main thread for a slice, the rendered files going to the writers.
+void QVKTaskFileBatch::renderSlice()
 {
     QElapsedTimer clock;
     clock.start();
     QMutexLocker lock(&m_mutex);
     m_turnAsked = false;
-    if (!m_threadRunning && m_anyNext < m_anyOrder.size()) {
-        m_threadRunning = true;
-        m_thread.start([this] { writeOffThread(); });
-    }
+    startWritersLocked();
     while (clock.elapsed() < SliceMilliseconds) {
-        std::function<void()> write = takeNextLocked(m_mainOrder, m_mainNext, Thread::Main);
-        if (!write)
+        QString path;
+        const Entry entry = takeNextLocked(m_renderOrder, m_renderNext, true, &path);
+        if (!entry.render)
             break;
         lock.unlock();
-        write();
+        Write write = entry.render();
         lock.relock();
+        if (write) {
+            m_pending.insert(path, Entry{std::move(write), {}});
+            m_writeOrder.append(path);
+        }
     }
-    const bool more = m_mainNext < m_mainOrder.size();
+    const bool more = m_renderNext < m_renderOrder.size();
+    startWritersLocked(); // for what the slice rendered
     lock.unlock();
     settle();
     if (more)
         askForTurn();
 }
 
+void QVKTaskFileBatch::startWritersLocked()
+{
+    for (const qsizetype waiting = m_writeOrder.size() - m_writeNext;
+         m_writersRunning < m_writers.maxThreadCount() && waiting > m_writersRunning;) {
+        ++m_writersRunning;
+        m_writers.start([this] { writeOffThread(); });
+    }
+}
+
 void QVKTaskFileBatch::writeOffThread()
 {
     QMutexLocker lock(&m_mutex);
-    while (m_anyNext < m_anyOrder.size()) {
-        const QString path = m_anyOrder.at(m_anyNext++);
+    while (m_writeNext < m_writeOrder.size()) {
+        const QString path = m_writeOrder.at(m_writeNext++);
+        while (m_inFlight.contains(path)) // an older content, written by another writer
+            m_written.wait(&m_mutex);
         const auto it = m_pending.find(path);
-        if (it == m_pending.end() || it->thread != Thread::Any)
+        if (it == m_pending.end() || it->render)
             continue;
-        const std::function<void()> write = std::move(it->write);
+        const Write write = std::move(it->write);
         m_pending.erase(it);
-        m_inFlight = path;
+        m_inFlight.insert(path);
         lock.unlock();
         write();
         lock.relock();
-        m_inFlight.clear();
+        m_inFlight.remove(path);
         m_written.wakeAll();
     }
-    m_threadRunning = false;
+    --m_writersRunning;
     lock.unlock();
     QMetaObject::invokeMethod(this, &QVKTaskFileBatch::settle, Qt::QueuedConnection);
 }
@@ -176,7 +218,7 @@ void QVKTaskFileBatch::askForTurn()
     if (m_turnAsked)
         return;
     m_turnAsked = true;
-    QTimer::singleShot(0, this, &QVKTaskFileBatch::writeSlice);
+    QTimer::singleShot(0, this, &QVKTaskFileBatch::renderSlice);
 }
 
 // Once nothing is pending the orders are let go, and those waiting are told.
@@ -184,12 +226,13 @@ void QVKTaskFileBatch::settle()
 {
     {
         QMutexLocker lock(&m_mutex);
-        if (!m_pending.isEmpty() || !m_inFlight.isEmpty() || m_threadRunning || (m_mainOrder.isEmpty() && m_anyOrder.isEmpty()))
+        if (!m_pending.isEmpty() || !m_inFlight.isEmpty() || m_writersRunning > 0
+            || (m_renderOrder.isEmpty() && m_writeOrder.isEmpty()))
             return;
-        m_mainOrder.clear();
-        m_mainNext = 0;
-        m_anyOrder.clear();
-        m_anyNext = 0;
+        m_renderOrder.clear();
+        m_renderNext = 0;
+        m_writeOrder.clear();
+        m_writeNext = 0;
     }
     emit finished();
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QThreadPool>
 #include <QWaitCondition>
@@ -13,34 +14,38 @@
 #include <functional>
 
 // The files of many tasks changed at once (their display pages, their search-metadata files),
-// written after the change, so that a change of thousands of tasks does not hold the window:
-// those that read the program's objects (a page names the task's contacts) a slice at a time
-// between turns of the event loop, the others on the batch's own thread, which starts at the
-// first turn after they were scheduled. Both kinds are caches made again when lost; what is
-// still pending when the application quits is written then.
+// written after the change, so that a change of thousands of tasks does not hold the window.
+// The files are written by the batch's writer threads, which start at the first turn of the
+// event loop after they were scheduled; a file whose content reads the program's objects (a
+// page names the task's contacts) is first rendered on the main thread, a slice at a time
+// between turns of the event loop. Both kinds are caches made again when lost; what is still
+// pending when the application quits is written then.
 //
-// A file is named by its path: scheduling it again replaces the pending write, and a write or
-// removal made at once by its owner cancels it (waiting for it when it is being written), so an
-// older content never lands over a newer one. Whoever shows a file finishes its pending write
-// first. Called from the main thread only.
+// A file is named by its path: scheduling it again replaces the pending write, a write or
+// removal made at once by its owner cancels it (waiting for it when it is being written), and a
+// file is written by one writer at a time, so an older content never lands over a newer one.
+// Whoever shows a file finishes its pending write first. Called from the main thread only.
 class QVK_EXPORT QVKTaskFileBatch : public QObject
 {
     Q_OBJECT
 
 public:
-    enum class Thread { Main, Any };
+    using Write = std::function<void()>;
+    // Answers the write of the file's content as it is now; an empty one writes nothing.
+    using Render = std::function<Write()>;
 
     static QVKTaskFileBatch *sharedInstance();
     ~QVKTaskFileBatch() override;
 
-    // `write` makes the file at `path` later: on the main thread, or (Any) on any thread, when
-    // it uses only what it holds.
-    void schedule(const QString &path, std::function<void()> write, Thread thread = Thread::Main);
+    // `write` makes the file at `path` later, on any thread: it uses only what it holds.
+    void schedule(const QString &path, Write write);
+    // `render` is called later on the main thread; the write it answers runs on any thread.
+    void scheduleRendered(const QString &path, Render render);
     void cancel(const QString &path);
-    // Runs the pending write of `path` now; false when none was pending.
+    // Runs the pending write of `path` now (rendering it first); false when none was pending.
     bool finish(const QString &path);
     void finishAll();
-    // The writes not done yet, the one being written included.
+    // The writes not done yet, those being written included.
     qsizetype pendingCount() const;
 
 signals:
@@ -50,28 +55,31 @@ signals:
 private:
     struct Entry
     {
-        std::function<void()> write;
-        Thread thread = Thread::Main;
+        Write write;
+        Render render; // set while the content is still to be rendered
     };
 
     explicit QVKTaskFileBatch(QObject *parent = nullptr);
-    void writeSlice();
+    void schedule(const QString &path, Entry entry);
+    void renderSlice();
+    void startWritersLocked();
     void writeOffThread();
     void askForTurn();
     void settle();
-    std::function<void()> takeLocked(const QString &path);
-    std::function<void()> takeNextLocked(QList<QString> &order, qsizetype &next, Thread thread);
+    Entry takeLocked(const QString &path);
+    Entry takeNextLocked(QList<QString> &order, qsizetype &next, bool rendered, QString *taken = nullptr);
+    static void run(Entry entry);
 
     mutable QMutex m_mutex;
-    QWaitCondition m_written; // the batch's thread finished a file
+    QWaitCondition m_written; // a writer finished a file
     QHash<QString, Entry> m_pending;
-    // Paths as scheduled, for each thread; a path no longer pending is passed over.
-    QList<QString> m_mainOrder;
-    qsizetype m_mainNext = 0;
-    QList<QString> m_anyOrder;
-    qsizetype m_anyNext = 0;
-    QString m_inFlight; // written by the batch's thread now
-    bool m_threadRunning = false;
+    // Paths as scheduled, to render and to write; a path no longer pending there is passed over.
+    QList<QString> m_renderOrder;
+    qsizetype m_renderNext = 0;
+    QList<QString> m_writeOrder;
+    qsizetype m_writeNext = 0;
+    QSet<QString> m_inFlight; // written by the writers now
+    int m_writersRunning = 0;
     bool m_turnAsked = false;
-    QThreadPool m_thread;
+    QThreadPool m_writers;
 };

@@ -9,6 +9,8 @@
 #include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
 #include "QuillVCalKit/Classes/QVKTodoPageCache.h"
 
+#include <QHash>
+
 namespace {
 
 // The rows of the page: a label box beside a value, plain or linked.
@@ -24,10 +26,15 @@ const QString LinkedRowMiddle = QStringLiteral("</div>\n\t</div>\n\t<div class=\
                                                "<span>\n\t\t\t<i></i>\n\t\t\t<div id=\"subcategoriesoff\">");
 const QString LinkedRowEnd = QStringLiteral("</div><b></b></span></div></div></div>\n\n");
 
-// Labels of the narrow label column are cut to what fits there.
+// Labels of the narrow label column are cut to what fits there. The few labels are measured
+// once: thousands of pages are made at once.
 QString shortLabel(const QString &label)
 {
-    return QFK::truncatedStringWithStringIndicatorStringFittingLengthFontSize(label, QStringLiteral("..."), 69, 11);
+    static QHash<QString, QString> measured;
+    auto it = measured.constFind(label);
+    if (it == measured.cend())
+        it = measured.insert(label, QFK::truncatedStringWithStringIndicatorStringFittingLengthFontSize(label, QStringLiteral("..."), 69, 11));
+    return *it;
 }
 
 QString sectionTitle(const QString &title)
@@ -176,23 +183,34 @@ void QVKTodoDisplayPage::createTrashedHtmlDisplayString(const QVKCalendarTodo &t
 
 void QVKTodoDisplayPage::creationOfHtmlDisplay(const QVKCalendarTodo &task, Variant variant)
 {
-    QString html = header(task, variant) + priorityRow(task);
-    const QVariant address = task.objectForKey(kQVKURLProperty);
-    if (address.isValid())
-        html += webAddressRow(address.toString(), variant);
-    html += datesSection(task) + contactsSection(task, variant) + noteSection(task) + QStringLiteral("</body></html>");
     const QString path = QVKTodoPageCache::displayPagePath(task, variant);
     QVKTaskFileBatch::sharedInstance()->cancel(path); // written now: a pending write would be older
-    QVK::writeTextFile(path, html);
+    QVK::writeTextFile(path, html(task, variant));
 }
 
+QString QVKTodoDisplayPage::html(const QVKCalendarTodo &task, Variant variant)
+{
+    QString page = header(task, variant) + priorityRow(task);
+    const QVariant address = task.objectForKey(kQVKURLProperty);
+    if (address.isValid())
+        page += webAddressRow(address.toString(), variant);
+    return page + datesSection(task) + contactsSection(task, variant) + noteSection(task) + QStringLiteral("</body></html>");
+}
+
+// Rendered from the program's objects on the main thread; the file is written by the batch's
+// writers.
 void QVKTodoDisplayPage::scheduleHtmlDisplay(const QVKCalendarTodoPtr &task)
 {
-    QVKTaskFileBatch::sharedInstance()->schedule(QVKTodoPageCache::displayPagePath(*task, Ordinary),
-                                                 [weak = std::weak_ptr<QVKCalendarTodo>(task)] {
-                                                     if (const QVKCalendarTodoPtr kept = weak.lock())
-                                                         creationOfHtmlDisplay(*kept, Ordinary);
-                                                 });
+    QVKTaskFileBatch::sharedInstance()->scheduleRendered(
+        QVKTodoPageCache::displayPagePath(*task, Ordinary),
+        [weak = std::weak_ptr<QVKCalendarTodo>(task)]() -> QVKTaskFileBatch::Write {
+            const QVKCalendarTodoPtr kept = weak.lock();
+            if (!kept)
+                return {};
+            return [path = QVKTodoPageCache::displayPagePath(*kept, Ordinary), bytes = html(*kept, Ordinary).toUtf8()] {
+                QVK::writeFileBytes(path, bytes);
+            };
+        });
 }
 
 void QVKTodoDisplayPage::finishHtmlDisplay(const QVKCalendarTodo &task)

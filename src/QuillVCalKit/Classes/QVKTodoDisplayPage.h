@@ -28,6 +28,8 @@ public:
     // The builder behind the three; the task store writes the ordinary page of each of its tasks
     // with it.
     static void creationOfHtmlDisplay(const QVKCalendarTodo &task, Variant variant);
+    // The page of that variant as it is now.
+    static QString html(const QVKCalendarTodo &task, Variant variant);
 
     // The ordinary page, written by the task file batch (QVKTaskFileBatch) at a later turn, as
     // the task is then; a pending write of it is replaced.
