@@ -52,15 +52,21 @@ void QVKTaskFileBatch::schedule(const QString &path, Entry entry)
 {
     if (path.isEmpty())
         return;
+    const bool rendered = bool(entry.render);
     {
         QMutexLocker lock(&m_mutex);
         const auto it = m_pending.find(path);
-        const bool listed = it != m_pending.end() && bool(it->render) == bool(entry.render);
+        const bool listed = it != m_pending.end() && bool(it->render) == rendered;
         if (!listed)
-            (entry.render ? m_renderOrder : m_writeOrder).append(path);
+            (rendered ? m_renderOrder : m_writeOrder).append(path);
         m_pending.insert(path, std::move(entry));
+        // A write holds all it needs: the writers take it at once, beside the change that is
+        // still running.
+        if (!rendered)
+            startWritersLocked();
     }
-    askForTurn();
+    if (rendered)
+        askForTurn();
 }
 
 void QVKTaskFileBatch::cancel(const QString &path)

@@ -14,11 +14,11 @@
 #include <functional>
 
 // The files of many tasks changed at once (their display pages, their search-metadata files),
-// written after the change, so that a change of thousands of tasks does not hold the window.
-// The files are written by the batch's writer threads, which start at the first turn of the
-// event loop after they were scheduled; a file whose content reads the program's objects (a
-// page names the task's contacts) is first rendered on the main thread, a slice at a time
-// between turns of the event loop. Both kinds are caches made again when lost; what is still
+// written beside and after the change, so that a change of thousands of tasks does not hold the
+// window. The files are written by the batch's writer threads, which take a write as soon as it
+// is scheduled; a file whose content reads the program's objects (a page names the task's
+// contacts) is first rendered on the main thread, a slice at a time between turns of the event
+// loop. Both kinds are caches made again when lost; what is still
 // pending when the application quits is written then.
 //
 // A file is named by its path: scheduling it again replaces the pending write, a write or
@@ -37,7 +37,7 @@ public:
     static QVKTaskFileBatch *sharedInstance();
     ~QVKTaskFileBatch() override;
 
-    // `write` makes the file at `path` later, on any thread: it uses only what it holds.
+    // `write` makes the file at `path` on a writer thread: it uses only what it holds.
     void schedule(const QString &path, Write write);
     // `render` is called later on the main thread; the write it answers runs on any thread.
     void scheduleRendered(const QString &path, Render render);
