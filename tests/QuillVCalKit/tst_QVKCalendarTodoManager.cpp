@@ -557,7 +557,7 @@ private slots:
         store.reloadTodo(a);
         store.removeTodo(b);
         while (finished.isEmpty() || batch->pendingCount() > 0)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCOMPARE(summary(a), QStringLiteral("a3"));
         QCOMPARE(summary(b), QStringLiteral("none"));
         QCOMPARE(summary(c), QStringLiteral("c2"));
@@ -607,12 +607,12 @@ private slots:
         batch->scheduleRendered(gone, rendering(gone, {}));
         QSignalSpy finished(batch, &QVKTaskFileBatch::finished);
         while (renders == 1)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         finished.clear();
         for (const QString &path : std::as_const(paths))
             batch->scheduleRendered(path, rendering(path, "second"));
         while (finished.isEmpty())
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCOMPARE(batch->pendingCount(), 0);
         for (const QString &path : std::as_const(paths))
             QCOMPARE(text(path), QByteArray("second"));

@@ -21,6 +21,8 @@ constexpr int MostWriters = 4;
 QVKTaskFileBatch::QVKTaskFileBatch(QObject *parent) : QObject(parent)
 {
     m_writers.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, MostWriters));
+    // Caches: on a busy processor the window comes first.
+    m_writers.setThreadPriority(QThread::IdlePriority);
     if (QCoreApplication *application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &QVKTaskFileBatch::finishAll);
 }
