@@ -257,8 +257,7 @@ Status BackupPackage::checkPackageFolder(const QString &given)
 QList<BackupPackage::Kind> BackupPackage::heldKinds(const QString &package)
 {
     QList<Kind> held;
-    for (const Kind kind : {Kind::Contacts, Kind::Categories, Kind::CompanyCards, Kind::Ratings, Kind::CardTemplates,
-                            Kind::Tasks, Kind::Communications}) {
+    for (const Kind kind : AllKinds) {
         if (entryType(package + u'/' + memberOf(kind)) != EntryType::Missing)
             held.append(kind);
     }

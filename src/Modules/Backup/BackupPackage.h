@@ -43,6 +43,8 @@ public:
     // The kinds of data a package holds, each in its member: a restore replaces those and keeps
     // the current data of the others.
     enum class Kind { Contacts, Categories, CompanyCards, Ratings, CardTemplates, Tasks, Communications };
+    static constexpr Kind AllKinds[] = {Kind::Contacts, Kind::Categories, Kind::CompanyCards, Kind::Ratings,
+                                        Kind::CardTemplates, Kind::Tasks, Kind::Communications};
     static QList<Kind> heldKinds(const QString &package);
     static QString memberOf(Kind kind); // the categories: "labels.plist", with its links file
 

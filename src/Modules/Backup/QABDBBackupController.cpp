@@ -112,10 +112,7 @@ QString restoreConfirmation(const QList<BackupPackage::Kind> &held)
 {
     QStringList replaced;
     QStringList kept;
-    for (const BackupPackage::Kind kind : {BackupPackage::Kind::Contacts, BackupPackage::Kind::Categories,
-                                           BackupPackage::Kind::CompanyCards, BackupPackage::Kind::Ratings,
-                                           BackupPackage::Kind::CardTemplates, BackupPackage::Kind::Tasks,
-                                           BackupPackage::Kind::Communications})
+    for (const BackupPackage::Kind kind : BackupPackage::AllKinds)
         (held.contains(kind) ? replaced : kept) << kindName(kind);
     QString message = Strings::format(cw7("Your actual data will be overwritten: the backup holds %@."),
                                       replaced.join(QStringLiteral(", ")));
