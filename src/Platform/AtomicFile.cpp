@@ -1,6 +1,7 @@
 #include "Platform/AtomicFile.h"
 
 #include "Platform/Log.h"
+#include "Platform/PosixIO.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,24 +59,6 @@ bool makeFolders(const QString &folder, AtomicFile::Access access, int *error)
     return true;
 }
 
-bool writeAll(int fd, const QByteArray &data, int *error)
-{
-    const char *next = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, next, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            *error = errno;
-            return false;
-        }
-        next += written;
-        left -= written;
-    }
-    return true;
-}
-
 // The file a path names: a symbolic link's target is replaced, never the link itself.
 QString resolvedTarget(const QString &path)
 {
@@ -120,7 +103,10 @@ Status AtomicFile::write(const QString &requestedPath, const QByteArray &data, A
         error = errno;
         ok = false;
     }
-    ok = ok && writeAll(fd, data, &error);
+    if (ok && !PosixIO::writeAll(fd, data.constData(), data.size())) {
+        error = errno;
+        ok = false;
+    }
     if (ok && durability == Durability::Synced && ::fdatasync(fd) != 0) {
         error = errno;
         ok = false;

@@ -3,6 +3,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
+#include "Platform/PosixIO.h"
 #include "Platform/PropertyList.h"
 
 #include <QDir>
@@ -96,20 +97,6 @@ bool readAll(int fd, char *buffer, qsizetype size, qsizetype &got)
         if (n == 0)
             break;
         got += n;
-    }
-    return true;
-}
-
-bool writeAll(int fd, const char *data, qsizetype size)
-{
-    qsizetype done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size_t(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        done += n;
     }
     return true;
 }
@@ -785,7 +772,7 @@ Status FolderMove::copyFile(const QByteArray &from, const QByteArray &to, const 
             error = errno;
         } else if (got == 0) {
             break;
-        } else if (!writeAll(out, buffer.constData(), got)) {
+        } else if (!PosixIO::writeAll(out, buffer.constData(), got)) {
             ok = false;
             error = errno;
         }

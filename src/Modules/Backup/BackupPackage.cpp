@@ -2,6 +2,7 @@
 
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Platform/Archive.h"
+#include "Platform/PosixIO.h"
 #include "Platform/PropertyList.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 
@@ -44,20 +45,6 @@ EntryType entryType(const QString &path)
     return EntryType::Other;
 }
 
-bool writeAll(int fd, const char *data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return false;
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
 // Written with the system's calls, so that a failure names the system's reason ("No space left
 // on device").
 Status copyFile(const QString &source, const QString &target, const BackupPackage::CopyLimits &limits, qint64 *copied)
@@ -91,7 +78,7 @@ Status copyFile(const QString &source, const QString &target, const BackupPackag
         *copied += got;
         if (limits.maxBytes >= 0 && *copied > limits.maxBytes)
             status = Status::failure(QStringLiteral("the backup is larger than %1 bytes").arg(limits.maxBytes));
-        else if (!writeAll(out, chunk.constData(), got))
+        else if (!PosixIO::writeAll(out, chunk.constData(), got))
             status = Status::failure(QStringLiteral("cannot write %1: %2").arg(target, systemError()));
     }
     if (status && ::fsync(out) != 0)

@@ -3,6 +3,7 @@
 #include "Modules/DocumentMerge/QABMergeRtfFormat.h"
 #include "Modules/DocumentMerge/QABMergeTextFormat.h"
 #include "Modules/DocumentMerge/QABMergeZipFormat.h"
+#include "Platform/PosixIO.h"
 #include "Platform/Strings.h"
 
 #include <QFile>
@@ -21,22 +22,6 @@ constexpr qint64 MaxTemplateSize = 64 * 1024 * 1024;
 QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Writes all of `data` to `fd`; false with errno set when it cannot.
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += n;
-    }
-    return true;
 }
 
 } // namespace
@@ -111,7 +96,7 @@ Expected<QString> QABMergeCopy::writeCopy(const QByteArray &document, const QStr
                 continue;
             return Result::failure(QStringLiteral("cannot write %1: %2").arg(path, systemReason(errno)));
         }
-        const bool written = writeAll(fd, document);
+        const bool written = PosixIO::writeAll(fd, document.constData(), document.size());
         const int writeError = errno;
         if (::close(fd) != 0 || !written) {
             const int error = written ? errno : writeError;
