@@ -275,6 +275,7 @@ private:
         return Status::failure(reason);
     }
     Status unreadable(const QByteArray &path, int error);
+    Status unreadable(const QByteArray &path, const QString &reason);
     void removeLeftovers() const;
     Status plan(const QByteArray &source, const QByteArray &target, int depth, bool followTarget);
     QString describe(const QByteArray &path) const;
@@ -351,7 +352,12 @@ Expected<bool> FolderMove::carryOut()
 
 Status FolderMove::unreadable(const QByteArray &path, int error)
 {
-    return refuse(failure(QStringLiteral("cannot read"), path, error).error(),
+    return unreadable(path, failure(QStringLiteral("cannot read"), path, error).error());
+}
+
+Status FolderMove::unreadable(const QByteArray &path, const QString &reason)
+{
+    return refuse(reason,
                   QStringLiteral("Make \"%1\" readable for you, or remove it, then start Cardwell again.").arg(shownPath(path)));
 }
 
@@ -467,8 +473,7 @@ Expected<QByteArray> FolderMove::merge(const QByteArray &source, const QByteArra
     if (!old || !fresh) {
         const QByteArray bad = !old ? source : target;
         return Expected<QByteArray>::failure(
-            refuse(QStringLiteral("cannot read %1: %2").arg(QFile::decodeName(bad), !old ? old.error() : fresh.error()),
-                   QStringLiteral("Make \"%1\" readable for you, or remove it, then start Cardwell again.").arg(shownPath(bad)))
+            unreadable(bad, QStringLiteral("cannot read %1: %2").arg(QFile::decodeName(bad), !old ? old.error() : fresh.error()))
                 .error());
     }
     QVariantMap merged = fresh.value();
