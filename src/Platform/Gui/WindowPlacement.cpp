@@ -37,6 +37,8 @@ const QScreen *screenOf(const QWidget *window, const QRect &frame)
 // A window's size made small enough for its screen, decorations included; its place unchanged.
 void fitSize(QWidget *window)
 {
+    if (QLayout *layout = window->layout())
+        layout->activate(); // the minimum size it will have on screen
     const QMargins margins = WindowPlacement::decorations(window);
     const QScreen *screen = screenOf(window, window->geometry());
     if (!screen)
@@ -70,8 +72,6 @@ private:
     {
         if (!widget->isWindow() || !placedByProgram(widget))
             return;
-        if (QLayout *layout = widget->layout())
-            layout->activate(); // the minimum size it will have on screen
         // A dialog without a place of its own is centred over its parent by its own showing,
         // after this: only its size is known yet.
         if (!widget->testAttribute(Qt::WA_Moved) && qobject_cast<QDialog *>(widget))
@@ -162,7 +162,7 @@ void WindowPlacement::keepInsideScreen(QWidget *window)
     if (!window || !placedByProgram(window))
         return;
     if (QLayout *layout = window->layout())
-        layout->activate();
+        layout->activate(); // the minimum size it will have on screen
     // Where it is about to go: at the place the program gave it, else where the platform put it
     // when it made the window.
     QRect client = window->geometry();

@@ -229,7 +229,6 @@ void QABTaskForContactController::buildTable()
     m_taskTableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_taskTableView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_taskTableView->verticalHeader()->hide();
-    m_taskTableView->verticalHeader()->setMinimumSectionSize(17);
     RowHeight::apply(m_taskTableView, 17);
     m_taskTableView->setSizesLastColumnToFit(true);
     m_taskTableView->horizontalHeader()->setMinimumSectionSize(16);

@@ -159,7 +159,6 @@ void QABTaskLocalController::setupInterface()
     m_taskFilterTableView->horizontalHeader()->hide();
     m_taskFilterTableView->verticalHeader()->hide();
     m_taskFilterTableView->horizontalHeader()->setStretchLastSection(true);
-    m_taskFilterTableView->verticalHeader()->setMinimumSectionSize(17);
     RowHeight::apply(m_taskFilterTableView, 17);
     m_taskFilterTableView->setShowGrid(false);
     m_taskFilterTableView->setAlternatingRowColors(false);
@@ -222,7 +221,6 @@ QWidget *QABTaskLocalController::buildUpperPane()
     m_taskTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_taskTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_taskTableView->verticalHeader()->hide();
-    m_taskTableView->verticalHeader()->setMinimumSectionSize(17);
     RowHeight::apply(m_taskTableView, 17);
     m_taskTableView->horizontalHeader()->setStretchLastSection(true);
     m_taskTableView->setAccessibleName(Strings::localized("CW7Strings", QStringLiteral("Tasks")));
