@@ -9,6 +9,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <limits>
@@ -392,7 +393,14 @@ Expected<QVariant> PropertyList::readFile(const QString &path, qint64 maxSize)
     if (file.size() > maxSize)
         return Expected<QVariant>::failure(
             QStringLiteral("%1 is too large (%2 bytes, at most %3)").arg(path).arg(file.size()).arg(maxSize));
-    const QByteArray data = file.read(maxSize + 1);
+    // Read as it comes, never a buffer of the whole bound: the bound is far above a usual file.
+    QByteArray data;
+    while (data.size() <= maxSize) {
+        const QByteArray piece = file.read(std::min<qint64>(64 * 1024, maxSize + 1 - data.size()));
+        if (piece.isEmpty())
+            break;
+        data += piece;
+    }
     if (data.size() > maxSize)
         return Expected<QVariant>::failure(QStringLiteral("%1 is too large").arg(path));
     Expected<QVariant> value = fromData(data);
