@@ -4,7 +4,9 @@
 #include "Platform/UserDefaults.h"
 #include "QuillVCalKit/Classes/QVKTodoDisplayPage.h"
 #include "QuillVCalKit/Classes/QVKTodoPageCache.h"
+#include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
 #include "QuillVCalKit/Classes/QVKTodoPrintPages.h"
+#include "SmallFileSystem.h"
 #include "TaskPageFixtures.h"
 #include "TestMain.h"
 
@@ -27,7 +29,8 @@ QString stars(int level, int count)
 
 QString writtenPage(const QVKCalendarTodo &task, QVKTodoDisplayPage::Variant variant)
 {
-    QVKTodoDisplayPage::creationOfHtmlDisplay(task, variant);
+    if (const Status written = QVKTodoDisplayPage::creationOfHtmlDisplay(task, variant); !written)
+        return written.error();
     return readText(QVKTodoPageCache::displayPagePath(task, variant));
 }
 
@@ -483,6 +486,50 @@ private slots:
         QVERIFY(view.showFile(QVKTodoPageCache::manyTodoURL().toLocalFile()));
         QVERIFY(view.toPlainText().contains(QStringLiteral("Multiple Tasks Selected")));
         QVERIFY(!view.grab().isNull());
+    }
+
+    // With the page folder full, a page is never shown cut or outdated: its write fails whole,
+    // the old page goes, and showing it says why; with room again it is made when shown.
+    void aFullFolderShowsNoBlankPage()
+    {
+        const SmallFileSystem disk(m_cache, 64 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        auto task = std::make_shared<QVKCalendarTodo>();
+        task->setObjectForKey(QStringLiteral("Before"), kQVKSummaryProperty);
+        QVERIFY(QVKTodoDisplayPage::creationOfHtmlDisplay(*task, QVKTodoDisplayPage::Ordinary));
+        const QString page = QVKTodoPageCache::displayPagePath(*task, QVKTodoDisplayPage::Ordinary);
+        QFile filler(m_cache + QStringLiteral("/filler"));
+        const auto fill = [&filler] {
+            QVERIFY(filler.open(QIODevice::Append));
+            while (filler.write(QByteArray(4096, 'x')) > 0 && filler.flush()) {
+            }
+            filler.close();
+        };
+        fill();
+
+        // A write that fails leaves neither a cut page nor the outdated one.
+        task->setObjectForKey(QStringLiteral("After"), kQVKSummaryProperty);
+        QVKTodoDisplayPage::scheduleHtmlDisplay(task);
+        QVERIFY(QVKTaskFileBatch::sharedInstance()->finish(page));
+        QVERIFY(!QFileInfo::exists(page));
+        QCOMPARE(QDir(m_cache).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("filler")});
+
+        // Shown while it cannot be made: the view is told why.
+        fill(); // the room the old page left
+        const Expected<QUrl> shown = QVKTodoPageCache::shownPageURL(*task, QVKTodoDisplayPage::Ordinary);
+        QVERIFY(!shown);
+        QVERIFY2(shown.error().contains(QStringLiteral("No space left on device")), qPrintable(shown.error()));
+        QVERIFY(!QFileInfo::exists(page));
+        HtmlView view;
+        view.showHtml(QVKTodoPageCache::unshownPageHtml(shown.error()));
+        QVERIFY(view.toPlainText().contains(QStringLiteral("This task cannot be shown")));
+        QVERIFY(view.toPlainText().contains(QStringLiteral("No space left on device")));
+
+        QVERIFY(filler.remove());
+        const Expected<QUrl> again = QVKTodoPageCache::shownPageURL(*task, QVKTodoDisplayPage::Ordinary);
+        QVERIFY(again);
+        QVERIFY(readText(again.value().toLocalFile()).contains(QStringLiteral("After")));
+        QCOMPARE(QVKTaskFileBatch::sharedInstance()->pendingCount(), 0);
     }
 };
 

@@ -39,7 +39,7 @@ void QABTaskWebViewController::displayOwners(const QList<QVKCalendarTodoPtr> &ta
     if (tasks.isEmpty())
         show(m_pages->emptyTaskPage());
     else if (tasks.size() == 1)
-        show(m_pages->pageForTask(tasks.first()));
+        showTask(tasks.first());
     else
         show(m_pages->manyTaskPage());
 }
@@ -47,7 +47,19 @@ void QABTaskWebViewController::displayOwners(const QList<QVKCalendarTodoPtr> &ta
 void QABTaskWebViewController::displayOwnerIfNecessary(const QVKCalendarTodoPtr &task)
 {
     if (task && m_owners.size() == 1 && m_owners.first() == task)
-        show(m_pages->pageForTask(task));
+        showTask(task);
+}
+
+// A page that cannot be made is never shown blank: the view says why.
+void QABTaskWebViewController::showTask(const QVKCalendarTodoPtr &task)
+{
+    const Expected<QUrl> page = m_pages->pageForTask(task);
+    if (page) {
+        show(page.value());
+        return;
+    }
+    m_shown = QUrl();
+    m_view->showHtml(m_pages->unshownTaskPage(page.error()));
 }
 
 void QABTaskWebViewController::show(const QUrl &page)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Contracts/ContractTypes.h"
+#include "Platform/Expected.h"
 #include "Platform/Gui/HtmlView.h"
 
 #include <QList>
@@ -16,7 +17,10 @@ public:
 
     virtual QUrl emptyTaskPage() = 0;
     virtual QUrl manyTaskPage() = 0;
-    virtual QUrl pageForTask(const QVKCalendarTodoPtr &task) = 0;
+    // Says why when the task's page cannot be made.
+    virtual Expected<QUrl> pageForTask(const QVKCalendarTodoPtr &task) = 0;
+    // The page shown instead, telling the user that reason.
+    virtual QString unshownTaskPage(const QString &reason) = 0;
 };
 
 // The HTML view of the selected tasks: the empty page for none, the task's own page for one and
@@ -41,6 +45,7 @@ public:
 
 private:
     void show(const QUrl &page);
+    void showTask(const QVKCalendarTodoPtr &task);
 
     QABTaskPageSource *m_pages; // not owned
     QPointer<HtmlView> m_view; // owned by its parent widget once placed, else by this object

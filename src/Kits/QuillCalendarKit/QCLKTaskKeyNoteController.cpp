@@ -245,8 +245,10 @@ void QCLKTaskKeyNoteController::reloadWebView()
     if (!QDir(QVKTodoPageCache::cacheFolder()).exists())
         QVKTodoPageCache::createHtmlCache();
     const auto variant = isReadOnly() ? QVKTodoDisplayPage::ReadOnly : QVKTodoDisplayPage::Ordinary;
-    QVKTodoDisplayPage::creationOfHtmlDisplay(*m_task, variant);
-    m_webView->showFile(QVKTodoPageCache::displayPagePath(*m_task, variant));
+    if (const Status made = QVKTodoDisplayPage::creationOfHtmlDisplay(*m_task, variant); made)
+        m_webView->showFile(QVKTodoPageCache::displayPagePath(*m_task, variant));
+    else
+        m_webView->showHtml(QVKTodoPageCache::unshownPageHtml(made.error()));
     updateTitle();
 }
 

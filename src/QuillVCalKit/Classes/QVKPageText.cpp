@@ -1,6 +1,7 @@
 #include "QuillVCalKit/Classes/QVKPageText.h"
 
 #include "QuillFoundationKit/QFKCalendarDate.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/CalendarDateFormat.h"
 #include "Platform/Clock.h"
 #include "Platform/Strings.h"
@@ -10,6 +11,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace QVK {
@@ -95,19 +97,29 @@ bool isOverdue(const QVKCalendarTodo &task)
 
 bool writeTextFile(const QString &path, const QString &text)
 {
-    return writeFileBytes(path, text.toUtf8());
-}
-
-bool writeFileBytes(const QString &path, const QByteArray &bytes)
-{
     if (path.isEmpty())
         return false;
+    const QByteArray bytes = text.toUtf8();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     const bool written = file.write(bytes) == bytes.size();
     file.close();
     return written && file.error() == QFileDevice::NoError;
+}
+
+Status writeCacheFile(const QString &path, const QByteArray &bytes)
+{
+    if (path.isEmpty())
+        return Status::failure(QStringLiteral("there is no temporary folder for the pages"));
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return Status::failure(QStringLiteral("the page folder %1 is missing").arg(folder));
+    // Not synced: the cache is made again when lost.
+    const Status written = AtomicFile::write(path, bytes, AtomicFile::Access::Private, AtomicFile::Durability::Cache);
+    if (!written)
+        QFile::remove(path);
+    return written;
 }
 
 } // namespace QVK

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Expected.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -47,7 +49,10 @@ bool isOverdue(const QVKCalendarTodo &task);
 
 // Writes `text` whole as UTF-8, plainly (not atomically); false when it could not be written.
 bool writeTextFile(const QString &path, const QString &text);
-// The same for bytes as they are.
-bool writeFileBytes(const QString &path, const QByteArray &bytes);
+
+// A file of the page cache written whole or not at all, into a folder that must exist (the cache
+// is not made again behind its owner's back). When it cannot be written, an older copy is
+// removed as well, so that whoever shows it makes it again rather than show an outdated page.
+Status writeCacheFile(const QString &path, const QByteArray &bytes);
 
 } // namespace QVK

@@ -1,6 +1,7 @@
 #include "QuillVCalKit/Classes/QVKTodoDisplayPage.h"
 
 #include "QuillFoundationKit/QFKString.h"
+#include "Platform/Log.h"
 #include "Platform/Strings.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
@@ -166,26 +167,37 @@ QString noteSection(const QVKCalendarTodo &task)
 
 } // namespace
 
+namespace {
+
+// The page is missing then: it is made again when shown, which tells the user if it fails again.
+void logUnwritten(const Status &written)
+{
+    if (!written)
+        Log::line(QStringLiteral("QVKTodoDisplayPage: %@"), written.error());
+}
+
+} // namespace
+
 void QVKTodoDisplayPage::createHtmlDisplayString(const QVKCalendarTodo &task)
 {
-    creationOfHtmlDisplay(task, Ordinary);
+    logUnwritten(creationOfHtmlDisplay(task, Ordinary));
 }
 
 void QVKTodoDisplayPage::createHtmlReadOnlyDisplayString(const QVKCalendarTodo &task)
 {
-    creationOfHtmlDisplay(task, ReadOnly);
+    logUnwritten(creationOfHtmlDisplay(task, ReadOnly));
 }
 
 void QVKTodoDisplayPage::createTrashedHtmlDisplayString(const QVKCalendarTodo &task)
 {
-    creationOfHtmlDisplay(task, Trashed);
+    logUnwritten(creationOfHtmlDisplay(task, Trashed));
 }
 
-void QVKTodoDisplayPage::creationOfHtmlDisplay(const QVKCalendarTodo &task, Variant variant)
+Status QVKTodoDisplayPage::creationOfHtmlDisplay(const QVKCalendarTodo &task, Variant variant)
 {
     const QString path = QVKTodoPageCache::displayPagePath(task, variant);
     QVKTaskFileBatch::sharedInstance()->cancel(path); // written now: a pending write would be older
-    QVK::writeTextFile(path, html(task, variant));
+    return QVK::writeCacheFile(path, html(task, variant).toUtf8());
 }
 
 QString QVKTodoDisplayPage::html(const QVKCalendarTodo &task, Variant variant)
@@ -208,7 +220,7 @@ void QVKTodoDisplayPage::scheduleHtmlDisplay(const QVKCalendarTodoPtr &task)
             if (!kept)
                 return {};
             return [path = QVKTodoPageCache::displayPagePath(*kept, Ordinary), bytes = html(*kept, Ordinary).toUtf8()] {
-                QVK::writeFileBytes(path, bytes);
+                logUnwritten(QVK::writeCacheFile(path, bytes));
             };
         });
 }
@@ -216,5 +228,5 @@ void QVKTodoDisplayPage::scheduleHtmlDisplay(const QVKCalendarTodoPtr &task)
 void QVKTodoDisplayPage::finishHtmlDisplay(const QVKCalendarTodo &task)
 {
     if (!QVKTaskFileBatch::sharedInstance()->finish(QVKTodoPageCache::displayPagePath(task, Ordinary)))
-        creationOfHtmlDisplay(task, Ordinary);
+        createHtmlDisplayString(task);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Expected.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKGlobal.h"
 
@@ -19,15 +20,16 @@ class QVK_EXPORT QVKTodoDisplayPage
 public:
     enum Variant { Ordinary, ReadOnly, Trashed };
 
-    // Write (or rewrite) the page of that variant. The cache folder must exist: the page is not
-    // written otherwise, and nothing is reported.
+    // Write (or rewrite) the page of that variant, whole or not at all. The cache folder must
+    // exist: the page is not written otherwise. A failure is logged; the page is then missing and
+    // made again when shown.
     static void createHtmlDisplayString(const QVKCalendarTodo &task);
     static void createHtmlReadOnlyDisplayString(const QVKCalendarTodo &task);
     static void createTrashedHtmlDisplayString(const QVKCalendarTodo &task);
 
     // The builder behind the three; the task store writes the ordinary page of each of its tasks
-    // with it.
-    static void creationOfHtmlDisplay(const QVKCalendarTodo &task, Variant variant);
+    // with it. Says why the page could not be written.
+    static Status creationOfHtmlDisplay(const QVKCalendarTodo &task, Variant variant);
     // The page of that variant as it is now.
     static QString html(const QVKCalendarTodo &task, Variant variant);
 

@@ -1,6 +1,7 @@
 #include "QuillVCalKit/Classes/QVKTodoPageCache.h"
 
 #include "QuillFoundationKit/QFKFileManager.h"
+#include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/Strings.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
@@ -45,6 +46,13 @@ QUrl fileUrl(const QString &path)
     return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
 }
 
+// The cache's own files: missing when they cannot be written, which the log tells.
+void writeCacheText(const QString &path, const QString &text)
+{
+    if (const Status written = QVK::writeCacheFile(path, text.toUtf8()); !written)
+        Log::line(QStringLiteral("QVKTodoPageCache: %@"), written.error());
+}
+
 QString emptyPage()
 {
     return QStringLiteral("<html>\n<head>\n") + QVK::Utf8Meta
@@ -77,8 +85,8 @@ void QVKTodoPageCache::createHtmlCache()
 {
     if (!makeCacheFolder())
         return;
-    QVK::writeTextFile(cacheFile(QStringLiteral("empty.html")), emptyPage());
-    QVK::writeTextFile(cacheFile(QStringLiteral("many.html")), manyPage());
+    writeCacheText(cacheFile(QStringLiteral("empty.html")), emptyPage());
+    writeCacheText(cacheFile(QStringLiteral("many.html")), manyPage());
     for (const char *name : CopiedResources)
         resourcePath(QString::fromLatin1(name));
 }
@@ -92,7 +100,7 @@ void QVKTodoPageCache::createCssWithSize(int size)
 {
     if (!makeCacheFolder())
         return;
-    QVK::writeTextFile(
+    writeCacheText(
         cacheFile(QStringLiteral("todo.css")),
         Strings::format(QStringLiteral("BODY, P, DIV, TD, TH, TR, FORM, OL, UL, LI, INPUT, TEXTAREA, SELECT, A{font-family: "
                                        "Lucida Grande, Arial, sans-serif;font-size:%dpx;}\nA:hover {color: "
@@ -141,10 +149,36 @@ QString QVKTodoPageCache::printPagePath(const QVKCalendarTodo &task)
 
 QUrl QVKTodoPageCache::pageURL(const QVKCalendarTodo &task, QVKTodoDisplayPage::Variant variant)
 {
+    if (const Status made = makePage(task, variant); !made)
+        Log::line(QStringLiteral("QVKTodoPageCache: %@"), made.error());
+    return fileUrl(displayPagePath(task, variant));
+}
+
+// The page's pending write done, or the page made when it is missing.
+Status QVKTodoPageCache::makePage(const QVKCalendarTodo &task, QVKTodoDisplayPage::Variant variant)
+{
     const QString path = displayPagePath(task, variant);
-    if (!path.isEmpty() && !QVKTaskFileBatch::sharedInstance()->finish(path) && !QFileInfo::exists(path))
-        QVKTodoDisplayPage::creationOfHtmlDisplay(task, variant);
-    return fileUrl(path);
+    if (path.isEmpty())
+        return Status::failure(QStringLiteral("there is no temporary folder for the pages"));
+    // A pending write that fails leaves no page, which is then made below.
+    QVKTaskFileBatch::sharedInstance()->finish(path);
+    return QFileInfo::exists(path) ? Status::success() : QVKTodoDisplayPage::creationOfHtmlDisplay(task, variant);
+}
+
+Expected<QUrl> QVKTodoPageCache::shownPageURL(const QVKCalendarTodo &task, QVKTodoDisplayPage::Variant variant)
+{
+    if (!QFileInfo(cacheFolder()).isDir())
+        createHtmlCache();
+    if (const Status made = makePage(task, variant); !made)
+        return Expected<QUrl>::failure(made.error());
+    return fileUrl(displayPagePath(task, variant));
+}
+
+QString QVKTodoPageCache::unshownPageHtml(const QString &reason)
+{
+    return QStringLiteral("<html><head>") + QVK::Utf8Meta + QStringLiteral("</head><body><p>")
+        + QVK::escapedHtml(Strings::format(QVK::qvkString(QStringLiteral("This task cannot be shown: %@")), reason))
+        + QStringLiteral("</p></body></html>");
 }
 
 QUrl QVKTodoPageCache::todoURL(const QVKCalendarTodo &task)
@@ -185,8 +219,10 @@ QString QVKTodoPageCache::resourcePath(const QString &name)
     // Written plainly, not with QFile::copy, which flushes every copy to disk: the cache is a
     // temporary folder made again at each start, and ~20 flushes there slowed every start.
     QFile resource(source);
-    if (!resource.open(QIODevice::ReadOnly) || !QVK::writeFileBytes(target, resource.readAll())) {
-        QFile::remove(target);
+    if (!resource.open(QIODevice::ReadOnly))
+        return {};
+    if (const Status written = QVK::writeCacheFile(target, resource.readAll()); !written) {
+        Log::line(QStringLiteral("QVKTodoPageCache: %@"), written.error());
         return {};
     }
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Expected.h"
 #include "QuillVCalKit/Classes/QVKGlobal.h"
 #include "QuillVCalKit/Classes/QVKTodoDisplayPage.h"
 
@@ -15,9 +16,10 @@ class QVKCalendarTodo;
 // the display pages name by relative addresses.
 //
 // Nothing in it lasts beyond a run: the task mode removes it when it starts and stops, and
-// creates it when its view is loaded; the task store creates it too. No operation reports a
-// failure: a page that cannot be written is simply missing, and the URL operations still answer
-// its address. Main thread only.
+// creates it when its view is loaded; the task store creates it too. Files are written whole or
+// not at all: a page that cannot be written is missing, and made again when shown; the URL
+// operations still answer its address, and shownPageURL says why a page cannot be shown. Main
+// thread only.
 class QVK_EXPORT QVKTodoPageCache
 {
 public:
@@ -48,6 +50,11 @@ public:
     static QUrl todoURL(const QVKCalendarTodo &task);
     static QUrl todoReadOnlyURL(const QVKCalendarTodo &task);
     static QUrl trashedTodoURL(const QVKCalendarTodo &task);
+    // The file URL of the task's page as a view shows it: its pending write done, or the page
+    // made now when it is missing (the cache folder too). Says why when it cannot be made.
+    static Expected<QUrl> shownPageURL(const QVKCalendarTodo &task, QVKTodoDisplayPage::Variant variant);
+    // A page that tells the user why a task's page cannot be shown, for the view to show instead.
+    static QString unshownPageHtml(const QString &reason);
     // Deletes the task's read-only, trashed and ordinary pages (its print page stays).
     static void removeTodoURL(const QVKCalendarTodo &task);
 
@@ -57,5 +64,6 @@ public:
 
 private:
     static QUrl pageURL(const QVKCalendarTodo &task, QVKTodoDisplayPage::Variant variant);
+    static Status makePage(const QVKCalendarTodo &task, QVKTodoDisplayPage::Variant variant);
     static QString pagePath(const QVKCalendarTodo &task, const QString &suffix);
 };

@@ -1,6 +1,7 @@
 #include "QuillVCalKit/Classes/QVKTodoPrintPages.h"
 
 #include "QuillFoundationKit/QFKString.h"
+#include "Platform/Log.h"
 #include "Platform/Strings.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKContactDirectory.h"
@@ -228,13 +229,20 @@ QString taskBlock(const QVKCalendarTodo &task, const QSet<QString> &chosen)
     return html + QStringLiteral("<hr size='1'>");
 }
 
+// A print page that cannot be written is missing; the log says why.
+void writePrintPage(const QString &path, const QString &html)
+{
+    if (const Status written = QVK::writeCacheFile(path, html.toUtf8()); !written)
+        Log::line(QStringLiteral("QVKTodoPrintPages: %@"), written.error());
+}
+
 } // namespace
 
 QString QVKTodoPrintPages::createHtmlPrintStringWithPropertiesWithIndexFont(const QVKCalendarTodo &task,
                                                                            const QSet<QString> &properties, int indexFont)
 {
     const QString path = QVKTodoPageCache::printPagePath(task);
-    QVK::writeTextFile(path, oneTaskPage(task, properties, indexFont));
+    writePrintPage(path, oneTaskPage(task, properties, indexFont));
     return path;
 }
 
@@ -249,6 +257,6 @@ QString QVKTodoPrintPages::createHtmlPrintWithTasksAndPropertiesWithIndexFont(co
     html += QStringLiteral("\n</body></html>");
     const QString folder = QVKTodoPageCache::cacheFolder();
     const QString path = folder.isEmpty() ? QString() : folder + u'/' + QFK::uniqueString() + QStringLiteral("-task-Print.html");
-    QVK::writeTextFile(path, html);
+    writePrintPage(path, html);
     return path;
 }

@@ -25,7 +25,12 @@ public:
 
     QUrl emptyTaskPage() override { return page(QStringLiteral("empty")); }
     QUrl manyTaskPage() override { return page(QStringLiteral("many")); }
-    QUrl pageForTask(const QVKCalendarTodoPtr &task) override { return page(uid(task)); }
+    QString problem; // the reason a task's page cannot be made, when set
+    Expected<QUrl> pageForTask(const QVKCalendarTodoPtr &task) override
+    {
+        return problem.isEmpty() ? Expected<QUrl>(page(uid(task))) : Expected<QUrl>::failure(problem);
+    }
+    QString unshownTaskPage(const QString &reason) override { return QStringLiteral("<p>unshown: %1</p>").arg(reason); }
 
     QUrl page(const QString &name)
     {
@@ -79,6 +84,12 @@ private slots:
         QVERIFY(controller.taskView()->toPlainText().contains(uid(first)));
         controller.displayOwnerIfNecessary(first);
         QVERIFY(controller.taskView()->toPlainText().contains(uid(first)));
+
+        // A page that cannot be made is not shown blank: the view says why.
+        pages.problem = QStringLiteral("No space left on device");
+        controller.displayOwners({second});
+        QVERIFY(controller.shownPage().isEmpty());
+        QCOMPARE(controller.taskView()->toPlainText(), QStringLiteral("unshown: No space left on device"));
     }
 
     void contactLinksOpenTheContactAndWebLinksTheDesktop()

@@ -949,7 +949,12 @@ QUrl QABTaskLocalController::manyTaskPage()
     return QVKTodoPageCache::manyTodoURL();
 }
 
-QUrl QABTaskLocalController::pageForTask(const QVKCalendarTodoPtr &task)
+Expected<QUrl> QABTaskLocalController::pageForTask(const QVKCalendarTodoPtr &task)
 {
-    return task ? QVKTodoPageCache::todoURL(*task) : QVKTodoPageCache::emptyTodoURL();
+    return task ? QVKTodoPageCache::shownPageURL(*task, QVKTodoDisplayPage::Ordinary) : QVKTodoPageCache::emptyTodoURL();
+}
+
+QString QABTaskLocalController::unshownTaskPage(const QString &reason)
+{
+    return QVKTodoPageCache::unshownPageHtml(reason);
 }

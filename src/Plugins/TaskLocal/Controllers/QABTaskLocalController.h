@@ -103,7 +103,8 @@ public:
     // QABTaskPageSource
     QUrl emptyTaskPage() override;
     QUrl manyTaskPage() override;
-    QUrl pageForTask(const QVKCalendarTodoPtr &task) override;
+    Expected<QUrl> pageForTask(const QVKCalendarTodoPtr &task) override;
+    QString unshownTaskPage(const QString &reason) override;
 
     // The period switch, the calendar's period action.
     void periodePopupButtonActivated(const QString &mode);
