@@ -49,11 +49,15 @@ void removeTemporariesBelow(const QString &folder, int depth)
 
 void StartCleanup::run()
 {
-    run(Paths::dataFolder(), Paths::preferencesFolder(), Paths::addressBookFolder());
+    run(Paths::dataFolder(), Paths::preferencesFolder(), Paths::addressBookFolder(), Paths::metadataFolder());
 }
 
-void StartCleanup::run(const QString &dataFolder, const QString &preferencesFolder, const QString &addressBookFolder)
+void StartCleanup::run(const QString &dataFolder, const QString &preferencesFolder, const QString &addressBookFolder,
+                       const QString &metadataFolder)
 {
+    // The search-metadata files are a mirror that a start checks against the stores: a
+    // temporary there would pass for a file.
+    removeTemporariesBelow(metadataFolder, 0);
     makePrivateFolder(dataFolder);
     makePrivateFolder(dataFolder + QStringLiteral("/Communications"));
     removeTemporariesBelow(dataFolder, 0);

@@ -53,10 +53,34 @@ QStringList metadataFiles()
 
 void clearMetadata()
 {
+    QVKTaskFileBatch::sharedInstance()->finishAll();
     QDir folder(Paths::taskMetadataFolder());
     folder.removeRecursively();
     QDir().mkpath(folder.path());
+    QFile::remove(Paths::taskMetadataFolder() + QStringLiteral(".pending"));
     UserDefaults::standardUserDefaults()->removeObjectForKey(CountKey);
+}
+
+// The mark that says the metadata folder may not match the task store.
+bool marked()
+{
+    return QFileInfo::exists(Paths::taskMetadataFolder() + QStringLiteral(".pending"));
+}
+
+// The store written to its archive (a file of the home folder when it has none), and the
+// metadata files that follow it written by the batch.
+void saveAndWrite(QVKCalendarTodoManager &store)
+{
+    if (store.archivePath().isEmpty())
+        store.setArchivePath(QDir::home().filePath(QStringLiteral("Tasks.data")));
+    QVERIFY(store.saveToArchive());
+    QVKTaskFileBatch::sharedInstance()->finishLasting();
+}
+
+QString metadataSummary(const QString &name)
+{
+    const Expected<QVariantMap> read = PropertyList::readDictionary(metadataFile(name));
+    return read ? read.value().value(kQVKSummaryProperty).toString() : QStringLiteral("none");
 }
 
 class Directory : public QVKContactDirectory
@@ -274,11 +298,13 @@ private slots:
         QVERIFY(!copyOfB->objectForKey(kQVKContactIdProperty).isValid());
         QCOMPARE(summaries(s.store.findTodoWithContactsId({"c1"})), (QStringList{"B", "C", "A"}));
 
-        // The search files name the contacts linked now.
+        // The search files name the contacts linked now, once the store is saved.
+        saveAndWrite(s.store);
         const Expected<QVariantMap> metadata = PropertyList::readDictionary(metadataFile(uidOf(s.c)));
         QVERIFY(metadata.ok());
         QCOMPARE(metadata.value().value(kQVKAttendeesProperty).toStringList(), QStringList{"Ann Lee"});
         s.store.removeContactFromTasks(QStringLiteral("c1"));
+        saveAndWrite(s.store);
         QCOMPARE(PropertyList::readDictionary(metadataFile(uidOf(s.c))).value().value(kQVKAttendeesProperty).toList(),
                  QVariantList{});
     }
@@ -338,16 +364,24 @@ private slots:
         QVERIFY(s.store.lossyCopyWithStartDates({at(2006, 3, 31)})->todoArray().isEmpty());
     }
 
+    // Each file follows the store's file: written (or removed) once the archive holds the
+    // change, from the task as saved; the mark stays while a change is not yet mirrored.
     void metadataFilesFollowTheStore()
     {
         QVKCalendarTodoManager store;
         const QVKCalendarTodoPtr quiet = task(QStringLiteral("quiet"));
         store.addTodo(quiet);
+        saveAndWrite(store);
         QVERIFY(metadataFiles().isEmpty());
+        QVERIFY(!marked());
 
         store.setMustCreateMetadata(true);
         const QVKCalendarTodoPtr todo = task(QStringLiteral("Buy bread"), {{kQVKPriorityProperty, "9"}});
         store.addTodo(todo);
+        QVERIFY(metadataFiles().isEmpty()); // the archive does not hold it yet
+        QVERIFY(marked());
+        saveAndWrite(store);
+        QVERIFY(!marked());
         QCOMPARE(metadataFiles(), QStringList{uidOf(todo) + QStringLiteral(".cw7task")});
         const Expected<QVariantMap> written = PropertyList::readDictionary(metadataFile(uidOf(todo)));
         QVERIFY(written.ok());
@@ -358,17 +392,26 @@ private slots:
         todo->setObjectForKey(QStringLiteral("COMPLETED"), kQVKStatusProperty);
         store.reloadTodo(todo);
         QCOMPARE(PropertyList::readDictionary(metadataFile(uidOf(todo))).value().value(kQVKStatusProperty).toString(),
+                 QStringLiteral("METADATA_STATUS_UNCOMPLETED"));
+        saveAndWrite(store);
+        QCOMPARE(PropertyList::readDictionary(metadataFile(uidOf(todo))).value().value(kQVKStatusProperty).toString(),
                  QStringLiteral("METADATA_STATUS_COMPLETED"));
 
         store.removeTodo(quiet); // added while metadata was off: nothing to delete, nothing else deleted
+        saveAndWrite(store);
         QCOMPARE(metadataFiles().size(), 1);
         store.removeTodo(todo);
+        QCOMPARE(metadataFiles().size(), 1);
+        saveAndWrite(store);
         QVERIFY(metadataFiles().isEmpty());
+        QVERIFY(!marked());
 
         // Replacing writes and removes no file.
         const QVKCalendarTodoPtr first = task(QStringLiteral("first"));
         store.addTodo(first);
+        saveAndWrite(store);
         store.replaceTodoWithTodo(first, task(QStringLiteral("second")));
+        saveAndWrite(store);
         QCOMPARE(metadataFiles(), QStringList{uidOf(first) + QStringLiteral(".cw7task")});
     }
 
@@ -394,10 +437,12 @@ private slots:
         store.setMustCreateMetadata(true);
         const QVKCalendarTodoPtr todo = task(QStringLiteral("odd"), {{kQVKUIDProperty, uid}});
         store.addTodo(todo);
+        saveAndWrite(store);
         QCOMPARE(metadataFiles(), QStringList{name + QStringLiteral(".cw7task")});
         QCOMPARE(QUrl::fromPercentEncoding(name.toUtf8()), uid);
         QVERIFY(!QFile::exists(Paths::metadataFolder() + QStringLiteral("/evil.cw7task")));
         store.removeTodo(todo);
+        saveAndWrite(store);
         QVERIFY(metadataFiles().isEmpty());
     }
 
@@ -426,6 +471,7 @@ private slots:
         const QVKCalendarTodoPtr anonymous = task(QStringLiteral("no id"), {{kQVKDueProperty, at(2006, 4, 5)}});
         anonymous->removeObjectForKey(kQVKUIDProperty);
         store.addTodo(anonymous);
+        saveAndWrite(store);
         QCOMPARE(summaries(store.findTodoWithDatePropertyAndValue(kQVKDueProperty, "20060405")), QStringList{"no id"});
         QVERIFY(!store.findTodoWithId(QString()));
         QVERIFY(metadataFiles().isEmpty());
@@ -488,12 +534,16 @@ private slots:
         // A name longer than the file system takes.
         const QString longId(300, u'x');
         store.addTodo(task(QStringLiteral("long"), {{kQVKUIDProperty, longId}}));
+        saveAndWrite(store);
         QVERIFY(log.contains(QStringLiteral("Failed to write task metadata to ") + longId));
+        QVERIFY(marked()); // the next start checks the folder
         store.addTodo(task(QStringLiteral("fine")));
+        saveAndWrite(store);
         log.clear();
         QVERIFY(store.createLackingMetadataFiles());
         QCOMPARE(UserDefaults::standardUserDefaults()->integerForKey(CountKey), 1);
         QVERIFY(log.contains(QStringLiteral("Failed to write task metadata to ") + longId));
+        QVERIFY(marked());
     }
 
     // A store read does nothing but read: the program's observers, once installed, do the rest.
@@ -530,10 +580,9 @@ private slots:
         disarmAll(store.todoArray());
     }
 
-    // The metadata files of many tasks changed together are left to the batch, each holding its
-    // task as it was then; a file written at once or removed meanwhile is not overwritten by the
-    // older content; the batch says when it is done.
-    void metadataOfManyChangedTasksWaitsForTheBatch()
+    // The metadata files of tasks changed together are written by the batch once the store is,
+    // each holding its task as it was saved; a later change waits for the next write.
+    void metadataOfChangedTasksFollowsTheSave()
     {
         QVKCalendarTodoManager store;
         store.setMustCreateMetadata(true);
@@ -542,25 +591,76 @@ private slots:
         const QVKCalendarTodoPtr c = task(QStringLiteral("c1"));
         for (const QVKCalendarTodoPtr &each : {a, b, c})
             store.addTodo(each);
-        const auto summary = [](const QVKCalendarTodoPtr &todo) {
-            const Expected<QVariantMap> read = PropertyList::readDictionary(metadataFile(uidOf(todo)));
-            return read ? read.value().value(kQVKSummaryProperty).toString() : QStringLiteral("none");
-        };
+        saveAndWrite(store);
         QVKTaskFileBatch *batch = QVKTaskFileBatch::sharedInstance();
         QSignalSpy finished(batch, &QVKTaskFileBatch::finished);
         a->setObjectForKey(QStringLiteral("a2"), kQVKSummaryProperty);
         b->setObjectForKey(QStringLiteral("b2"), kQVKSummaryProperty);
         c->setObjectForKey(QStringLiteral("c2"), kQVKSummaryProperty);
         store.reloadTodos({a, b, c});
-        c->setObjectForKey(QStringLiteral("c3"), kQVKSummaryProperty); // after the change: not in its file
-        a->setObjectForKey(QStringLiteral("a3"), kQVKSummaryProperty);
-        store.reloadTodo(a);
+        QVERIFY(store.saveToArchive());
+        c->setObjectForKey(QStringLiteral("c3"), kQVKSummaryProperty); // after the save: not in its file
+        store.reloadTodo(c);
         store.removeTodo(b);
         while (finished.isEmpty() || batch->pendingCount() > 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QCOMPARE(summary(a), QStringLiteral("a3"));
-        QCOMPARE(summary(b), QStringLiteral("none"));
-        QCOMPARE(summary(c), QStringLiteral("c2"));
+        QCOMPARE(metadataSummary(uidOf(a)), QStringLiteral("a2"));
+        QCOMPARE(metadataSummary(uidOf(b)), QStringLiteral("b2"));
+        QCOMPARE(metadataSummary(uidOf(c)), QStringLiteral("c2"));
+        QVERIFY(marked());
+        saveAndWrite(store);
+        QCOMPARE(metadataSummary(uidOf(b)), QStringLiteral("none"));
+        QCOMPARE(metadataSummary(uidOf(c)), QStringLiteral("c3"));
+        QVERIFY(!marked());
+    }
+
+    // A start after a run that left the mark checks every file: one per task with its present
+    // content, nothing else (a temporary, a file of a task gone), the mark then gone; a task
+    // whose change the archive does not hold keeps its file until the next write.
+    void aMarkedFolderIsCheckedWhole()
+    {
+        QVKCalendarTodoManager store;
+        store.setMustCreateMetadata(true);
+        const QVKCalendarTodoPtr kept = task(QStringLiteral("kept"));
+        const QVKCalendarTodoPtr stale = task(QStringLiteral("stale"));
+        const QVKCalendarTodoPtr missing = task(QStringLiteral("missing"));
+        const QVKCalendarTodoPtr unsaved = task(QStringLiteral("unsaved"));
+        for (const QVKCalendarTodoPtr &each : {kept, stale, missing, unsaved})
+            store.addTodo(each);
+        saveAndWrite(store);
+        QVERIFY(store.createLackingMetadataFiles());
+        QCOMPARE(store.checkMetadataFiles(), 0u);
+        const QDateTime keptWritten = QFileInfo(metadataFile(uidOf(kept))).lastModified();
+
+        QVERIFY(QFile::remove(metadataFile(uidOf(missing))));
+        stale->setObjectForKey(QStringLiteral("renamed"), kQVKSummaryProperty); // as a kill before its file
+        for (const QString &stray : {QStringLiteral("gone-task.cw7task"), QStringLiteral(".cwsave-abcdefghijkl")}) {
+            QFile file(Paths::taskMetadataFolder() + u'/' + stray);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        unsaved->setObjectForKey(QStringLiteral("not saved yet"), kQVKSummaryProperty);
+        store.reloadTodo(unsaved); // sets the mark
+        QVERIFY(marked());
+        // A count alone would pass over all of this.
+        QCOMPARE(store.checkMetadataFiles(), 4u);
+
+        QVERIFY(store.createLackingMetadataFiles());
+        QCOMPARE(metadataSummary(uidOf(stale)), QStringLiteral("renamed"));
+        QCOMPARE(metadataSummary(uidOf(missing)), QStringLiteral("missing"));
+        QCOMPARE(metadataSummary(uidOf(unsaved)), QStringLiteral("unsaved"));
+        QCOMPARE(QFileInfo(metadataFile(uidOf(kept))).lastModified(), keptWritten); // not written again
+        QStringList expected;
+        for (const QVKCalendarTodoPtr &each : {kept, stale, missing, unsaved})
+            expected << uidOf(each) + QStringLiteral(".cw7task");
+        expected.sort();
+        QStringList present = QDir(Paths::taskMetadataFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        present.sort();
+        QCOMPARE(present, expected);
+        QVERIFY(marked()); // the unsaved change still waits
+        saveAndWrite(store);
+        QCOMPARE(metadataSummary(uidOf(unsaved)), QStringLiteral("not saved yet"));
+        QVERIFY(!marked());
+        QCOMPARE(store.checkMetadataFiles(), 0u);
     }
 
     // A file made from the program's objects is rendered at the batch's turn, not when it is
@@ -645,7 +745,7 @@ private slots:
         QCOMPARE(summaries(store.todoArray()), (QStringList{"placed", "a", "b"}));
         QCOMPARE(summaries(store.findTodoWithContactsId({"p1"})), (QStringList{"placed", "a"}));
         QCOMPARE(store.findTodoWithId(uidOf(b)), b);
-        QVKTaskFileBatch::sharedInstance()->finishAll();
+        saveAndWrite(store);
         QCOMPARE(metadataFiles().size(), 3);
 
         store.removeTodos({a, task(QStringLiteral("stranger")), placed, a});
@@ -655,8 +755,58 @@ private slots:
         QVERIFY(store.findTodoWithDatePropertyAndValue(kQVKDueProperty, QStringLiteral("20060402")).isEmpty());
         QVERIFY(!store.findTodoWithId(uidOf(a)));
         QVERIFY(!store.containsTodo(placed));
+        saveAndWrite(store);
         QCOMPARE(metadataFiles(), QStringList{uidOf(b) + QStringLiteral(".cw7task")});
         store.removeObserver(&told);
+    }
+
+    // The pages of a change too large for one slice are rendered slice after slice with no one
+    // asking, until the batch says it is done.
+    void manyPagesNeedNoOneToFinishThem()
+    {
+        QVKCalendarTodoManager store;
+        QVKTodoPageWriter pages;
+        store.addObserver(&pages);
+        const auto uninstall = qScopeGuard([&] { store.removeObserver(&pages); });
+        QList<QVKCalendarTodoPtr> todos;
+        for (int i = 0; i < 2000; ++i)
+            todos.append(task(QStringLiteral("Task %1").arg(i)));
+        QSignalSpy finished(QVKTaskFileBatch::sharedInstance(), &QVKTaskFileBatch::finished);
+        store.addTodos(todos);
+        QVERIFY(finished.wait(WaitCeilingMs));
+        for (const QVKCalendarTodoPtr &todo : std::as_const(todos))
+            QVERIFY(QFileInfo::exists(QVKTodoPageCache::displayPagePath(*todo, QVKTodoDisplayPage::Ordinary)));
+    }
+
+    // At quit the metadata still to be written reaches the disk with its new content; the pages
+    // still to be made are dropped (the cache goes with the run).
+    void quitWritesWhatLastsAndDropsThePages()
+    {
+        QVKCalendarTodoManager store;
+        store.setMustCreateMetadata(true);
+        QVKTodoPageWriter pages;
+        store.addObserver(&pages);
+        const auto uninstall = qScopeGuard([&] { store.removeObserver(&pages); });
+        QList<QVKCalendarTodoPtr> todos;
+        for (int i = 0; i < 500; ++i)
+            todos.append(task(QStringLiteral("Task %1").arg(i)));
+        store.addTodos(todos);
+        saveAndWrite(store);
+        QVKTaskFileBatch::sharedInstance()->finishAll();
+        for (const QVKCalendarTodoPtr &todo : std::as_const(todos)) {
+            QFile::remove(QVKTodoPageCache::displayPagePath(*todo, QVKTodoDisplayPage::Ordinary));
+            todo->setObjectForKey(QStringLiteral("COMPLETED"), kQVKStatusProperty);
+        }
+        store.reloadTodos(todos);
+        QVERIFY(store.saveToArchive());
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        QCOMPARE(QVKTaskFileBatch::sharedInstance()->pendingCount(), 0);
+        QVERIFY(!marked());
+        for (const QVKCalendarTodoPtr &todo : std::as_const(todos)) {
+            QCOMPARE(PropertyList::readDictionary(metadataFile(uidOf(todo))).value().value(kQVKStatusProperty).toString(),
+                     QStringLiteral("METADATA_STATUS_COMPLETED"));
+            QVERIFY(!QFileInfo::exists(QVKTodoPageCache::displayPagePath(*todo, QVKTodoDisplayPage::Ordinary)));
+        }
     }
 
     void readStoreWritesNoPageUntilThePageObserverIsInstalled()
@@ -704,8 +854,10 @@ private slots:
         QVERIFY(metadataFiles().isEmpty()); // the files of tasks read are the checker's business
         const QVKCalendarTodoPtr added = task(QStringLiteral("added"));
         store.addTodo(added);
+        saveAndWrite(store);
         QCOMPARE(metadataFiles().size(), 1);
         store.removeTodo(added);
+        saveAndWrite(store);
         QVERIFY(metadataFiles().isEmpty());
     }
 

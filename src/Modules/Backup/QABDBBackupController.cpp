@@ -18,6 +18,7 @@
 #include "Platform/Paths.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
+#include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
 #include "Widgets/QABMainWindow.h"
 
 #include <QDir>
@@ -762,6 +763,8 @@ void QABDBBackupController::reloadSubsystems(bool tasksRestored, bool communicat
 
 void QABDBBackupController::resetMetadata()
 {
+    // Files written for the tasks before the reset must not land after it.
+    QVKTaskFileBatch::sharedInstance()->finishLasting();
     const QString folder = Paths::metadataFolder();
     if (!BackupPackage::removeAll(folder))
         Log::line(QStringLiteral("QABDBBackupController: cannot remove %@"), folder);

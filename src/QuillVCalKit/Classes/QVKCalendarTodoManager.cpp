@@ -21,7 +21,9 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -44,29 +46,46 @@ QString metadataPath(const QVKCalendarTodo &todo)
            + MetadataExtension;
 }
 
-// Writes a task's search metadata as an XML property list. A cache for the desktop search,
-// rebuilt when lost: private, not synced, and a failure is logged, never the caller's concern.
-bool writeMetadataFile(const QString &path, const QString &uid, const QVariantMap &metadata)
+// A task's search metadata as an XML property list; nothing when it cannot be serialised (logged).
+std::optional<QByteArray> metadataBytes(const QString &uid, const QVariantMap &metadata)
 {
     const Expected<QByteArray> data = PropertyList::toData(metadata);
     if (!data) {
         Log::line(QStringLiteral("QVKCalendarTodoManager: the search metadata of task %@ cannot be serialised: %@"), uid,
                   data.error());
-        return false;
+        return std::nullopt;
     }
-    const Status written = AtomicFile::write(path, data.value(), AtomicFile::Access::Private, AtomicFile::Durability::Cache);
-    if (!written) {
-        Log::line(QStringLiteral("Failed to write task metadata to %@: %@"), QFileInfo(path).fileName(), written.error());
-        return false;
-    }
-    return true;
+    return data.value();
 }
 
-bool writeMetadata(const QVKCalendarTodo &todo)
+// A cache for the desktop search, rebuilt when lost: private and not synced. A failure is logged.
+bool writeMetadataBytes(const QString &path, const QByteArray &bytes)
 {
-    const QString path = metadataPath(todo);
-    QVKTaskFileBatch::sharedInstance()->cancel(path);
-    return writeMetadataFile(path, todo.objectForKey(kQVKUIDProperty).toString(), todo.metaDataRepresentation());
+    const Status written = AtomicFile::write(path, bytes, AtomicFile::Access::Private, AtomicFile::Durability::Cache);
+    if (!written)
+        Log::line(QStringLiteral("Failed to write task metadata to %@: %@"), QFileInfo(path).fileName(), written.error());
+    return bool(written);
+}
+
+bool writeMetadataFile(const QString &path, const QString &uid, const QVariantMap &metadata)
+{
+    const std::optional<QByteArray> bytes = metadataBytes(uid, metadata);
+    return bytes && writeMetadataBytes(path, *bytes);
+}
+
+bool removeMetadataFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists() || file.remove())
+        return true;
+    Log::line(QStringLiteral("QVKCalendarTodoManager: cannot remove %@: %@"), path, file.errorString());
+    return false;
+}
+
+// Beside the metadata folder: while it exists the folder may not match the task store.
+QString metadataMarkPath()
+{
+    return Paths::taskMetadataFolder() + QStringLiteral(".pending");
 }
 
 bool hasUID(const QVKCalendarTodo &todo)
@@ -410,7 +429,7 @@ QList<QVKCalendarTodoPtr> QVKCalendarTodoManager::findTodoWithDatePropertyAndVal
 void QVKCalendarTodoManager::creationOfHtmlDisplay() const
 {
     for (const QVKCalendarTodoPtr &todo : m_todoArray)
-        QVKTodoDisplayPage::creationOfHtmlDisplay(*todo, QVKTodoDisplayPage::Ordinary);
+        QVKTodoDisplayPage::createHtmlDisplayString(*todo);
 }
 
 void QVKCalendarTodoManager::buildTreeArray()
@@ -508,80 +527,205 @@ void QVKCalendarTodoManager::notifyChanged(const QVKCalendarTodoPtr &todo) const
         observer->todoChanged(*this, todo);
 }
 
+void QVKCalendarTodoManager::notifySaved() const
+{
+    for (QVKCalendarTodoManagerObserver *observer : m_observers)
+        observer->todosSaved(*this);
+}
+
 void QVKCalendarTodoManager::notifyRemoved(const QVKCalendarTodoPtr &todo) const
 {
     for (QVKCalendarTodoManagerObserver *observer : m_observers)
         observer->todosRemoved(*this, {todo});
 }
 
-// One file is written at once; many wait for the batch, each with the task as it is now, as a
-// write at once would have it.
-void QVKTaskMetadataFiles::todosAdded(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
+QVKTaskMetadataFiles::QVKTaskMetadataFiles()
 {
-    if (todos.size() < 2) {
-        for (const QVKCalendarTodoPtr &todo : todos) {
-            if (hasUID(*todo))
-                writeMetadata(*todo);
-        }
+    m_batchFinished = QObject::connect(QVKTaskFileBatch::sharedInstance(), &QVKTaskFileBatch::finished,
+                                       QVKTaskFileBatch::sharedInstance(), [this] { settle(); });
+}
+
+QVKTaskMetadataFiles::~QVKTaskMetadataFiles()
+{
+    QObject::disconnect(m_batchFinished);
+}
+
+bool QVKTaskMetadataFiles::markFound()
+{
+    return QFileInfo::exists(metadataMarkPath());
+}
+
+void QVKTaskMetadataFiles::setMark()
+{
+    const QString path = metadataMarkPath();
+    if (QFileInfo::exists(path))
+        return;
+    if (const Status made = AtomicFile::makeFolder(QFileInfo(path).absolutePath()); !made) {
+        Log::line(QStringLiteral("QVKCalendarTodoManager: %@"), made.error());
         return;
     }
-    QVKTaskFileBatch *batch = QVKTaskFileBatch::sharedInstance();
-    for (const QVKCalendarTodoPtr &todo : todos) {
-        if (!hasUID(*todo))
-            continue;
-        const QString path = metadataPath(*todo);
-        batch->schedule(
-            path,
-            [path, uid = todo->objectForKey(kQVKUIDProperty).toString(), metadata = todo->metaDataRepresentation()] {
-                writeMetadataFile(path, uid, metadata);
-            });
-    }
+    QFile mark(path);
+    if (!mark.open(QIODevice::WriteOnly))
+        Log::line(QStringLiteral("QVKCalendarTodoManager: cannot create %@: %@"), path, mark.errorString());
 }
 
-void QVKTaskMetadataFiles::todoChanged(const QVKCalendarTodoManager &store, const QVKCalendarTodoPtr &todo)
+void QVKTaskMetadataFiles::record(const QVKCalendarTodoPtr &todo, bool removed)
 {
-    todosAdded(store, {todo});
+    if (!hasUID(*todo))
+        return;
+    // Set before anything can reach the disk: the store's write, then the files.
+    if (m_unsaved.isEmpty())
+        setMark();
+    m_unsaved.insert(metadataPath(*todo), removed ? std::weak_ptr<QVKCalendarTodo>() : todo);
 }
 
-void QVKTaskMetadataFiles::todosChanged(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos)
+bool QVKTaskMetadataFiles::isUnsaved(const QVKCalendarTodo &todo) const
 {
-    todosAdded(store, todos);
+    return m_unsaved.contains(metadataPath(todo));
+}
+
+void QVKTaskMetadataFiles::todosAdded(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
+{
+    for (const QVKCalendarTodoPtr &todo : todos)
+        record(todo, false);
+}
+
+void QVKTaskMetadataFiles::todoChanged(const QVKCalendarTodoManager &, const QVKCalendarTodoPtr &todo)
+{
+    record(todo, false);
+}
+
+void QVKTaskMetadataFiles::todosChanged(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
+{
+    for (const QVKCalendarTodoPtr &todo : todos)
+        record(todo, false);
 }
 
 void QVKTaskMetadataFiles::todosRemoved(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
 {
-    for (const QVKCalendarTodoPtr &todo : todos) {
-        if (!hasUID(*todo))
-            continue;
-        const QString path = metadataPath(*todo);
-        QVKTaskFileBatch::sharedInstance()->cancel(path);
-        QFile::remove(path);
-    }
+    for (const QVKCalendarTodoPtr &todo : todos)
+        record(todo, true);
 }
+
+// The files follow the store's file: each with its task as saved, written (or removed) by the
+// batch's writers.
+void QVKTaskMetadataFiles::todosSaved(const QVKCalendarTodoManager &store)
+{
+    if (m_unsaved.isEmpty())
+        return;
+    setMark(); // gone with the folder when the metadata was reset meanwhile
+    QVKTaskFileBatch *batch = QVKTaskFileBatch::sharedInstance();
+    for (auto it = m_unsaved.cbegin(); it != m_unsaved.cend(); ++it) {
+        const QString path = it.key();
+        const QVKCalendarTodoPtr todo = it.value().lock();
+        QVKTaskFileBatch::Write write;
+        if (todo && store.containsTodo(todo) && metadataPath(*todo) == path) {
+            const std::optional<QByteArray> bytes =
+                metadataBytes(todo->objectForKey(kQVKUIDProperty).toString(), todo->metaDataRepresentation());
+            if (!bytes) {
+                m_writeFailed->store(true);
+                continue;
+            }
+            write = [path, bytes = *bytes, failed = m_writeFailed] {
+                if (!writeMetadataBytes(path, bytes))
+                    failed->store(true);
+            };
+        } else {
+            write = [path, failed = m_writeFailed] {
+                if (!removeMetadataFile(path))
+                    failed->store(true);
+            };
+        }
+        batch->schedule(path, std::move(write), QVKTaskFileBatch::Lifetime::Lasting);
+    }
+    m_unsaved.clear();
+    settle();
+}
+
+void QVKTaskMetadataFiles::settle()
+{
+    if (!m_unsaved.isEmpty() || m_writeFailed->load() || QVKTaskFileBatch::sharedInstance()->hasLastingWrites())
+        return;
+    if (QFile mark(metadataMarkPath()); mark.exists() && !mark.remove())
+        Log::line(QStringLiteral("QVKCalendarTodoManager: cannot remove %@: %@"), mark.fileName(), mark.errorString());
+}
+
+namespace {
+
+// The files of the metadata folder, its own and any other (a temporary a kill left, a stray).
+QStringList metadataFolderEntries()
+{
+    return QDir(Paths::taskMetadataFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
 
 unsigned QVKCalendarTodoManager::checkMetadataFiles() const
 {
     const QVariant recorded = UserDefaults::standardUserDefaults()->objectForKey(MetadataCountKey);
-    if (!recorded.isValid())
+    // Left by a run that stopped before its files were all written: every file is checked.
+    if (!recorded.isValid() || QVKTaskMetadataFiles::markFound())
         return unsigned(m_todoArray.size());
-    const QDir folder(Paths::taskMetadataFolder());
-    QFile::remove(folder.filePath(QStringLiteral(".DS_Store")));
-    const qint64 present = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size();
+    QFile::remove(Paths::taskMetadataFolder() + QStringLiteral("/.DS_Store"));
+    const QStringList entries = metadataFolderEntries();
+    const qint64 present = std::count_if(entries.cbegin(), entries.cend(),
+                                         [](const QString &name) { return name.endsWith(MetadataExtension); });
     const qint64 expected = UserDefaults::integerValue(recorded);
     return present >= expected ? 0 : unsigned(expected - present);
 }
 
 bool QVKCalendarTodoManager::createLackingMetadataFiles() const
 {
-    if (const Status made = AtomicFile::makeFolder(Paths::taskMetadataFolder()); !made)
+    const QString folder = Paths::taskMetadataFolder();
+    if (const Status made = AtomicFile::makeFolder(folder); !made)
         Log::line(QStringLiteral("QVKCalendarTodoManager: %@"), made.error());
+    // A task whose change the store's file does not hold yet gets its file after the next write.
+    const auto unsaved = [this](const QVKCalendarTodo &todo) { return m_metadataFiles && m_metadataFiles->isUnsaved(todo); };
+    const bool checkEveryFile = QVKTaskMetadataFiles::markFound();
+    bool matches = true;
+    if (checkEveryFile) {
+        // Nothing written before the check lands after it.
+        QVKTaskFileBatch::sharedInstance()->finishLasting();
+        QSet<QString> names;
+        for (const QVKCalendarTodoPtr &todo : m_todoArray) {
+            if (hasUID(*todo))
+                names.insert(QFileInfo(metadataPath(*todo)).fileName());
+        }
+        for (const QString &name : metadataFolderEntries()) {
+            if (!names.contains(name) && !removeMetadataFile(folder + u'/' + name))
+                matches = false;
+        }
+    }
     qint64 count = 0;
     for (const QVKCalendarTodoPtr &todo : m_todoArray) {
         if (!hasUID(*todo))
             continue;
-        if (QFileInfo::exists(metadataPath(*todo)) || writeMetadata(*todo))
-            ++count;
+        const QString path = metadataPath(*todo);
+        bool present = QFileInfo::exists(path);
+        if (unsaved(*todo)) {
+            count += present ? 1 : 0;
+            continue;
+        }
+        if (checkEveryFile) {
+            const std::optional<QByteArray> bytes =
+                metadataBytes(todo->objectForKey(kQVKUIDProperty).toString(), todo->metaDataRepresentation());
+            QFile file(path);
+            present = bytes && (file.open(QIODevice::ReadOnly) && file.readAll() == *bytes);
+            file.close();
+            if (!present && bytes)
+                present = writeMetadataBytes(path, *bytes);
+        } else if (!present) {
+            present = writeMetadataFile(path, todo->objectForKey(kQVKUIDProperty).toString(), todo->metaDataRepresentation());
+        }
+        count += present ? 1 : 0;
+        matches = matches && present;
     }
     UserDefaults::standardUserDefaults()->setIntegerForKey(count, MetadataCountKey);
+    if (checkEveryFile && matches) {
+        if (m_metadataFiles)
+            m_metadataFiles->settle();
+        else if (QFile mark(metadataMarkPath()); !mark.remove())
+            Log::line(QStringLiteral("QVKCalendarTodoManager: cannot remove %@: %@"), mark.fileName(), mark.errorString());
+    }
     return true;
 }

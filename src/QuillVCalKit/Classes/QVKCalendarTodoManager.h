@@ -72,7 +72,8 @@ public:
     Status save() const;
     // Writes nothing (logs that it is deprecated).
     void threadedSave();
-    // Writes the archive to the store's archive path, replacing the file as a whole.
+    // Writes the archive to the store's archive path, replacing the file as a whole. Observers
+    // are told once the file holds the tasks (todosSaved), as after save().
     Status saveToArchive() const;
 
     QString icsPath() const { return m_icsPath; }
@@ -155,9 +156,13 @@ public:
     Ptr lossyCopyWithStartDates(const QList<QDateTime> &dates) const;
 
     // Search-metadata files. The number of files missing against the count the last full pass
-    // recorded ("2.5_MetadataFiles_TaskManager_Count"; all tasks when none was recorded).
+    // recorded ("2.5_MetadataFiles_TaskManager_Count"; all tasks when none was recorded, or when
+    // a run left the folder unchecked: see QVKTaskMetadataFiles).
     unsigned checkMetadataFiles() const;
-    // Writes the file of every task that has none and records how many tasks have one. True.
+    // Writes the file of every task that has none and records how many tasks have one. After a
+    // run that left the folder unchecked, every file is checked: one per task with its present
+    // content, and nothing else. A task whose change the store's file does not hold yet keeps
+    // its file until the next write. True.
     bool createLackingMetadataFiles() const;
 
     // The day and month keys of a date, in the date's own time zone.
@@ -184,6 +189,7 @@ private:
     void notifyAdded(const QVKCalendarTodoPtr &todo) const;
     void notifyChanged(const QVKCalendarTodoPtr &todo) const;
     void notifyRemoved(const QVKCalendarTodoPtr &todo) const;
+    void notifySaved() const;
     Ptr lossyCopyOf(const QList<QVKCalendarTodoPtr> &todos) const;
     QList<QVKCalendarTodoPtr> tasksOnDays(const QString &key, const QList<QDateTime> &dates) const;
     static Expected<Ptr> readCalendar(const QByteArray &text, const QString &source, const QString &icsPath);

@@ -525,7 +525,12 @@ Status QVKCalendarTodoManager::save() const
     if (m_icsPath.isEmpty())
         return Status::failure(QStringLiteral("the task store has no calendar file"));
     const Status allowed = refuseUnread(m_icsPath);
-    return allowed ? saveToIcsFile(m_icsPath) : allowed;
+    if (!allowed)
+        return allowed;
+    const Status written = saveToIcsFile(m_icsPath);
+    if (written)
+        notifySaved();
+    return written;
 }
 
 void QVKCalendarTodoManager::threadedSave()
@@ -563,6 +568,8 @@ Status QVKCalendarTodoManager::saveToArchive() const
     });
     if (!written)
         Log::line(QStringLiteral("QVKCalendarTodoManager: the tasks archive cannot be written: %@"), written.error());
+    else
+        notifySaved();
     return written;
 }
 

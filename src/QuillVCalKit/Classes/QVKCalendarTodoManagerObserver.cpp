@@ -29,6 +29,10 @@ void QVKCalendarTodoManagerObserver::todosRemoved(const QVKCalendarTodoManager &
 {
 }
 
+void QVKCalendarTodoManagerObserver::todosSaved(const QVKCalendarTodoManager &)
+{
+}
+
 void QVKReminderArming::armReminders(const QList<QVKCalendarTodoPtr> &todos)
 {
     QList<QVKCalendarReminderPtr> reminders;
@@ -51,8 +55,10 @@ void QVKReminderArming::todosAdded(const QVKCalendarTodoManager &, const QList<Q
     armReminders(todos);
 }
 
+// The pages of another store's tasks (a store replaced by a restore) are no longer true.
 void QVKTodoPageWriter::todosLoaded(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &)
 {
+    QVKTodoPageCache::cleanHtmlCache();
     QVKTodoPageCache::createHtmlCache();
 }
 

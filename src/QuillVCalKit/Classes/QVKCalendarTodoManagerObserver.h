@@ -3,7 +3,13 @@
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKGlobal.h"
 
+#include <QHash>
 #include <QList>
+#include <QMetaObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
 
 class QVKCalendarTodoManager;
 
@@ -25,6 +31,8 @@ public:
     virtual void todosChanged(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos);
     // Tasks taken out of the store (removeTodo, removeTodos).
     virtual void todosRemoved(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos);
+    // The store's file was written (saveToArchive, save): it holds every task as it is now.
+    virtual void todosSaved(const QVKCalendarTodoManager &store);
 };
 
 // Arms the reminders still to come of the tasks loaded or added, in one batch, except those of
@@ -38,8 +46,9 @@ public:
     static void armReminders(const QList<QVKCalendarTodoPtr> &todos);
 };
 
-// Keeps the task page cache: made when installed; the display page of each task added or
-// changed is written again by the task file batch (QVKTaskFileBatch) once the change is over.
+// Keeps the task page cache: made afresh when installed on a store; the display page of each task
+// added or changed is written again by the task file batch (QVKTaskFileBatch) once the change is
+// over.
 class QVK_EXPORT QVKTodoPageWriter : public QVKCalendarTodoManagerObserver
 {
 public:
@@ -48,15 +57,43 @@ public:
     void todoChanged(const QVKCalendarTodoManager &store, const QVKCalendarTodoPtr &todo) override;
 };
 
-// Mirrors each task added or changed into its search-metadata file "<uid>.cw7task" and deletes
-// the file of a task removed. Installed by the store's setMustCreateMetadata. The files of many
-// tasks added or changed together hold the tasks as they were then and are written by the task
-// file batch (QVKTaskFileBatch).
+// Mirrors the tasks into their search-metadata files "<uid>.cw7task": the file of each task
+// added or changed is written, and that of a task removed deleted, once the store's file that
+// holds the change is written (todosSaved), from the task as saved, by the task file batch
+// (QVKTaskFileBatch), so that no file runs ahead of the store. While the folder may not match
+// the store (changes not mirrored yet, a write that failed), a mark beside the folder says so,
+// and the next start checks every file (QVKCalendarTodoManager::createLackingMetadataFiles).
+// Installed by the store's setMustCreateMetadata.
 class QVK_EXPORT QVKTaskMetadataFiles : public QVKCalendarTodoManagerObserver
 {
 public:
+    QVKTaskMetadataFiles();
+    ~QVKTaskMetadataFiles() override;
+    QVKTaskMetadataFiles(const QVKTaskMetadataFiles &) = delete;
+    QVKTaskMetadataFiles &operator=(const QVKTaskMetadataFiles &) = delete;
+
     void todosAdded(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos) override;
     void todoChanged(const QVKCalendarTodoManager &store, const QVKCalendarTodoPtr &todo) override;
     void todosChanged(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos) override;
     void todosRemoved(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos) override;
+    void todosSaved(const QVKCalendarTodoManager &store) override;
+
+    // Whether the task's file waits for the store's next write.
+    bool isUnsaved(const QVKCalendarTodo &todo) const;
+    bool hasUnsaved() const { return !m_unsaved.isEmpty(); }
+    // The mark goes once nothing waits, no write is pending and none failed; a failed write
+    // keeps it for the next start.
+    void settle();
+
+    // The mark: whether a start must check every file.
+    static bool markFound();
+    static void setMark();
+
+private:
+    void record(const QVKCalendarTodoPtr &todo, bool removed);
+
+    // Path of a file to write (the task) or to delete (none), until the store is written.
+    QHash<QString, std::weak_ptr<QVKCalendarTodo>> m_unsaved;
+    std::shared_ptr<std::atomic<bool>> m_writeFailed = std::make_shared<std::atomic<bool>>(false);
+    QMetaObject::Connection m_batchFinished;
 };

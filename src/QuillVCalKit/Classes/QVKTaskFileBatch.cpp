@@ -24,7 +24,7 @@ QVKTaskFileBatch::QVKTaskFileBatch(QObject *parent) : QObject(parent)
     // Caches: on a busy processor the window comes first.
     m_writers.setThreadPriority(QThread::IdlePriority);
     if (QCoreApplication *application = QCoreApplication::instance())
-        connect(application, &QCoreApplication::aboutToQuit, this, &QVKTaskFileBatch::finishAll);
+        connect(application, &QCoreApplication::aboutToQuit, this, &QVKTaskFileBatch::finishForQuit);
 }
 
 QVKTaskFileBatch::~QVKTaskFileBatch()
@@ -38,16 +38,16 @@ QVKTaskFileBatch *QVKTaskFileBatch::sharedInstance()
     return instance;
 }
 
-void QVKTaskFileBatch::schedule(const QString &path, Write write)
+void QVKTaskFileBatch::schedule(const QString &path, Write write, Lifetime lifetime)
 {
     if (write)
-        schedule(path, Entry{std::move(write), {}});
+        schedule(path, Entry{std::move(write), {}, lifetime});
 }
 
 void QVKTaskFileBatch::scheduleRendered(const QString &path, Render render)
 {
     if (render)
-        schedule(path, Entry{{}, std::move(render)});
+        schedule(path, Entry{{}, std::move(render), Lifetime::ThisRun});
 }
 
 void QVKTaskFileBatch::schedule(const QString &path, Entry entry)
@@ -84,6 +84,16 @@ void QVKTaskFileBatch::cancel(const QString &path)
         settle();
 }
 
+void QVKTaskFileBatch::cancelAll()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_pending.clear();
+        waitForWritersLocked(lock);
+    }
+    settle();
+}
+
 bool QVKTaskFileBatch::finish(const QString &path)
 {
     Entry entry;
@@ -115,6 +125,55 @@ void QVKTaskFileBatch::finishAll()
         m_written.wait(&m_mutex);
     lock.unlock();
     settle();
+}
+
+void QVKTaskFileBatch::finishLasting()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        finishLastingLocked(lock);
+    }
+    settle();
+}
+
+void QVKTaskFileBatch::finishForQuit()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_pending.removeIf([](const auto &pending) { return pending.value().lifetime != Lifetime::Lasting; });
+        finishLastingLocked(lock);
+    }
+    settle();
+}
+
+bool QVKTaskFileBatch::hasLastingWrites() const
+{
+    QMutexLocker lock(&m_mutex);
+    const auto lasting = [](Lifetime lifetime) { return lifetime == Lifetime::Lasting; };
+    return std::any_of(m_pending.cbegin(), m_pending.cend(), [&](const Entry &entry) { return lasting(entry.lifetime); })
+        || std::any_of(m_inFlight.cbegin(), m_inFlight.cend(), lasting);
+}
+
+// Lasting writes are never rendered: all are in the write order, where the writers take them,
+// passing over what waits to be rendered.
+void QVKTaskFileBatch::finishLastingLocked(QMutexLocker<QMutex> &lock)
+{
+    const auto lastingLeft = [this] {
+        return std::any_of(m_pending.cbegin(), m_pending.cend(),
+                           [](const Entry &entry) { return entry.lifetime == Lifetime::Lasting; });
+    };
+    while (lastingLeft()) {
+        startWritersLocked();
+        m_written.wait(lock.mutex());
+    }
+    waitForWritersLocked(lock);
+}
+
+// Until the writers have written what they took and none is running.
+void QVKTaskFileBatch::waitForWritersLocked(QMutexLocker<QMutex> &lock)
+{
+    while (!m_inFlight.isEmpty() || m_writersRunning > 0)
+        m_written.wait(lock.mutex());
 }
 
 qsizetype QVKTaskFileBatch::pendingCount() const
@@ -176,7 +235,7 @@ void QVKTaskFileBatch::renderSlice()
         Write write = entry.render();
         lock.relock();
         if (write) {
-            m_pending.insert(path, Entry{std::move(write), {}});
+            m_pending.insert(path, Entry{std::move(write), {}, entry.lifetime});
             m_writeOrder.append(path);
         }
     }
@@ -208,8 +267,8 @@ void QVKTaskFileBatch::writeOffThread()
         if (it == m_pending.end() || it->render)
             continue;
         const Write write = std::move(it->write);
+        m_inFlight.insert(path, it->lifetime);
         m_pending.erase(it);
-        m_inFlight.insert(path);
         lock.unlock();
         write();
         lock.relock();
@@ -217,6 +276,7 @@ void QVKTaskFileBatch::writeOffThread()
         m_written.wakeAll();
     }
     --m_writersRunning;
+    m_written.wakeAll();
     lock.unlock();
     QMetaObject::invokeMethod(this, &QVKTaskFileBatch::settle, Qt::QueuedConnection);
 }

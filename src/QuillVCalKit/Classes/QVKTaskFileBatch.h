@@ -6,7 +6,6 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QThreadPool>
 #include <QWaitCondition>
@@ -18,8 +17,9 @@
 // window. The files are written by the batch's writer threads, which take a write as soon as it
 // is scheduled; a file whose content reads the program's objects (a page names the task's
 // contacts) is first rendered on the main thread, a slice at a time between turns of the event
-// loop. Both kinds are caches made again when lost; what is still
-// pending when the application quits is written then.
+// loop. A file is lasting (the metadata, which outlives the program) or a cache of this run (a
+// page, made again when shown): at quit the lasting writes still pending are done and the others
+// dropped.
 //
 // A file is named by its path: scheduling it again replaces the pending write, a write or
 // removal made at once by its owner cancels it (waiting for it when it is being written), and a
@@ -33,20 +33,33 @@ public:
     using Write = std::function<void()>;
     // Answers the write of the file's content as it is now; an empty one writes nothing.
     using Render = std::function<Write()>;
+    enum class Lifetime { ThisRun, Lasting };
 
     static QVKTaskFileBatch *sharedInstance();
     ~QVKTaskFileBatch() override;
 
-    // `write` makes the file at `path` on a writer thread: it uses only what it holds.
-    void schedule(const QString &path, Write write);
-    // `render` is called later on the main thread; the write it answers runs on any thread.
+    // `write` makes (or removes) the file at `path` on a writer thread: it uses only what it
+    // holds.
+    void schedule(const QString &path, Write write, Lifetime lifetime);
+    // `render` is called later on the main thread; the write it answers runs on any thread. A
+    // rendered file is a cache of this run.
     void scheduleRendered(const QString &path, Render render);
     void cancel(const QString &path);
+    // Drops every pending write and waits for those being written: nothing scheduled before
+    // lands after it.
+    void cancelAll();
     // Runs the pending write of `path` now (rendering it first); false when none was pending.
     bool finish(const QString &path);
+    // Everything pending, rendered and written now.
     void finishAll();
+    // The lasting writes pending are done now, by the writers side by side; the rest waits.
+    void finishLasting();
+    // At quit: the lasting writes are done and the rest dropped.
+    void finishForQuit();
     // The writes not done yet, those being written included.
     qsizetype pendingCount() const;
+    // Whether lasting writes are pending or being written.
+    bool hasLastingWrites() const;
 
 signals:
     // Nothing is pending any longer.
@@ -57,6 +70,7 @@ private:
     {
         Write write;
         Render render; // set while the content is still to be rendered
+        Lifetime lifetime = Lifetime::ThisRun;
     };
 
     explicit QVKTaskFileBatch(QObject *parent = nullptr);
@@ -66,6 +80,8 @@ private:
     void writeOffThread();
     void askForTurn();
     void settle();
+    void waitForWritersLocked(QMutexLocker<QMutex> &lock);
+    void finishLastingLocked(QMutexLocker<QMutex> &lock);
     Entry takeLocked(const QString &path);
     Entry takeNextLocked(QList<QString> &order, qsizetype &next, bool rendered, QString *taken = nullptr);
     static void run(Entry entry);
@@ -78,7 +94,7 @@ private:
     qsizetype m_renderNext = 0;
     QList<QString> m_writeOrder;
     qsizetype m_writeNext = 0;
-    QSet<QString> m_inFlight; // written by the writers now
+    QHash<QString, Lifetime> m_inFlight; // written by the writers now
     int m_writersRunning = 0;
     bool m_turnAsked = false;
     QThreadPool m_writers;

@@ -27,6 +27,8 @@
 #include "QuillVCalKit/Classes/QVKCalendarReminderManager.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+#include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
+#include "Platform/PropertyList.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -187,6 +189,13 @@ class tst_TaskListActions : public QObject
         task->addReminder(reminder);
         store()->addTodo(task);
         return task;
+    }
+
+    // The store written, and the files that follow it.
+    void dataModelSaved()
+    {
+        QABTaskLocalModel::sharedInstance()->saveDataSource();
+        QVKTaskFileBatch::sharedInstance()->finishLasting();
     }
 
     QStringList storeTitles()
@@ -442,6 +451,44 @@ private slots:
             QVERIFY(!task->objectForKey(kQVKCompletedProperty).isValid());
             QVERIFY(armed(task));
         }
+    }
+
+    // Completing and reopening from the list, with the key or without saving, reaches the tasks'
+    // search-metadata files once the store is written.
+    void completionReachesTheMetadata()
+    {
+        const QVKCalendarTodoPtr first = add(QStringLiteral("First"));
+        const QVKCalendarTodoPtr second = add(QStringLiteral("Second"));
+        dataModelSaved();
+        const auto statuses = [&] {
+            QStringList found;
+            for (const QVKCalendarTodoPtr &task : {first, second}) {
+                const Expected<QVariantMap> read = PropertyList::readDictionary(
+                    Paths::taskMetadataFolder() + u'/' + task->objectForKey(kQVKUIDProperty).toString() + QStringLiteral(".cw7task"));
+                found << (read ? read.value().value(kQVKStatusProperty).toString() : QStringLiteral("none"));
+            }
+            return found;
+        };
+        const QStringList open{QStringLiteral("METADATA_STATUS_UNCOMPLETED"), QStringLiteral("METADATA_STATUS_UNCOMPLETED")};
+        const QStringList done{QStringLiteral("METADATA_STATUS_COMPLETED"), QStringLiteral("METADATA_STATUS_COMPLETED")};
+        QCOMPARE(statuses(), open);
+
+        showAndSelect({QStringLiteral("First"), QStringLiteral("Second")});
+        QTest::keyClick(list()->taskTableView(), Qt::Key_Space);
+        QVKTaskFileBatch::sharedInstance()->finishLasting();
+        QCOMPARE(statuses(), done);
+        showAndSelect({QStringLiteral("First"), QStringLiteral("Second")});
+        QTest::keyClick(list()->taskTableView(), Qt::Key_Space);
+        QVKTaskFileBatch::sharedInstance()->finishLasting();
+        QCOMPARE(statuses(), open);
+
+        // Without saving: the files follow the store's next write.
+        const QList<QVKCalendarTodoPtr> &shown = list()->state().displayedTasks();
+        list()->completeSelectedRow({int(shown.indexOf(first)), int(shown.indexOf(second))});
+        QVKTaskFileBatch::sharedInstance()->finishLasting();
+        QCOMPARE(statuses(), open);
+        dataModelSaved();
+        QCOMPARE(statuses(), done);
     }
 
     // The keys of the table reach the same commands.

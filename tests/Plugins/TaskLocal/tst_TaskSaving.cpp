@@ -11,6 +11,7 @@
 #include "Platform/ClassRegistry.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
+#include "Platform/PropertyList.h"
 #include "Platform/UserDefaults.h"
 #include "Plugins/TaskLocal/Controllers/QABTaskLocalController.h"
 #include "Plugins/TaskLocal/Controllers/TaskSaveRules.h"
@@ -305,6 +306,41 @@ private slots:
         QCOMPARE(journal(), QStringList{QStringLiteral("openPref(mail)")});
     }
 
+    // A save writes the archive first, with the task's state code set, and only then its
+    // search-metadata file, from the task as saved; while the archive cannot be written, the file
+    // stays as it was.
+    void metadataFollowsTheArchive()
+    {
+        const QVKCalendarTodoPtr saved = task(QStringLiteral("Call the bank"), {}, at(3, 20));
+        list->saveCreatedTask(saved);
+        QVKTaskFileBatch::sharedInstance()->finishLasting();
+        const QString metadata = Paths::taskMetadataFolder() + u'/' + saved->objectForKey(kQVKUIDProperty).toString()
+                                 + QStringLiteral(".cw7task");
+        const auto sequences = [&] {
+            const Expected<QVKCalendarTodoManager::Ptr> archive =
+                QVKCalendarTodoManager::initWithArchiveFile(QABTaskLocalModel::archivePath());
+            const QVKCalendarTodoPtr read = archive ? archive.value()->findTodoWithId(saved->objectForKey(kQVKUIDProperty).toString())
+                                                    : nullptr;
+            const Expected<QVariantMap> file = PropertyList::readDictionary(metadata);
+            return QStringList{read ? read->objectForKey(kQVKSequenceProperty).toString() : QStringLiteral("none"),
+                               file ? file.value().value(kQVKSequenceProperty).toString() : QStringLiteral("none")};
+        };
+        QCOMPARE(sequences(), (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
+
+        saved->setObjectForKey(QStringLiteral("COMPLETED"), kQVKStatusProperty);
+        model->blockSavingOver(QABTaskLocalModel::archivePath());
+        list->saveEditedTask(saved);
+        QVKTaskFileBatch::sharedInstance()->finishLasting();
+        QCOMPARE(sequences(), (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
+        QVERIFY(QFileInfo::exists(Paths::taskMetadataFolder() + QStringLiteral(".pending")));
+
+        model->blockSavingOver(QString());
+        list->saveEditedTask(saved);
+        QVKTaskFileBatch::sharedInstance()->finishLasting();
+        QCOMPARE(sequences(), (QStringList{QStringLiteral("2"), QStringLiteral("2")}));
+        QVERIFY(!QFileInfo::exists(Paths::taskMetadataFolder() + QStringLiteral(".pending")));
+    }
+
     // Many tasks changed at once: one archive write, one refresh, at most one warning.
     void batchSave()
     {
@@ -375,7 +411,7 @@ private slots:
         QList<QVKCalendarTodoPtr> tasks = changedTasks();
         for (const QVKCalendarTodoPtr &each : std::as_const(tasks))
             list->saveEditedTask(each);
-        QCOMPARE(batch->pendingCount(), 0);
+        batch->finishAll(); // the metadata files, written after the archive
         const QStringList single = files(tasks);
         const QStringList singleViews = perTask();
         const QStringList singleNotified = std::exchange(notified, {});

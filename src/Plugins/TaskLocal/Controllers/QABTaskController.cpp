@@ -21,6 +21,7 @@
 #include "Plugins/TaskLocal/Models/TaskStartupLoad.h"
 #include "Plugins/TaskLocal/Views/QABMainTaskView.h"
 #include "QuillVCalKit/Classes/QVKCalendarReminderManager.h"
+#include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
 #include "QuillVCalKit/Classes/QVKTodoPageCache.h"
 #include "Plugins/TaskLocal/TaskLocalServices.h"
 #include "Platform/StringTables.h"
@@ -146,6 +147,8 @@ void QABTaskController::applicationIsStarting()
 
 void QABTaskController::applicationIsTerminating()
 {
+    // The pages still pending are not written into a cache that goes now; what lasts is.
+    QVKTaskFileBatch::sharedInstance()->finishForQuit();
     QVKTodoPageCache::cleanHtmlCache();
     for (ApplicationLifecycle *source : ClassRegistry::all<ApplicationLifecycle>(
              {ClassName::QABTaskLocalController, ClassName::QABTaskComboBoxDelegate, ClassName::QABPDTaskController,

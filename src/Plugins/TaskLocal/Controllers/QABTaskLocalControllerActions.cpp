@@ -248,8 +248,12 @@ void QABTaskLocalController::completeSelectedRow(const QList<int> &rows)
         else
             TaskCompletion::complete(task);
         task->updateSequenceValue();
-        QVKTodoDisplayPage::createHtmlDisplayString(*task);
     }
+    // Not saved here: the metadata files follow the store's next write.
+    if (QVKCalendarTodoManager *store = dataModel()->todoManager())
+        store->reloadTodos(tasks);
+    for (const QVKCalendarTodoPtr &task : std::as_const(tasks))
+        QVKTodoDisplayPage::createHtmlDisplayString(*task);
 }
 
 // The print tray, printing, import.

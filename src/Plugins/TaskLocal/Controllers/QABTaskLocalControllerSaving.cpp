@@ -56,6 +56,9 @@ void QABTaskLocalController::saveTasks(const QList<QVKCalendarTodoPtr> &given, S
     QVKCalendarTodoManager *store = model->todoManager();
     if (tasks.isEmpty() || !store)
         return;
+    // The state code first: the store's file and the files that follow it hold it.
+    for (const QVKCalendarTodoPtr &task : std::as_const(tasks))
+        task->updateSequenceValue();
     if (kind == SaveKind::Created) {
         for (const QVKCalendarTodoPtr &task : tasks)
             store->addTodo(task);
@@ -98,6 +101,7 @@ void QABTaskLocalController::saveOnlyEditedTask(const QVKCalendarTodoPtr &task)
     QVKCalendarTodoManager *store = dataModel()->todoManager();
     if (!task || !store)
         return;
+    task->updateSequenceValue();
     store->reloadTodo(task);
     dataModel()->saveDataSource();
     updateAndNotifyTask(task);

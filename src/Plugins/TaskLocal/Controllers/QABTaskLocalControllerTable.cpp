@@ -213,6 +213,7 @@ void QABTaskLocalController::setPriorityFromStar(const QVKCalendarTodoPtr &task,
     if (clicked >= 1 && clicked <= QTKMultiEditableImageCell::StarCount)
         stars = clicked == current ? clicked - 1 : clicked;
     task->setObjectForKey(QVKCalendarTodo::stars2number(stars), kQVKPriorityProperty);
+    task->updateSequenceValue();
     QABTaskLocalModel *model = dataModel();
     if (QVKCalendarTodoManager *store = model->todoManager())
         store->reloadTodo(task);
@@ -278,7 +279,11 @@ void QABTaskLocalController::completedActivated(QObject *sender)
             TaskCompletion::reopen(task);
         else
             TaskCompletion::complete(task);
+        task->updateSequenceValue();
     }
+    // The store's observers follow: the metadata files after the save below, the pages.
+    if (QVKCalendarTodoManager *store = dataModel()->todoManager())
+        store->reloadTodos(tasks);
     updateAndNotifyTasks(tasks);
     refreshContactTaskTable();
     const int criterion = selectedCriteriaRow();
