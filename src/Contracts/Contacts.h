@@ -339,3 +339,15 @@ public:
 
     virtual void forceClosingWindowForContact(const QCKPersonPtr &person) = 0;
 };
+
+// The address book's edits written to its file now, after any save under way, by the contacts
+// mode ("QABAddressBookController"): a store that names contacts (the tasks' links) is written
+// only once the book it names is, so that no stop between the two writes loses a link. A failure
+// is told to the user as any failed save of the book; the edits stay for the next save.
+class AddressBookCommit
+{
+public:
+    virtual ~AddressBookCommit() = default;
+
+    virtual void commitAddressBook() = 0;
+};

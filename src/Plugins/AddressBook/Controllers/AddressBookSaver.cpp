@@ -40,13 +40,11 @@ void AddressBookSaver::run()
     }
 }
 
-Status AddressBookSaver::finishForQuit()
+void AddressBookSaver::saveNow()
 {
     if (m_thread.joinable())
         m_thread.join();
-    Status status = m_save();
-    report(status);
-    return status;
+    report(m_save());
 }
 
 void AddressBookSaver::report(const Status &status)

@@ -10,8 +10,9 @@
 
 // Saves the address book in the background, one save at a time: requests made while a save runs
 // give one more save after it, never a thread each. A failed save is logged (the store keeps
-// the edits for the next one) and the user is told once per run. At quit, finishForQuit waits
-// for the running save and makes a last one, so that no edit is lost.
+// the edits for the next one) and the user is told once per run. saveNow waits for the running
+// save and makes a last one: before a store that names contacts is written, and at quit, so that
+// no edit is lost.
 class AddressBookSaver
 {
 public:
@@ -30,7 +31,7 @@ public:
     // From the main thread: saves on a worker, or once more after the running save.
     void requestSave();
     // Waits for the running save (and the one requested during it), then saves on this thread.
-    Status finishForQuit();
+    void saveNow();
 
 private:
     void run();

@@ -50,7 +50,8 @@
 
 CW_REGISTER_SHARED_CLASS(QABAddressBookController, ContactModeController, QABPluginProtocol, SourceDropTarget,
                          GroupCommandsOwner, MenuValidation, ContactTableAppearance, ApplicationLifecycle,
-                         QABPreferencesProtocol, RestoredContacts, QABKContactDocumentProtocol, SourceDragSource);
+                         QABPreferencesProtocol, RestoredContacts, QABKContactDocumentProtocol, SourceDragSource,
+                         AddressBookCommit);
 
 namespace {
 
@@ -735,13 +736,18 @@ void QABAddressBookController::saveAddressBook()
     m_saver.requestSave();
 }
 
+void QABAddressBookController::commitAddressBook()
+{
+    m_saver.saveNow();
+}
+
 void QABAddressBookController::applicationIsTerminating()
 {
     QCKPerson::cleanHtmlCache();
     m_searchTexts.stopPreparation();
     if (m_com4ContactController)
         m_com4ContactController->saveColumns();
-    (void)m_saver.finishForQuit(); // a failure is logged by the saver
+    m_saver.saveNow();
     if (m_enterpriseRolesUnsaved) {
         auto *store = ClassRegistry::find<EnterpriseGroupStore>(ClassName::QABEnterpriseGroupController);
         // A failure is logged by the store.

@@ -58,7 +58,8 @@ class QABAddressBookController : public QObject,
                                  public QABPreferencesProtocol,
                                  public RestoredContacts,
                                  public QABKContactDocumentProtocol,
-                                 public SourceDragSource
+                                 public SourceDragSource,
+                                 public AddressBookCommit
 {
     Q_OBJECT
 
@@ -246,6 +247,8 @@ public:
     void updateContacts();
     // Saves the address book in the background after an edit (see AddressBookSaver).
     void saveAddressBook();
+    // AddressBookCommit
+    void commitAddressBook() override;
     void reloadTaskTableView();
 
     // The divider between the table and the lower tabs (see ContactModeLayout).

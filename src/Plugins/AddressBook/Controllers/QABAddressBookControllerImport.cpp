@@ -446,27 +446,6 @@ void QABAddressBookController::deleteSelectedContacts()
     if (auto *tray = ClassRegistry::find<ContactPrintTray>(ClassName::QABPDController))
         tray->removeContacts(selected);
 
-    // Every linked task loses the deleted ids in memory; the changed tasks are then saved
-    // together: one write of the store and one refresh of its views.
-    if (QVKCalendarTodoManager *store = taskStore()) {
-        const QStringList ids = uniqueIdsOf(selected);
-        const QSet<QString> deletedIds(ids.cbegin(), ids.cend());
-        QList<QVKCalendarTodoPtr> changed = store->findTodoWithContactsId(ids);
-        for (const QVKCalendarTodoPtr &task : std::as_const(changed)) {
-            QStringList links = task->objectForKey(kQVKContactIdProperty).toStringList();
-            links.removeIf([&deletedIds](const QString &id) { return deletedIds.contains(id); });
-            task->setObjectForKey(links, kQVKContactIdProperty);
-        }
-        if (!changed.isEmpty()) {
-            if (auto *saving = ClassRegistry::find<TaskSaving>(ClassName::QABTaskLocalController)) {
-                saving->saveEditedTasks(changed);
-            } else {
-                // Indexed again now; the store is written by its next save.
-                store->reloadTodos(changed);
-            }
-        }
-    }
-
     m_allSortedContacts.removeIf(isGone);
     m_displayedContacts.removeIf(isGone);
     m_importArray.removeIf(isGone);
@@ -488,6 +467,28 @@ void QABAddressBookController::deleteSelectedContacts()
     }
     if (trash)
         trash->saveToDisk();
+
+    // Then every linked task loses the deleted ids; the changed tasks are saved together (one
+    // write of the store, one refresh of its views), and that save writes the book first: the
+    // disk never holds the persons without their links.
+    if (QVKCalendarTodoManager *store = taskStore()) {
+        const QStringList ids = uniqueIdsOf(selected);
+        const QSet<QString> deletedIds(ids.cbegin(), ids.cend());
+        QList<QVKCalendarTodoPtr> changed = store->findTodoWithContactsId(ids);
+        for (const QVKCalendarTodoPtr &task : std::as_const(changed)) {
+            QStringList links = task->objectForKey(kQVKContactIdProperty).toStringList();
+            links.removeIf([&deletedIds](const QString &id) { return deletedIds.contains(id); });
+            task->setObjectForKey(links, kQVKContactIdProperty);
+        }
+        if (!changed.isEmpty()) {
+            if (auto *saving = ClassRegistry::find<TaskSaving>(ClassName::QABTaskLocalController)) {
+                saving->saveEditedTasks(changed);
+            } else {
+                // Indexed again now; the store is written by its next save.
+                store->reloadTodos(changed);
+            }
+        }
+    }
 
     clearStatusTextField();
     if (m_webViewController)

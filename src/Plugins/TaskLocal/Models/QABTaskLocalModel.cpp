@@ -1,6 +1,7 @@
 #include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
 
 #include "Contracts/ClassNames.h"
+#include "Contracts/Contacts.h"
 #include "Contracts/Shell.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
@@ -19,6 +20,7 @@
 #include "Platform/UserDefaults.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManagerObserver.h"
+#include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
 #include "Plugins/TaskLocal/TaskLocalServices.h"
 #include "Platform/StringTables.h"
 
@@ -142,6 +144,8 @@ void QABTaskLocalModel::setStoreObservers(const QList<QVKCalendarTodoManagerObse
 
 void QABTaskLocalModel::replaceStore(QVKCalendarTodoManager::Ptr store)
 {
+    // Nothing written for the tasks leaving lands among the files of the new ones.
+    QVKTaskFileBatch::sharedInstance()->cancelAll();
     if (m_todoManager) {
         // The tasks leaving must not alert any more.
         m_todoManager->removeRemindersFromTasks();
@@ -187,6 +191,10 @@ void QABTaskLocalModel::setPathForTodoManager(const QString &path)
 void QABTaskLocalModel::saveDataSource()
 {
     if (m_todoManager) {
+        // The tasks name contacts: the book goes to disk first, so that a stop between the two
+        // writes never leaves a person whose links are gone (a link to a person gone is harmless).
+        if (auto *book = ClassRegistry::find<AddressBookCommit>(ClassName::QABAddressBookController))
+            book->commitAddressBook();
         const QString target = m_todoManager->archivePath();
         if (!m_unreadablePath.isEmpty() && QFileInfo(target) == QFileInfo(m_unreadablePath)) {
             Log::line(QStringLiteral("QABTaskLocalModel: the tasks are not saved over %@, which could not be read"),
