@@ -1,0 +1,325 @@
+// The program itself (the start and the libraries of cardwell) with a driver, for the tests of
+// the stores and the files that follow them under kills (tst_StoreCoherence).
+//   store_child make <persons> <tasks> <linked>
+//       writes a profile: <persons> persons, <tasks> tasks of which the first <linked> are each
+//       linked to two persons; the settings of a profile in use (no first-run assistant)
+//   store_child
+//       starts as cardwell does, then runs the steps of CW_STORE_CHILD_STEPS in order, separated
+//       by ";", prints "ready" and waits for a signal:
+//       "arm:<n>"           counts the changes made on the disk below the home folder from now
+//                           on and kills the program right after the n-th (0: never)
+//       "contacts", "tasks" the mode, as its menu command shows it
+//       "select-contacts:<n>" the first n rows of the contact list selected
+//       "delete-contacts"   the contact list's Delete key, the question answered as the user does
+//       "complete-all"      every task of the list selected, then the Space key
+//       "import:<file>"     the calendar file opened from the file manager
+//       "restore:<package>" File > Restore of that package, answered as the user does
+//       "settle"            waits until every file that follows the stores is written
+//       "steps"             prints "steps <n>": the changes counted since "arm"
+//       "report"            prints the stores and their metadata files: a "person <id>" line per
+//                           person, a "task <uid> <ids>" line per task (its linked contacts,
+//                           joined by ","), a "metadata <problem> <file>" line for each file
+//                           of the metadata folder that does not match the task store, and a
+//                           "page stale <uid>" line for each task page of the cache that does not
+//                           show its task as it is
+#include "WriteSteps.h"
+
+#include "Controllers/QABApplication.h"
+#include "Controllers/QABApplicationMain.h"
+#include "Controllers/QABController.h"
+#include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
+#include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
+#include "Kits/QuillMessageKit/QMEKDocumentController.h"
+#include "Kits/QuillToolKit/QTKTableView.h"
+#include "Modules/Backup/QABDBBackupController.h"
+#include "Platform/Paths.h"
+#include "Platform/PropertyList.h"
+#include "Platform/UserDefaults.h"
+#include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
+#include "Plugins/TaskLocal/Controllers/QABTaskLocalController.h"
+#include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
+#include "QuillFoundationKit/QFKMenuItem.h"
+#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodo.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+#include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
+#include "QuillVCalKit/Classes/QVKTodoDisplayPage.h"
+#include "QuillVCalKit/Classes/QVKTodoPageCache.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QSet>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+int fail(const QString &why)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(why));
+    return 1;
+}
+
+int make(int persons, int tasks, int linked)
+{
+    QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+    QStringList ids;
+    for (int i = 0; i < persons; ++i) {
+        const QCKPersonPtr person = QCKPerson::create();
+        person->setValueForProperty(QStringLiteral("Person %1").arg(i, 5, 10, QLatin1Char('0')), kABLastNameProperty);
+        if (!book->addRecord(person))
+            return fail(QStringLiteral("cannot add a person"));
+        ids.append(person->uniqueId());
+    }
+    if (const Status saved = book->save(); !saved)
+        return fail(saved.error());
+    QVKCalendarTodoManager store;
+    store.setArchivePath(QABTaskLocalModel::archivePath());
+    for (int i = 0; i < tasks; ++i) {
+        auto todo = std::make_shared<QVKCalendarTodo>();
+        todo->setObjectForKey(QStringLiteral("Task %1").arg(i), kQVKSummaryProperty);
+        todo->setObjectForKey(QDateTime(QDate(2026, 1, 1).addDays(i % 365), QTime(9, 0)), kQVKDueProperty);
+        if (i < linked && persons > 0)
+            todo->setObjectForKey(QStringList{ids.at(i % persons), ids.at((i + 1) % persons)}, kQVKContactIdProperty);
+        todo->updateSequenceValue();
+        store.addTodo(todo);
+    }
+    if (const Status saved = store.saveToArchive(); !saved)
+        return fail(saved.error());
+    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    defaults->setBoolForKey(false, QStringLiteral("QABAssistantShouldLaunchAssistant"));
+    return defaults->synchronize() ? 0 : fail(QStringLiteral("settings not written"));
+}
+
+void print(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+QABAddressBookController *contacts()
+{
+    return QABAddressBookController::sharedInstance();
+}
+
+QABTaskLocalController *taskList()
+{
+    return QABTaskLocalController::sharedInstance();
+}
+
+bool triggerMenuCommand(const QByteArray &action)
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        for (QFKMenuItem *item : window->findChildren<QFKMenuItem *>()) {
+            if (item->action() == action && item->validate()) {
+                item->trigger();
+                return true;
+            }
+        }
+    }
+    print(QStringLiteral("no menu command %1").arg(QString::fromLatin1(action)));
+    return false;
+}
+
+void pressKey(QWidget *widget, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Presses the button of that title in the question on screen.
+bool answer(const QString &title)
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        QList<QMessageBox *> boxes = window->findChildren<QMessageBox *>();
+        boxes.append(qobject_cast<QMessageBox *>(window));
+        for (QMessageBox *box : std::as_const(boxes)) {
+            if (!box || !box->isVisible())
+                continue;
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == title) {
+                    button->click();
+                    return true;
+                }
+            }
+        }
+    }
+    print(QStringLiteral("no button %1").arg(title));
+    return false;
+}
+
+QFileDialog *openFilePanel()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *panel = qobject_cast<QFileDialog *>(window); panel && panel->isVisible())
+            return panel;
+    }
+    return nullptr;
+}
+
+void report()
+{
+    for (const QCKPersonPtr &person : QCKAddressBook::sharedAddressBook()->people())
+        print(QStringLiteral("person ") + person->uniqueId());
+    const QVKCalendarTodoManager *store = QABTaskLocalModel::sharedInstance()->todoManager();
+    if (!store) {
+        print(QStringLiteral("no task store"));
+        return;
+    }
+    QSet<QString> expected;
+    const QDir folder(Paths::taskMetadataFolder());
+    for (const QVKCalendarTodoPtr &todo : store->todoArray()) {
+        const QString uid = todo->objectForKey(kQVKUIDProperty).toString();
+        print(QStringLiteral("task %1 %2").arg(uid, todo->objectForKey(kQVKContactIdProperty).toStringList().join(u',')));
+        const QString name = uid + QStringLiteral(".cw7task"); // the tasks here have plain UIDs
+        expected.insert(name);
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) {
+            print(QStringLiteral("metadata missing ") + name);
+            continue;
+        }
+        const Expected<QByteArray> bytes = PropertyList::toData(todo->metaDataRepresentation());
+        if (!bytes || file.readAll() != bytes.value())
+            print(QStringLiteral("metadata stale ") + name);
+        QFile page(QVKTodoPageCache::displayPagePath(*todo, QVKTodoDisplayPage::Ordinary));
+        if (page.open(QIODevice::ReadOnly) && page.readAll() != QVKTodoDisplayPage::html(*todo, QVKTodoDisplayPage::Ordinary).toUtf8())
+            print(QStringLiteral("page stale ") + uid);
+    }
+    for (const QString &name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (!expected.contains(name))
+            print(QStringLiteral("metadata extra ") + name);
+    }
+}
+
+// Answers whether the next step may run at once; false stops the steps.
+bool runOneStep(const QString &step)
+{
+    const QString argument = step.section(u':', 1);
+    if (step.startsWith(QLatin1String("arm:"))) {
+        WriteSteps::arm(Paths::home(), argument.toInt());
+        return true;
+    }
+    // The command of the mode shown is disabled: it is there already.
+    if (step == QLatin1String("contacts") || step == QLatin1String("tasks")) {
+        const QByteArray action = step == QLatin1String("contacts") ? "contactViewMenuItemActivated" : "taskViewMenuItemActivated";
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            for (QFKMenuItem *item : window->findChildren<QFKMenuItem *>()) {
+                if (item->action() == action && item->validate())
+                    item->trigger();
+            }
+        }
+        return true;
+    }
+    if (step.startsWith(QLatin1String("select-contacts:"))) {
+        QABContactTableView *table = contacts()->contactTableView();
+        const int rows = std::min(argument.toInt(), table->model()->rowCount());
+        table->setFocus();
+        table->selectionModel()->select(QItemSelection(table->model()->index(0, 0), table->model()->index(rows - 1, 0)),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return rows > 0;
+    }
+    if (step == QLatin1String("delete-contacts")) {
+        pressKey(contacts()->contactTableView(), Qt::Key_Delete);
+        const int selected = int(contacts()->selectedObjects().size());
+        return answer(selected == 1 ? QStringLiteral("Delete Contact") : QStringLiteral("Delete Contacts"));
+    }
+    if (step == QLatin1String("complete-all")) {
+        QTKTableView *table = taskList()->taskTableView();
+        table->setFocus();
+        table->selectAll();
+        pressKey(table, Qt::Key_Space);
+        return true;
+    }
+    if (step.startsWith(QLatin1String("import:"))) {
+        QABApplication::sharedInstance()->openFile(argument);
+        return true;
+    }
+    if (step == QLatin1String("steps")) {
+        print(QStringLiteral("steps %1").arg(WriteSteps::count()));
+        return true;
+    }
+    if (step == QLatin1String("report")) {
+        report();
+        return true;
+    }
+    return step.isEmpty();
+}
+
+void restore(const QString &package, const std::function<void()> &then)
+{
+    QObject::connect(QABDBBackupController::sharedInstance(), &QABDBBackupController::restoreFinished, qApp,
+                     [then](bool) { then(); }, Qt::SingleShotConnection);
+    if (!triggerMenuCommand("restoreDBMenuItemActivated"))
+        return;
+    QFileDialog *panel = openFilePanel();
+    if (!panel) {
+        print(QStringLiteral("no open panel"));
+        return;
+    }
+    panel->selectFile(package);
+    static_cast<QDialog *>(panel)->accept(); // the panel's Open button
+    answer(QStringLiteral("OK"));
+}
+
+void runSteps(QStringList steps)
+{
+    // The start ends a moment after the window shows (its metadata check turns the event loop on
+    // the way): the steps begin once it lets documents be made.
+    if (!QMEKDocumentController::sharedInstance()->canCreateDocuments()) {
+        QTimer::singleShot(20, qApp, [steps] { runSteps(steps); });
+        return;
+    }
+    while (!steps.isEmpty()) {
+        const QString step = steps.takeFirst();
+        // The selection is handled a moment after it changes, as for the user's clicks.
+        if (step == QLatin1String("delete-contacts") && !contacts()->removeContactButtonIsEnabled()) {
+            steps.prepend(step);
+            QTimer::singleShot(20, qApp, [steps] { runSteps(steps); });
+            return;
+        }
+        if (step == QLatin1String("settle") && QVKTaskFileBatch::sharedInstance()->pendingCount() > 0) {
+            QObject::connect(QVKTaskFileBatch::sharedInstance(), &QVKTaskFileBatch::finished, qApp,
+                             [steps] { runSteps(steps); }, Qt::SingleShotConnection);
+            return;
+        }
+        if (step.startsWith(QLatin1String("restore:"))) {
+            restore(step.section(u':', 1), [steps] { runSteps(steps); });
+            return;
+        }
+        if (step != QLatin1String("settle") && !runOneStep(step)) {
+            print(QStringLiteral("failed ") + step);
+            std::exit(3);
+        }
+        // Each step as the user gives it: after the event loop has turned.
+        if (!steps.isEmpty()) {
+            QTimer::singleShot(0, qApp, [steps] { runSteps(steps); });
+            return;
+        }
+    }
+    print(QStringLiteral("ready"));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc == 5 && qstrcmp(argv[1], "make") == 0) {
+        QCoreApplication application(argc, argv);
+        return make(QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toInt(), QByteArray(argv[4]).toInt());
+    }
+    QABApplication application(argc, argv);
+    const QString steps = qEnvironmentVariable("CW_STORE_CHILD_STEPS");
+    QTimer::singleShot(0, &application, [steps] { runSteps(steps.split(u';')); });
+    return QABApplicationMain(application);
+}
