@@ -248,6 +248,17 @@ void QTKTableView::selectRows(const QList<int> &rows, QItemSelectionModel::Selec
             bottom = sorted.at(i);
         ranges.append(QItemSelectionRange(model()->index(top, 0, rootIndex()), model()->index(bottom, lastColumn, rootIndex())));
     }
+    // The model tells what changed by splitting the old ranges and the new ones against each
+    // other, pair by pair: where either are many, the old selection is dropped on its own first
+    // and the new one made over nothing, both of which it tells at once.
+    constexpr qsizetype ManyRanges = 32;
+    if (command & QItemSelectionModel::Clear) {
+        const qsizetype old = selection->selection().size();
+        if (old > 0 && old + ranges.size() > ManyRanges) {
+            selection->clearSelection();
+            command &= ~QItemSelectionModel::SelectionFlags(QItemSelectionModel::Clear);
+        }
+    }
     selection->select(ranges, command);
 }
 

@@ -71,8 +71,10 @@ public:
     // The rows holding a selected item, in ascending order, read from the selected ranges.
     QList<int> selectedRowNumbers() const;
     // Selects the whole rows given (any order, repeats and rows outside the table ignored) in
-    // one change of the selection, contiguous rows made one range. `command` is the selection
-    // model's (ClearAndSelect, Select, ...); with an empty list only its Clear acts.
+    // one change of the selection, contiguous rows made one range (two changes when a Clear
+    // replaces a selection by another and either holds many ranges: all deselected, then the
+    // rows selected). `command` is the selection model's (ClearAndSelect, Select, ...); with an
+    // empty list only its Clear acts.
     void selectRows(const QList<int> &rows, QItemSelectionModel::SelectionFlags command);
 
 signals:

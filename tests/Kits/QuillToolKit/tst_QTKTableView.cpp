@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QMenu>
+#include <QSet>
 #include <QStandardItemModel>
 
 #include <algorithm>
@@ -262,15 +263,25 @@ private slots:
         QTest::addColumn<bool>("extend");
         QTest::addColumn<QList<int>>("selected");
         QTest::addColumn<int>("ranges");
+        QList<int> everyOther;
+        for (int row = 0; row < 80; row += 2)
+            everyOther.append(row);
+        QList<int> all;
+        QList<int> backwards;
+        for (int row = 0; row < 80; ++row) {
+            all.append(row);
+            backwards.prepend(row);
+        }
         QTest::newRow("runs, any order, repeats") << QList<int>{} << QList<int>{9, 4, 3, 5, 4, 11} << false
                                                   << QList<int>{3, 4, 5, 9, 11} << 3;
-        QTest::newRow("every row") << QList<int>{} << QList<int>{11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0} << false
-                                   << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11} << 1;
-        QTest::newRow("rows outside the table") << QList<int>{} << QList<int>{-1, 0, 12, 40} << false << QList<int>{0} << 1;
+        QTest::newRow("every row") << QList<int>{} << backwards << false << all << 1;
+        QTest::newRow("rows outside the table") << QList<int>{} << QList<int>{-1, 0, 80, 400} << false << QList<int>{0} << 1;
         QTest::newRow("replaces") << QList<int>{0, 1} << QList<int>{6, 7} << false << QList<int>{6, 7} << 1;
+        QTest::newRow("replaces many ranges") << everyOther << QList<int>{6, 7, 8} << false << QList<int>{6, 7, 8} << 1;
         // The rows selected before keep their own ranges, here one each.
         QTest::newRow("extends") << QList<int>{0, 1} << QList<int>{6, 7} << true << QList<int>{0, 1, 6, 7} << 3;
         QTest::newRow("none clears") << QList<int>{2} << QList<int>{} << false << QList<int>{} << 0;
+        QTest::newRow("none clears many ranges") << everyOther << QList<int>{} << false << QList<int>{} << 0;
         QTest::newRow("none added") << QList<int>{2} << QList<int>{} << true << QList<int>{2} << 1;
     }
 
@@ -282,11 +293,20 @@ private slots:
         QFETCH(QList<int>, selected);
         QFETCH(int, ranges);
         ContactTable table;
-        table.model.setRowCount(12);
+        table.model.setRowCount(80);
         table.table.setSelectionBehavior(QAbstractItemView::SelectRows);
         table.table.setSelectionMode(QAbstractItemView::ExtendedSelection);
         for (int row : before)
             table.table.selectionModel()->select(table.model.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        // What listeners are told adds up to the new selection.
+        QSet<int> told(before.cbegin(), before.cend());
+        connect(table.table.selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [&told](const QItemSelection &added, const QItemSelection &removed) {
+                    for (const QModelIndex &index : removed.indexes())
+                        told.remove(index.row());
+                    for (const QModelIndex &index : added.indexes())
+                        told.insert(index.row());
+                });
         table.table.selectRows(rows, extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect);
         QCOMPARE(table.table.selectedRowNumbers(), selected);
         QCOMPARE(table.table.selectionModel()->selection().size(), ranges);
@@ -295,6 +315,7 @@ private slots:
             byTheModel.append(index.row());
         std::sort(byTheModel.begin(), byTheModel.end());
         QCOMPARE(byTheModel, selected);
+        QCOMPARE(told, QSet<int>(selected.cbegin(), selected.cend()));
     }
 
     // What a click with Ctrl takes out of a range is no longer read as selected.
