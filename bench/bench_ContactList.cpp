@@ -301,8 +301,8 @@ BENCHMARK(BM_SelectAllWithTheHandler)->Unit(benchmark::kMillisecond);
 // Every column, rows of 16 points, the table high enough for 40 rows.
 QABContactTableView *tableWithEveryColumn()
 {
+    startedMode(); // the table is made with the mode's view
     QABContactTableView *table = contacts()->contactTableView();
-    startedMode();
     contacts()->updateDisplayViewWithItem(contacts()->groupController()->ABNode());
     for (const QString &identifier : {QStringLiteral("CONTACT_STATUS"), kABJobTitleProperty, QStringLiteral("Rating"),
                                       QStringLiteral("Category")})

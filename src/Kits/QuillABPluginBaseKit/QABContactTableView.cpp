@@ -152,15 +152,7 @@ void QABContactTableView::startDrag(Qt::DropActions)
 {
     if (!m_dragWriter || !selectionModel())
         return;
-    // From the selected ranges: asking for the selected rows is slow on a long selection.
-    QList<int> rows;
-    for (const QItemSelectionRange &range : selectionModel()->selection()) {
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            rows.append(row);
-    }
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    QMimeData *data = m_dragWriter(rows, m_pressPosition);
+    QMimeData *data = m_dragWriter(selectedRowNumbers(), m_pressPosition);
     if (!data)
         return;
     auto *drag = new QDrag(this);

@@ -7,6 +7,9 @@
 #include <QMenu>
 #include <QSet>
 
+#include <algorithm>
+#include <vector>
+
 QTKTableView::QTKTableView(QWidget *parent)
     : QTableView(parent)
 {
@@ -200,6 +203,63 @@ void QTKTableView::setColumnLayout(const QStringList &identifiers, const QList<i
             header->resizeSection(column, width);
     }
     fitLastColumn();
+}
+
+QList<int> QTKTableView::selectedRowNumbers() const
+{
+    QList<int> rows;
+    const QItemSelectionModel *selection = selectionModel();
+    const int count = model() ? model()->rowCount(rootIndex()) : 0;
+    if (!selection || count <= 0)
+        return rows;
+    std::vector<bool> isSelected(size_t(count), false);
+    for (const QItemSelectionRange &range : selection->selection()) {
+        if (range.parent() != rootIndex())
+            continue;
+        for (int row = std::max(range.top(), 0); row <= std::min(range.bottom(), count - 1); ++row)
+            isSelected[size_t(row)] = true;
+    }
+    for (int row = 0; row < count; ++row) {
+        if (isSelected[size_t(row)])
+            rows.append(row);
+    }
+    return rows;
+}
+
+void QTKTableView::selectRows(const QList<int> &rows, QItemSelectionModel::SelectionFlags command)
+{
+    QItemSelectionModel *selection = selectionModel();
+    if (!selection || !model())
+        return;
+    const int count = model()->rowCount(rootIndex());
+    const int lastColumn = model()->columnCount(rootIndex()) - 1;
+    QList<int> sorted;
+    sorted.reserve(rows.size());
+    for (int row : rows) {
+        if (row >= 0 && row < count)
+            sorted.append(row);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    QItemSelection ranges;
+    for (qsizetype i = 0; i < sorted.size() && lastColumn >= 0;) {
+        const int top = sorted.at(i);
+        int bottom = top;
+        while (++i < sorted.size() && sorted.at(i) <= bottom + 1)
+            bottom = sorted.at(i);
+        ranges.append(QItemSelectionRange(model()->index(top, 0, rootIndex()), model()->index(bottom, lastColumn, rootIndex())));
+    }
+    // The model tells what changed by splitting the old ranges and the new ones against each
+    // other, pair by pair: where either are many, the old selection is dropped on its own first
+    // and the new one made over nothing, both of which it tells at once.
+    constexpr qsizetype ManyRanges = 32;
+    if (command & QItemSelectionModel::Clear) {
+        const qsizetype old = selection->selection().size();
+        if (old > 0 && old + ranges.size() > ManyRanges) {
+            selection->clearSelection();
+            command &= ~QItemSelectionModel::SelectionFlags(QItemSelectionModel::Clear);
+        }
+    }
+    selection->select(ranges, command);
 }
 
 void QTKTableView::showColumnsMenu(const QPoint &position)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QItemSelectionModel>
 #include <QTableView>
 
 #include <functional>
@@ -62,6 +63,19 @@ public:
     // Leaves the built-in layout where the keys hold nothing usable; identifiers the table does
     // not have are passed over.
     void restoreColumnLayout(const LayoutKeys &keys);
+
+    // A selection model asks each of its ranges about every row and column it is asked about
+    // (each painted cell, the header, its selected rows), so a selection of thousands of rows
+    // made one range per row answers in quadratic time. These two keep and read it in ranges.
+
+    // The rows holding a selected item, in ascending order, read from the selected ranges.
+    QList<int> selectedRowNumbers() const;
+    // Selects the whole rows given (any order, repeats and rows outside the table ignored) in
+    // one change of the selection, contiguous rows made one range (two changes when a Clear
+    // replaces a selection by another and either holds many ranges: all deselected, then the
+    // rows selected). `command` is the selection model's (ClearAndSelect, Select, ...); with an
+    // empty list only its Clear acts.
+    void selectRows(const QList<int> &rows, QItemSelectionModel::SelectionFlags command);
 
 signals:
     void didClickTableColumn(const QString &identifier);

@@ -146,11 +146,7 @@ void PrintTrayTable::reloadDataWithSelection(bool keep)
 
 QList<int> PrintTrayTable::selectedRows() const
 {
-    QList<int> rows;
-    for (const QModelIndex &index : m_tableView->selectionModel()->selectedRows())
-        rows.append(index.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return m_tableView->selectedRowNumbers();
 }
 
 int PrintTrayTable::selectedRow() const
@@ -164,10 +160,7 @@ int PrintTrayTable::selectedRow() const
 
 void PrintTrayTable::selectRows(const QList<int> &rows)
 {
-    QItemSelection selection;
-    for (int row : rows)
-        selection.select(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1));
-    m_tableView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_tableView->selectRows(rows, QItemSelectionModel::ClearAndSelect);
     if (!rows.isEmpty())
         m_tableView->scrollTo(m_model->index(rows.first(), 0));
 }

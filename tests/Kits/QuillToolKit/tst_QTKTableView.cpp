@@ -6,7 +6,10 @@
 
 #include <QHeaderView>
 #include <QMenu>
+#include <QSet>
 #include <QStandardItemModel>
+
+#include <algorithm>
 
 namespace {
 
@@ -248,6 +251,84 @@ private slots:
         QFETCH(int, x);
         QFETCH(int, star);
         QCOMPARE(QTKMultiEditableImageCell::starAtPosition(QRect(0, 0, 94, 22), QPoint(x, 10)), star);
+    }
+
+    // Rows selected in any order become one range per run of contiguous rows, each spanning
+    // every column, so that the selection model answers about them as about a selection made
+    // by hand; the rows read back agree with the selection model's own answer.
+    void rowsSelectedAsFewRanges_data()
+    {
+        QTest::addColumn<QList<int>>("before");
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<bool>("extend");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<int>("ranges");
+        QList<int> everyOther;
+        for (int row = 0; row < 80; row += 2)
+            everyOther.append(row);
+        QList<int> all;
+        QList<int> backwards;
+        for (int row = 0; row < 80; ++row) {
+            all.append(row);
+            backwards.prepend(row);
+        }
+        QTest::newRow("runs, any order, repeats") << QList<int>{} << QList<int>{9, 4, 3, 5, 4, 11} << false
+                                                  << QList<int>{3, 4, 5, 9, 11} << 3;
+        QTest::newRow("every row") << QList<int>{} << backwards << false << all << 1;
+        QTest::newRow("rows outside the table") << QList<int>{} << QList<int>{-1, 0, 80, 400} << false << QList<int>{0} << 1;
+        QTest::newRow("replaces") << QList<int>{0, 1} << QList<int>{6, 7} << false << QList<int>{6, 7} << 1;
+        QTest::newRow("replaces many ranges") << everyOther << QList<int>{6, 7, 8} << false << QList<int>{6, 7, 8} << 1;
+        // The rows selected before keep their own ranges, here one each.
+        QTest::newRow("extends") << QList<int>{0, 1} << QList<int>{6, 7} << true << QList<int>{0, 1, 6, 7} << 3;
+        QTest::newRow("none clears") << QList<int>{2} << QList<int>{} << false << QList<int>{} << 0;
+        QTest::newRow("none clears many ranges") << everyOther << QList<int>{} << false << QList<int>{} << 0;
+        QTest::newRow("none added") << QList<int>{2} << QList<int>{} << true << QList<int>{2} << 1;
+    }
+
+    void rowsSelectedAsFewRanges()
+    {
+        QFETCH(QList<int>, before);
+        QFETCH(QList<int>, rows);
+        QFETCH(bool, extend);
+        QFETCH(QList<int>, selected);
+        QFETCH(int, ranges);
+        ContactTable table;
+        table.model.setRowCount(80);
+        table.table.setSelectionBehavior(QAbstractItemView::SelectRows);
+        table.table.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        for (int row : before)
+            table.table.selectionModel()->select(table.model.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        // What listeners are told adds up to the new selection.
+        QSet<int> told(before.cbegin(), before.cend());
+        connect(table.table.selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [&told](const QItemSelection &added, const QItemSelection &removed) {
+                    for (const QModelIndex &index : removed.indexes())
+                        told.remove(index.row());
+                    for (const QModelIndex &index : added.indexes())
+                        told.insert(index.row());
+                });
+        table.table.selectRows(rows, extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(table.table.selectedRowNumbers(), selected);
+        QCOMPARE(table.table.selectionModel()->selection().size(), ranges);
+        QList<int> byTheModel;
+        for (const QModelIndex &index : table.table.selectionModel()->selectedRows())
+            byTheModel.append(index.row());
+        std::sort(byTheModel.begin(), byTheModel.end());
+        QCOMPARE(byTheModel, selected);
+        QCOMPARE(told, QSet<int>(selected.cbegin(), selected.cend()));
+    }
+
+    // What a click with Ctrl takes out of a range is no longer read as selected.
+    void rowsReadFromRangesSplitByTheUser()
+    {
+        ContactTable table;
+        table.model.setRowCount(8);
+        table.table.setSelectionBehavior(QAbstractItemView::SelectRows);
+        table.table.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        table.table.selectAll();
+        QTest::mouseClick(table.table.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          table.table.visualRect(table.model.index(3, 1)).center());
+        QCOMPARE(table.table.selectedRowNumbers(), (QList<int>{0, 1, 2, 4, 5, 6, 7}));
     }
 
     void clickOnAStarHandsItsNumberToTheModel()

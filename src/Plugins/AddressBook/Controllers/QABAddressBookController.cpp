@@ -36,6 +36,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMimeData>
 #include <QImage>
 #include <QLabel>
@@ -436,14 +437,8 @@ QList<QCKPersonPtr> QABAddressBookController::selectedObjects()
     QList<QCKPersonPtr> selected;
     if (!m_contactTableView || !m_contactTableView->selectionModel())
         return selected;
-    // From the selected ranges: asking for every selected index is slow on a long list.
-    std::vector<bool> isSelected(size_t(m_displayedContacts.size()), false);
-    for (const QItemSelectionRange &range : m_contactTableView->selectionModel()->selection()) {
-        for (int row = std::max(range.top(), 0); row <= range.bottom() && row < m_displayedContacts.size(); ++row)
-            isSelected[size_t(row)] = true;
-    }
-    for (qsizetype row = 0; row < m_displayedContacts.size(); ++row) {
-        if (isSelected[size_t(row)])
+    for (int row : m_contactTableView->selectedRowNumbers()) {
+        if (row < m_displayedContacts.size())
             selected.append(m_displayedContacts.at(row));
     }
     return selected;
@@ -453,10 +448,7 @@ void QABAddressBookController::selectRows(const QList<int> &rows)
 {
     if (!m_contactTableView)
         return;
-    QItemSelection selection;
-    for (int row : rows)
-        selection.select(m_tableModel->index(row, 0), m_tableModel->index(row, m_tableModel->columnCount() - 1));
-    m_contactTableView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_contactTableView->selectRows(rows, QItemSelectionModel::ClearAndSelect);
     if (!rows.isEmpty()) {
         m_contactTableView->selectionModel()->setCurrentIndex(m_tableModel->index(rows.last(), 0),
                                                               QItemSelectionModel::NoUpdate);
@@ -488,14 +480,16 @@ void QABAddressBookController::restoreSelection(const QList<QCKPersonPtr> &selec
 
 void QABAddressBookController::selectContacts(const QList<QCKPersonPtr> &persons)
 {
+    // The first row of each person.
+    QHash<const QCKPerson *, int> shown;
+    for (int row = int(m_displayedContacts.size()) - 1; row >= 0; --row)
+        shown.insert(m_displayedContacts.at(row).get(), row);
     QList<int> rows;
+    rows.reserve(persons.size());
     for (const QCKPersonPtr &person : persons) {
-        for (int row = 0; row < m_displayedContacts.size(); ++row) {
-            if (m_displayedContacts.at(row) == person) {
-                rows.append(row);
-                break;
-            }
-        }
+        const auto found = shown.constFind(person.get());
+        if (found != shown.constEnd())
+            rows.append(*found);
     }
     selectRows(rows);
 }

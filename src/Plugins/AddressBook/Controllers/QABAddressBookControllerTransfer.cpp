@@ -23,10 +23,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
-#include <QItemSelectionModel>
 #include <QSet>
 
-#include <vector>
+#include <algorithm>
 
 using namespace ContactTransfer;
 
@@ -83,16 +82,10 @@ QMimeData *QABAddressBookController::tableViewWriteRowsToPasteboard(QTableView *
     }
     if (m_draggedContacts.isEmpty())
         return nullptr;
-    if (QItemSelectionModel *selection = m_contactTableView->selectionModel()) {
-        // From the selected ranges: asking row by row is slow on a long selection.
-        std::vector<bool> isSelected(size_t(m_displayedContacts.size()), false);
-        for (const QItemSelectionRange &range : selection->selection()) {
-            for (int row = std::max(range.top(), 0); row <= range.bottom() && row < m_displayedContacts.size(); ++row)
-                isSelected[size_t(row)] = true;
-        }
-        if (!std::all_of(dragged.cbegin(), dragged.cend(), [&isSelected](int row) { return isSelected[size_t(row)]; }))
-            selectRows(dragged);
-    }
+    const QList<int> selected = m_contactTableView->selectedRowNumbers();
+    const QSet<int> isSelected(selected.cbegin(), selected.cend());
+    if (!std::all_of(dragged.cbegin(), dragged.cend(), [&isSelected](int row) { return isSelected.contains(row); }))
+        selectRows(dragged);
     const bool singleFile =
         UserDefaults::standardUserDefaults()->integerForKey(QStringLiteral("DesktopSingleFile")) == 0;
     return new DragData(QString::fromLatin1(ClassName::QABAddressBookController), m_draggedContacts, dragFolder(),

@@ -281,25 +281,14 @@ QWidget *QABAddressBookController::buildLowerPane()
 void QABAddressBookController::reloadTable()
 {
     // The rows selected stay selected by index, as a reload keeps them; no change is told.
-    QList<int> rows;
     const bool hadView = m_contactTableView && m_contactTableView->selectionModel();
-    if (hadView) {
-        for (const QModelIndex &index : m_contactTableView->selectionModel()->selectedRows())
-            rows.append(index.row());
-    }
+    const QList<int> rows = hadView ? m_contactTableView->selectedRowNumbers() : QList<int>();
     m_tableModel->reloadData();
-    if (!hadView)
+    if (!hadView || rows.isEmpty())
         return;
-    QItemSelection selection;
-    for (int row : rows) {
-        if (row < m_displayedContacts.size())
-            selection.select(m_tableModel->index(row, 0), m_tableModel->index(row, m_tableModel->columnCount() - 1));
-    }
-    if (!selection.isEmpty()) {
-        const QSignalBlocker quiet(m_contactTableView->selectionModel());
-        m_contactTableView->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-        m_contactTableView->viewport()->update();
-    }
+    const QSignalBlocker quiet(m_contactTableView->selectionModel());
+    m_contactTableView->selectRows(rows, QItemSelectionModel::ClearAndSelect);
+    m_contactTableView->viewport()->update();
 }
 
 void QABAddressBookController::reloadContactTableViewKeepingSelection(bool)

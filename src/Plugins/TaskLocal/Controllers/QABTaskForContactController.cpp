@@ -15,6 +15,7 @@
 #include "Kits/QuillToolKit/QTKTableView.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Gui/Alert.h"
+#include "Platform/Gui/BusyCursor.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Gui/RowHeight.h"
@@ -467,20 +468,20 @@ void QABTaskForContactController::selectTasks(const QList<QVKCalendarTodoPtr> &t
 {
     if (!m_taskTableView || tasks.isEmpty())
         return;
-    QItemSelection selection;
-    int last = -1;
-    const int lastColumn = m_taskTableModel->columnCount() - 1;
+    QHash<const QVKCalendarTodo *, int> listed;
+    for (int row = 0; row < m_displayedDistantTasks.size(); ++row)
+        listed.insert(m_displayedDistantTasks.at(row).get(), row);
+    QList<int> rows;
+    rows.reserve(tasks.size());
     for (const QVKCalendarTodoPtr &task : tasks) {
-        const int row = getRowForTask(task);
-        if (row < 0)
-            continue; // no longer listed
-        selection.select(m_taskTableModel->index(row, 0), m_taskTableModel->index(row, lastColumn));
-        last = row;
+        const auto found = listed.constFind(task.get());
+        if (found != listed.constEnd()) // else no longer listed
+            rows.append(*found);
     }
-    if (last < 0)
+    if (rows.isEmpty())
         return;
-    m_taskTableView->selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    m_taskTableView->scrollTo(m_taskTableModel->index(last, 0));
+    m_taskTableView->selectRows(rows, QItemSelectionModel::Select);
+    m_taskTableView->scrollTo(m_taskTableModel->index(rows.last(), 0));
 }
 
 void QABTaskForContactController::selectLastRowFromTaskTableView(const QVKCalendarTodoPtr &task)
@@ -495,13 +496,7 @@ void QABTaskForContactController::selectLastRowFromTaskTableView(const QVKCalend
 
 QList<int> QABTaskForContactController::selectedRows() const
 {
-    QList<int> rows;
-    if (!m_taskTableView)
-        return rows;
-    for (const QModelIndex &index : m_taskTableView->selectionModel()->selectedRows())
-        rows.append(index.row());
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return m_taskTableView ? m_taskTableView->selectedRowNumbers() : QList<int>();
 }
 
 QList<QVKCalendarTodoPtr> QABTaskForContactController::selectedObjects() const
@@ -570,6 +565,7 @@ void QABTaskForContactController::saveChangedTasks(const QList<QVKCalendarTodoPt
 
 void QABTaskForContactController::completeTasks()
 {
+    const BusyCursor busy; // thousands of tasks take a while
     const QList<QVKCalendarTodoPtr> tasks = selectedObjects();
     if (tasks.isEmpty())
         return;

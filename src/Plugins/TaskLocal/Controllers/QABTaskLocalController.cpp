@@ -866,14 +866,7 @@ void QABTaskLocalController::searchActivated(QObject *sender)
     m_selectedTasks = selectedObjects();
     setupSearchedTasks();
     reloadTaskTableViewWithSelection(false);
-    for (const QVKCalendarTodoPtr &task : m_selectedTasks) {
-        const qsizetype row = m_state.displayedTasks().indexOf(task);
-        if (row >= 0) {
-            m_taskTableView->selectionModel()->select(m_taskTableModel->index(int(row), 0),
-                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
-            m_taskTableView->scrollTo(m_taskTableModel->index(int(row), 0));
-        }
-    }
+    selectTasks(m_selectedTasks, true);
     m_taskWebViewController->displayOwners(m_selectedTasks);
 }
 
@@ -892,11 +885,9 @@ void QABTaskLocalController::showCountLabel(const QString &text)
 
 QList<QVKCalendarTodoPtr> QABTaskLocalController::selectedObjects() const
 {
-    QModelIndexList rows = m_taskTableView->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
     QList<QVKCalendarTodoPtr> tasks;
-    for (const QModelIndex &row : rows) {
-        if (QVKCalendarTodoPtr task = m_taskTableModel->taskAtRow(row.row()))
+    for (int row : m_taskTableView->selectedRowNumbers()) {
+        if (QVKCalendarTodoPtr task = m_taskTableModel->taskAtRow(row))
             tasks.append(task);
     }
     return tasks;

@@ -10,6 +10,7 @@
 #include "Kits/QuillToolKit/QTKMultiEditableImageCell.h"
 #include "Kits/QuillToolKit/QTKTableView.h"
 #include "Platform/ClassRegistry.h"
+#include "Platform/Gui/BusyCursor.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
@@ -157,28 +158,22 @@ void QABTaskLocalController::reloadTaskTableViewWithSelection(bool keep)
 
 void QABTaskLocalController::selectTasks(const QList<QVKCalendarTodoPtr> &tasks, bool extend)
 {
-    if (!extend)
-        m_taskTableView->clearSelection();
-    if (tasks.isEmpty())
-        return;
-    QHash<const QVKCalendarTodo *, int> rows;
-    const QList<QVKCalendarTodoPtr> &displayed = m_state.displayedTasks();
-    for (int row = 0; row < displayed.size(); ++row)
-        rows.insert(displayed.at(row).get(), row);
-    QItemSelection selection;
-    int last = -1;
-    const int lastColumn = m_taskTableModel->columnCount() - 1;
-    for (const QVKCalendarTodoPtr &task : tasks) {
-        const auto found = rows.constFind(task.get());
-        if (found == rows.constEnd())
-            continue; // no longer shown
-        selection.select(m_taskTableModel->index(*found, 0), m_taskTableModel->index(*found, lastColumn));
-        last = *found;
+    QHash<const QVKCalendarTodo *, int> shown;
+    if (!tasks.isEmpty()) {
+        const QList<QVKCalendarTodoPtr> &displayed = m_state.displayedTasks();
+        for (int row = 0; row < displayed.size(); ++row)
+            shown.insert(displayed.at(row).get(), row);
     }
-    if (last < 0)
-        return;
-    m_taskTableView->selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    m_taskTableView->scrollTo(m_taskTableModel->index(last, 0));
+    QList<int> rows;
+    rows.reserve(tasks.size());
+    for (const QVKCalendarTodoPtr &task : tasks) {
+        const auto found = shown.constFind(task.get());
+        if (found != shown.constEnd()) // else no longer shown
+            rows.append(*found);
+    }
+    m_taskTableView->selectRows(rows, extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect);
+    if (!rows.isEmpty())
+        m_taskTableView->scrollTo(m_taskTableModel->index(rows.last(), 0));
 }
 
 void QABTaskLocalController::tableViewDidClickTableColumn(const QString &identifier)
@@ -263,6 +258,7 @@ void QABTaskLocalController::spaceKeyPressedForTableView()
 
 void QABTaskLocalController::completedActivated(QObject *sender)
 {
+    const BusyCursor busy; // thousands of tasks take a while
     QList<QVKCalendarTodoPtr> tasks = selectedObjects();
     if (!sender && !tasks.isEmpty()) {
         const QModelIndex current = m_taskTableView->selectionModel()->currentIndex();

@@ -132,8 +132,8 @@ void QABTaskPartialController::reloadWithSelection(bool keep)
     QList<QVKCalendarTodoPtr> remembered;
     if (m_localTableView) {
         if (keep) {
-            for (const QModelIndex &index : m_localTableView->selectionModel()->selectedRows())
-                remembered.append(m_model->taskAtRow(index.row()));
+            for (int row : m_localTableView->selectedRowNumbers())
+                remembered.append(m_model->taskAtRow(row));
         }
         const QString highlighted = m_localTableView->highlightedTableColumn();
         if (const std::optional<Column> column = TaskSortOrder::columnWithIdentifier(highlighted)) {
@@ -149,17 +149,15 @@ void QABTaskPartialController::reloadWithSelection(bool keep)
     QHash<const QVKCalendarTodo *, int> rows;
     for (int row = 0; row < m_displayedDistantTasks.size(); ++row)
         rows.insert(m_displayedDistantTasks.at(row).get(), row);
-    int last = -1;
+    QList<int> kept;
     for (const QVKCalendarTodoPtr &task : std::as_const(remembered)) {
         const auto found = rows.constFind(task.get());
-        if (found == rows.constEnd())
-            continue;
-        m_localTableView->selectionModel()->select(m_model->index(*found, 0),
-                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        last = *found;
+        if (found != rows.constEnd())
+            kept.append(*found);
     }
-    if (last >= 0)
-        m_localTableView->scrollTo(m_model->index(last, 0));
+    m_localTableView->selectRows(kept, QItemSelectionModel::Select);
+    if (!kept.isEmpty())
+        m_localTableView->scrollTo(m_model->index(kept.last(), 0));
 }
 
 void QABTaskPartialController::tableViewDidClickTableColumn(const QString &identifier)
