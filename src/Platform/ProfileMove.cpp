@@ -474,8 +474,12 @@ Expected<bool> FolderMove::planDamagedSettings(const QByteArray &source, const Q
             continue;
         if (::faccessat(AT_FDCWD, path.constData(), R_OK, AT_EACCESS) != 0)
             return Expected<bool>::failure(unreadable(path, errno).error());
-        if (const Expected<QVariantMap> read = PropertyList::readDictionary(QFile::decodeName(path)); !read)
-            *problem = read.error();
+        // The reason without the path, which the user is told beside it.
+        const QString name = QFile::decodeName(path);
+        if (const Expected<QVariant> read = PropertyList::readFile(name); !read)
+            *problem = read.error().startsWith(name + QStringLiteral(": ")) ? read.error().mid(name.size() + 2) : read.error();
+        else if (read.value().metaType().id() != QMetaType::QVariantMap)
+            *problem = QStringLiteral("it holds %1, not settings").arg(PropertyList::typeName(read.value()));
     }
     if (oldProblem.isEmpty() && newProblem.isEmpty())
         return false;

@@ -194,7 +194,7 @@ private slots:
         QCOMPARE(QABApplicationMain(*QABApplication::sharedInstance()), 0);
         QCOMPARE(title, QStringLiteral("Some of your settings could not be read."));
         QVERIFY2(message.startsWith(QStringLiteral("The settings file \"~/Library/Preferences/com.cobaltwren.Cardwell.plist\" could "
-                                                   "not be read (")),
+                                                   "not be read (malformed property list).")),
                  qPrintable(message));
         const QString kept = ProfileMove::shown(Paths::preferencesFile(QStringLiteral("com.cobaltwren.Cardwell"))) + QStringLiteral(".unreadable-");
         QVERIFY2(message.contains(QStringLiteral("It is kept as \"%1").arg(kept)), qPrintable(message));
