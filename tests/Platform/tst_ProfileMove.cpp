@@ -3,6 +3,7 @@
 #include "Platform/PropertyList.h"
 #include "LogCapture.h"
 #include "OrdinaryUser.h"
+#include "SmallFileSystem.h"
 #include "TestFiles.h"
 #include "TestMain.h"
 
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimeZone>
 
 #include <sys/stat.h>
@@ -406,6 +408,46 @@ private slots:
             ? QStringList{Paths::dataFolder(), Paths::addressBookFolder(), book}
             : QStringList();
         QCOMPARE(made, expectedMade);
+    }
+
+    // The new places on a small file system with room for the data but not for the data and the
+    // caches: the data moves, the caches stay whole at the old place (the log says why), and no
+    // copy of them is begun that the disk could not hold.
+    void cachesThatDoNotFitStay()
+    {
+        const SmallFileSystem disk(Paths::home() + QStringLiteral("/small"), 128 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        const QList<std::pair<QByteArray, QString>> bases = {{"XDG_DATA_HOME", QStringLiteral("/data")}, {"XDG_CONFIG_HOME", QStringLiteral("/config")},
+                                                              {"XDG_CACHE_HOME", QStringLiteral("/cache")}, {"XDG_STATE_HOME", QStringLiteral("/state")}};
+        QList<QByteArray> saved;
+        for (const auto &[variable, folder] : bases) {
+            saved.append(qgetenv(variable.constData()));
+            qputenv(variable.constData(), QFile::encodeName(disk.path() + folder));
+        }
+        const auto restore = qScopeGuard([&] {
+            for (qsizetype i = 0; i < bases.size(); ++i)
+                qputenv(bases.at(i).first.constData(), saved.at(i));
+        });
+        // The data takes 32 KiB counted in whole blocks with its folders, the caches 116 KiB:
+        // each fits in the 128 KiB, not both. The map tile alone takes 88 KiB.
+        const QString tile = QStringLiteral("Caches/Cardwell/MapCache/tile");
+        for (const OldFile &file : oldFiles())
+            QVERIFY(put(library(file.oldPath), file.oldPath == tile ? QByteArray(88 * 1024, 't') : oldContent(file)));
+
+        LogCapture log;
+        QVERIFY(ProfileMove::run({}).isEmpty());
+        for (const OldFile &file : oldFiles()) {
+            const bool cache = file.newFolder == &Paths::cacheFolder || file.newFolder == &Paths::metadataFolder
+                || file.newFolder == &Paths::logsFolder;
+            const QByteArray expected = file.oldPath == tile ? QByteArray(88 * 1024, 't') : oldContent(file);
+            QCOMPARE(contents(library(file.oldPath)), cache ? expected : QByteArray("<missing>"));
+            QCOMPARE(contents(file.newFolder() + file.newPath), cache ? QByteArray("<missing>") : expected);
+        }
+        for (const QString &folder : {QStringLiteral("Caches/Cardwell"), QStringLiteral("Caches/Metadata/Cardwell"), QStringLiteral("Logs/Cardwell")})
+            QVERIFY2(log.contains(QStringLiteral("ProfileMove: cannot move %1 to ").arg(library(folder))), qPrintable(folder));
+        QVERIFY(log.contains(QStringLiteral("there is not enough room in %1").arg(disk.path())));
+        QVERIFY(!log.contains(QStringLiteral("No space left on device")));
+        QCOMPARE(partialCopies(), QStringList());
     }
 
     // An old folder the user cannot remove entries from (a read-only disk, a folder at 0555):
