@@ -65,8 +65,7 @@ QString setAsideMessage(const QList<SetAsideSettings> &files)
         lines.append(Strings::format(Strings::localized("CW7Strings", QStringLiteral("The settings file \"%@\" could not be read (%@). It "
                                                                                    "is kept as \"%@\".")),
                                      ProfileMove::shown(file.path), file.reason, ProfileMove::shown(file.aside)));
-    lines.append(Strings::localized("CW7Strings", QStringLiteral("The rest of your data was moved. Settings that were only in that file "
-                                                                 "are back to their defaults.")));
+    lines.append(Strings::localized("CW7Strings", QStringLiteral("Settings that were only in that file are back to their defaults.")));
     return lines.join(QStringLiteral("\n\n"));
 }
 
@@ -132,7 +131,8 @@ int QABApplicationMain(QABApplication &application)
     if (!setAside.isEmpty()) {
         Alert alert;
         alert.title = Strings::localized("CW7Strings", QStringLiteral("Some of your settings could not be read."));
-        alert.message = setAsideMessage(setAside);
+        alert.message = setAsideMessage(setAside) + u' '
+            + Strings::localized("CW7Strings", QStringLiteral("The rest of your data was moved."));
         const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
         QWidget *window = shell ? shell->mainWindow() : nullptr;
         alert.begin(window && window->isVisible() ? window : nullptr);

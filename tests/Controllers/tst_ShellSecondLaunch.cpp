@@ -198,8 +198,8 @@ private slots:
                  qPrintable(message));
         const QString kept = ProfileMove::shown(Paths::preferencesFile(QStringLiteral("com.cobaltwren.Cardwell"))) + QStringLiteral(".unreadable-");
         QVERIFY2(message.contains(QStringLiteral("It is kept as \"%1").arg(kept)), qPrintable(message));
-        QVERIFY2(message.endsWith(QStringLiteral("The rest of your data was moved. Settings that were only in that file are back "
-                                                 "to their defaults.")),
+        QVERIFY2(message.endsWith(QStringLiteral("Settings that were only in that file are back to their defaults. The rest of your "
+                                                 "data was moved.")),
                  qPrintable(message));
         QFile moved(Paths::dataFile(QStringLiteral("notes.txt")));
         QVERIFY(moved.open(QIODevice::ReadOnly) && moved.readAll() == "notes");
