@@ -6,6 +6,7 @@
 #include "Controllers/QuitSignals.h"
 #include "Controllers/StartCleanup.h"
 #include "Contracts/ClassNames.h"
+#include "Contracts/Shell.h"
 #include "Kits/QuillContactKit/QCKContactRatings.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Desktop/SingleInstance.h"
@@ -16,6 +17,7 @@
 #include "Platform/ProfileMove.h"
 #include "Platform/Strings.h"
 #include "QuillComKit/Classes/QCMKPhoneNumberFormat.h"
+#include "Widgets/QABMainWindow.h"
 
 #include <QScopeGuard>
 
@@ -49,6 +51,24 @@ QString unmovedMessage(const QList<ProfileMove::Failure> &unmoved)
     return lines.join(QStringLiteral("\n\n"));
 }
 
+struct SetAsideSettings
+{
+    QString path;
+    QString reason;
+    QString aside;
+};
+
+QString setAsideMessage(const QList<SetAsideSettings> &files)
+{
+    QStringList lines;
+    for (const SetAsideSettings &file : files)
+        lines.append(Strings::format(Strings::localized("CW7Strings", QStringLiteral("The settings file \"%@\" could not be read (%@). It "
+                                                                                   "is kept as \"%@\".")),
+                                     ProfileMove::shown(file.path), file.reason, ProfileMove::shown(file.aside)));
+    lines.append(Strings::localized("CW7Strings", QStringLiteral("Settings that were only in that file are back to their defaults.")));
+    return lines.join(QStringLiteral("\n\n"));
+}
+
 } // namespace
 
 int QABApplicationMain(QABApplication &application)
@@ -77,9 +97,15 @@ int QABApplicationMain(QABApplication &application)
     ProfileMove::Options move;
     move.placeholder = &EmptyStores::filesOf;
     move.describe = &EmptyStores::describe;
+    // A settings file that did not read was set aside so that the rest could move: the user
+    // hears of it once the program is up.
+    QList<SetAsideSettings> setAside;
+    move.setAside = [&setAside](const QString &path, const QString &reason, const QString &aside) {
+        setAside.append({path, reason, aside});
+    };
     if (const QList<ProfileMove::Failure> unmoved = ProfileMove::run(move); !unmoved.isEmpty())
         return tellUserAndExit(application, Strings::localized("CW7Strings", QStringLiteral("Cardwell cannot move your data to its new folders.")),
-                               unmovedMessage(unmoved));
+                               unmovedMessage(unmoved) + (setAside.isEmpty() ? QString() : QStringLiteral("\n\n") + setAsideMessage(setAside)));
     StartCleanup::run();
 
     QABMenuController::initializeClass();
@@ -102,5 +128,14 @@ int QABApplicationMain(QABApplication &application)
     // out already; its exit could not end a loop that had not begun.
     if (application.isTerminating())
         return 0;
+    if (!setAside.isEmpty()) {
+        Alert alert;
+        alert.title = Strings::localized("CW7Strings", QStringLiteral("Some of your settings could not be read."));
+        alert.message = setAsideMessage(setAside) + u' '
+            + Strings::localized("CW7Strings", QStringLiteral("The rest of your data was moved."));
+        const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
+        QWidget *window = shell ? shell->mainWindow() : nullptr;
+        alert.begin(window && window->isVisible() ? window : nullptr);
+    }
     return application.exec();
 }

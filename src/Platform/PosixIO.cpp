@@ -13,6 +13,11 @@ bool writeAll(int fd, const char *data, qint64 size)
             continue;
         if (written < 0)
             return false;
+        // A file that takes nothing would be asked again for ever.
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
         data += written;
         size -= written;
     }

@@ -1,6 +1,7 @@
 #include "Platform/ProfileMove.h"
 
 #include "Platform/AtomicFile.h"
+#include "Platform/DamagedFile.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/PosixIO.h"
@@ -247,13 +248,16 @@ public:
 private:
     struct Unit
     {
-        enum class Action { Move, Drop, Replace, Prune, Merge };
+        // SetAside: the damaged settings at `source` renamed aside where they stand, then, when
+        // that is the old place, moved beside `target`.
+        enum class Action { Move, Drop, Replace, Prune, Merge, SetAside };
         Action action;
         QByteArray source;
         QByteArray target;
         QStringList placeholder; // Replace: the files of the empty store standing at the target
-        bool copies = false;     // Move and Replace: across file systems
+        bool copies = false;     // Move, Replace and SetAside: across file systems
         QByteArray merged = {};  // Merge: the merged settings
+        QString reason = {};     // SetAside: why the settings could not be read
     };
 
     void beforeChange() const
@@ -278,6 +282,8 @@ private:
     Status unreadable(const QByteArray &path, const QString &reason);
     void removeLeftovers() const;
     Status plan(const QByteArray &source, const QByteArray &target, int depth, bool followTarget);
+    Expected<bool> planDamagedSettings(const QByteArray &source, const QByteArray &target);
+    Status setAside(const Unit &unit) const;
     QString describe(const QByteArray &path) const;
     Expected<QByteArray> merge(const QByteArray &source, const QByteArray &target);
     Expected<bool> sameEntry(const QByteArray &source, const QByteArray &target);
@@ -389,6 +395,13 @@ Status FolderMove::plan(const QByteArray &source, const QByteArray &target, int 
     struct stat from;
     if (::lstat(source.constData(), &from) != 0)
         return unreadable(source, errno);
+    if (S_ISREG(from.st_mode) && m_merged.contains(QFile::decodeName(source.mid(source.lastIndexOf('/') + 1)))) {
+        const Expected<bool> damaged = planDamagedSettings(source, target);
+        if (!damaged)
+            return Status::failure(damaged.error());
+        if (damaged.value())
+            return Status::success();
+    }
     struct stat to;
     // The new folder itself may be a link to a folder elsewhere: what goes into it goes there.
     if ((followTarget ? ::stat(target.constData(), &to) : ::lstat(target.constData(), &to)) != 0) {
@@ -443,6 +456,41 @@ Status FolderMove::plan(const QByteArray &source, const QByteArray &target, int 
     m_conflicts.append(QStringLiteral("both hold \"%1\", with different contents: the old one %2, the new one %3")
                            .arg(QFile::decodeName(source.mid(m_from.size() + 1)), describe(source), describe(target)));
     return Status::success();
+}
+
+// Settings that do not read as settings, in either place, are set aside where they stand (the
+// old ones then move in beside the new place), and the readable ones, if any, are the settings:
+// a damaged file is no reason to stop the whole move, and nothing is lost. A file the user may not
+// read is another matter, told as such by the usual checks. Answers whether the pair is planned
+// here; false when both read (or only the old one stands there, whole).
+Expected<bool> FolderMove::planDamagedSettings(const QByteArray &source, const QByteArray &target)
+{
+    struct stat st;
+    const bool newStands = ::lstat(target.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    QString oldProblem;
+    QString newProblem;
+    for (const auto &[path, problem] : {std::pair{source, &oldProblem}, std::pair{target, &newProblem}}) {
+        if (path == target && !newStands)
+            continue;
+        if (::faccessat(AT_FDCWD, path.constData(), R_OK, AT_EACCESS) != 0)
+            return Expected<bool>::failure(unreadable(path, errno).error());
+        // The reason without the path, which the user is told beside it.
+        const QString name = QFile::decodeName(path);
+        if (const Expected<QVariant> read = PropertyList::readFile(name); !read)
+            *problem = read.error().startsWith(name + QStringLiteral(": ")) ? read.error().mid(name.size() + 2) : read.error();
+        else if (read.value().metaType().id() != QMetaType::QVariantMap)
+            *problem = QStringLiteral("it holds %1, not settings").arg(PropertyList::typeName(read.value()));
+    }
+    if (oldProblem.isEmpty() && newProblem.isEmpty())
+        return false;
+    // The old ones first: the name the new ones are then set aside under cannot be theirs.
+    if (!oldProblem.isEmpty())
+        m_units.append({Unit::Action::SetAside, source, target, {}, false, {}, oldProblem});
+    if (!newProblem.isEmpty())
+        m_units.append({Unit::Action::SetAside, target, target, {}, false, {}, newProblem});
+    if (oldProblem.isEmpty())
+        m_units.append({Unit::Action::Move, source, target, {}, false});
+    return true;
 }
 
 // "~/…/AddressBook.sqlite (120 KB, changed 16/12/2026 10:00, 30 contacts)"
@@ -569,7 +617,9 @@ Status FolderMove::measure()
                 return emptied;
             continue;
         }
-        if (unit.action != Unit::Action::Move && unit.action != Unit::Action::Replace)
+        const bool leaves = unit.action == Unit::Action::Move || unit.action == Unit::Action::Replace
+            || (unit.action == Unit::Action::SetAside && unit.source != unit.target);
+        if (!leaves)
             continue;
         struct stat st;
         if (::lstat(unit.source.constData(), &st) != 0)
@@ -661,7 +711,32 @@ Status FolderMove::execute(const Unit &unit)
         if (const Status written = AtomicFile::write(QFile::decodeName(unit.target), unit.merged); !written)
             return written;
         return removeTree(unit.source, 0);
+    case Unit::Action::SetAside:
+        return setAside(unit);
     }
+    return Status::success();
+}
+
+// Renamed aside where it stands, so that a move killed afterwards moves the file set aside like
+// any other; from the old place, it then moves in beside the new one.
+Status FolderMove::setAside(const Unit &unit) const
+{
+    beforeChange();
+    const Expected<QString> aside = DamagedFile::moveAside(QFile::decodeName(unit.source));
+    if (!aside)
+        return Status::failure(aside.error());
+    QString kept = aside.value();
+    if (unit.source != unit.target) {
+        const QByteArray moved = QFile::encodeName(kept);
+        const QByteArray target = child(parentOf(unit.target), moved.mid(moved.lastIndexOf('/') + 1));
+        if (const Status done = moveEntry({Unit::Action::Move, moved, target, {}, unit.copies}); !done)
+            return done;
+        kept = QFile::decodeName(target);
+    }
+    Log::line(QStringLiteral("ProfileMove: %@ does not read as settings (%@); set aside as %@"), QFile::decodeName(unit.source),
+              unit.reason, kept);
+    if (m_options.setAside)
+        m_options.setAside(QFile::decodeName(unit.source), unit.reason, kept);
     return Status::success();
 }
 

@@ -32,7 +32,9 @@ public:
         QStringList entries;
         Kind kind = Kind::Data;
         // Settings files (property-list dictionaries) that, found in both places, are merged:
-        // the old file's values win key by key, keys only the new one holds stay.
+        // the old file's values win key by key, keys only the new one holds stay. One that does
+        // not read as settings (damaged, cut short) is set aside, in either place, as the stores
+        // set theirs aside: the other one, if any, is then the settings.
         QStringList merged = {};
     };
 
@@ -54,6 +56,9 @@ public:
         // What a store file holds, told when two files stand in each other's way ("12 contacts");
         // empty when not known.
         std::function<QString(const QString &path)> describe;
+        // Told of each settings file that could not be read as settings and was set aside so
+        // that the rest could move: where it was, why, and where it is kept now.
+        std::function<void(const QString &path, const QString &reason, const QString &aside)> setAside;
         // Tests: copy as across file systems; the room left at a folder (else the file system's
         // figure); called once a copy is made, before it is compared with the original; called
         // before every change on the disk.

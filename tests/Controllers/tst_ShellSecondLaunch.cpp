@@ -8,6 +8,7 @@
 #include "ShellTestMain.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QScopeGuard>
@@ -147,6 +148,62 @@ private slots:
             QVERIFY2(QFile::exists(path), qPrintable(path));
         QCOMPARE(modeOf(data), mode_t(0700));
         QCOMPARE(modeOf(data + QStringLiteral("/Communications")), mode_t(0700));
+    }
+
+    // The earlier profile's settings file does not read (cut short): it is set aside and the
+    // start goes on with the rest of the profile moved; once up, the program tells the user
+    // which file could not be read and where it is kept.
+    void damagedSettingsAreSetAsideAndTold()
+    {
+        qputenv("XDG_RUNTIME_DIR", qgetenv("HOME"));
+        const QString library = Paths::home() + QStringLiteral("/Library");
+        const QString settings = library + QStringLiteral("/Preferences/com.cobaltwren.Cardwell.plist");
+        const QString notes = library + QStringLiteral("/Application Support/Cardwell/notes.txt");
+        for (const auto &[path, content] : {std::pair{settings, QByteArray("<?xml version=\"1.0\"?><plist><dict><key>Sha")},
+                                            std::pair{notes, QByteArray("notes")}}) {
+            put(path);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        }
+        const auto removeBoth = qScopeGuard([library] {
+            QDir(library).removeRecursively();
+            QDir(Paths::dataFolder()).removeRecursively();
+        });
+
+        QString title;
+        QString message;
+        QElapsedTimer waited;
+        waited.start();
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible()) {
+                    title = box->text();
+                    message = box->informativeText();
+                    box->accept();
+                    QCoreApplication::exit(0);
+                    return;
+                }
+            }
+            if (waited.elapsed() > WaitCeilingMs)
+                QCoreApplication::exit(1);
+        });
+        poll.start();
+        LogCapture log;
+        QCOMPARE(QABApplicationMain(*QABApplication::sharedInstance()), 0);
+        QCOMPARE(title, QStringLiteral("Some of your settings could not be read."));
+        QVERIFY2(message.startsWith(QStringLiteral("The settings file \"~/Library/Preferences/com.cobaltwren.Cardwell.plist\" could "
+                                                   "not be read (malformed property list).")),
+                 qPrintable(message));
+        const QString kept = ProfileMove::shown(Paths::preferencesFile(QStringLiteral("com.cobaltwren.Cardwell"))) + QStringLiteral(".unreadable-");
+        QVERIFY2(message.contains(QStringLiteral("It is kept as \"%1").arg(kept)), qPrintable(message));
+        QVERIFY2(message.endsWith(QStringLiteral("Settings that were only in that file are back to their defaults. The rest of your "
+                                                 "data was moved.")),
+                 qPrintable(message));
+        QFile moved(Paths::dataFile(QStringLiteral("notes.txt")));
+        QVERIFY(moved.open(QIODevice::ReadOnly) && moved.readAll() == "notes");
+        QVERIFY(!QFileInfo::exists(settings));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "Platform/PropertyList.h"
 #include "LogCapture.h"
 #include "OrdinaryUser.h"
+#include "SmallFileSystem.h"
 #include "TestFiles.h"
 #include "TestMain.h"
 
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimeZone>
 
 #include <sys/stat.h>
@@ -81,6 +83,15 @@ const QList<OldFile> &oldFiles()
     return files;
 }
 
+// What the fixtures write in an old file: its own path, after `padding`; the settings as settings.
+QByteArray oldContent(const OldFile &file, const QByteArray &padding = {})
+{
+    const QByteArray text = padding + file.oldPath.toUtf8();
+    if (!file.oldPath.startsWith(QLatin1String("Preferences/")))
+        return text;
+    return PropertyList::toData(QVariantMap{{QStringLiteral("Written"), QString::fromUtf8(text)}}).valueOr({});
+}
+
 void removeEverything()
 {
     for (const QString &folder : {Paths::home() + QStringLiteral("/Library"), Paths::dataHome(), Paths::configHome(),
@@ -126,7 +137,7 @@ private slots:
     {
         QFETCH(bool, othersFiles);
         for (const OldFile &file : oldFiles())
-            QVERIFY(put(library(file.oldPath), file.oldPath.toUtf8()));
+            QVERIFY(put(library(file.oldPath), oldContent(file)));
         const QStringList others = {QStringLiteral("Preferences/org.other.Program.plist"),
                                     QStringLiteral("Application Support/AddressBook/Metadata/other.abcdp"),
                                     QStringLiteral("Application Support/iCal/Sources/other.calendar/corestorage.ics")};
@@ -139,7 +150,7 @@ private slots:
         QVERIFY(ProfileMove::run({}).isEmpty());
         QCOMPARE(log.lines().size(), ProfileMove::folders().size());
         for (const OldFile &file : oldFiles()) {
-            QCOMPARE(contents(file.newFolder() + file.newPath), file.oldPath.toUtf8());
+            QCOMPARE(contents(file.newFolder() + file.newPath), oldContent(file));
             QVERIFY2(!QFileInfo::exists(library(file.oldPath)), qPrintable(file.oldPath));
         }
         for (const ProfileMove::Folder &folder : ProfileMove::folders())
@@ -366,7 +377,7 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(QString, remedy);
         for (const OldFile &file : oldFiles())
-            QVERIFY(put(library(file.oldPath), QByteArray(5000, 'x') + file.oldPath.toUtf8()));
+            QVERIFY(put(library(file.oldPath), oldContent(file, QByteArray(5000, 'x'))));
         for (const QString &base : {Paths::dataHome(), Paths::configHome(), Paths::cacheHome(), Paths::stateHome()})
             QVERIFY(QDir().mkpath(base));
         const QString book = Paths::addressBookFolder() + QStringLiteral("/AddressBook.sqlite");
@@ -389,7 +400,7 @@ private slots:
             QVERIFY(!failures.first().somethingMoved);
         }));
         for (const OldFile &file : oldFiles())
-            QCOMPARE(contents(library(file.oldPath)), QByteArray(5000, 'x') + file.oldPath.toUtf8());
+            QCOMPARE(contents(library(file.oldPath)), oldContent(file, QByteArray(5000, 'x')));
         QStringList made = TestFiles::entriesNamed(Paths::dataHome(), QString()) + TestFiles::entriesNamed(Paths::configHome(), QString())
             + TestFiles::entriesNamed(Paths::cacheHome(), QString()) + TestFiles::entriesNamed(Paths::stateHome(), QString());
         made.sort();
@@ -397,6 +408,46 @@ private slots:
             ? QStringList{Paths::dataFolder(), Paths::addressBookFolder(), book}
             : QStringList();
         QCOMPARE(made, expectedMade);
+    }
+
+    // The new places on a small file system with room for the data but not for the data and the
+    // caches: the data moves, the caches stay whole at the old place (the log says why), and no
+    // copy of them is begun that the disk could not hold.
+    void cachesThatDoNotFitStay()
+    {
+        const SmallFileSystem disk(Paths::home() + QStringLiteral("/small"), 128 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        const QList<std::pair<QByteArray, QString>> bases = {{"XDG_DATA_HOME", QStringLiteral("/data")}, {"XDG_CONFIG_HOME", QStringLiteral("/config")},
+                                                              {"XDG_CACHE_HOME", QStringLiteral("/cache")}, {"XDG_STATE_HOME", QStringLiteral("/state")}};
+        QList<QByteArray> saved;
+        for (const auto &[variable, folder] : bases) {
+            saved.append(qgetenv(variable.constData()));
+            qputenv(variable.constData(), QFile::encodeName(disk.path() + folder));
+        }
+        const auto restore = qScopeGuard([&] {
+            for (qsizetype i = 0; i < bases.size(); ++i)
+                qputenv(bases.at(i).first.constData(), saved.at(i));
+        });
+        // The data takes 32 KiB counted in whole blocks with its folders, the caches 116 KiB:
+        // each fits in the 128 KiB, not both. The map tile alone takes 88 KiB.
+        const QString tile = QStringLiteral("Caches/Cardwell/MapCache/tile");
+        for (const OldFile &file : oldFiles())
+            QVERIFY(put(library(file.oldPath), file.oldPath == tile ? QByteArray(88 * 1024, 't') : oldContent(file)));
+
+        LogCapture log;
+        QVERIFY(ProfileMove::run({}).isEmpty());
+        for (const OldFile &file : oldFiles()) {
+            const bool cache = file.newFolder == &Paths::cacheFolder || file.newFolder == &Paths::metadataFolder
+                || file.newFolder == &Paths::logsFolder;
+            const QByteArray expected = file.oldPath == tile ? QByteArray(88 * 1024, 't') : oldContent(file);
+            QCOMPARE(contents(library(file.oldPath)), cache ? expected : QByteArray("<missing>"));
+            QCOMPARE(contents(file.newFolder() + file.newPath), cache ? QByteArray("<missing>") : expected);
+        }
+        for (const QString &folder : {QStringLiteral("Caches/Cardwell"), QStringLiteral("Caches/Metadata/Cardwell"), QStringLiteral("Logs/Cardwell")})
+            QVERIFY2(log.contains(QStringLiteral("ProfileMove: cannot move %1 to ").arg(library(folder))), qPrintable(folder));
+        QVERIFY(log.contains(QStringLiteral("there is not enough room in %1").arg(disk.path())));
+        QVERIFY(!log.contains(QStringLiteral("No space left on device")));
+        QCOMPARE(partialCopies(), QStringList());
     }
 
     // An old folder the user cannot remove entries from (a read-only disk, a folder at 0555):
@@ -417,7 +468,7 @@ private slots:
         QFETCH(QString, locked);
         QFETCH(bool, copy);
         for (const OldFile &file : oldFiles())
-            QVERIFY(put(library(file.oldPath), file.oldPath.toUtf8()));
+            QVERIFY(put(library(file.oldPath), oldContent(file)));
         QVERIFY(QFile::setPermissions(library(locked), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
                                                            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
         QVERIFY(runAsOrdinaryUser([&] {
@@ -431,7 +482,7 @@ private slots:
                 QVERIFY2(failures.first().remedy.contains(QStringLiteral("\"~/Library/%1\": make that folder writable").arg(locked)),
                          qPrintable(failures.first().remedy));
                 for (const OldFile &file : oldFiles())
-                    QCOMPARE(contents(library(file.oldPath)), file.oldPath.toUtf8());
+                    QCOMPARE(contents(library(file.oldPath)), oldContent(file));
                 QVERIFY(!QFileInfo::exists(Paths::dataFolder()));
                 QVERIFY(!QFileInfo::exists(Paths::preferencesFolder()));
                 QCOMPARE(partialCopies(), QStringList());
@@ -440,7 +491,7 @@ private slots:
         QVERIFY(QFile::setPermissions(library(locked), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         QVERIFY(ProfileMove::run({}).isEmpty());
         for (const OldFile &file : oldFiles())
-            QCOMPARE(contents(file.newFolder() + file.newPath), file.oldPath.toUtf8());
+            QCOMPARE(contents(file.newFolder() + file.newPath), oldContent(file));
     }
 
     // The settings in both places are merged: the old values win key by key, the keys only the
@@ -466,6 +517,85 @@ private slots:
         QVERIFY(ProfileMove::run({}).isEmpty());
         QCOMPARE(PropertyList::readDictionary(fresh).valueOr({}), merged);
         QVERIFY(!QFileInfo::exists(old));
+    }
+
+    // A settings file that does not read as settings (cut short), in either place, is set aside
+    // where it stands, the old one then beside the new place, and told; the one that reads is the
+    // settings, and the rest of the profile moves. The next start finds nothing to do.
+    void damagedSettingsSetAside_data()
+    {
+        QTest::addColumn<bool>("oldDamaged");
+        QTest::addColumn<bool>("newDamaged");
+        QTest::addColumn<bool>("newStands");
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("damaged at the old place") << true << false << true << false;
+        QTest::newRow("damaged at the old place, copied") << true << false << true << true;
+        QTest::newRow("damaged at the old place, none at the new") << true << false << false << false;
+        QTest::newRow("damaged at the new place") << false << true << true << false;
+        QTest::newRow("damaged at the new place, copied") << false << true << true << true;
+        QTest::newRow("damaged in both places") << true << true << true << false;
+    }
+
+    void damagedSettingsSetAside()
+    {
+        QFETCH(bool, oldDamaged);
+        QFETCH(bool, newDamaged);
+        QFETCH(bool, newStands);
+        QFETCH(bool, copy);
+        const QString old = library(QStringLiteral("Preferences/com.cobaltwren.Cardwell.plist"));
+        const QString fresh = Paths::preferencesFolder() + QStringLiteral("/com.cobaltwren.Cardwell.plist");
+        const QByteArray oldCut = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>OldOnly</key><integ";
+        const QByteArray newCut = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>MainWindowFrame</key><str";
+        const QVariantMap oldSettings{{"Shared", "old"}, {"OldOnly", 1}};
+        const QVariantMap newSettings{{"Shared", "new"}, {"MainWindowFrame", "0 0 640 480"}};
+        QVERIFY(QDir().mkpath(QFileInfo(old).path()));
+        QVERIFY(oldDamaged ? put(old, oldCut) : PropertyList::writeFile(old, oldSettings).ok());
+        if (newStands) {
+            QVERIFY(QDir().mkpath(QFileInfo(fresh).path()));
+            QVERIFY(newDamaged ? put(fresh, newCut) : PropertyList::writeFile(fresh, newSettings).ok());
+        }
+        QVERIFY(put(oldData(QStringLiteral("Communications/1.data")), "one"));
+
+        ProfileMove::Options options;
+        options.alwaysCopy = copy;
+        QStringList told;
+        options.setAside = [&told](const QString &path, const QString &reason, const QString &aside) {
+            told.append(path + QStringLiteral(" -> ") + contents(aside));
+            QVERIFY(!reason.isEmpty());
+            QVERIFY(QFileInfo(aside).fileName().startsWith(QStringLiteral("com.cobaltwren.Cardwell.plist.unreadable-")));
+            QCOMPARE(QFileInfo(aside).path(), Paths::preferencesFolder());
+        };
+        LogCapture log;
+        QVERIFY(ProfileMove::run(options).isEmpty());
+        QVERIFY(log.contains(QStringLiteral("set aside as")));
+
+        QStringList expected;
+        if (oldDamaged)
+            expected.append(old + QStringLiteral(" -> ") + oldCut);
+        if (newDamaged)
+            expected.append(fresh + QStringLiteral(" -> ") + newCut);
+        QCOMPARE(told, expected);
+        QStringList kept;
+        for (const QString &name : QDir(Paths::preferencesFolder()).entryList({QStringLiteral("*.unreadable-*")}, QDir::Files))
+            kept.append(contents(Paths::preferencesFolder() + u'/' + name));
+        kept.sort();
+        QStringList damaged;
+        for (const QString &line : std::as_const(expected))
+            damaged.append(line.section(QStringLiteral(" -> "), 1));
+        damaged.sort();
+        QCOMPARE(kept, damaged);
+        // The settings: the ones that read, the old ones first.
+        const QVariantMap settings = PropertyList::readDictionary(fresh).valueOr({});
+        QCOMPARE(settings, !oldDamaged ? oldSettings : newStands && !newDamaged ? newSettings : QVariantMap());
+        QCOMPARE(QFileInfo::exists(fresh), !oldDamaged || (newStands && !newDamaged));
+        QVERIFY(!QFileInfo::exists(old));
+        QCOMPARE(contents(Paths::dataFile(QStringLiteral("Communications/1.data"))), QByteArray("one"));
+        QVERIFY(!QFileInfo::exists(library(QString())));
+        QCOMPARE(partialCopies(), QStringList());
+
+        told.clear();
+        QVERIFY(ProfileMove::run(options).isEmpty());
+        QVERIFY(told.isEmpty());
     }
 
     // What a move killed during a copy leaves: the partial copy beside the new place, or the
@@ -507,7 +637,7 @@ private slots:
         for (const QString &base : bases)
             QDir(Paths::home() + u'/' + base).removeRecursively();
         for (const OldFile &file : oldFiles())
-            QVERIFY(put(library(file.oldPath), file.oldPath.toUtf8()));
+            QVERIFY(put(library(file.oldPath), oldContent(file)));
 
         const bool moved = ProfileMove::run({}).isEmpty();
         QStringList made;

@@ -6,9 +6,12 @@
 //                            disk (0: never); prints "steps <changes>" and the failures
 //   start                    makes what a start makes when it finds no profile in the new place
 //   check                    opens the moved stores and prints what they hold
+//   sample <delete|phone>    the user's change to the one person of the book (the sample company
+//                            a first start made): deleted, or given a phone number
 #include "Platform/EmptyStores.h"
 #include "Controllers/StartCleanup.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Modules/Categories/QABLabelController.h"
@@ -170,6 +173,26 @@ int check()
     return 0;
 }
 
+int editSample(const QString &change)
+{
+    QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+    if (book->people().size() != 1)
+        return fail(QStringLiteral("the book holds %1 persons").arg(book->people().size()));
+    const QCKPersonPtr company = book->people().first();
+    if (change == QLatin1String("delete")) {
+        if (!book->removeRecord(company))
+            return fail(QStringLiteral("cannot delete the company"));
+    } else {
+        QCKMultiValue phones;
+        phones.addValue(QStringLiteral("+1 503 555 0100"), kABWorkLabel);
+        if (!company->setValueForProperty(QVariant::fromValue(phones), kABPhoneProperty))
+            return fail(QStringLiteral("cannot add a phone"));
+    }
+    if (const Status saved = book->save(); !saved)
+        return fail(saved.error());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -186,6 +209,8 @@ int main(int argc, char **argv)
         status = start();
     else if (mode == QLatin1String("check"))
         status = check();
+    else if (mode == QLatin1String("sample") && args.size() == 3)
+        status = editSample(args.at(2));
     std::fflush(stdout);
     return status;
 }

@@ -220,17 +220,21 @@ private slots:
     // The program started once on an empty home (a new machine, a restored home), then quit:
     // what it wrote (the sample company in its group, empty stores, its settings) gives way to
     // the old profile put in place afterwards, and the next start moves every contact, task and
-    // setting of it in. The settings of both are merged.
+    // setting of it in. The settings of both are merged. A sample company the user deleted since,
+    // its group left, leaves a book without a person: it gives way too.
     void realStartBeforeTheOldProfile_data()
     {
         QTest::addColumn<bool>("assistant");
-        QTest::newRow("first-run assistant") << true;
-        QTest::newRow("without the assistant") << false;
+        QTest::addColumn<QString>("sampleChange"); // of profile_move_child's "sample"
+        QTest::newRow("first-run assistant") << true << QString();
+        QTest::newRow("without the assistant") << false << QString();
+        QTest::newRow("the sample company deleted since") << true << QStringLiteral("delete");
     }
 
     void realStartBeforeTheOldProfile()
     {
         QFETCH(bool, assistant);
+        QFETCH(QString, sampleChange);
         const QVariantMap oldSettings =
             PropertyList::readDictionary(pristine() + QStringLiteral("/Preferences/com.cobaltwren.Cardwell.plist")).valueOr({});
         QVERIFY(oldSettings.contains(QStringLiteral("MovedSetting")));
@@ -243,6 +247,10 @@ private slots:
         QVERIFY(!log.isEmpty());
         const QVariantMap firstSettings = PropertyList::readDictionary(settingsFile()).valueOr({});
         QVERIFY(firstSettings.contains(QStringLiteral("MainWindowFrame")));
+        if (!sampleChange.isEmpty()) {
+            const Run changed = child({QStringLiteral("sample"), sampleChange});
+            QVERIFY2(!changed.crashed && changed.exitCode == 0, qPrintable(changed.output));
+        }
 
         QVERIFY(copyTree(pristine(), library()));
         log = startAndQuit();
@@ -264,6 +272,30 @@ private slots:
             QVERIFY2(settings.value(it.key()) == it.value(), qPrintable(it.key()));
         QVERIFY(settings.contains(QStringLiteral("MainWindowFrame")));
         QCOMPARE(filesBelow(library()).size(), othersFiles().size());
+    }
+
+    // The sample company of an earlier start that the user has edited since (a phone added) is
+    // the user's data: the start stops with the two books told, and nothing is replaced.
+    void editedSampleCompanyStopsTheMove()
+    {
+        removeProfiles();
+        QVERIFY(!startAndQuit().isEmpty());
+        const Run changed = child({QStringLiteral("sample"), QStringLiteral("phone")});
+        QVERIFY2(!changed.crashed && changed.exitCode == 0, qPrintable(changed.output));
+        const QHash<QString, QByteArray> book = filesBelow(Paths::addressBookFolder());
+        QVERIFY(book.contains(QStringLiteral("AddressBook.sqlite")));
+
+        QVERIFY(copyTree(pristine(), library()));
+        const QByteArray log = startAndQuit();
+        QVERIFY(!log.isEmpty());
+        QVERIFY2(!log.contains("ProfileMove: moved"), log.constData());
+        for (const QByteArray &told : {QByteArray("ProfileMove: cannot move"), QByteArray("both hold \"AddressBook.sqlite"),
+                                       QByteArray("30 contacts)"), QByteArray("1 contact)")})
+            QVERIFY2(log.contains(told), told.constData());
+        QCOMPARE(filesBelow(library()), filesBelow(pristine()));
+        QCOMPARE(filesBelow(Paths::addressBookFolder()), book);
+        const Run checked = child({QStringLiteral("check")});
+        QVERIFY2(checked.output.split(u'\n').contains(QStringLiteral("persons 1")), qPrintable(checked.output));
     }
 
     // Contacts and tasks the user has put in the new place since stop the move: nothing moves,

@@ -70,7 +70,7 @@ QCKAddressBook::QCKAddressBook(const QString &databasePath, QObject *parent)
         return;
     }
     m_openProblem = m_database->openProblem();
-    load(std::move(records), contents.value().me);
+    load(std::move(records), contents.value());
     connect(m_database, &AddressBookDatabase::changedOutside, this, &QCKAddressBook::checkForOutsideChanges);
 }
 
@@ -94,6 +94,12 @@ qsizetype QCKAddressBook::unreadableGroups() const
 {
     QMutexLocker lock(&m_mutex);
     return m_unreadableGroups;
+}
+
+qsizetype QCKAddressBook::unreadableOthers() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_unreadableOthers;
 }
 
 // Records are made as their rows are read, so that the rows of a large book are never all held.
@@ -130,7 +136,7 @@ AddressBookRowSink QCKAddressBook::loader(Records *records)
                               }};
 }
 
-void QCKAddressBook::load(Records records, const QString &me)
+void QCKAddressBook::load(Records records, const AddressBookContents &contents)
 {
     QMutexLocker lock(&m_mutex);
     Q_ASSERT(m_records.size() == 0);
@@ -149,9 +155,10 @@ void QCKAddressBook::load(Records records, const QString &me)
         m_records.insert(group.get());
     m_people = std::move(records.people);
     m_groups = std::move(records.groups);
-    m_meId = me;
+    m_meId = contents.me;
     m_unreadablePersons = records.unreadablePersons;
     m_unreadableGroups = records.unreadableGroups;
+    m_unreadableOthers = contents.unknownKinds;
 }
 
 QCKAddressBook::Records QCKAddressBook::takeAllRecords()
@@ -529,7 +536,7 @@ bool QCKAddressBook::revertToBackupFromPath(const QString &path)
             return false;
         }
         previous = takeAllRecords();
-        load(std::move(records), contents.value().me);
+        load(std::move(records), contents.value());
     }
     detachAll(previous);
     // The caller starts listening once it has our answer.

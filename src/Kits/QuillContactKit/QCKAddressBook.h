@@ -19,6 +19,7 @@
 
 class AddressBookDatabase;
 struct AddressBookChanges;
+struct AddressBookContents;
 struct AddressBookRowSink;
 
 // The address book: every person and group, kept in memory and stored in the SQLite database
@@ -48,6 +49,8 @@ public:
     // in the file.
     qsizetype unreadablePersons() const;
     qsizetype unreadableGroups() const;
+    // The records of a kind this version does not know, left out and kept alike.
+    qsizetype unreadableOthers() const;
 
     QList<QCKPersonPtr> people() const; // in store order
     QList<QCKGroupPtr> groups() const;  // smart groups included, in store order
@@ -102,7 +105,7 @@ private:
     };
     static AddressBookRowSink loader(Records *records);
     // Into an empty store.
-    void load(Records records, const QString &me);
+    void load(Records records, const AddressBookContents &contents);
     Records takeAllRecords();
     static void detachAll(const Records &records);
     QCKRecordPtr findLocked(QStringView uniqueId) const;
@@ -122,6 +125,7 @@ private:
     QString m_meId;
     qsizetype m_unreadablePersons = 0;
     qsizetype m_unreadableGroups = 0;
+    qsizetype m_unreadableOthers = 0;
     QSet<QString> m_changed;
     QSet<QString> m_removed;
     bool m_meChanged = false;

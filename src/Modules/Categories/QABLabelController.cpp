@@ -23,6 +23,7 @@
 #include "Widgets/QABMainWindow.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -189,7 +190,13 @@ int QCKPersonCompareCategory(const QCKPerson &a, const QCKPerson &b, void *)
 
 QABLabelController *QABLabelController::sharedInstance()
 {
-    static QABLabelController *instance = new QABLabelController;
+    static QABLabelController *instance = [] {
+        auto *made = new QABLabelController;
+        // Kept to the end, so nothing joins its image build: it must be done before the
+        // application object takes Qt Gui down under its painters, whether an event loop ran or not.
+        qAddPostRoutine([] { sharedInstance()->waitForImageBuild(); });
+        return made;
+    }();
     return instance;
 }
 

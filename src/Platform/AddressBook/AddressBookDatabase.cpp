@@ -728,6 +728,7 @@ Expected<AddressBookContents> AddressBookDatabase::readAllLocked(const AddressBo
         if (!validKind(all.columnInteger(1))) {
             Log::line(QStringLiteral("AddressBookDatabase: record %@ has the unknown kind %d and was skipped"), all.columnText(0),
                       all.columnInteger(1));
+            ++contents.unknownKinds;
             continue;
         }
         AddressBookRow row;

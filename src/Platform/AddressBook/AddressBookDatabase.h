@@ -41,6 +41,8 @@ struct AddressBookContents
 {
     QList<AddressBookRow> rows; // in store order
     QString me;                 // unique id of the user's own card, empty when none
+    // Rows of a kind this version does not know: left out, and left as they are in the file.
+    qsizetype unknownKinds = 0;
 };
 
 // Takes the records of a read one by one, so that a large book is never held twice: `restart`

@@ -98,6 +98,23 @@ QMap<QString, qint64> changeMarks(const QString &path)
     return marks;
 }
 
+// The members and subgroups a group's row names, as the file holds them.
+QByteArray storedRelations(const QString &path, const QString &id)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT relations FROM records WHERE unique_id = ?1", -1, &statement, nullptr);
+    const QByteArray key = id.toUtf8();
+    sqlite3_bind_text(statement, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+    QByteArray relations;
+    if (sqlite3_step(statement) == SQLITE_ROW)
+        relations = QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, 0)), sqlite3_column_bytes(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close_v2(db);
+    return relations;
+}
+
 } // namespace
 
 // The store as stored: reopening, other processes, backups and threads.
@@ -431,6 +448,50 @@ private slots:
         QCOMPARE(uniqueIds(book.people()), QStringList{bobId});
         QVERIFY(!book.me());
         QCOMPARE(uniqueIds(group(book, friendsId)->members()), QStringList{bobId});
+    }
+
+    // A group removed leaves the group that held it: put back, it stands alone, and the file no
+    // longer names it in that group. Persons removed leave a smart group as it was stored.
+    void removalsLeaveTheOtherGroupsRight()
+    {
+        QString friendsId, teamId, smithsId;
+        QDateTime smithsModified;
+        {
+            QCKAddressBook book(path());
+            fill(book);
+            const QCKGroupPtr friends = book.groups().first();
+            friendsId = friends->uniqueId();
+            const QCKGroupPtr smiths = book.groups().last();
+            QCOMPARE(smiths->kind(), QCKRecord::Kind::SmartGroup);
+            smithsId = smiths->uniqueId();
+            const QCKGroupPtr team = QCKGroup::create();
+            teamId = team->uniqueId();
+            QVERIFY(team->setValueForProperty(QStringLiteral("Team"), kABGroupNameProperty));
+            QVERIFY(book.addRecord(team));
+            QVERIFY(friends->addSubgroup(team));
+            QVERIFY(book.save());
+            QVERIFY(storedRelations(path(), friendsId).contains(teamId.toUtf8()));
+            smithsModified = smiths->modificationDate();
+            const qint64 smithsMark = changeMarks(path()).value(smithsId);
+
+            QVERIFY(book.removeRecord(team));
+            QVERIFY(friends->subgroups().isEmpty());
+            QVERIFY(book.addRecord(team));
+            QVERIFY(friends->subgroups().isEmpty());
+            QVERIFY(book.removeRecord(team));
+            QCOMPARE(book.removeRecords({book.people().first(), book.people().last()}), qsizetype(2));
+            QCOMPARE(smiths->modificationDate(), smithsModified);
+            QVERIFY(book.save());
+            QVERIFY(!storedRelations(path(), friendsId).contains(teamId.toUtf8()));
+            QCOMPARE(changeMarks(path()).value(smithsId), smithsMark);
+        }
+        QCKAddressBook book(path());
+        QVERIFY(group(book, friendsId)->subgroups().isEmpty());
+        QVERIFY(group(book, friendsId)->members().isEmpty());
+        const auto smiths = std::dynamic_pointer_cast<QCKSmartGroup>(book.recordForUniqueId(smithsId));
+        QVERIFY(smiths);
+        QCOMPARE(smiths->modificationDate(), smithsModified);
+        QVERIFY(smiths->searchElement());
     }
 
     // Many records out in one call: one given twice or not in the store is passed over, the

@@ -21,10 +21,13 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QSemaphore>
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 using Map = QVariantMap;
 
@@ -524,6 +527,32 @@ private slots:
         QVERIFY(!controller.starDefaultImage().isNull());
         QCOMPARE(controller.starImageForKey("none"), controller.starDefaultImage());
         QCOMPARE(controller.imageForKey("1"), QTKImage::largeImageWithColor(Qt::blue));
+    }
+
+    // A process that ends right after its first use of the categories ends cleanly: the image
+    // build that use started is done before the application object goes. Twenty times, since
+    // the build may be early or late; five at once.
+    void processEndingAfterFirstUseExitsCleanly()
+    {
+        for (int batch = 0; batch < 4; ++batch) {
+            std::vector<std::unique_ptr<QProcess>> children;
+            for (int i = 0; i < 5; ++i) {
+                children.push_back(std::make_unique<QProcess>());
+                children.back()->setProcessChannelMode(QProcess::ForwardedChannels);
+                children.back()->start(QStringLiteral(LABEL_FIRST_USE_CHILD), {});
+            }
+            for (const std::unique_ptr<QProcess> &child : children) {
+                // A process whose exit hangs (its painter torn down under it) fails too.
+                if (!child->waitForFinished(WaitCeilingMs)) {
+                    child->kill();
+                    child->waitForFinished();
+                    QFAIL("the process did not end");
+                }
+                QVERIFY2(child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0,
+                         qPrintable(QStringLiteral("%1 %2").arg(child->exitStatus() == QProcess::NormalExit ? "exit code" : "signal")
+                                        .arg(child->exitCode())));
+            }
+        }
     }
 
     void personOrder_data()

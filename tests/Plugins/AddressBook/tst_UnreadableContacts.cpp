@@ -15,17 +15,24 @@
 
 namespace {
 
-// The stored form of every record, by unique id, as the file holds it.
+// The stored form of every record (its kind, date, properties and relations), by unique id, as
+// the file holds it.
 QMap<QString, QByteArray> storedForms(const QString &path)
 {
     QMap<QString, QByteArray> forms;
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, "SELECT unique_id, properties FROM records", -1, &statement, nullptr);
-    while (sqlite3_step(statement) == SQLITE_ROW)
-        forms.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))),
-                     QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, 1)), sqlite3_column_bytes(statement, 1)));
+    sqlite3_prepare_v2(db, "SELECT unique_id, kind, modified, properties, relations FROM records", -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        QByteArray form = QByteArray::number(sqlite3_column_int64(statement, 1)) + ' '
+            + QByteArray::number(sqlite3_column_int64(statement, 2)) + ' ';
+        for (const int column : {3, 4})
+            form += QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)), sqlite3_column_bytes(statement, column))
+                        .toHex()
+                + ' ';
+        forms.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))), form);
+    }
     sqlite3_finalize(statement);
     sqlite3_close_v2(db);
     return forms;
@@ -43,8 +50,9 @@ QList<QMessageBox *> openAlerts()
 
 } // namespace
 
-// Persons and groups of the book whose rows cannot be read are left out of it and stay as they
-// are in its file: the contacts mode tells the user how many as it starts.
+// Persons, groups and records of a kind this version does not know whose rows cannot be read
+// are left out of the book and stay as they are in its file: the contacts mode tells the user
+// how many as it starts, every one of them.
 class tst_UnreadableContacts : public QObject
 {
     Q_OBJECT
@@ -52,8 +60,8 @@ class tst_UnreadableContacts : public QObject
     QMap<QString, QByteArray> m_damaged;
 
 private slots:
-    // The shared book's file, two of its three persons and one of its two groups damaged, before
-    // anything opens it.
+    // The shared book's file, two of its three persons and one of its two groups damaged, and a
+    // record of a kind a later version may write, before anything opens it.
     void initTestCase()
     {
         const QString path = QCKAddressBook::defaultDatabasePath();
@@ -84,9 +92,13 @@ private slots:
                  SQLITE_OK);
         const QByteArray damageGroup = "UPDATE records SET relations = relations || x'00' WHERE unique_id = '" + damagedGroup.toUtf8() + "'";
         QCOMPARE(sqlite3_exec(db, damageGroup.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "INSERT INTO records (unique_id, kind, modified, properties, relations) "
+                                  "VALUES ('F00D:ABFuture', 9, 1234, x'0102', x'03')",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
         sqlite3_close_v2(db);
         const QMap<QString, QByteArray> stored = storedForms(path);
-        for (const QString &id : {ids.at(1), ids.at(2), damagedGroup})
+        for (const QString &id : {ids.at(1), ids.at(2), damagedGroup, QStringLiteral("F00D:ABFuture")})
             m_damaged.insert(id, stored.value(id));
     }
 
@@ -98,10 +110,10 @@ private slots:
         QCOMPARE(QCKAddressBook::sharedAddressBook()->groups().size(), 1);
         const QList<QMessageBox *> alerts = openAlerts();
         QCOMPARE(alerts.size(), 1);
-        QCOMPARE(alerts.first()->text(), QStringLiteral("Some contacts and groups could not be read."));
+        QCOMPARE(alerts.first()->text(), QStringLiteral("Some records could not be read."));
         QCOMPARE(alerts.first()->informativeText(),
-                 QStringLiteral("2 contacts and one group of the address book could not be read and are not shown. They are kept "
-                                "as they are in the address book's file."));
+                 QStringLiteral("2 contacts, one group and one other record of the address book could not be read and are not "
+                                "shown. They are kept as they are in the address book's file."));
         QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
         QVERIFY(alerts.first()->grab().toImage().save(QStringLiteral(SCREENSHOT_DIR "/unreadable-contacts-alert.png")));
         alerts.first()->done(0);

@@ -74,18 +74,40 @@ int entryCount(const QCKPerson &person, const QString &property)
     return person.valueForProperty(property).value<QCKMultiValue>().count();
 }
 
-// Persons and groups whose rows could not be read are not in the lists and stay as they are in
-// the file: the user hears how many as the mode starts.
-void tellUnreadableRecords(qsizetype persons, qsizetype groups)
+// Persons, groups and records of kinds this version does not know whose rows could not be read
+// are not in the lists and stay as they are in the file: the user hears how many as the mode
+// starts, every one of them.
+void tellUnreadableRecords(qsizetype persons, qsizetype groups, qsizetype others)
 {
-    if (persons <= 0 && groups <= 0)
+    if (persons <= 0 && groups <= 0 && others <= 0)
         return;
     Alert alert;
     // One text for one record, another with the count for several.
     const auto counted = [](qsizetype count, const QString &one, const QString &several) {
         return count == 1 ? one : Strings::format(several, int(count));
     };
-    if (groups <= 0) {
+    if (others > 0) {
+        alert.title = abText("Some records could not be read.");
+        if (persons <= 0 && groups <= 0) {
+            alert.message = counted(others,
+                                    abText("One record of the address book could not be read and is not shown. It is kept as it "
+                                           "is in the address book's file."),
+                                    abText("%d records of the address book could not be read and are not shown. They are kept "
+                                           "as they are in the address book's file."));
+        } else {
+            QString known;
+            if (groups <= 0)
+                known = counted(persons, abText("One contact"), abText("%d contacts"));
+            else if (persons <= 0)
+                known = counted(groups, abText("One group"), abText("%d groups"));
+            else
+                known = Strings::format(abText("%@, %@"), counted(persons, abText("One contact"), abText("%d contacts")),
+                                        counted(groups, abText("one group"), abText("%d groups")));
+            alert.message = Strings::format(abText("%@ and %@ of the address book could not be read and are not shown. They are kept as "
+                                                   "they are in the address book's file."),
+                                            known, counted(others, abText("one other record"), abText("%d other records")));
+        }
+    } else if (groups <= 0) {
         alert.title = abText("Some contacts could not be read.");
         alert.message = counted(persons,
                                 abText("One contact of the address book could not be read and is not shown. It is kept as it "
@@ -713,7 +735,7 @@ void QABAddressBookController::applicationIsStarting()
         return ContactModeLayout::startTablePaneHeight(stored, window->height());
     });
     const QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
-    tellUnreadableRecords(book->unreadablePersons(), book->unreadableGroups());
+    tellUnreadableRecords(book->unreadablePersons(), book->unreadableGroups(), book->unreadableOthers());
 }
 
 void QABAddressBookController::startTabViews()

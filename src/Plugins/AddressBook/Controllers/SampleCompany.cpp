@@ -78,8 +78,9 @@ bool sameValues(const QCKRecord &stored, const QCKRecord &made)
     return true;
 }
 
-// A book holding the sample company in its group and nothing else, as a first start wrote it.
-// Looked at in a copy: opening a book writes its journal, and it may be the user's own.
+// A book as a first start wrote it: the sample company in its group and nothing else, or that
+// group alone once the user deleted the company (no person, nothing of the user's). Looked at in
+// a copy: opening a book writes its journal, and it may be the user's own.
 bool holdsOnlyTheSample(const QString &path)
 {
     constexpr qint64 LargestSampleBook = 1 << 20;
@@ -98,15 +99,18 @@ bool holdsOnlyTheSample(const QString &path)
             return false;
     }
     const QCKAddressBook book(copy);
-    if (!book.openProblem().isEmpty() || book.unreadablePersons() != 0 || book.me())
+    if (!book.openProblem().isEmpty() || book.unreadablePersons() != 0 || book.unreadableGroups() != 0
+        || book.unreadableOthers() != 0 || book.me())
         return false;
     const QList<QCKPersonPtr> people = book.people();
     const QList<QCKGroupPtr> groups = book.groups();
-    if (people.size() != 1 || groups.size() != 1 || groups.first()->kind() != QCKRecord::Kind::Group)
+    if (people.size() > 1 || groups.size() != 1 || groups.first()->kind() != QCKRecord::Kind::Group
+        || !groups.first()->subgroups().isEmpty() || !sameValues(*groups.first(), *SampleCompany::makeGroup()))
         return false;
     const QList<QCKPersonPtr> members = groups.first()->members();
-    return members.size() == 1 && members.first() == people.first() && groups.first()->subgroups().isEmpty()
-        && sameValues(*people.first(), *SampleCompany::makeCompany()) && sameValues(*groups.first(), *SampleCompany::makeGroup());
+    if (people.isEmpty())
+        return members.isEmpty();
+    return members.size() == 1 && members.first() == people.first() && sameValues(*people.first(), *SampleCompany::makeCompany());
 }
 
 const bool sampleBookRegistered = (EmptyStores::add(AddressBookDatabase::FileName, &holdsOnlyTheSample,
