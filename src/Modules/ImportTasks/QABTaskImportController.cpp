@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -37,7 +38,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrentRun>
+
+#include <utility>
 
 namespace {
 
@@ -359,59 +364,93 @@ void QABTaskImportController::startImportation(const QStringList &paths)
         return;
     }
     if (m_importing) {
-        // Handed over while the sheet was coming up: the running loop reads them too.
+        // Handed over while an import runs: read after its files.
         m_importPaths += paths;
         return;
     }
     m_importing = true;
     m_importPaths = paths;
-    QProgressBar *bar = m_panelProgressIndicator;
+    m_nextPath = 0;
+    m_unreadable.clear();
     setStatus(tasksText("Preparing importation..."));
-    bar->setRange(0, 0);
+    m_panelProgressIndicator->setRange(0, 0);
     Sheet::begin(m_panelImporting, mainWindow());
-    // Once, so that the sheet is on screen before the loop holds the event loop up; user input
-    // waits.
+    // Once, so that the sheet is on screen before the first step; user input waits.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_panelImporting->repaint();
+    readNextFile();
+}
 
-    // Taken after the events above, which may have replaced the store.
-    QVKCalendarTodoManager *store = model->todoManager();
-    QStringList unreadable;
-    for (qsizetype next = 0; next < m_importPaths.size(); ++next) {
-        const QString path = m_importPaths.at(next);
-        const Expected<QList<QVKCalendarTodoPtr>> read = QVKCalendarTodoManager::todoFromICalFile(path);
-        if (!read) {
-            // The reader has logged why.
-            unreadable.append(path);
-            continue;
-        }
-        const QList<QVKCalendarTodoPtr> &todos = read.value();
-        setStatus(Strings::format(tasksText("Importing... %@"), QFileInfo(path).fileName()));
-        bar->setRange(0, int(todos.size()));
-        bar->setValue(0);
-        // In runs, each added to the store at once; the bar still counts every task.
-        for (qsizetype i = 0; store && i < todos.size(); i += ImportRun) {
-            const QList<QVKCalendarTodoPtr> run = todos.mid(i, ImportRun);
-            store->addTodos(run);
-            // As the store arms what it reads: a task done never alerts.
-            QVKReminderArming::armReminders(run);
-            for (qsizetype added = i + 1; added <= i + run.size(); ++added)
-                bar->setValue(int(added));
-        }
+// The file is read and its tasks made on a worker; the window goes on meanwhile.
+void QABTaskImportController::readNextFile()
+{
+    if (m_nextPath >= m_importPaths.size()) {
+        endImportation();
+        return;
     }
+    const QString path = m_importPaths.at(m_nextPath++);
+    auto *reading = new QFutureWatcher<Expected<QList<QVKCalendarTodoPtr>>>(this);
+    connect(reading, &QFutureWatcherBase::finished, this, [this, reading, path] {
+        reading->deleteLater();
+        fileRead(path, reading->result());
+    });
+    reading->setFuture(QtConcurrent::run([path] { return QVKCalendarTodoManager::todoFromICalFile(path); }));
+}
 
-    bar->setRange(0, 0);
+void QABTaskImportController::fileRead(const QString &path, const Expected<QList<QVKCalendarTodoPtr>> &read)
+{
+    if (!read) {
+        // The reader has logged why.
+        m_unreadable.append(path);
+        readNextFile();
+        return;
+    }
+    m_readTasks = read.value();
+    m_added = 0;
+    setStatus(Strings::format(tasksText("Importing... %@"), QFileInfo(path).fileName()));
+    m_panelProgressIndicator->setRange(0, int(m_readTasks.size()));
+    m_panelProgressIndicator->setValue(0);
+    addNextRun();
+}
+
+// A run of tasks into the store, then a turn of the event loop.
+void QABTaskImportController::addNextRun()
+{
+    auto *model = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel);
+    // Taken again each time: the store may have been replaced meanwhile.
+    QVKCalendarTodoManager *store = model ? model->todoManager() : nullptr;
+    const QList<QVKCalendarTodoPtr> run = m_readTasks.mid(m_added, ImportRun);
+    if (store) {
+        store->addTodos(run);
+        // As the store arms what it reads: a task done never alerts.
+        QVKReminderArming::armReminders(run);
+    }
+    // The bar counts every task.
+    for (const qsizetype end = m_added + run.size(); m_added < end;)
+        m_panelProgressIndicator->setValue(int(++m_added));
+    if (m_added < m_readTasks.size()) {
+        QTimer::singleShot(0, this, &QABTaskImportController::addNextRun);
+        return;
+    }
+    m_readTasks.clear();
+    readNextFile();
+}
+
+void QABTaskImportController::endImportation()
+{
+    m_panelProgressIndicator->setRange(0, 0);
     setStatus(tasksText("Save database..."));
-    model->saveDataSource();
+    if (auto *model = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel))
+        model->saveDataSource();
     if (auto *list = ClassRegistry::find<TaskListController>(ClassName::QABTaskLocalController))
         list->updateTasks();
-    bar->setRange(0, 1);
-    bar->reset();
+    m_panelProgressIndicator->setRange(0, 1);
+    m_panelProgressIndicator->reset();
     Sheet::end(m_panelImporting, QDialog::Accepted);
     m_importPaths.clear();
     m_importing = false;
-    if (!unreadable.isEmpty())
-        showUnreadableFiles(unreadable);
+    if (!m_unreadable.isEmpty())
+        showUnreadableFiles(std::exchange(m_unreadable, {}));
     emit importationEnded();
 }
 

@@ -2,6 +2,8 @@
 
 #include "Contracts/Import.h"
 #include "Platform/DelayedPerform.h"
+#include "Platform/Expected.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -24,6 +26,8 @@ class QTKTableView;
 // layout and tab-separated text. Calendar files and calendars are read by the task store's own
 // reader and added to the local task store at once, behind a progress sheet that cannot be
 // cancelled; tab-separated text goes to the task mapping sheet ("QABTaskCsvImportController").
+// Files are read on a worker, one after the other, and their tasks added a run at a time between
+// turns of the event loop, so that the window keeps answering and the sheet moves.
 class QABTaskImportController : public QObject, public TaskImport
 {
     Q_OBJECT
@@ -82,6 +86,10 @@ private:
     void importTaskFromPanel(int returnCode);
     void importCsvTaskFromPanel(int returnCode);
     void startImportation(const QStringList &paths);
+    void readNextFile();
+    void fileRead(const QString &path, const Expected<QList<QVKCalendarTodoPtr>> &read);
+    void addNextRun();
+    void endImportation();
     void setStatus(const QString &text);
     void showUnreadableFiles(const QStringList &paths);
 
@@ -104,6 +112,10 @@ private:
     std::unique_ptr<QABEncodingOpenPanel> m_openPanel;
     QPointer<QMessageBox> m_unreadableFilesAlert;
     QStringList m_importPaths; // of the import running
+    qsizetype m_nextPath = 0;
+    QStringList m_unreadable;
+    QList<QVKCalendarTodoPtr> m_readTasks; // of the file being added
+    qsizetype m_added = 0;
     bool m_importing = false;
     DelayedPerform m_importChosenFiles;
     DelayedPerform m_displayMappingSheet;

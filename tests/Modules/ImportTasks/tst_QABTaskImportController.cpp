@@ -444,7 +444,7 @@ private slots:
         LogCapture log;
         QSignalSpy ended(controller, &QABTaskImportController::importationEnded);
         controller->importTasksWithFilenames(paths);
-        QCOMPARE(ended.size(), 1);
+        QTRY_COMPARE(ended.size(), 1);
 
         QStringList imported;
         QSet<QString> uids;
@@ -472,6 +472,43 @@ private slots:
             saveScreenshot(alert, QStringLiteral("task-import-unreadable-files"));
     }
 
+    // A large file is read away from the window and its tasks added a run at a time: the event
+    // loop turns meanwhile (the window answers and the sheet moves), and the store ends as one
+    // import at once would leave it: the tasks it held, then the file's in order, saved once.
+    void aLargeFileLeavesTheWindowAnswering()
+    {
+        const QVKCalendarTodoPtr held = std::make_shared<QVKCalendarTodo>();
+        held->setObjectForKey(QStringLiteral("Held before"), kQVKSummaryProperty);
+        model->todoManager()->addTodo(held);
+        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Many//EN\r\n";
+        constexpr int Count = 1200;
+        for (int i = 0; i < Count; ++i)
+            text += "BEGIN:VTODO\r\nSUMMARY:Task " + QByteArray::number(i) + "\r\nEND:VTODO\r\n";
+        text += "END:VCALENDAR\r\n";
+        const QString path = writeFile(QStringLiteral("many.ics"), text);
+        QSignalSpy ended(controller, &QABTaskImportController::importationEnded);
+        int turnsWhileImporting = 0;
+        QTimer turns;
+        connect(&turns, &QTimer::timeout, this, [&] { turnsWhileImporting += ended.isEmpty() ? 1 : 0; });
+        turns.start(0);
+        controller->importTasksWithFilenames({path});
+        QTRY_COMPARE(ended.size(), 1);
+        turns.stop();
+        QVERIFY2(turnsWhileImporting >= 3, qPrintable(QString::number(turnsWhileImporting))); // the runs of tasks
+        QStringList expected{QStringLiteral("Held before")};
+        for (int i = 0; i < Count; ++i)
+            expected << QStringLiteral("Task %1").arg(i);
+        QStringList imported;
+        for (const QVKCalendarTodoPtr &task : stored())
+            imported.append(summaryOf(task));
+        QCOMPARE(imported, expected);
+        QStringList archivedSummaries;
+        for (const QVKCalendarTodoPtr &task : archived())
+            archivedSummaries.append(summaryOf(task));
+        QCOMPARE(archivedSummaries, expected);
+        QCOMPARE(journal(), QStringList{"updateTasks"});
+    }
+
     // Files handed over while the progress sheet comes up join the import running.
     void filesHandedOverWhileStarting()
     {
@@ -480,7 +517,7 @@ private slots:
         QSignalSpy ended(controller, &QABTaskImportController::importationEnded);
         QTimer::singleShot(0, controller, [this, second] { controller->importTasksWithFilenames({second}); });
         controller->importTasksWithFilenames({first});
-        QCOMPARE(ended.size(), 1);
+        QTRY_COMPARE(ended.size(), 1);
         QStringList imported;
         for (const QVKCalendarTodoPtr &task : stored())
             imported.append(summaryOf(task));
@@ -595,7 +632,7 @@ private slots:
         clickTick(2);
         QSignalSpy ended(controller, &QABTaskImportController::importationEnded);
         QTest::keyClick(table, Qt::Key_Return);
-        QCOMPARE(ended.size(), 1);
+        QTRY_COMPARE(ended.size(), 1);
         QVERIFY(!sheet->isVisible());
         QCOMPARE(controller->panelTitle()->text(), QStringLiteral("Import tasks from iCal"));
         QStringList imported;
@@ -618,7 +655,9 @@ private slots:
         QCOMPARE(controller->calendarModel()->rowCount(), 0);
         QVERIFY(controller->iCalCalendarTableView()->isVisible());
         ProgressWatch watch(controller, &shell.window);
+        QSignalSpy ended(controller, &QABTaskImportController::importationEnded);
         controller->importICalImportActivated();
+        QTRY_COMPARE(ended.size(), 1);
         QCOMPARE(watch.statuses, (QStringList{"Preparing importation...", "Save database..."}));
         QVERIFY(watch.values.isEmpty());
         QCOMPARE(journal(), QStringList{"updateTasks"});
@@ -653,7 +692,9 @@ private slots:
         FakeClock clock(QDateTime(QDate(2040, 1, 1), QTime(0, 0), QTimeZone::utc()));
         LogCapture log;
         const Expected<QList<QVKCalendarTodoPtr>> read = QVKCalendarTodoManager::todoFromICalFile(path);
+        QSignalSpy ended(controller, &QABTaskImportController::importationEnded);
         controller->importTasksWithFilenames({path});
+        QTRY_COMPARE(ended.size(), 1);
         QMessageBox *alert = controller->unreadableFilesAlert();
         if (read.ok()) {
             QCOMPARE(stored().size(), read.value().size());
