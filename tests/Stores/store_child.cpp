@@ -13,6 +13,7 @@
 //       "delete-contacts"   the contact list's Delete key, the question answered as the user does
 //       "complete-all"      every task of the list selected, then the Space key
 //       "import:<file>"     the calendar file opened from the file manager
+//       "backup:<package>"  File > Back Up into that package
 //       "restore:<package>" File > Restore of that package, answered as the user does
 //       "settle"            waits until every file that follows the stores is written
 //       "steps"             prints "steps <n>": the changes counted since "arm"
@@ -256,6 +257,26 @@ bool runOneStep(const QString &step)
     return step.isEmpty();
 }
 
+void backUp(const QString &package, const std::function<void()> &then)
+{
+    QObject::connect(QABDBBackupController::sharedInstance(), &QABDBBackupController::backupFinished, qApp,
+                     [then](bool written) {
+                         if (!written)
+                             print(QStringLiteral("backup not written"));
+                         then();
+                     },
+                     Qt::SingleShotConnection);
+    if (!triggerMenuCommand("backupDBMenuItemActivated"))
+        return;
+    QFileDialog *panel = openFilePanel();
+    if (!panel) {
+        print(QStringLiteral("no save panel"));
+        return;
+    }
+    panel->selectFile(package);
+    static_cast<QDialog *>(panel)->accept(); // the panel's Save button
+}
+
 void restore(const QString &package, const std::function<void()> &then)
 {
     QObject::connect(QABDBBackupController::sharedInstance(), &QABDBBackupController::restoreFinished, qApp,
@@ -291,6 +312,10 @@ void runSteps(QStringList steps)
         if (step == QLatin1String("settle") && QVKTaskFileBatch::sharedInstance()->pendingCount() > 0) {
             QObject::connect(QVKTaskFileBatch::sharedInstance(), &QVKTaskFileBatch::finished, qApp,
                              [steps] { runSteps(steps); }, Qt::SingleShotConnection);
+            return;
+        }
+        if (step.startsWith(QLatin1String("backup:"))) {
+            backUp(step.section(u':', 1), [steps] { runSteps(steps); });
             return;
         }
         if (step.startsWith(QLatin1String("restore:"))) {

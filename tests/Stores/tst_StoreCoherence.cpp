@@ -234,6 +234,21 @@ private slots:
                                                       .arg(faults.mid(0, 8).join(u'\n'))));
         }
     }
+
+    // A restore while the files of a bulk change are still being written: nothing written for
+    // the tasks before the restore lands after it, neither a metadata file nor a page.
+    void restoreDuringPendingWrites()
+    {
+        const auto [original, report] = madeProfile(6, 2000, 0);
+        const Profile profile = copyOf(original);
+        const QString package = m_folder.filePath(QStringLiteral("before.cw7backup"));
+        const Run restoring = profile.run(QStringLiteral("backup:%1;tasks;complete-all;restore:%1;settle;report").arg(package));
+        QVERIFY2(restoring.ready, restoring.output.constData());
+        QVERIFY(!restoring.output.contains("backup not written"));
+        const QList<QByteArray> faults = lines(restoring.output, "metadata") + lines(restoring.output, "page");
+        QVERIFY2(faults.isEmpty(), faults.mid(0, 8).join('\n').constData());
+        QCOMPARE(links(restoring.output).size(), 2000);
+    }
 };
 
 CW_TEST_MAIN(TestStoreCoherence)
