@@ -620,14 +620,10 @@ void QVKTaskMetadataFiles::todosSaved(const QVKCalendarTodoManager &store)
         const QVKCalendarTodoPtr todo = it.value().lock();
         QVKTaskFileBatch::Write write;
         if (todo && store.containsTodo(todo) && metadataPath(*todo) == path) {
-            const std::optional<QByteArray> bytes =
-                metadataBytes(todo->objectForKey(kQVKUIDProperty).toString(), todo->metaDataRepresentation());
-            if (!bytes) {
-                m_writeFailed->store(true);
-                continue;
-            }
-            write = [path, bytes = *bytes, failed = m_writeFailed] {
-                if (!writeMetadataBytes(path, bytes))
+            // The task as saved, made into its file by the writer.
+            write = [path, uid = todo->objectForKey(kQVKUIDProperty).toString(), metadata = todo->metaDataRepresentation(),
+                     failed = m_writeFailed] {
+                if (!writeMetadataFile(path, uid, metadata))
                     failed->store(true);
             };
         } else {
