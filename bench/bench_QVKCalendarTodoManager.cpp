@@ -2,12 +2,15 @@
 // and the archive written and read, against libical alone parsing the same calendar text and
 // walking its components and properties. The same for the generated calendar of the bench-data
 // folder (as other programs write tasks), against libical's own parse and walk and its own
-// serialisation of the same components. Each runs with TZ unset and set.
+// serialisation of the same components. Each runs with TZ unset and set. Last, the start's check
+// of the tasks' search-metadata files: after a clean stop (a count) and after a stop that left
+// the folder unchecked (every file compared with its task).
 #include "QtBenchmarkMain.h"
 #include "BenchData.h"
 #include "Platform/Log.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManagerObserver.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -186,6 +189,42 @@ void readArchive(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * QFileInfo(archivePath()).size());
 }
 
+// The store of a start, its 10,000 metadata files written as a run writes them.
+QVKCalendarTodoManager &metadataStore()
+{
+    static const QVKCalendarTodoManager::Ptr store = [] {
+        QVKCalendarTodoManager::Ptr made = sampleStore();
+        made->createLackingMetadataFiles();
+        return made;
+    }();
+    return *store;
+}
+
+// A clean stop: the count of the files against the count recorded.
+void startCheckAfterACleanStop(benchmark::State &state)
+{
+    QVKCalendarTodoManager &store = metadataStore();
+    for (auto _ : state) {
+        if (store.checkMetadataFiles() != 0)
+            state.SkipWithError("files were missing");
+    }
+}
+
+// A stop with the files' writes pending: every file read and compared with its task.
+void startCheckAfterAStopMidway(benchmark::State &state)
+{
+    QVKCalendarTodoManager &store = metadataStore();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QVKTaskMetadataFiles::setMark();
+        state.ResumeTiming();
+        if (store.checkMetadataFiles() == 0 || !store.createLackingMetadataFiles())
+            state.SkipWithError("the mark was passed over");
+    }
+    if (QVKTaskMetadataFiles::markFound())
+        state.SkipWithError("the mark stayed");
+}
+
 } // namespace
 
 static void registerAll()
@@ -203,6 +242,8 @@ static void registerAll()
     BenchData::registerWithZones("libicalSerialiseGenerated", libicalSerialise, configure);
     BenchData::registerWithZones("writeArchive", writeArchive, configure);
     BenchData::registerWithZones("readArchive", readArchive, configure);
+    benchmark::RegisterBenchmark("startCheckAfterACleanStop", startCheckAfterACleanStop)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("startCheckAfterAStopMidway", startCheckAfterAStopMidway)->Unit(benchmark::kMillisecond)->Iterations(5);
 }
 
 int main(int argc, char **argv)
