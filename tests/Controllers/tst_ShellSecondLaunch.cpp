@@ -121,8 +121,8 @@ private slots:
         QVERIFY(kept.open(QIODevice::ReadOnly) && kept.readAll() == "old tasks");
     }
 
-    // A kill during a save or a revert leaves files the next start removes; the data folders
-    // are made private.
+    // A kill during a save or a revert leaves files the next start removes, in the search-metadata
+    // folders too; the data folders are made private.
     void startRemovesLeftoversAndMakesFoldersPrivate()
     {
         const QString data = Paths::dataFolder();
@@ -134,9 +134,12 @@ private slots:
                                        data + QStringLiteral("/Tasks.data.cwsave-Ab12Cd"),
                                        data + QStringLiteral("/Communications/call.cw7call.cwsave-x9Y8z7"),
                                        Paths::preferencesFile(QStringLiteral("com.cobaltwren.Cardwell")) + QStringLiteral(".cwsave-qQ1wW2"),
-                                       book + QStringLiteral(".revert"), book + QStringLiteral(".revert-journal")};
+                                       book + QStringLiteral(".revert"), book + QStringLiteral(".revert-journal"),
+                                       Paths::taskMetadataFolder() + QStringLiteral("/.cwsave-Mm3Nn4Oo5Pp6"),
+                                       Paths::communicationsMetadataFolder() + QStringLiteral("/Calls/.cwsave-Qq7Rr8Ss9Tt0")};
         const QStringList kept = {data + QStringLiteral("/Tasks.data"), data + QStringLiteral("/Communications/call.cw7call"), book,
-                                  Paths::preferencesFile(QStringLiteral("com.cobaltwren.Cardwell"))};
+                                  Paths::preferencesFile(QStringLiteral("com.cobaltwren.Cardwell")),
+                                  Paths::taskMetadataFolder() + QStringLiteral("/task.cw7task")};
         for (const QString &path : leftovers + kept)
             put(path);
 
