@@ -12,7 +12,7 @@
 //       "select-contacts:<n>" the first n rows of the contact list selected
 //       "delete-contacts"   the contact list's Delete key, the question answered as the user does
 //       "complete-all"      every task of the list selected, then the Space key
-//       "import:<file>"     the calendar file opened from the file manager
+//       "import:<file>"     the calendar file opened from the file manager, until its import ends
 //       "backup:<package>"  File > Back Up into that package
 //       "restore:<package>" File > Restore of that package, answered as the user does
 //       "settle"            waits until every file that follows the stores is written
@@ -35,6 +35,7 @@
 #include "Kits/QuillMessageKit/QMEKDocumentController.h"
 #include "Kits/QuillToolKit/QTKTableView.h"
 #include "Modules/Backup/QABDBBackupController.h"
+#include "Modules/ImportTasks/QABTaskImportController.h"
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
 #include "Platform/UserDefaults.h"
@@ -242,10 +243,6 @@ bool runOneStep(const QString &step)
         pressKey(table, Qt::Key_Space);
         return true;
     }
-    if (step.startsWith(QLatin1String("import:"))) {
-        QABApplication::sharedInstance()->openFile(argument);
-        return true;
-    }
     if (step == QLatin1String("steps")) {
         print(QStringLiteral("steps %1").arg(WriteSteps::count()));
         return true;
@@ -312,6 +309,13 @@ void runSteps(QStringList steps)
         if (step == QLatin1String("settle") && QVKTaskFileBatch::sharedInstance()->pendingCount() > 0) {
             QObject::connect(QVKTaskFileBatch::sharedInstance(), &QVKTaskFileBatch::finished, qApp,
                              [steps] { runSteps(steps); }, Qt::SingleShotConnection);
+            return;
+        }
+        if (step.startsWith(QLatin1String("import:"))) {
+            // Goes on once the import has ended, as the user waits for its sheet.
+            QObject::connect(QABTaskImportController::sharedInstance(), &QABTaskImportController::importationEnded, qApp,
+                             [steps] { runSteps(steps); }, Qt::SingleShotConnection);
+            QABApplication::sharedInstance()->openFile(step.section(u':', 1));
             return;
         }
         if (step.startsWith(QLatin1String("backup:"))) {
