@@ -71,19 +71,24 @@ struct DrivenProfile
     }
 
     // Starts the program, lets it run `steps` and quits it with SIGTERM: what it printed, or
-    // empty when it did not get through.
-    QByteArray run(const QString &steps) const
+    // empty when it did not get through. With a `desktop` size ("1280x720"), the program runs
+    // on a desktop of its own with a screen of that size.
+    QByteArray run(const QString &steps, const QString &desktop = {}) const
     {
         QProcessEnvironment stepped = environment;
         stepped.insert(QStringLiteral("CW_QUIT_CHILD_STEP"), steps);
         QProcess child;
         child.setProcessEnvironment(stepped);
-        child.start(QStringLiteral(QUIT_CHILD), {});
+        if (desktop.isEmpty())
+            child.start(QStringLiteral(QUIT_CHILD), {});
+        else
+            child.start(QStringLiteral(WITH_DESKTOP), {desktop, QStringLiteral(QUIT_CHILD)});
         QByteArray output;
         while (!output.contains("ready\n") && child.waitForReadyRead(120000))
             output += child.readAllStandardOutput();
-        if (!output.contains("ready\n") || ::kill(pid_t(child.processId()), SIGTERM) != 0 || !child.waitForFinished(120000) ||
-            child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        // Asked to quit even when it did not get through, so that a desktop of its own goes too.
+        const bool ended = ::kill(pid_t(child.processId()), SIGTERM) == 0 && child.waitForFinished(120000);
+        if (!output.contains("ready\n") || !ended || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
             qWarning("%s%s", output.constData(), child.readAllStandardError().constData());
             return {};
         }

@@ -1,14 +1,20 @@
 // The program itself (the start and the libraries of cardwell) with a driver for the quit tests.
 // Once its event loop runs it does the steps of CW_QUIT_CHILD_STEP in order, separated by ";":
-// "backup:<package path>" (last if at all): a backup through the File menu's command;
-// "menu:<action>": that menu command; "documents": waits until message documents may be made;
-// "frame:<x>,<y>,<width>,<height>": the main window's place and size; "maximize": the main
-// window maximised; "windows": prints a "screen" line (the available area), a "main" line (the
-// main window's place and size, "maximized" when it is) and a "window <name>" line per visible
-// window (its frame; the name is its object name, else its class); "grab:<prefix>": every visible window but the main one saved as
-// "<prefix>-<its title>.png"; "settled": waits until the desktop shows every visible window with
-// its decorations; "another": waits until a window other than the main one is shown; "divider:<height>": the contacts mode's divider dragged to that height;
-// "panes": prints a "panes" line (the heights of the contact table pane and the lower pane).
+// - "backup:<package path>" (last if at all): a backup through the File menu's command;
+// - "menu:<action>": that menu command; "documents": waits until message documents may be made;
+// - "frame:<x>,<y>,<width>,<height>": the main window's place and size; "maximize": the main
+//   window maximised;
+// - "windows": prints a "screen" line (the available area), a "main" line (the main window's
+//   place and size, "maximized" when it is) and a "window <name>" line per visible window (its
+//   frame; the name is its object name, else its class); "titles": a "title <class> <title>"
+//   line per visible window;
+// - "grab:<prefix>": every visible window but the main one saved as "<prefix>-<its title>.png";
+//   "shot:<file>": the whole screen, title bars included, saved as that file;
+// - "settled": waits until the desktop shows every visible window with its decorations;
+//   "another": waits until a window other than the main one is shown;
+// - "divider:[<mode>:]<height>": the divider of a mode ("contacts", the default, "tasks",
+//   "communications") dragged to that height; "panes": prints a "panes" line (the heights of the
+//   contact table pane and the lower pane); "dividers": a "divider <mode> <height>" line per mode.
 // Then it prints "ready", so that a test knows when to send it a signal.
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABApplicationMain.h"
@@ -16,6 +22,8 @@
 #include "Kits/QuillMessageKit/QMEKDocumentController.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Modules/Backup/QABDBBackupController.h"
+#include "Plugins/ComCenter/QABComCenterController.h"
+#include "Plugins/TaskLocal/Controllers/QABTaskController.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -72,6 +80,19 @@ QTKSplitView *contactSplitView()
     QWidget *main = mainWindow();
     QWidget *tablePane = main ? main->findChild<QWidget *>(QStringLiteral("tablePane")) : nullptr;
     return tablePane ? qobject_cast<QTKSplitView *>(tablePane->parentWidget()) : nullptr;
+}
+
+// The divider a user moves in each mode: under the contact table, under the task source list,
+// under the communications browser.
+QTKSplitView *modeSplitView(const QString &mode)
+{
+    if (mode == QLatin1String("contacts"))
+        return contactSplitView();
+    if (mode == QLatin1String("tasks"))
+        return QABTaskController::sharedInstance()->horizSplitView();
+    if (mode == QLatin1String("communications"))
+        return QABComCenterController::sharedInstance()->middleSplitView();
+    return nullptr;
 }
 
 // A window other than the main one is shown.
@@ -134,10 +155,20 @@ bool runOneStep(const QString &step)
         return main != nullptr;
     }
     if (step.startsWith(QLatin1String("divider:"))) {
-        QTKSplitView *split = contactSplitView();
+        const QStringList words = step.mid(8).split(u':');
+        QTKSplitView *split = words.size() == 2 ? modeSplitView(words.first()) : contactSplitView();
         if (split)
-            split->dragDividerTo(0, step.mid(8).toDouble());
+            split->dragDividerTo(0, words.last().toDouble());
         return split != nullptr;
+    }
+    if (step == QLatin1String("dividers")) {
+        for (const char *mode : {"contacts", "tasks", "communications"}) {
+            const QTKSplitView *split = modeSplitView(QLatin1String(mode));
+            if (!split)
+                return false;
+            std::printf("divider %s %d\n", mode, split->sizes().value(0));
+        }
+        return true;
     }
     if (step == QLatin1String("panes")) {
         const QTKSplitView *split = contactSplitView();
@@ -150,6 +181,15 @@ bool runOneStep(const QString &step)
         printWindows();
         return true;
     }
+    if (step == QLatin1String("titles")) {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible())
+                std::printf("title %s %s\n", window->metaObject()->className(), window->windowTitle().toUtf8().constData());
+        }
+        return true;
+    }
+    if (step.startsWith(QLatin1String("shot:")))
+        return QGuiApplication::primaryScreen()->grabWindow(0).save(step.mid(5));
     if (step.startsWith(QLatin1String("grab:"))) {
         for (QWidget *window : QApplication::topLevelWidgets()) {
             if (window->isVisible() && !window->inherits("QABMainWindow"))

@@ -32,6 +32,13 @@ QRect otherWindowFrame(const QByteArray &output)
     return others.size() == 1 ? others.first() : QRect();
 }
 
+// The first pane of the divider of `mode` ("contacts", "tasks", "communications") in `output`.
+int divider(const QByteArray &output, const QByteArray &mode)
+{
+    const QList<QList<int>> found = printed(output, "divider " + mode);
+    return found.size() == 1 ? found.first().value(0) : -1;
+}
+
 } // namespace
 
 class TestDesktopWindows : public QObject
@@ -145,6 +152,67 @@ private slots:
         output = profile.run(QStringLiteral("settled;panes"));
         panes = printed(output, "panes").value(0);
         QCOMPARE(panes.value(0), 200);
+    }
+
+    // Whichever mode the program starts in, a mode shown later shows the divider the user left
+    // in it, and the divider nobody moved stays stored as it was.
+    void dividersComeBackInAModeShownLater_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("startMode");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("contacts after a start in tasks")
+            << QByteArray("contacts") << "ContactHorizontalSplitterPosition" << 547 << 1 << "contactViewMenuItemActivated";
+        QTest::newRow("tasks after a start in contacts")
+            << QByteArray("tasks") << "2.1_TaskHorizSplitViewPosition" << 200 << 0 << "taskViewMenuItemActivated";
+        QTest::newRow("communications after a start in contacts")
+            << QByteArray("communications") << "ComCenterSplitViewHeight" << 420 << 0 << "comViewMenuItemActivated";
+    }
+    void dividersComeBackInAModeShownLater()
+    {
+        QFETCH(QByteArray, mode);
+        QFETCH(QString, key);
+        QFETCH(int, stored);
+        QFETCH(int, startMode);
+        QFETCH(QString, command);
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false},
+                                     {"MainWindowFrame", frameSetting(100, 50, 1200, 900)},
+                                     {"QABDefaultMode", startMode},
+                                     {key, double(stored)}}));
+        const QByteArray output = profile.run(QStringLiteral("settled;menu:%1;settled;dividers").arg(command));
+        QCOMPARE(divider(output, mode), stored);
+        QCOMPARE(profile.settings().value(key).toInt(), stored);
+    }
+
+    // A start on a screen too small for the dividers the user left shows what fits and keeps
+    // them stored: once the window is large again, they come back.
+    void dividersSurviveAStartOnASmallerScreen()
+    {
+        const DrivenProfile profile;
+        const QVariantMap stored{{"ContactHorizontalSplitterPosition", 547.0}, {"ComCenterSplitViewHeight", 640.0}};
+        QVariantMap settings{{"QABAssistantShouldLaunchAssistant", false},
+                             {"MainWindowFrame", frameSetting(100, 50, 1200, 900)}};
+        settings.insert(stored);
+        QVERIFY(profile.setSettings(settings));
+        const QString visitEveryMode = QStringLiteral("settled;menu:taskViewMenuItemActivated;settled;"
+                                                      "menu:contactViewMenuItemActivated;settled;"
+                                                      "menu:comViewMenuItemActivated;settled;dividers");
+        QByteArray output = profile.run(visitEveryMode, QStringLiteral("1280x720"));
+        QVERIFY2(divider(output, "contacts") > 0 && divider(output, "contacts") < 547, output.constData());
+        QVERIFY2(divider(output, "communications") > 0 && divider(output, "communications") < 640, output.constData());
+        settings = profile.settings();
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            QCOMPARE(settings.value(it.key()).toInt(), it.value().toInt());
+
+        // The user makes the window as large as before.
+        settings.insert("MainWindowFrame", frameSetting(100, 50, 1200, 900));
+        QVERIFY(profile.setSettings(settings));
+        output = profile.run(visitEveryMode);
+        QCOMPARE(divider(output, "contacts"), 547);
+        QCOMPARE(divider(output, "communications"), 640);
     }
 };
 

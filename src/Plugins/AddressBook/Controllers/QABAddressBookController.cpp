@@ -751,7 +751,8 @@ void QABAddressBookController::applicationIsTerminating()
     UserDefaults *defaults = UserDefaults::standardUserDefaults();
     defaults->setObjectForKey(m_sortingProperty, HighlightedColumnKey);
     defaults->setObjectForKey(ContactModeLayout::indicatorForSortingOrder(m_sortingOrder), OrderKey);
-    if (m_horizSplitView)
+    // Kept until the user moves the divider: a start that could not show it loses nothing.
+    if (m_horizSplitView && m_horizSplitView->movedByUser())
         defaults->setDoubleForKey(m_horizSplitView->sizeOfSubviewAt(0), SplitterPositionKey);
     if (m_contactTableView) {
         removeEnterpriseGroupRoleColumn();
