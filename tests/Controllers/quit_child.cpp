@@ -15,6 +15,7 @@
 // - "divider:[<mode>:]<height>": the divider of a mode ("contacts", the default, "tasks",
 //   "communications") dragged to that height; "panes": prints a "panes" line (the heights of the
 //   contact table pane and the lower pane); "dividers": a "divider <mode> <height>" line per mode.
+// - "contactrows": a "contactrows <rows>" line, the rows the contact table shows whole.
 // Then it prints "ready", so that a test knows when to send it a signal.
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABApplicationMain.h"
@@ -22,11 +23,14 @@
 #include "Kits/QuillMessageKit/QMEKDocumentController.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Modules/Backup/QABDBBackupController.h"
+#include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
+#include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 #include "Plugins/ComCenter/QABComCenterController.h"
 #include "Plugins/TaskLocal/Controllers/QABTaskController.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
@@ -160,6 +164,13 @@ bool runOneStep(const QString &step)
         if (split)
             split->dragDividerTo(0, words.last().toDouble());
         return split != nullptr;
+    }
+    if (step == QLatin1String("contactrows")) {
+        const QABContactTableView *table = QABAddressBookController::sharedInstance()->contactTableView();
+        if (!table)
+            return false;
+        std::printf("contactrows %d\n", table->viewport()->height() / table->verticalHeader()->defaultSectionSize());
+        return true;
     }
     if (step == QLatin1String("dividers")) {
         for (const char *mode : {"contacts", "tasks", "communications"}) {

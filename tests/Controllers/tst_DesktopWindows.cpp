@@ -118,7 +118,7 @@ private slots:
 
     // The divider the user left comes back at the next start, in the restored window and in the
     // maximised one, never leaving the lower pane less than its minimum; a stored height that
-    // does not fit the window gives 200.
+    // does not fit the window gives 200 points (on this screen of 96 dots per inch, 267 pixels).
     void contactDividerComesBack()
     {
         const DrivenProfile profile;
@@ -151,7 +151,19 @@ private slots:
         QVERIFY(profile.setSettings(settings));
         output = profile.run(QStringLiteral("settled;panes"));
         panes = printed(output, "panes").value(0);
-        QCOMPARE(panes.value(0), 200);
+        QCOMPARE(panes.value(0), 267);
+    }
+
+    // The table pane's default of 200 points shows as many rows as where a point is a pixel:
+    // less the bar of buttons (22), the box's title, the header (17 each) and the scroll bar
+    // (15), rows of 17 points and a point between them, 7 rows.
+    void defaultTablePaneShowsItsRows()
+    {
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false},
+                                     {"MainWindowFrame", frameSetting(100, 50, 1200, 900)}}));
+        const QByteArray output = profile.run(QStringLiteral("settled;contactrows"));
+        QVERIFY2(printed(output, "contactrows").value(0).value(0) >= 7, output.constData());
     }
 
     // Whichever mode the program starts in, a mode shown later shows the divider the user left

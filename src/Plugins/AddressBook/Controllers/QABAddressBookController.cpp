@@ -17,6 +17,7 @@
 #include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Gui/Alert.h"
+#include "Platform/Gui/RowHeight.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Strings.h"
@@ -715,7 +716,8 @@ void QABAddressBookController::applicationIsStarting()
         const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
         const QWidget *window = shell && shell->mainWindow() ? static_cast<const QWidget *>(shell->mainWindow())
                                                              : m_horizSplitView->window();
-        return ContactModeLayout::startTablePaneHeight(stored, window->height());
+        return ContactModeLayout::startTablePaneHeight(stored, window->height(),
+                                                       RowHeight::pixelsPerPoint(m_contactTableView));
     });
     const QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
     tellUnreadableRecords(book->unreadablePersons(), book->unreadableGroups());
