@@ -227,6 +227,7 @@ QABController::QABController()
 
     const MainWindow outlets = MainWindow::load();
     m_mainWindow = outlets.mainWindow;
+    WindowPlacement::setMainWindow(m_mainWindow); // windows without a parent open over it
     m_menubarView = outlets.menubarView;
     m_mainSegment = outlets.mainSegment;
     m_btStatusButton = outlets.btStatusButton;

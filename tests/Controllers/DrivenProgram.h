@@ -73,7 +73,13 @@ struct DrivenProfile
     // Starts the program, lets it run `steps` and quits it with SIGTERM: what it printed, or
     // empty when it did not get through. With a `desktop` size ("1280x720"), the program runs
     // on a desktop of its own with a screen of that size.
-    QByteArray run(const QString &steps, const QString &desktop = {}) const
+    QByteArray run(const QString &steps, const QString &desktop = {}) const { return drive(steps, desktop, SIGTERM); }
+
+    // The same, then ends it at once: for windows left with edits, whose quit would ask.
+    QByteArray look(const QString &steps) const { return drive(steps, {}, SIGKILL); }
+
+private:
+    QByteArray drive(const QString &steps, const QString &desktop, int ending) const
     {
         QProcessEnvironment stepped = environment;
         stepped.insert(QStringLiteral("CW_QUIT_CHILD_STEP"), steps);
@@ -86,9 +92,10 @@ struct DrivenProfile
         QByteArray output;
         while (!output.contains("ready\n") && child.waitForReadyRead(120000))
             output += child.readAllStandardOutput();
-        // Asked to quit even when it did not get through, so that a desktop of its own goes too.
-        const bool ended = ::kill(pid_t(child.processId()), SIGTERM) == 0 && child.waitForFinished(120000);
-        if (!output.contains("ready\n") || !ended || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        // Ended even when it did not get through, so that a desktop of its own goes too.
+        const bool ended = ::kill(pid_t(child.processId()), ending) == 0 && child.waitForFinished(120000);
+        const bool quit = ending != SIGTERM || (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0);
+        if (!output.contains("ready\n") || !ended || !quit) {
             qWarning("%s%s", output.constData(), child.readAllStandardError().constData());
             return {};
         }

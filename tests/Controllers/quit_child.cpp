@@ -15,7 +15,8 @@
 // - "divider:[<mode>:]<height>": the divider of a mode ("contacts", the default, "tasks",
 //   "communications") dragged to that height; "panes": prints a "panes" line (the heights of the
 //   contact table pane and the lower pane); "dividers": a "divider <mode> <height>" line per mode.
-// - "contactrows": a "contactrows <rows>" line, the rows the contact table shows whole.
+// - "contactrows": a "contactrows <rows>" line, the rows the contact table shows whole;
+// - "open:<window>": one of the windows no menu command opens by itself (openWindow).
 // Then it prints "ready", so that a test knows when to send it a signal.
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABApplicationMain.h"
@@ -23,7 +24,16 @@
 #include "Kits/QuillMessageKit/QMEKDocumentController.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Modules/Backup/QABDBBackupController.h"
+#include "Contracts/ClassNames.h"
+#include "Contracts/TaskWindows.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
+#include "Kits/QuillAddressBookKit/QABKImagePickerController.h"
+#include "Kits/QuillCalendarKit/QCLKReminderController.h"
+#include "Kits/QuillToolKit/QTKBigStringStatusWindow.h"
+#include "Modules/Backup/BackupProgressDialog.h"
+#include "Platform/ClassRegistry.h"
+#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 #include "Plugins/ComCenter/QABComCenterController.h"
 #include "Plugins/TaskLocal/Controllers/QABTaskController.h"
@@ -114,7 +124,8 @@ bool settled()
 {
     for (QWidget *window : QApplication::topLevelWidgets()) {
         const QWindow *handle = window->windowHandle();
-        if (window->isVisible() && (!handle || !handle->isExposed() || handle->frameMargins().isNull()))
+        const bool decorated = !(window->windowFlags() & Qt::FramelessWindowHint);
+        if (window->isVisible() && (!handle || !handle->isExposed() || (decorated && handle->frameMargins().isNull())))
             return false;
     }
     return true;
@@ -139,9 +150,62 @@ void printWindows()
     }
 }
 
+// Opens a window that no menu command opens by itself: "task" a task's window, "taskprint" the
+// print window of tasks (the task list's and the print tray's), "progress" the progress window
+// of a backup, "reminder" a reminder's window in the bottom right corner, "picture" the picture
+// picker, "largetype" the large type of a phone number.
+bool openWindow(const QString &what)
+{
+    const auto task = std::make_shared<QVKCalendarTodo>();
+    task->setObjectForKey(QStringLiteral("Call the printer"), kQVKSummaryProperty);
+    if (what == QLatin1String("task")) {
+        auto *windows = ClassRegistry::find<TaskWindows>(ClassName::QABTaskWindowController);
+        if (windows)
+            windows->openInSeparateWindow({task});
+        return windows != nullptr;
+    }
+    if (what == QLatin1String("taskprint")) {
+        std::unique_ptr<TaskPrintWindow> window = ClassRegistry::create<TaskPrintWindow>(ClassName::QCLKTaskPrintController);
+        if (!window)
+            return false;
+        window->initWithTasks({task});
+        window->showWindow();
+        (void)window.release(); // the window owns it
+        return true;
+    }
+    if (what == QLatin1String("progress")) {
+        auto *progress = new BackupProgressDialog; // as the backup shows it
+        progress->setAttribute(Qt::WA_DeleteOnClose);
+        progress->setStep(QStringLiteral("Copying the files"));
+        progress->show();
+        return true;
+    }
+    if (what == QLatin1String("reminder")) {
+        auto *reminder = new QCLKReminderController(nullptr);
+        reminder->setWindowPosition(3);
+        reminder->showRemindWindow();
+        return true;
+    }
+    if (what == QLatin1String("picture")) {
+        QImage image(300, 200, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QABKImagePickerController::sharedInstance()->displayWithOriginalImageDelegate(image, nullptr);
+        return true;
+    }
+    if (what == QLatin1String("largetype")) {
+        auto *window = new QTKBigStringStatusWindow(QStringLiteral("555 0100"));
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->showCentered();
+        return true;
+    }
+    return false;
+}
+
 // Answers whether the next step may run at once.
 bool runOneStep(const QString &step)
 {
+    if (step.startsWith(QLatin1String("open:")))
+        return openWindow(step.mid(5));
     if (step.startsWith(QLatin1String("menu:")))
         return triggerMenuCommand(step.mid(5).toLatin1());
     if (step.startsWith(QLatin1String("frame:"))) {

@@ -74,6 +74,59 @@ private slots:
         QVERIFY2(dialog.top() >= main.top(), output.constData());
     }
 
+    // Every top-level window the program opens comes up where it belongs: a window without a
+    // place of its own centred over the main window, as the dialogs, whether it has a parent or
+    // not; the item windows at their cascade's place, the reminder in its corner, the About
+    // window, the assistant and the large type centred on the screen. All inside the screen.
+    void everyWindowOpensInItsPlace_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("place");
+        const QString over = QStringLiteral("over the main window");
+        const QString cascade = QStringLiteral("cascade");
+        const QString centre = QStringLiteral("centre of the screen");
+        QTest::newRow("preferences") << "menu:prefMenuItemActivated" << over;
+        QTest::newRow("e-mail") << "documents;menu:newMessageMenuItemActivated" << over;
+        QTest::newRow("mailing") << "documents;menu:newEmailingMessageMenuItemActivated" << over;
+        QTest::newRow("print window of tasks") << "open:taskprint" << over;
+        QTest::newRow("picture picker") << "open:picture" << over;
+        QTest::newRow("progress of a backup") << "open:progress" << over;
+        QTest::newRow("import of contacts") << "menu:importContacts" << over;
+        QTest::newRow("import of tasks") << "menu:importTasks" << over;
+        QTest::newRow("contact window") << "menu:newCardMenuItemActivated" << cascade;
+        QTest::newRow("enterprise group window") << "menu:newEnterpriseGroupMenuItemActivated" << cascade;
+        QTest::newRow("task window") << "open:task" << cascade;
+        QTest::newRow("communications record window") << "menu:newComChatMenuItemActivated" << cascade;
+        QTest::newRow("reminder") << "open:reminder" << "bottom right corner";
+        QTest::newRow("About") << "menu:aboutMenuItemActivated" << centre;
+        QTest::newRow("first-run assistant") << "menu:assistantMenuItemActivated" << centre;
+        QTest::newRow("large type") << "open:largetype" << centre;
+    }
+    void everyWindowOpensInItsPlace()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, place);
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false},
+                                     {"MainWindowFrame", frameSetting(500, 200, 900, 650)}}));
+        // Ended at once: an item window left in edit mode would ask before the quit.
+        const QByteArray output = profile.look(QStringLiteral("settled;%1;another;settled;windows").arg(steps));
+        const QRect screen = rect(printed(output, "screen").value(0));
+        const QRect main = rect(printed(output, "main").value(0));
+        const QRect window = otherWindowFrame(output);
+        QVERIFY2(screen.isValid() && main.isValid() && window.isValid(), output.constData());
+        QVERIFY2(screen.contains(window), output.constData());
+        const auto near = [](const QPoint &a, const QPoint &b) { return std::abs(a.x() - b.x()) <= 12 && std::abs(a.y() - b.y()) <= 12; };
+        if (place == QLatin1String("over the main window"))
+            QVERIFY2(near(window.center(), windowFrame(output, "QABMainWindow").center()), output.constData());
+        else if (place == QLatin1String("cascade"))
+            QVERIFY2(window.left() == 100, output.constData()); // where the cascade starts
+        else if (place == QLatin1String("bottom right corner"))
+            QVERIFY2(window.bottomRight() == screen.bottomRight(), output.constData());
+        else
+            QVERIFY2(near(window.center(), screen.center()), output.constData());
+    }
+
     // On a screen lower than the stored frame, the title bar stays on the screen, and the frame
     // kept at quit keeps it there at the next start. The first start centres the main window,
     // also while the first-run assistant is open.

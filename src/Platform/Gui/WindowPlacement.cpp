@@ -49,6 +49,25 @@ void fitSize(QWidget *window)
         window->resize(size);
 }
 
+QPointer<QWidget> &programMainWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
+// The window a window without a place of its own opens over: its parent's, else the program's
+// main window, else the active one; none when none of them is on show.
+QWidget *windowToOpenOver(const QWidget *window)
+{
+    const QList<QWidget *> candidates{window->parentWidget() ? window->parentWidget()->window() : nullptr,
+                                      programMainWindow().data(), QApplication::activeWindow()};
+    for (QWidget *candidate : candidates) {
+        if (candidate && candidate != window && candidate->isVisible() && !candidate->isMinimized())
+            return candidate;
+    }
+    return nullptr;
+}
+
 // Fits windows as they are shown, and once more when the desktop has shown them, with the
 // decorations it really gave them.
 class PlacementOnShow : public QObject
@@ -58,42 +77,72 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // Show comes before the window reaches the screen; the desktop's own showing (a window
-        // brought back from the dock) comes as a spontaneous event.
+        // A widget's Show comes before its own handling of it (a dialog's size and centring);
+        // its native window's Show after that, just before the window reaches the screen. The
+        // desktop's own showing (a window brought back from the dock) comes as a spontaneous
+        // event.
         if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType())
             shown(static_cast<QWidget *>(watched));
+        else if (event->type() == QEvent::Show && watched->isWindowType())
+            placeUnplaced(static_cast<QWindow *>(watched));
         else if (event->type() == QEvent::Expose && watched->isWindowType())
             exposed(static_cast<QWindow *>(watched));
         return false;
     }
 
 private:
+    struct Shown
+    {
+        QPointer<QWindow> handle;
+        QPointer<QWidget> widget;
+        bool unplaced = false; // no place of its own: placed once its size is final
+    };
+
     void shown(QWidget *widget)
     {
         if (!widget->isWindow() || !placedByProgram(widget))
             return;
-        // A dialog without a place of its own is centred over its parent by its own showing,
-        // after this: only its size is known yet.
-        if (!widget->testAttribute(Qt::WA_Moved) && qobject_cast<QDialog *>(widget))
+        const bool unplaced = !widget->testAttribute(Qt::WA_Moved);
+        if (unplaced)
             fitSize(widget);
         else
             WindowPlacement::keepInsideScreen(widget);
-        m_awaited.removeIf([](const auto &entry) { return entry.first.isNull() || entry.second.isNull(); });
+        m_shown.removeIf([](const Shown &entry) { return entry.handle.isNull() || entry.widget.isNull(); });
         widget->winId(); // its native window, watched until it is shown
         if (QWindow *handle = widget->windowHandle())
-            m_awaited.append({handle, widget});
+            m_shown.append({handle, widget, unplaced});
+    }
+
+    void placeUnplaced(QWindow *handle)
+    {
+        for (Shown &entry : m_shown) {
+            if (entry.handle != handle || !entry.unplaced)
+                continue;
+            entry.unplaced = false;
+            QWidget *widget = entry.widget;
+            // A dialog's own centring keeps it unplaced; what the program placed meanwhile stays.
+            if (!widget || widget->testAttribute(Qt::WA_Moved) || !placedByProgram(widget))
+                return;
+            WindowPlacement::openOver(widget, windowToOpenOver(widget));
+            // A dialog centres again at its next showing; a window stays where it was left.
+            if (qobject_cast<QDialog *>(widget))
+                widget->setAttribute(Qt::WA_Moved, false);
+            return;
+        }
     }
 
     void exposed(QWindow *handle)
     {
         if (!handle->isExposed())
             return;
-        for (qsizetype i = 0; i < m_awaited.size(); ++i) {
-            if (m_awaited.at(i).first != handle)
+        for (qsizetype i = 0; i < m_shown.size(); ++i) {
+            if (m_shown.at(i).handle != handle)
                 continue;
-            const QPointer<QWidget> widget = m_awaited.takeAt(i).second;
+            const QPointer<QWidget> widget = m_shown.takeAt(i).widget;
             if (widget && widget->isVisible() && placedByProgram(widget)) {
-                const QRect client = widget->geometry();
+                // Where the native window is: the widget may still hold a passing place the
+                // desktop reported while it took the window in.
+                const QRect client = handle->geometry();
                 const QRect inside = WindowPlacement::fittedClient(widget, client);
                 if (inside != client)
                     widget->setGeometry(inside);
@@ -102,7 +151,7 @@ private:
         }
     }
 
-    QList<std::pair<QPointer<QWindow>, QPointer<QWidget>>> m_awaited;
+    QList<Shown> m_shown;
 };
 
 } // namespace
@@ -157,6 +206,22 @@ QRect WindowPlacement::fittedClient(const QWidget *window, const QRect &client)
     return fitted(frame, screen->availableGeometry(), window->minimumSize().grownBy(margins)).marginsRemoved(margins);
 }
 
+void WindowPlacement::openOver(QWidget *window, const QWidget *over)
+{
+    if (!window || !placedByProgram(window))
+        return;
+    if (QLayout *layout = window->layout())
+        layout->activate(); // the size it will have on screen
+    const QMargins margins = decorations(window);
+    QRect frame(QPoint(), window->size().grownBy(margins));
+    if (over) {
+        frame.moveCenter(over->frameGeometry().center());
+    } else if (const QScreen *screen = window->screen()) {
+        frame.moveCenter(screen->availableGeometry().center());
+    }
+    window->setGeometry(fittedClient(window, frame.marginsRemoved(margins)));
+}
+
 void WindowPlacement::keepInsideScreen(QWidget *window)
 {
     if (!window || !placedByProgram(window))
@@ -176,4 +241,9 @@ void WindowPlacement::keepInsideScreen(QWidget *window)
 void WindowPlacement::install(QApplication *application)
 {
     application->installEventFilter(new PlacementOnShow(application));
+}
+
+void WindowPlacement::setMainWindow(QWidget *window)
+{
+    programMainWindow() = window;
 }

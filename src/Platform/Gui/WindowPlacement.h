@@ -8,10 +8,11 @@ class QWidget;
 
 // Keeps windows inside the available area of their screen (what panels and docks leave), their
 // decorations included. A window is fitted as it is shown: made smaller, down to its minimum
-// size, and moved inside. A dialog without a place of its own is only made small enough to fit,
-// and left where it centres itself over its parent. Once the desktop has shown a window with its
-// real decorations, it is moved again only when that frame leaves the area. Maximised and
-// full-screen windows, menus and tool tips are left to the desktop.
+// size, and moved inside. A window without a place of its own (none given by the program, nor
+// kept from an earlier showing) opens centred over its parent's window, else over the main
+// window; a dialog is only made small enough to fit and centres itself there. Once the desktop
+// has shown a window with its real decorations, it is moved again only when that frame leaves
+// the area. Maximised and full-screen windows, menus and tool tips are left to the desktop.
 class WindowPlacement
 {
 public:
@@ -31,6 +32,12 @@ public:
     // Fits `window`, a top-level widget, into its screen's available area.
     static void keepInsideScreen(QWidget *window);
 
+    // Places `window`, a top-level widget, centred over `over` (over its screen's available area
+    // when null), and fits it there.
+    static void openOver(QWidget *window, const QWidget *over);
+
     // From now on every window `application` shows is fitted as it is shown.
     static void install(QApplication *application);
+    // The window that windows without a parent open over, while it lives.
+    static void setMainWindow(QWidget *window);
 };

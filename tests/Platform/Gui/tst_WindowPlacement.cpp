@@ -72,6 +72,49 @@ private slots:
         QCOMPARE(tall.frameGeometry().height(), available().height());
     }
 
+    // A window without a place of its own opens centred over the main window, a dialog without
+    // a parent too; with no main window on show, on the centre of the screen. Shown again, a
+    // window stays where it was left, a dialog centres again.
+    void unplacedWindowsOpenOverTheMainWindow()
+    {
+        const auto near = [](const QPoint &a, const QPoint &b) { return (a - b).manhattanLength() <= 2; };
+        QWidget main;
+        main.setWindowTitle(QStringLiteral("Main"));
+        main.setGeometry(400, 300, 300, 200);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        WindowPlacement::setMainWindow(&main);
+
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Window"));
+        window.resize(200, 100);
+        window.show();
+        QVERIFY2(near(window.frameGeometry().center(), main.frameGeometry().center()),
+                 qPrintable(QDebug::toString(window.frameGeometry())));
+        QDialog dialog;
+        dialog.setWindowTitle(QStringLiteral("Dialog"));
+        dialog.resize(120, 80);
+        dialog.show();
+        QVERIFY2(near(dialog.frameGeometry().center(), main.frameGeometry().center()),
+                 qPrintable(QDebug::toString(dialog.frameGeometry())));
+
+        window.hide();
+        dialog.hide();
+        main.move(100, 100);
+        window.show();
+        dialog.show();
+        QVERIFY(!near(window.frameGeometry().center(), main.frameGeometry().center()));
+        QVERIFY(near(dialog.frameGeometry().center(), main.frameGeometry().center()));
+
+        main.hide();
+        QWidget lone;
+        lone.setWindowTitle(QStringLiteral("Lone"));
+        lone.resize(200, 100);
+        lone.show();
+        QVERIFY2(near(lone.frameGeometry().center(), available().center()), qPrintable(QDebug::toString(lone.frameGeometry())));
+        WindowPlacement::setMainWindow(nullptr);
+    }
+
     // A sheet taller than the screen over a window near its bottom: shorter, inside.
     void sheetsOpenInside()
     {
