@@ -7,7 +7,8 @@
 // - "windows": prints a "screen" line (the available area), a "main" line (the main window's
 //   place and size, "maximized" when it is) and a "window <name>" line per visible window (its
 //   frame; the name is its object name, else its class); "titles": a "title <class> <title>"
-//   line per visible window;
+//   line per visible window; "native": a "nativescreen" and a "nativemain" line, the screen and
+//   the main window's frame in the screen's own pixels, as the X server has them;
 // - "grab:<prefix>": every visible window but the main one saved as "<prefix>-<its title>.png";
 //   "shot:<file>": the whole screen, title bars included, saved as that file;
 // - "settled": waits until the desktop shows every visible window with its decorations;
@@ -40,6 +41,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QProcess>
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QScreen>
@@ -129,6 +131,33 @@ bool settled()
             return false;
     }
     return true;
+}
+
+// What xwininfo says of an X window.
+QString xwininfo(const QStringList &arguments)
+{
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("xwininfo"), arguments);
+    xwininfo.waitForFinished();
+    return QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
+}
+
+// An X window's place and size in the screen's own pixels, from what xwininfo says of it.
+QRect nativeRect(const QString &info)
+{
+    const auto value = [&info](const char *name) {
+        return QRegularExpression(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)")).match(info).captured(1).toInt();
+    };
+    return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"));
+}
+
+// The frame the desktop drew around `window`, as the X server has it: the window's parent, which
+// the window manager made.
+QRect nativeFrame(const QWidget *window)
+{
+    const QRegularExpressionMatch parent = QRegularExpression(QStringLiteral("Parent window id: (0x[0-9a-f]+)"))
+                                               .match(xwininfo({QStringLiteral("-tree"), QStringLiteral("-id"), QString::number(window->winId())}));
+    return parent.hasMatch() ? nativeRect(xwininfo({QStringLiteral("-id"), parent.captured(1)})) : QRect();
 }
 
 void print(const char *what, const QRect &frame, const char *more = "")
@@ -254,6 +283,12 @@ bool runOneStep(const QString &step)
     }
     if (step == QLatin1String("windows")) {
         printWindows();
+        return true;
+    }
+    if (step == QLatin1String("native")) {
+        print("nativescreen", nativeRect(xwininfo({QStringLiteral("-root")})));
+        if (QWidget *main = mainWindow())
+            print("nativemain", nativeFrame(main));
         return true;
     }
     if (step == QLatin1String("titles")) {

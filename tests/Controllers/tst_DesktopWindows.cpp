@@ -146,6 +146,37 @@ private slots:
         QVERIFY(profile.settings().value("MainWindowFrame").toMap().value("Y").toInt() > 0);
     }
 
+    // The frame the user left comes back to the pixel at the next start, on another screen too,
+    // before anything is drawn: up against the top of a 1280x720 screen, at the same place on a
+    // 1600x1000 one.
+    void frameComesBackToThePixel()
+    {
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false},
+                                     {"MainWindowFrame", frameSetting(100, 50, 1000, 600)}}));
+        QByteArray output = profile.run(QStringLiteral("settled;frame:100,21,1000,600;settled;windows"), QStringLiteral("1280x720"));
+        const QRect left = rect(printed(output, "main").value(0));
+        QVERIFY2(left == QRect(100, 21, 1000, 600) && windowFrame(output, "QABMainWindow").top() >= 0, output.constData());
+        QCOMPARE(profile.settings().value("MainWindowFrame").toMap().value("Y").toInt(), 21);
+
+        output = profile.run(QStringLiteral("settled;windows"));
+        QCOMPARE(rect(printed(output, "main").value(0)), left);
+    }
+
+    // Scaled by one and a half, a window fitted to the screen stays on it to the screen's own
+    // last pixel, its borders included.
+    void fittedFrameStaysOnAScaledScreen()
+    {
+        DrivenProfile profile;
+        profile.environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false},
+                                     {"MainWindowFrame", frameSetting(100, 50, 1200, 900)}}));
+        const QByteArray output = profile.run(QStringLiteral("settled;native"));
+        const QRect screen = rect(printed(output, "nativescreen").value(0));
+        const QRect main = rect(printed(output, "nativemain").value(0));
+        QVERIFY2(screen.isValid() && main.isValid() && screen.contains(main), output.constData());
+    }
+
     void firstStartCentresTheMainWindow_data()
     {
         QTest::addColumn<bool>("assistant");

@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cmath>
+
 namespace {
 
 bool placedByProgram(const QWidget *window)
@@ -25,6 +27,23 @@ bool placedByProgram(const QWidget *window)
         return false; // menus, tool tips and the like place themselves
     }
     return window->isWindow() && !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+// The area windows are kept in: what panels and docks leave. On a screen scaled by a fraction,
+// each place, size and border is rounded to the screen's own pixels apart, which can take a
+// frame up to two of them past a limit: there the area keeps two points clear of its edges.
+QRect usableArea(const QScreen *screen)
+{
+    const QRect area = screen->availableGeometry();
+    const qreal ratio = screen->devicePixelRatio();
+    return ratio == std::floor(ratio) ? area : area.marginsRemoved({2, 2, 2, 2});
+}
+
+// The decorations the desktop gave the last window it drew, or those kept from an earlier run.
+QMargins &knownDecorations()
+{
+    static QMargins margins;
+    return margins;
 }
 
 const QScreen *screenOf(const QWidget *window, const QRect &frame)
@@ -43,7 +62,7 @@ void fitSize(QWidget *window)
     const QScreen *screen = screenOf(window, window->geometry());
     if (!screen)
         return;
-    const QSize room = screen->availableGeometry().size().shrunkBy(margins);
+    const QSize room = usableArea(screen).size().shrunkBy(margins);
     const QSize size = window->size().boundedTo(room).expandedTo(window->minimumSize());
     if (size != window->size())
         window->resize(size);
@@ -135,6 +154,8 @@ private:
     {
         if (!handle->isExposed())
             return;
+        if (const QMargins drawn = handle->frameMargins(); !drawn.isNull())
+            knownDecorations() = drawn;
         for (qsizetype i = 0; i < m_shown.size(); ++i) {
             if (m_shown.at(i).handle != handle)
                 continue;
@@ -188,6 +209,8 @@ QMargins WindowPlacement::decorations(const QWidget *window)
         if (other != window && other->isVisible() && drawn && drawn->isExposed() && !drawn->frameMargins().isNull())
             return drawn->frameMargins();
     }
+    if (!knownDecorations().isNull())
+        return knownDecorations();
     // Nothing drawn yet: a title bar as the style draws one, and a thin border.
     const QStyle *style = window->style();
     const int border = std::max(1, style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, window));
@@ -203,7 +226,7 @@ QRect WindowPlacement::fittedClient(const QWidget *window, const QRect &client)
     const QScreen *screen = screenOf(window, frame);
     if (!screen)
         return client;
-    return fitted(frame, screen->availableGeometry(), window->minimumSize().grownBy(margins)).marginsRemoved(margins);
+    return fitted(frame, usableArea(screen), window->minimumSize().grownBy(margins)).marginsRemoved(margins);
 }
 
 void WindowPlacement::openOver(QWidget *window, const QWidget *over)
@@ -217,7 +240,7 @@ void WindowPlacement::openOver(QWidget *window, const QWidget *over)
     if (over) {
         frame.moveCenter(over->frameGeometry().center());
     } else if (const QScreen *screen = window->screen()) {
-        frame.moveCenter(screen->availableGeometry().center());
+        frame.moveCenter(usableArea(screen).center());
     }
     window->setGeometry(fittedClient(window, frame.marginsRemoved(margins)));
 }
@@ -246,4 +269,15 @@ void WindowPlacement::install(QApplication *application)
 void WindowPlacement::setMainWindow(QWidget *window)
 {
     programMainWindow() = window;
+}
+
+QMargins WindowPlacement::lastDecorations()
+{
+    return knownDecorations();
+}
+
+void WindowPlacement::setLastDecorations(const QMargins &margins)
+{
+    if (knownDecorations().isNull())
+        knownDecorations() = margins;
 }
