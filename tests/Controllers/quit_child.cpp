@@ -6,8 +6,8 @@
 //   window maximised;
 // - "windows": prints a "screen" line (the available area), a "main" line (the main window's
 //   place and size, "maximized" when it is) and a "window <name>" line per visible window (its
-//   frame; the name is its object name, else its class); "titles": a "title <class> <title>"
-//   line per visible window; "native": a "nativescreen" and a "nativemain" line, the screen and
+//   frame; the name is its object name, else its class); "titles": a "title <class> <height of
+//   its title bar> <title>" line per visible window; "native": a "nativescreen" and a "nativemain" line, the screen and
 //   the main window's frame in the screen's own pixels, as the X server has them;
 // - "grab:<prefix>": every visible window but the main one saved as "<prefix>-<its title>.png";
 //   "shot:<file>": the whole screen, title bars included, saved as that file;
@@ -294,7 +294,9 @@ bool runOneStep(const QString &step)
     if (step == QLatin1String("titles")) {
         for (QWidget *window : QApplication::topLevelWidgets()) {
             if (window->isVisible())
-                std::printf("title %s %s\n", window->metaObject()->className(), window->windowTitle().toUtf8().constData());
+                std::printf("title %s %d %s\n", window->metaObject()->className(),
+                            window->windowHandle() ? window->windowHandle()->frameMargins().top() : 0,
+                            window->windowTitle().toUtf8().constData());
         }
         return true;
     }

@@ -4,6 +4,7 @@
 #include "DrivenProgram.h"
 #include "TestMain.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 
 namespace {
@@ -30,6 +31,33 @@ QRect otherWindowFrame(const QByteArray &output)
             others.append(QRect(words[2].toInt(), words[3].toInt(), words[4].toInt(), words[5].toInt()));
     }
     return others.size() == 1 ? others.first() : QRect();
+}
+
+// The title of the one window other than the main one, and the height of its title bar.
+std::pair<QString, int> otherWindowTitle(const QByteArray &output)
+{
+    QList<std::pair<QString, int>> titles;
+    for (const QByteArray &line : output.split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() >= 3 && words[0] == "title" && words[1] != "QABMainWindow") {
+            const qsizetype start = words[0].size() + words[1].size() + words[2].size() + 3;
+            titles.append({QString::fromUtf8(line.mid(start)), words[2].toInt()});
+        }
+    }
+    return titles.size() == 1 ? titles.first() : std::pair<QString, int>();
+}
+
+// Whether openbox, as the desktop tier runs it (the Clearlooks theme, titles in bold sans of 8
+// points, the window's icon and three buttons beside the title), writes `title` whole on a
+// frame of `frame` with a title bar `titleBar` high. The icon, the buttons and the space around
+// them take about five bars' heights: a frame of 196 pixels cuts "Import contacts" (98 pixels),
+// one of 209 shows it whole.
+bool titleFits(const QString &title, const QRect &frame, int titleBar)
+{
+    QFont font(QStringLiteral("sans"));
+    font.setPointSize(8);
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) + 5 * titleBar <= frame.width();
 }
 
 // The first pane of the divider of `mode` ("contacts", "tasks", "communications") in `output`.
@@ -110,12 +138,18 @@ private slots:
         QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false},
                                      {"MainWindowFrame", frameSetting(500, 200, 900, 650)}}));
         // Ended at once: an item window left in edit mode would ask before the quit.
-        const QByteArray output = profile.look(QStringLiteral("settled;%1;another;settled;windows").arg(steps));
+        const QByteArray output = profile.look(QStringLiteral("settled;%1;another;settled;windows;titles").arg(steps));
         const QRect screen = rect(printed(output, "screen").value(0));
         const QRect main = rect(printed(output, "main").value(0));
         const QRect window = otherWindowFrame(output);
         QVERIFY2(screen.isValid() && main.isValid() && window.isValid(), output.constData());
         QVERIFY2(screen.contains(window), output.constData());
+        // Titled by the program, the title whole at the window's first width.
+        const auto [title, titleBar] = otherWindowTitle(output);
+        if (titleBar > 0) { // the large type has no title bar
+            QVERIFY2(!title.isEmpty() && title != QLatin1String("quit_child"), output.constData());
+            QVERIFY2(titleFits(title, window, titleBar), output.constData());
+        }
         const auto near = [](const QPoint &a, const QPoint &b) { return std::abs(a.x() - b.x()) <= 12 && std::abs(a.y() - b.y()) <= 12; };
         if (place == QLatin1String("over the main window"))
             QVERIFY2(near(window.center(), windowFrame(output, "QABMainWindow").center()), output.constData());

@@ -1,8 +1,10 @@
 #include "Platform/Gui/WindowPlacement.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDialog>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLayout>
 #include <QPointer>
 #include <QScreen>
@@ -103,7 +105,7 @@ public:
         if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType())
             shown(static_cast<QWidget *>(watched));
         else if (event->type() == QEvent::Show && watched->isWindowType())
-            placeUnplaced(static_cast<QWindow *>(watched));
+            aboutToShow(static_cast<QWindow *>(watched));
         else if (event->type() == QEvent::Expose && watched->isWindowType())
             exposed(static_cast<QWindow *>(watched));
         return false;
@@ -126,28 +128,67 @@ private:
             fitSize(widget);
         else
             WindowPlacement::keepInsideScreen(widget);
-        m_shown.removeIf([](const Shown &entry) { return entry.handle.isNull() || entry.widget.isNull(); });
+        // Gone, or this window's from an earlier showing.
+        m_shown.removeIf([widget](const Shown &entry) {
+            return entry.handle.isNull() || entry.widget.isNull() || entry.widget == widget;
+        });
         widget->winId(); // its native window, watched until it is shown
         if (QWindow *handle = widget->windowHandle())
             m_shown.append({handle, widget, unplaced});
     }
 
-    void placeUnplaced(QWindow *handle)
+    // Once the widget has handled its showing (a dialog its size and centring), just before the
+    // window reaches the screen.
+    void aboutToShow(QWindow *handle)
     {
         for (Shown &entry : m_shown) {
-            if (entry.handle != handle || !entry.unplaced)
+            if (entry.handle != handle)
                 continue;
-            entry.unplaced = false;
             QWidget *widget = entry.widget;
-            // A dialog's own centring keeps it unplaced; what the program placed meanwhile stays.
-            if (!widget || widget->testAttribute(Qt::WA_Moved) || !placedByProgram(widget))
+            if (!widget || !placedByProgram(widget))
                 return;
-            WindowPlacement::openOver(widget, windowToOpenOver(widget));
-            // A dialog centres again at its next showing; a window stays where it was left.
-            if (qobject_cast<QDialog *>(widget))
-                widget->setAttribute(Qt::WA_Moved, false);
+            const bool widened = widenForTitle(widget);
+            // A dialog's own centring keeps it unplaced; what the program placed meanwhile stays.
+            if (entry.unplaced && !widget->testAttribute(Qt::WA_Moved)) {
+                WindowPlacement::openOver(widget, windowToOpenOver(widget));
+                // A dialog centres again at its next showing; a window stays where it was left.
+                if (qobject_cast<QDialog *>(widget))
+                    widget->setAttribute(Qt::WA_Moved, false);
+            } else if (widened) {
+                WindowPlacement::keepInsideScreen(widget);
+            }
+            entry.unplaced = false;
             return;
         }
+    }
+
+    // Makes `window` wide enough, where it may grow, for the desktop to write its title whole
+    // beside its buttons: the title in the window's font made bold, and the width of five title
+    // bars' heights for the window's icon, its buttons and the space between them.
+    static bool widenForTitle(QWidget *window)
+    {
+        if (window->windowFlags() & Qt::FramelessWindowHint)
+            return false;
+        QFont font = window->font();
+        font.setBold(true);
+        const int needed = QFontMetrics(font).horizontalAdvance(window->windowTitle().remove(QStringLiteral("[*]"))) +
+                           5 * WindowPlacement::decorations(window).top();
+        if (window->width() >= needed)
+            return false;
+        const int before = window->width();
+        QLayout *layout = window->layout();
+        if (layout && layout->sizeConstraint() == QLayout::SetFixedSize) {
+            // Its layout keeps it at its natural size: a column is given the title's width.
+            auto *column = qobject_cast<QBoxLayout *>(layout);
+            if (!column || (column->direction() != QBoxLayout::TopToBottom && column->direction() != QBoxLayout::BottomToTop))
+                return false;
+            const QMargins margins = column->contentsMargins();
+            column->addStrut(needed - margins.left() - margins.right());
+            column->activate();
+        } else {
+            window->resize(std::min(needed, window->maximumWidth()), window->height());
+        }
+        return window->width() > before;
     }
 
     void exposed(QWindow *handle)
