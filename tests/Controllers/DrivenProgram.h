@@ -104,7 +104,7 @@ private:
 };
 
 // The lines of `output` that begin with `what`, without it.
-QList<QList<int>> printed(const QByteArray &output, const QByteArray &what)
+inline QList<QList<int>> printed(const QByteArray &output, const QByteArray &what)
 {
     QList<QList<int>> found;
     for (const QByteArray &line : output.split('\n')) {
@@ -122,7 +122,7 @@ QList<QList<int>> printed(const QByteArray &output, const QByteArray &what)
     return found;
 }
 
-QRect rect(const QList<int> &numbers)
+inline QRect rect(const QList<int> &numbers)
 {
     return numbers.size() >= 4 ? QRect(numbers[0], numbers[1], numbers[2], numbers[3]) : QRect();
 }

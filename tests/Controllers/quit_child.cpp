@@ -17,7 +17,12 @@
 //   "communications") dragged to that height; "panes": prints a "panes" line (the heights of the
 //   contact table pane and the lower pane); "dividers": a "divider <mode> <height>" line per mode.
 // - "contactrows": a "contactrows <rows>" line, the rows the contact table shows whole;
-// - "open:<window>": one of the windows no menu command opens by itself (openWindow).
+// - "open:<window>": one of the windows no menu command opens by itself (openWindow);
+// - "search:<text>": the text typed in the search field; "group:<name>": that group selected in
+//   the group pane; "restore:<package>": a restore of that package, the question answered OK
+//   (prints "restored <result>"); "contacts": prints the search field's text ("field"), the
+//   contact rows' count ("rows"), the status line ("status"), the group pane's rows ("group")
+//   and the selected one ("selectedgroup").
 // Then it prints "ready", so that a test knows when to send it a signal.
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABApplicationMain.h"
@@ -31,6 +36,10 @@
 #include "Kits/QuillAddressBookKit/QABKImagePickerController.h"
 #include "Kits/QuillCalendarKit/QCLKReminderController.h"
 #include "Kits/QuillToolKit/QTKBigStringStatusWindow.h"
+#include "Kits/QuillToolKit/QTKOutlineView.h"
+#include "Controllers/QABController.h"
+#include "Plugins/AddressBook/Controllers/QABAddressBookGroupController.h"
+#include "QuillFoundationKit/QFKNode.h"
 #include "Modules/Backup/BackupProgressDialog.h"
 #include "Platform/ClassRegistry.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
@@ -43,6 +52,9 @@
 #include <QFileDialog>
 #include <QProcess>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
@@ -109,6 +121,18 @@ QTKSplitView *modeSplitView(const QString &mode)
     if (mode == QLatin1String("communications"))
         return QABComCenterController::sharedInstance()->middleSplitView();
     return nullptr;
+}
+
+// The group pane's outline.
+QTKOutlineView *groupOutline()
+{
+    return QABAddressBookController::sharedInstance()->groupController()->groupOutlineView();
+}
+
+QString groupNameAt(int row)
+{
+    const auto *node = static_cast<const QFKNode *>(groupOutline()->itemAtRow(row));
+    return node ? node->nodeData().value(QStringLiteral("Name")).toString() : QString();
 }
 
 // A window other than the main one is shown.
@@ -265,6 +289,32 @@ bool runOneStep(const QString &step)
         std::printf("contactrows %d\n", table->viewport()->height() / table->verticalHeader()->defaultSectionSize());
         return true;
     }
+    if (step.startsWith(QLatin1String("search:"))) {
+        QLineEdit *field = QABController::sharedInstance()->searchTextField();
+        field->setText(step.mid(7));
+        QABController::sharedInstance()->searchActivated(field); // as typing runs it
+        return true;
+    }
+    if (step.startsWith(QLatin1String("group:"))) {
+        for (int row = 0; row < groupOutline()->numberOfRows(); ++row) {
+            if (groupNameAt(row) == step.mid(6)) {
+                groupOutline()->selectRow(row);
+                return true;
+            }
+        }
+        std::printf("no group %s\n", qPrintable(step.mid(6)));
+        return false;
+    }
+    if (step == QLatin1String("contacts")) {
+        const QABAddressBookController *contacts = QABAddressBookController::sharedInstance();
+        std::printf("field %s\n", qPrintable(QABController::sharedInstance()->searchTextField()->text()));
+        std::printf("rows %d\n", int(contacts->displayedContacts().size()));
+        std::printf("status %s\n", qPrintable(contacts->statusText()));
+        for (int row = 0; row < groupOutline()->numberOfRows(); ++row)
+            std::printf("group %s\n", qPrintable(groupNameAt(row)));
+        std::printf("selectedgroup %s\n", qPrintable(groupNameAt(groupOutline()->selectedRow())));
+        return true;
+    }
     if (step == QLatin1String("dividers")) {
         for (const char *mode : {"contacts", "tasks", "communications"}) {
             const QTKSplitView *split = modeSplitView(QLatin1String(mode));
@@ -332,6 +382,25 @@ void backUp(const QString &package)
     static_cast<QDialog *>(panel)->accept(); // the panel's Save button
 }
 
+void runSteps(QStringList steps);
+
+// A restore through the File menu's question, answered OK; the steps go on once it has ended.
+void restore(const QString &package, const QStringList &rest)
+{
+    QABDBBackupController *backup = QABDBBackupController::sharedInstance();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(backup, &QABDBBackupController::restoreFinished, qApp, [connection, rest](int result) {
+        QObject::disconnect(*connection);
+        std::printf("restored %d\n", result);
+        runSteps(rest);
+    });
+    backup->restoreDBFromFile(package);
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *question = qobject_cast<QMessageBox *>(window); question && question->isVisible() && question->defaultButton())
+            question->defaultButton()->click();
+    }
+}
+
 void runSteps(QStringList steps)
 {
     while (!steps.isEmpty()) {
@@ -346,6 +415,10 @@ void runSteps(QStringList steps)
         }
         if (step.startsWith(QLatin1String("backup:"))) {
             backUp(step.mid(7)); // says "ready" once written
+            return;
+        }
+        if (step.startsWith(QLatin1String("restore:"))) {
+            restore(step.mid(8), steps);
             return;
         }
         const bool waited = step == QLatin1String("documents") || step == QLatin1String("settled") ||
