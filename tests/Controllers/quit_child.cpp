@@ -3,7 +3,8 @@
 // - "backup:<package path>" (last if at all): a backup through the File menu's command;
 // - "menu:<action>": that menu command; "documents": waits until message documents may be made;
 // - "frame:<x>,<y>,<width>,<height>": the main window's place and size; "maximize": the main
-//   window maximised;
+//   window maximised; "unmaximize": made normal again;
+//   "restored": waits until the desktop has given it its normal place or size;
 // - "windows": prints a "screen" line (the available area), a "main" line (the main window's
 //   place and size, "maximized" when it is) and a "window <name>" line per visible window (its
 //   frame; the name is its object name, else its class); "titles": a "title <class> <height of
@@ -15,7 +16,7 @@
 //   "another": waits until a window other than the main one is shown;
 // - "divider:[<mode>:]<height>": the divider of a mode ("contacts", the default, "tasks",
 //   "communications") dragged to that height; "panes": prints a "panes" line (the heights of the
-//   contact table pane and the lower pane); "dividers": a "divider <mode> <height>" line per mode.
+//   contact table pane, the lower pane and the split view); "dividers": a "divider <mode> <height>" line per mode.
 // - "contactrows": a "contactrows <rows>" line, the rows the contact table shows whole;
 // - "open:<window>": one of the windows no menu command opens by itself (openWindow);
 // - "search:<text>": the text typed in the search field; "group:<name>": that group selected in
@@ -145,6 +146,20 @@ bool anotherWindow()
     return false;
 }
 
+// The main window's place and size as the desktop had it maximised.
+QRect &maximizedGeometry()
+{
+    static QRect geometry;
+    return geometry;
+}
+
+// The desktop has given the main window made normal again its new place or size.
+bool restored()
+{
+    const QWidget *main = mainWindow();
+    return main && main->windowHandle() && main->windowHandle()->geometry() != maximizedGeometry();
+}
+
 // Every visible window is on the screen with the decorations the desktop gave it.
 bool settled()
 {
@@ -269,6 +284,14 @@ bool runOneStep(const QString &step)
         main->setGeometry(values[0].toInt(), values[1].toInt(), values[2].toInt(), values[3].toInt());
         return true;
     }
+    if (step == QLatin1String("unmaximize")) {
+        QWidget *main = mainWindow();
+        if (!main || !main->windowHandle())
+            return false;
+        maximizedGeometry() = main->windowHandle()->geometry();
+        main->showNormal();
+        return true;
+    }
     if (step == QLatin1String("maximize")) {
         QWidget *main = mainWindow();
         if (main)
@@ -328,7 +351,7 @@ bool runOneStep(const QString &step)
         const QTKSplitView *split = contactSplitView();
         if (!split)
             return false;
-        std::printf("panes %d %d\n", split->sizes().value(0), split->sizes().value(1));
+        std::printf("panes %d %d %d\n", split->sizes().value(0), split->sizes().value(1), split->height());
         return true;
     }
     if (step == QLatin1String("windows")) {
@@ -406,7 +429,8 @@ void runSteps(QStringList steps)
     while (!steps.isEmpty()) {
         const QString step = steps.takeFirst();
         if ((step == QLatin1String("documents") && !QMEKDocumentController::sharedInstance()->canCreateDocuments()) ||
-            (step == QLatin1String("settled") && !settled()) || (step == QLatin1String("another") && !anotherWindow())) {
+            (step == QLatin1String("settled") && !settled()) || (step == QLatin1String("another") && !anotherWindow()) ||
+            (step == QLatin1String("restored") && !restored())) {
             // The launch lets documents be made a moment after the start; the desktop shows
             // windows in its own time.
             steps.prepend(step);
@@ -422,7 +446,7 @@ void runSteps(QStringList steps)
             return;
         }
         const bool waited = step == QLatin1String("documents") || step == QLatin1String("settled") ||
-                            step == QLatin1String("another");
+                            step == QLatin1String("another") || step == QLatin1String("restored");
         if (!waited && !runOneStep(step))
             return;
     }

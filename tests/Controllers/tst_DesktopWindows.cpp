@@ -197,6 +197,21 @@ private slots:
         QCOMPARE(rect(printed(output, "main").value(0)), left);
     }
 
+    // Started maximised over a stored frame larger than the screen, the main window made normal
+    // again has a frame inside the screen.
+    void maximisedWindowComesBackInside()
+    {
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false},
+                                     {"MainWindowFrame", frameSetting(-60, -40, 2400, 1600)},
+                                     {"MainWindowMaximized", true}}));
+        const QByteArray output = profile.run(QStringLiteral("settled;unmaximize;restored;windows"));
+        QVERIFY2(!output.contains(" maximized"), output.constData());
+        const QRect screen = rect(printed(output, "screen").value(0));
+        const QRect main = windowFrame(output, "QABMainWindow");
+        QVERIFY2(screen.isValid() && main.isValid() && screen.contains(main), output.constData());
+    }
+
     // Scaled by one and a half, a window fitted to the screen stays on it to the screen's own
     // last pixel, its borders included.
     void fittedFrameStaysOnAScaledScreen()
@@ -270,6 +285,26 @@ private slots:
         output = profile.run(QStringLiteral("settled;panes"));
         panes = printed(output, "panes").value(0);
         QCOMPARE(panes.value(0), 267);
+    }
+
+    // A stored height that fits the window (less than its height less 150) comes back as
+    // stored even where it does not fit the split view by that rule, the window being the
+    // measure.
+    void dividerFitsTheWindowNotTheSplitView()
+    {
+        const DrivenProfile profile;
+        QVariantMap settings{{"QABAssistantShouldLaunchAssistant", false},
+                             {"MainWindowFrame", frameSetting(100, 50, 900, 600)}};
+        QVERIFY(profile.setSettings(settings));
+        QByteArray output = profile.run(QStringLiteral("settled;panes"));
+        const int split = printed(output, "panes").value(0).value(2);
+        QVERIFY2(split > 300 && split < 600, output.constData());
+        const int stored = split - 150 + 5; // not below the split view's height less 150
+        QVERIFY(stored < 600 - 150);
+        settings.insert("ContactHorizontalSplitterPosition", double(stored));
+        QVERIFY(profile.setSettings(settings));
+        output = profile.run(QStringLiteral("settled;panes"));
+        QCOMPARE(printed(output, "panes").value(0).value(0), stored);
     }
 
     // The table pane's default of 200 points shows as many rows as where a point is a pixel:

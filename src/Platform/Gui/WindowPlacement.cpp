@@ -4,6 +4,7 @@
 #include <QBoxLayout>
 #include <QDialog>
 #include <QEvent>
+#include <QWindowStateChangeEvent>
 #include <QFontMetrics>
 #include <QLayout>
 #include <QPointer>
@@ -108,6 +109,10 @@ public:
             aboutToShow(static_cast<QWindow *>(watched));
         else if (event->type() == QEvent::Expose && watched->isWindowType())
             exposed(static_cast<QWindow *>(watched));
+        else if (event->type() == QEvent::WindowStateChange && watched->isWidgetType())
+            stateChanged(static_cast<QWidget *>(watched), static_cast<QWindowStateChangeEvent *>(event)->oldState());
+        else if (event->type() == QEvent::Resize && event->spontaneous() && watched->isWidgetType())
+            resizedByDesktop(static_cast<QWidget *>(watched));
         return false;
     }
 
@@ -213,7 +218,29 @@ private:
         }
     }
 
+    // A window made normal again from maximised or full screen takes back the frame it had,
+    // which was never fitted with the decorations the desktop draws: it is fitted once the
+    // desktop has given it that frame.
+    void stateChanged(QWidget *widget, Qt::WindowStates before)
+    {
+        constexpr Qt::WindowStates whole = Qt::WindowMaximized | Qt::WindowFullScreen;
+        if (widget->isWindow() && (before & whole) && !(widget->windowState() & (whole | Qt::WindowMinimized)))
+            m_restored.append(widget);
+    }
+
+    void resizedByDesktop(QWidget *widget)
+    {
+        m_restored.removeAll(nullptr);
+        if (!m_restored.removeAll(widget) || !placedByProgram(widget) || !widget->windowHandle())
+            return;
+        const QRect client = widget->windowHandle()->geometry();
+        const QRect inside = WindowPlacement::fittedClient(widget, client);
+        if (inside != client)
+            widget->setGeometry(inside);
+    }
+
     QList<Shown> m_shown;
+    QList<QPointer<QWidget>> m_restored;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QScreen>
 #include <QWidget>
 
@@ -21,6 +22,31 @@ private slots:
     {
         QCOMPARE(available(), QRect(0, 0, 800, 800));
         WindowPlacement::install(qobject_cast<QApplication *>(QCoreApplication::instance()));
+    }
+
+    // Before the desktop has drawn any window (this comes first), a window's title bar is
+    // estimated at least as high as its title's font.
+    void decorationsBeforeAnythingIsDrawn()
+    {
+        QWidget window;
+        QFont font = window.font();
+        font.setPointSize(40);
+        window.setFont(font);
+        const QMargins estimate = WindowPlacement::decorations(&window);
+        QVERIFY2(estimate.top() >= QFontMetrics(font).height(), qPrintable(QDebug::toString(estimate)));
+        QVERIFY(estimate.left() > 0 && estimate.bottom() > 0);
+    }
+
+    // A dialog the program places partly off the screen is inside it as it is shown, before
+    // the desktop has drawn it.
+    void dialogPlacedPartlyOffTheScreenShowsInside()
+    {
+        QDialog dialog;
+        dialog.setWindowTitle(QStringLiteral("Placed dialog"));
+        dialog.setGeometry(650, 700, 300, 200);
+        dialog.show();
+        QVERIFY2(available().contains(dialog.frameGeometry()), qPrintable(QDebug::toString(dialog.frameGeometry())));
+        QCOMPARE(dialog.size(), QSize(300, 200));
     }
 
     void fitted_data()
