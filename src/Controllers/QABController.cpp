@@ -713,8 +713,9 @@ void QABController::saveMainWindowFrame()
                      {QStringLiteral("Width"), frame.width()},
                      {QStringLiteral("Height"), frame.height()}};
     const QWindow *handle = m_mainWindow->windowHandle();
-    const QMargins margins = handle && !handle->frameMargins().isNull() ? handle->frameMargins()
-                                                                          : WindowPlacement::lastDecorations();
+    // A maximised window's decorations may lack the borders of a normal one.
+    const QMargins margins = handle && !maximized && !handle->frameMargins().isNull() ? handle->frameMargins()
+                                                                                      : WindowPlacement::lastDecorations();
     if (!margins.isNull())
         kept.insert(MainWindowDecorationsKey, QVariantMap{{QStringLiteral("Left"), margins.left()},
                                                 {QStringLiteral("Top"), margins.top()},

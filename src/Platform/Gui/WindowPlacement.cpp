@@ -4,7 +4,6 @@
 #include <QBoxLayout>
 #include <QDialog>
 #include <QEvent>
-#include <QWindowStateChangeEvent>
 #include <QFontMetrics>
 #include <QLayout>
 #include <QPointer>
@@ -12,6 +11,7 @@
 #include <QStyle>
 #include <QWidget>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 #include <cmath>
 
@@ -200,7 +200,9 @@ private:
     {
         if (!handle->isExposed())
             return;
-        if (const QMargins drawn = handle->frameMargins(); !drawn.isNull())
+        // A maximised window's decorations may lack the borders of the others.
+        if (const QMargins drawn = handle->frameMargins();
+            !drawn.isNull() && !(handle->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             knownDecorations() = drawn;
         for (qsizetype i = 0; i < m_shown.size(); ++i) {
             if (m_shown.at(i).handle != handle)
