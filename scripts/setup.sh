@@ -13,7 +13,7 @@ packages=(
   libbenchmark-dev libkf5contacts-dev # the peer of the vCard benchmarks
   dbus dbus-bin gnome-keyring python3 python3-aiosmtpd openssl
   xdg-utils shared-mime-info desktop-file-utils
-  xvfb openbox # the desktop tier of the tests: an X server and a window manager
+  xvfb openbox x11-utils # the desktop tier of the tests: an X server, a window manager, xwininfo
   fonts-dejavu-core tzdata
 )
 if [ "${CARDWELL_FUZZ:-}" = 1 ]; then

@@ -14,11 +14,14 @@
 #include "Platform/Gui/Alert.h"
 #include "Platform/Gui/WindowPlacement.h"
 #include "Platform/Log.h"
+#include "Platform/Paths.h"
 #include "Platform/ProfileMove.h"
 #include "Platform/Strings.h"
 #include "QuillComKit/Classes/QCMKPhoneNumberFormat.h"
 #include "Widgets/QABMainWindow.h"
 
+#include <QDir>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 namespace {
@@ -32,14 +35,26 @@ int tellUserAndExit(QABApplication &application, const QString &title, const QSt
     return application.exec();
 }
 
+// `text` with every path under the home folder written "~/…", as the user knows them: the
+// reasons of a move name the paths they met in full.
+QString homeAsTilde(QString text)
+{
+    const QString home = QDir::cleanPath(Paths::home());
+    if (home.isEmpty() || home == QLatin1String("/"))
+        return text;
+    // The home itself, not a folder whose name only begins with it.
+    static const QString after = QStringLiteral("(?=/|$|[\\s\"'\u201d:;,.)])");
+    return text.replace(QRegularExpression(QRegularExpression::escape(home) + after), QStringLiteral("~"));
+}
+
 QString unmovedMessage(const QList<ProfileMove::Failure> &unmoved)
 {
     QStringList lines;
     bool somethingMoved = false;
     for (const ProfileMove::Failure &failure : unmoved) {
         lines.append(Strings::format(Strings::localized("CW7Strings", QStringLiteral("\"%@\" could not be moved to \"%@\": %@.")),
-                                     ProfileMove::shown(failure.from), ProfileMove::shown(failure.to), failure.reason)
-                     + u' ' + failure.remedy);
+                                     ProfileMove::shown(failure.from), ProfileMove::shown(failure.to), homeAsTilde(failure.reason))
+                     + u' ' + homeAsTilde(failure.remedy));
         somethingMoved = somethingMoved || failure.somethingMoved;
     }
     lines.append(somethingMoved ? Strings::localized("CW7Strings", QStringLiteral("Nothing was lost: the rest of your data was moved, what "

@@ -38,6 +38,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 #include <utility>
@@ -49,6 +50,9 @@ const QString QABController::MainWindowFrameKey = QStringLiteral("MainWindowFram
 const QString QABController::MainWindowMaximizedKey = QStringLiteral("MainWindowMaximized");
 
 namespace {
+
+// Within "MainWindowFrame": the decorations the desktop gave the window.
+const QString MainWindowDecorationsKey = QStringLiteral("Decorations");
 
 struct ModeInfo
 {
@@ -227,6 +231,7 @@ QABController::QABController()
 
     const MainWindow outlets = MainWindow::load();
     m_mainWindow = outlets.mainWindow;
+    WindowPlacement::setMainWindow(m_mainWindow); // windows without a parent open over it
     m_menubarView = outlets.menubarView;
     m_mainSegment = outlets.mainSegment;
     m_btStatusButton = outlets.btStatusButton;
@@ -667,6 +672,18 @@ void QABController::restoreMainWindowFrame()
     const char *const names[] = {"X", "Y", "Width", "Height"};
     for (int i = 0; i < 4 && readable; ++i)
         values[i] = stored.value(QLatin1String(names[i])).toInt(&readable);
+    // The desktop's decorations as they were at the last quit: the frame comes back to the pixel
+    // before anything is drawn.
+    const QVariantMap decorations = stored.value(MainWindowDecorationsKey).toMap();
+    int margins[4] = {};
+    bool known = decorations.size() == 4;
+    const char *const sides[] = {"Left", "Top", "Right", "Bottom"};
+    for (int i = 0; i < 4 && known; ++i) {
+        margins[i] = decorations.value(QLatin1String(sides[i])).toInt(&known);
+        known = known && margins[i] >= 0 && margins[i] < 200;
+    }
+    if (known)
+        WindowPlacement::setLastDecorations(QMargins(margins[0], margins[1], margins[2], margins[3]));
     m_mainWindow->winId(); // its decorations, where the platform knows them before showing
     QRect frame;
     if (readable && values[2] > 0 && values[3] > 0) {
@@ -691,11 +708,20 @@ void QABController::saveMainWindowFrame()
         return; // never shown: there is no place to keep
     const bool maximized = m_mainWindow->isMaximized();
     const QRect frame = maximized ? m_mainWindow->normalGeometry() : m_mainWindow->geometry();
-    defaults()->setObjectForKey(QVariantMap{{QStringLiteral("X"), frame.x()},
-                                            {QStringLiteral("Y"), frame.y()},
-                                            {QStringLiteral("Width"), frame.width()},
-                                            {QStringLiteral("Height"), frame.height()}},
-                                MainWindowFrameKey);
+    QVariantMap kept{{QStringLiteral("X"), frame.x()},
+                     {QStringLiteral("Y"), frame.y()},
+                     {QStringLiteral("Width"), frame.width()},
+                     {QStringLiteral("Height"), frame.height()}};
+    const QWindow *handle = m_mainWindow->windowHandle();
+    // A maximised window's decorations may lack the borders of a normal one.
+    const QMargins margins = handle && !maximized && !handle->frameMargins().isNull() ? handle->frameMargins()
+                                                                                      : WindowPlacement::lastDecorations();
+    if (!margins.isNull())
+        kept.insert(MainWindowDecorationsKey, QVariantMap{{QStringLiteral("Left"), margins.left()},
+                                                {QStringLiteral("Top"), margins.top()},
+                                                {QStringLiteral("Right"), margins.right()},
+                                                {QStringLiteral("Bottom"), margins.bottom()}});
+    defaults()->setObjectForKey(kept, MainWindowFrameKey);
     defaults()->setBoolForKey(maximized, MainWindowMaximizedKey);
 }
 

@@ -71,19 +71,31 @@ struct DrivenProfile
     }
 
     // Starts the program, lets it run `steps` and quits it with SIGTERM: what it printed, or
-    // empty when it did not get through.
-    QByteArray run(const QString &steps) const
+    // empty when it did not get through. With a `desktop` size ("1280x720"), the program runs
+    // on a desktop of its own with a screen of that size.
+    QByteArray run(const QString &steps, const QString &desktop = {}) const { return drive(steps, desktop, SIGTERM); }
+
+    // The same, then ends it at once: for windows left with edits, whose quit would ask.
+    QByteArray look(const QString &steps) const { return drive(steps, {}, SIGKILL); }
+
+private:
+    QByteArray drive(const QString &steps, const QString &desktop, int ending) const
     {
         QProcessEnvironment stepped = environment;
         stepped.insert(QStringLiteral("CW_QUIT_CHILD_STEP"), steps);
         QProcess child;
         child.setProcessEnvironment(stepped);
-        child.start(QStringLiteral(QUIT_CHILD), {});
+        if (desktop.isEmpty())
+            child.start(QStringLiteral(QUIT_CHILD), {});
+        else
+            child.start(QStringLiteral(WITH_DESKTOP), {desktop, QStringLiteral(QUIT_CHILD)});
         QByteArray output;
         while (!output.contains("ready\n") && child.waitForReadyRead(120000))
             output += child.readAllStandardOutput();
-        if (!output.contains("ready\n") || ::kill(pid_t(child.processId()), SIGTERM) != 0 || !child.waitForFinished(120000) ||
-            child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        // Ended even when it did not get through, so that a desktop of its own goes too.
+        const bool ended = ::kill(pid_t(child.processId()), ending) == 0 && child.waitForFinished(120000);
+        const bool quit = ending != SIGTERM || (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0);
+        if (!output.contains("ready\n") || !ended || !quit) {
             qWarning("%s%s", output.constData(), child.readAllStandardError().constData());
             return {};
         }
@@ -92,7 +104,7 @@ struct DrivenProfile
 };
 
 // The lines of `output` that begin with `what`, without it.
-QList<QList<int>> printed(const QByteArray &output, const QByteArray &what)
+inline QList<QList<int>> printed(const QByteArray &output, const QByteArray &what)
 {
     QList<QList<int>> found;
     for (const QByteArray &line : output.split('\n')) {
@@ -110,7 +122,7 @@ QList<QList<int>> printed(const QByteArray &output, const QByteArray &what)
     return found;
 }
 
-QRect rect(const QList<int> &numbers)
+inline QRect rect(const QList<int> &numbers)
 {
     return numbers.size() >= 4 ? QRect(numbers[0], numbers[1], numbers[2], numbers[3]) : QRect();
 }

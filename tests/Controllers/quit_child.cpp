@@ -1,14 +1,29 @@
 // The program itself (the start and the libraries of cardwell) with a driver for the quit tests.
 // Once its event loop runs it does the steps of CW_QUIT_CHILD_STEP in order, separated by ";":
-// "backup:<package path>" (last if at all): a backup through the File menu's command;
-// "menu:<action>": that menu command; "documents": waits until message documents may be made;
-// "frame:<x>,<y>,<width>,<height>": the main window's place and size; "maximize": the main
-// window maximised; "windows": prints a "screen" line (the available area), a "main" line (the
-// main window's place and size, "maximized" when it is) and a "window <name>" line per visible
-// window (its frame; the name is its object name, else its class); "grab:<prefix>": every visible window but the main one saved as
-// "<prefix>-<its title>.png"; "settled": waits until the desktop shows every visible window with
-// its decorations; "another": waits until a window other than the main one is shown; "divider:<height>": the contacts mode's divider dragged to that height;
-// "panes": prints a "panes" line (the heights of the contact table pane and the lower pane).
+// - "backup:<package path>" (last if at all): a backup through the File menu's command;
+// - "menu:<action>": that menu command; "documents": waits until message documents may be made;
+// - "frame:<x>,<y>,<width>,<height>": the main window's place and size; "maximize": the main
+//   window maximised; "unmaximize": made normal again;
+//   "restored": waits until the desktop has given it its normal place or size;
+// - "windows": prints a "screen" line (the available area), a "main" line (the main window's
+//   place and size, "maximized" when it is) and a "window <name>" line per visible window (its
+//   frame; the name is its object name, else its class); "titles": a "title <class> <height of
+//   its title bar> <title>" line per visible window; "native": a "nativescreen" and a "nativemain" line, the screen and
+//   the main window's frame in the screen's own pixels, as the X server has them;
+// - "grab:<prefix>": every visible window but the main one saved as "<prefix>-<its title>.png";
+//   "shot:<file>": the whole screen, title bars included, saved as that file;
+// - "settled": waits until the desktop shows every visible window with its decorations;
+//   "another": waits until a window other than the main one is shown;
+// - "divider:[<mode>:]<height>": the divider of a mode ("contacts", the default, "tasks",
+//   "communications") dragged to that height; "panes": prints a "panes" line (the heights of the
+//   contact table pane, the lower pane and the split view); "dividers": a "divider <mode> <height>" line per mode.
+// - "contactrows": a "contactrows <rows>" line, the rows the contact table shows whole;
+// - "open:<window>": one of the windows no menu command opens by itself (openWindow);
+// - "search:<text>": the text typed in the search field; "group:<name>": that group selected in
+//   the group pane; "restore:<package>": a restore of that package, the question answered OK
+//   (prints "restored <result>"); "contacts": prints the search field's text ("field"), the
+//   contact rows' count ("rows"), the status line ("status"), the group pane's rows ("group")
+//   and the selected one ("selectedgroup").
 // Then it prints "ready", so that a test knows when to send it a signal.
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABApplicationMain.h"
@@ -16,9 +31,31 @@
 #include "Kits/QuillMessageKit/QMEKDocumentController.h"
 #include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Modules/Backup/QABDBBackupController.h"
+#include "Contracts/ClassNames.h"
+#include "Contracts/TaskWindows.h"
+#include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
+#include "Kits/QuillAddressBookKit/QABKImagePickerController.h"
+#include "Kits/QuillCalendarKit/QCLKReminderController.h"
+#include "Kits/QuillToolKit/QTKBigStringStatusWindow.h"
+#include "Kits/QuillToolKit/QTKOutlineView.h"
+#include "Controllers/QABController.h"
+#include "Plugins/AddressBook/Controllers/QABAddressBookGroupController.h"
+#include "QuillFoundationKit/QFKNode.h"
+#include "Modules/Backup/BackupProgressDialog.h"
+#include "Platform/ClassRegistry.h"
+#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodo.h"
+#include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
+#include "Plugins/ComCenter/QABComCenterController.h"
+#include "Plugins/TaskLocal/Controllers/QABTaskController.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QProcess>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
@@ -74,6 +111,31 @@ QTKSplitView *contactSplitView()
     return tablePane ? qobject_cast<QTKSplitView *>(tablePane->parentWidget()) : nullptr;
 }
 
+// The divider a user moves in each mode: under the contact table, under the task source list,
+// under the communications browser.
+QTKSplitView *modeSplitView(const QString &mode)
+{
+    if (mode == QLatin1String("contacts"))
+        return contactSplitView();
+    if (mode == QLatin1String("tasks"))
+        return QABTaskController::sharedInstance()->horizSplitView();
+    if (mode == QLatin1String("communications"))
+        return QABComCenterController::sharedInstance()->middleSplitView();
+    return nullptr;
+}
+
+// The group pane's outline.
+QTKOutlineView *groupOutline()
+{
+    return QABAddressBookController::sharedInstance()->groupController()->groupOutlineView();
+}
+
+QString groupNameAt(int row)
+{
+    const auto *node = static_cast<const QFKNode *>(groupOutline()->itemAtRow(row));
+    return node ? node->nodeData().value(QStringLiteral("Name")).toString() : QString();
+}
+
 // A window other than the main one is shown.
 bool anotherWindow()
 {
@@ -84,15 +146,57 @@ bool anotherWindow()
     return false;
 }
 
+// The main window's place and size as the desktop had it maximised.
+QRect &maximizedGeometry()
+{
+    static QRect geometry;
+    return geometry;
+}
+
+// The desktop has given the main window made normal again its new place or size.
+bool restored()
+{
+    const QWidget *main = mainWindow();
+    return main && main->windowHandle() && main->windowHandle()->geometry() != maximizedGeometry();
+}
+
 // Every visible window is on the screen with the decorations the desktop gave it.
 bool settled()
 {
     for (QWidget *window : QApplication::topLevelWidgets()) {
         const QWindow *handle = window->windowHandle();
-        if (window->isVisible() && (!handle || !handle->isExposed() || handle->frameMargins().isNull()))
+        const bool decorated = !(window->windowFlags() & Qt::FramelessWindowHint);
+        if (window->isVisible() && (!handle || !handle->isExposed() || (decorated && handle->frameMargins().isNull())))
             return false;
     }
     return true;
+}
+
+// What xwininfo says of an X window.
+QString xwininfo(const QStringList &arguments)
+{
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("xwininfo"), arguments);
+    xwininfo.waitForFinished();
+    return QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
+}
+
+// An X window's place and size in the screen's own pixels, from what xwininfo says of it.
+QRect nativeRect(const QString &info)
+{
+    const auto value = [&info](const char *name) {
+        return QRegularExpression(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)")).match(info).captured(1).toInt();
+    };
+    return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"));
+}
+
+// The frame the desktop drew around `window`, as the X server has it: the window's parent, which
+// the window manager made.
+QRect nativeFrame(const QWidget *window)
+{
+    const QRegularExpressionMatch parent = QRegularExpression(QStringLiteral("Parent window id: (0x[0-9a-f]+)"))
+                                               .match(xwininfo({QStringLiteral("-tree"), QStringLiteral("-id"), QString::number(window->winId())}));
+    return parent.hasMatch() ? nativeRect(xwininfo({QStringLiteral("-id"), parent.captured(1)})) : QRect();
 }
 
 void print(const char *what, const QRect &frame, const char *more = "")
@@ -114,9 +218,62 @@ void printWindows()
     }
 }
 
+// Opens a window that no menu command opens by itself: "task" a task's window, "taskprint" the
+// print window of tasks (the task list's and the print tray's), "progress" the progress window
+// of a backup, "reminder" a reminder's window in the bottom right corner, "picture" the picture
+// picker, "largetype" the large type of a phone number.
+bool openWindow(const QString &what)
+{
+    const auto task = std::make_shared<QVKCalendarTodo>();
+    task->setObjectForKey(QStringLiteral("Call the printer"), kQVKSummaryProperty);
+    if (what == QLatin1String("task")) {
+        auto *windows = ClassRegistry::find<TaskWindows>(ClassName::QABTaskWindowController);
+        if (windows)
+            windows->openInSeparateWindow({task});
+        return windows != nullptr;
+    }
+    if (what == QLatin1String("taskprint")) {
+        std::unique_ptr<TaskPrintWindow> window = ClassRegistry::create<TaskPrintWindow>(ClassName::QCLKTaskPrintController);
+        if (!window)
+            return false;
+        window->initWithTasks({task});
+        window->showWindow();
+        (void)window.release(); // the window owns it
+        return true;
+    }
+    if (what == QLatin1String("progress")) {
+        auto *progress = new BackupProgressDialog; // as the backup shows it
+        progress->setAttribute(Qt::WA_DeleteOnClose);
+        progress->setStep(QStringLiteral("Copying the files"));
+        progress->show();
+        return true;
+    }
+    if (what == QLatin1String("reminder")) {
+        auto *reminder = new QCLKReminderController(nullptr);
+        reminder->setWindowPosition(3);
+        reminder->showRemindWindow();
+        return true;
+    }
+    if (what == QLatin1String("picture")) {
+        QImage image(300, 200, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QABKImagePickerController::sharedInstance()->displayWithOriginalImageDelegate(image, nullptr);
+        return true;
+    }
+    if (what == QLatin1String("largetype")) {
+        auto *window = new QTKBigStringStatusWindow(QStringLiteral("555 0100"));
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->showCentered();
+        return true;
+    }
+    return false;
+}
+
 // Answers whether the next step may run at once.
 bool runOneStep(const QString &step)
 {
+    if (step.startsWith(QLatin1String("open:")))
+        return openWindow(step.mid(5));
     if (step.startsWith(QLatin1String("menu:")))
         return triggerMenuCommand(step.mid(5).toLatin1());
     if (step.startsWith(QLatin1String("frame:"))) {
@@ -127,6 +284,14 @@ bool runOneStep(const QString &step)
         main->setGeometry(values[0].toInt(), values[1].toInt(), values[2].toInt(), values[3].toInt());
         return true;
     }
+    if (step == QLatin1String("unmaximize")) {
+        QWidget *main = mainWindow();
+        if (!main || !main->windowHandle())
+            return false;
+        maximizedGeometry() = main->windowHandle()->geometry();
+        main->showNormal();
+        return true;
+    }
     if (step == QLatin1String("maximize")) {
         QWidget *main = mainWindow();
         if (main)
@@ -134,22 +299,82 @@ bool runOneStep(const QString &step)
         return main != nullptr;
     }
     if (step.startsWith(QLatin1String("divider:"))) {
-        QTKSplitView *split = contactSplitView();
+        const QStringList words = step.mid(8).split(u':');
+        QTKSplitView *split = words.size() == 2 ? modeSplitView(words.first()) : contactSplitView();
         if (split)
-            split->dragDividerTo(0, step.mid(8).toDouble());
+            split->dragDividerTo(0, words.last().toDouble());
         return split != nullptr;
+    }
+    if (step == QLatin1String("contactrows")) {
+        const QABContactTableView *table = QABAddressBookController::sharedInstance()->contactTableView();
+        if (!table)
+            return false;
+        std::printf("contactrows %d\n", table->viewport()->height() / table->verticalHeader()->defaultSectionSize());
+        return true;
+    }
+    if (step.startsWith(QLatin1String("search:"))) {
+        QLineEdit *field = QABController::sharedInstance()->searchTextField();
+        field->setText(step.mid(7));
+        QABController::sharedInstance()->searchActivated(field); // as typing runs it
+        return true;
+    }
+    if (step.startsWith(QLatin1String("group:"))) {
+        for (int row = 0; row < groupOutline()->numberOfRows(); ++row) {
+            if (groupNameAt(row) == step.mid(6)) {
+                groupOutline()->selectRow(row);
+                return true;
+            }
+        }
+        std::printf("no group %s\n", qPrintable(step.mid(6)));
+        return false;
+    }
+    if (step == QLatin1String("contacts")) {
+        const QABAddressBookController *contacts = QABAddressBookController::sharedInstance();
+        std::printf("field %s\n", qPrintable(QABController::sharedInstance()->searchTextField()->text()));
+        std::printf("rows %d\n", int(contacts->displayedContacts().size()));
+        std::printf("status %s\n", qPrintable(contacts->statusText()));
+        for (int row = 0; row < groupOutline()->numberOfRows(); ++row)
+            std::printf("group %s\n", qPrintable(groupNameAt(row)));
+        std::printf("selectedgroup %s\n", qPrintable(groupNameAt(groupOutline()->selectedRow())));
+        return true;
+    }
+    if (step == QLatin1String("dividers")) {
+        for (const char *mode : {"contacts", "tasks", "communications"}) {
+            const QTKSplitView *split = modeSplitView(QLatin1String(mode));
+            if (!split)
+                return false;
+            std::printf("divider %s %d\n", mode, split->sizes().value(0));
+        }
+        return true;
     }
     if (step == QLatin1String("panes")) {
         const QTKSplitView *split = contactSplitView();
         if (!split)
             return false;
-        std::printf("panes %d %d\n", split->sizes().value(0), split->sizes().value(1));
+        std::printf("panes %d %d %d\n", split->sizes().value(0), split->sizes().value(1), split->height());
         return true;
     }
     if (step == QLatin1String("windows")) {
         printWindows();
         return true;
     }
+    if (step == QLatin1String("native")) {
+        print("nativescreen", nativeRect(xwininfo({QStringLiteral("-root")})));
+        if (QWidget *main = mainWindow())
+            print("nativemain", nativeFrame(main));
+        return true;
+    }
+    if (step == QLatin1String("titles")) {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible())
+                std::printf("title %s %d %s\n", window->metaObject()->className(),
+                            window->windowHandle() ? window->windowHandle()->frameMargins().top() : 0,
+                            window->windowTitle().toUtf8().constData());
+        }
+        return true;
+    }
+    if (step.startsWith(QLatin1String("shot:")))
+        return QGuiApplication::primaryScreen()->grabWindow(0).save(step.mid(5));
     if (step.startsWith(QLatin1String("grab:"))) {
         for (QWidget *window : QApplication::topLevelWidgets()) {
             if (window->isVisible() && !window->inherits("QABMainWindow"))
@@ -180,12 +405,32 @@ void backUp(const QString &package)
     static_cast<QDialog *>(panel)->accept(); // the panel's Save button
 }
 
+void runSteps(QStringList steps);
+
+// A restore through the File menu's question, answered OK; the steps go on once it has ended.
+void restore(const QString &package, const QStringList &rest)
+{
+    QABDBBackupController *backup = QABDBBackupController::sharedInstance();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(backup, &QABDBBackupController::restoreFinished, qApp, [connection, rest](int result) {
+        QObject::disconnect(*connection);
+        std::printf("restored %d\n", result);
+        runSteps(rest);
+    });
+    backup->restoreDBFromFile(package);
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *question = qobject_cast<QMessageBox *>(window); question && question->isVisible() && question->defaultButton())
+            question->defaultButton()->click();
+    }
+}
+
 void runSteps(QStringList steps)
 {
     while (!steps.isEmpty()) {
         const QString step = steps.takeFirst();
         if ((step == QLatin1String("documents") && !QMEKDocumentController::sharedInstance()->canCreateDocuments()) ||
-            (step == QLatin1String("settled") && !settled()) || (step == QLatin1String("another") && !anotherWindow())) {
+            (step == QLatin1String("settled") && !settled()) || (step == QLatin1String("another") && !anotherWindow()) ||
+            (step == QLatin1String("restored") && !restored())) {
             // The launch lets documents be made a moment after the start; the desktop shows
             // windows in its own time.
             steps.prepend(step);
@@ -196,8 +441,12 @@ void runSteps(QStringList steps)
             backUp(step.mid(7)); // says "ready" once written
             return;
         }
+        if (step.startsWith(QLatin1String("restore:"))) {
+            restore(step.mid(8), steps);
+            return;
+        }
         const bool waited = step == QLatin1String("documents") || step == QLatin1String("settled") ||
-                            step == QLatin1String("another");
+                            step == QLatin1String("another") || step == QLatin1String("restored");
         if (!waited && !runOneStep(step))
             return;
     }

@@ -4,6 +4,7 @@
 #include "DrivenProgram.h"
 #include "TestMain.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 
 namespace {
@@ -30,6 +31,40 @@ QRect otherWindowFrame(const QByteArray &output)
             others.append(QRect(words[2].toInt(), words[3].toInt(), words[4].toInt(), words[5].toInt()));
     }
     return others.size() == 1 ? others.first() : QRect();
+}
+
+// The title of the one window other than the main one, and the height of its title bar.
+std::pair<QString, int> otherWindowTitle(const QByteArray &output)
+{
+    QList<std::pair<QString, int>> titles;
+    for (const QByteArray &line : output.split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() >= 3 && words[0] == "title" && words[1] != "QABMainWindow") {
+            const qsizetype start = words[0].size() + words[1].size() + words[2].size() + 3;
+            titles.append({QString::fromUtf8(line.mid(start)), words[2].toInt()});
+        }
+    }
+    return titles.size() == 1 ? titles.first() : std::pair<QString, int>();
+}
+
+// Whether openbox, as the desktop tier runs it (the Clearlooks theme, titles in bold sans of 8
+// points, the window's icon and three buttons beside the title), writes `title` whole on a
+// frame of `frame` with a title bar `titleBar` high. The icon, the buttons and the space around
+// them take about five bars' heights: a frame of 196 pixels cuts "Import contacts" (98 pixels),
+// one of 209 shows it whole.
+bool titleFits(const QString &title, const QRect &frame, int titleBar)
+{
+    QFont font(QStringLiteral("sans"));
+    font.setPointSize(8);
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) + 5 * titleBar <= frame.width();
+}
+
+// The first pane of the divider of `mode` ("contacts", "tasks", "communications") in `output`.
+int divider(const QByteArray &output, const QByteArray &mode)
+{
+    const QList<QList<int>> found = printed(output, "divider " + mode);
+    return found.size() == 1 ? found.first().value(0) : -1;
 }
 
 } // namespace
@@ -67,6 +102,65 @@ private slots:
         QVERIFY2(dialog.top() >= main.top(), output.constData());
     }
 
+    // Every top-level window the program opens comes up where it belongs: a window without a
+    // place of its own centred over the main window, as the dialogs, whether it has a parent or
+    // not; the item windows at their cascade's place, the reminder in its corner, the About
+    // window, the assistant and the large type centred on the screen. All inside the screen.
+    void everyWindowOpensInItsPlace_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("place");
+        const QString over = QStringLiteral("over the main window");
+        const QString cascade = QStringLiteral("cascade");
+        const QString centre = QStringLiteral("centre of the screen");
+        QTest::newRow("preferences") << "menu:prefMenuItemActivated" << over;
+        QTest::newRow("e-mail") << "documents;menu:newMessageMenuItemActivated" << over;
+        QTest::newRow("mailing") << "documents;menu:newEmailingMessageMenuItemActivated" << over;
+        QTest::newRow("print window of tasks") << "open:taskprint" << over;
+        QTest::newRow("picture picker") << "open:picture" << over;
+        QTest::newRow("progress of a backup") << "open:progress" << over;
+        QTest::newRow("import of contacts") << "menu:importContacts" << over;
+        QTest::newRow("import of tasks") << "menu:importTasks" << over;
+        QTest::newRow("contact window") << "menu:newCardMenuItemActivated" << cascade;
+        QTest::newRow("enterprise group window") << "menu:newEnterpriseGroupMenuItemActivated" << cascade;
+        QTest::newRow("task window") << "open:task" << cascade;
+        QTest::newRow("communications record window") << "menu:newComChatMenuItemActivated" << cascade;
+        QTest::newRow("reminder") << "open:reminder" << "bottom right corner";
+        QTest::newRow("About") << "menu:aboutMenuItemActivated" << centre;
+        QTest::newRow("first-run assistant") << "menu:assistantMenuItemActivated" << centre;
+        QTest::newRow("large type") << "open:largetype" << centre;
+    }
+    void everyWindowOpensInItsPlace()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, place);
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false},
+                                     {"MainWindowFrame", frameSetting(500, 200, 900, 650)}}));
+        // Ended at once: an item window left in edit mode would ask before the quit.
+        const QByteArray output = profile.look(QStringLiteral("settled;%1;another;settled;windows;titles").arg(steps));
+        const QRect screen = rect(printed(output, "screen").value(0));
+        const QRect main = rect(printed(output, "main").value(0));
+        const QRect window = otherWindowFrame(output);
+        QVERIFY2(screen.isValid() && main.isValid() && window.isValid(), output.constData());
+        QVERIFY2(screen.contains(window), output.constData());
+        // Titled by the program, the title whole at the window's first width.
+        const auto [title, titleBar] = otherWindowTitle(output);
+        if (titleBar > 0) { // the large type has no title bar
+            QVERIFY2(!title.isEmpty() && title != QLatin1String("quit_child"), output.constData());
+            QVERIFY2(titleFits(title, window, titleBar), output.constData());
+        }
+        const auto near = [](const QPoint &a, const QPoint &b) { return std::abs(a.x() - b.x()) <= 12 && std::abs(a.y() - b.y()) <= 12; };
+        if (place == QLatin1String("over the main window"))
+            QVERIFY2(near(window.center(), windowFrame(output, "QABMainWindow").center()), output.constData());
+        else if (place == QLatin1String("cascade"))
+            QVERIFY2(window.left() == 100, output.constData()); // where the cascade starts
+        else if (place == QLatin1String("bottom right corner"))
+            QVERIFY2(window.bottomRight() == screen.bottomRight(), output.constData());
+        else
+            QVERIFY2(near(window.center(), screen.center()), output.constData());
+    }
+
     // On a screen lower than the stored frame, the title bar stays on the screen, and the frame
     // kept at quit keeps it there at the next start. The first start centres the main window,
     // also while the first-run assistant is open.
@@ -84,6 +178,52 @@ private slots:
                      output.constData());
         }
         QVERIFY(profile.settings().value("MainWindowFrame").toMap().value("Y").toInt() > 0);
+    }
+
+    // The frame the user left comes back to the pixel at the next start, on another screen too,
+    // before anything is drawn: up against the top of a 1280x720 screen, at the same place on a
+    // 1600x1000 one.
+    void frameComesBackToThePixel()
+    {
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false},
+                                     {"MainWindowFrame", frameSetting(100, 50, 1000, 600)}}));
+        QByteArray output = profile.run(QStringLiteral("settled;frame:100,21,1000,600;settled;windows"), QStringLiteral("1280x720"));
+        const QRect left = rect(printed(output, "main").value(0));
+        QVERIFY2(left == QRect(100, 21, 1000, 600) && windowFrame(output, "QABMainWindow").top() >= 0, output.constData());
+        QCOMPARE(profile.settings().value("MainWindowFrame").toMap().value("Y").toInt(), 21);
+
+        output = profile.run(QStringLiteral("settled;windows"));
+        QCOMPARE(rect(printed(output, "main").value(0)), left);
+    }
+
+    // Started maximised over a stored frame larger than the screen, the main window made normal
+    // again has a frame inside the screen.
+    void maximisedWindowComesBackInside()
+    {
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false},
+                                     {"MainWindowFrame", frameSetting(-60, -40, 2400, 1600)},
+                                     {"MainWindowMaximized", true}}));
+        const QByteArray output = profile.run(QStringLiteral("settled;unmaximize;restored;windows"));
+        QVERIFY2(!output.contains(" maximized"), output.constData());
+        const QRect screen = rect(printed(output, "screen").value(0));
+        const QRect main = windowFrame(output, "QABMainWindow");
+        QVERIFY2(screen.isValid() && main.isValid() && screen.contains(main), output.constData());
+    }
+
+    // Scaled by one and a half, a window fitted to the screen stays on it to the screen's own
+    // last pixel, its borders included.
+    void fittedFrameStaysOnAScaledScreen()
+    {
+        DrivenProfile profile;
+        profile.environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false},
+                                     {"MainWindowFrame", frameSetting(100, 50, 1200, 900)}}));
+        const QByteArray output = profile.run(QStringLiteral("settled;native"));
+        const QRect screen = rect(printed(output, "nativescreen").value(0));
+        const QRect main = rect(printed(output, "nativemain").value(0));
+        QVERIFY2(screen.isValid() && main.isValid() && screen.contains(main), output.constData());
     }
 
     void firstStartCentresTheMainWindow_data()
@@ -111,7 +251,7 @@ private slots:
 
     // The divider the user left comes back at the next start, in the restored window and in the
     // maximised one, never leaving the lower pane less than its minimum; a stored height that
-    // does not fit the window gives 200.
+    // does not fit the window gives 200 points (on this screen of 96 dots per inch, 267 pixels).
     void contactDividerComesBack()
     {
         const DrivenProfile profile;
@@ -144,7 +284,100 @@ private slots:
         QVERIFY(profile.setSettings(settings));
         output = profile.run(QStringLiteral("settled;panes"));
         panes = printed(output, "panes").value(0);
-        QCOMPARE(panes.value(0), 200);
+        QCOMPARE(panes.value(0), 267);
+    }
+
+    // A stored height that fits the window (less than its height less 150) comes back as
+    // stored even where it does not fit the split view by that rule, the window being the
+    // measure.
+    void dividerFitsTheWindowNotTheSplitView()
+    {
+        const DrivenProfile profile;
+        QVariantMap settings{{"QABAssistantShouldLaunchAssistant", false},
+                             {"MainWindowFrame", frameSetting(100, 50, 900, 600)}};
+        QVERIFY(profile.setSettings(settings));
+        QByteArray output = profile.run(QStringLiteral("settled;panes"));
+        const int split = printed(output, "panes").value(0).value(2);
+        QVERIFY2(split > 300 && split < 600, output.constData());
+        const int stored = split - 150 + 5; // not below the split view's height less 150
+        QVERIFY(stored < 600 - 150);
+        settings.insert("ContactHorizontalSplitterPosition", double(stored));
+        QVERIFY(profile.setSettings(settings));
+        output = profile.run(QStringLiteral("settled;panes"));
+        QCOMPARE(printed(output, "panes").value(0).value(0), stored);
+    }
+
+    // The table pane's default of 200 points shows as many rows as where a point is a pixel:
+    // less the bar of buttons (22), the box's title, the header (17 each) and the scroll bar
+    // (15), rows of 17 points and a point between them, 7 rows.
+    void defaultTablePaneShowsItsRows()
+    {
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false},
+                                     {"MainWindowFrame", frameSetting(100, 50, 1200, 900)}}));
+        const QByteArray output = profile.run(QStringLiteral("settled;contactrows"));
+        QVERIFY2(printed(output, "contactrows").value(0).value(0) >= 7, output.constData());
+    }
+
+    // Whichever mode the program starts in, a mode shown later shows the divider the user left
+    // in it, and the divider nobody moved stays stored as it was.
+    void dividersComeBackInAModeShownLater_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("startMode");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("contacts after a start in tasks")
+            << QByteArray("contacts") << "ContactHorizontalSplitterPosition" << 547 << 1 << "contactViewMenuItemActivated";
+        QTest::newRow("tasks after a start in contacts")
+            << QByteArray("tasks") << "2.1_TaskHorizSplitViewPosition" << 200 << 0 << "taskViewMenuItemActivated";
+        QTest::newRow("communications after a start in contacts")
+            << QByteArray("communications") << "ComCenterSplitViewHeight" << 420 << 0 << "comViewMenuItemActivated";
+    }
+    void dividersComeBackInAModeShownLater()
+    {
+        QFETCH(QByteArray, mode);
+        QFETCH(QString, key);
+        QFETCH(int, stored);
+        QFETCH(int, startMode);
+        QFETCH(QString, command);
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false},
+                                     {"MainWindowFrame", frameSetting(100, 50, 1200, 900)},
+                                     {"QABDefaultMode", startMode},
+                                     {key, double(stored)}}));
+        const QByteArray output = profile.run(QStringLiteral("settled;menu:%1;settled;dividers").arg(command));
+        QCOMPARE(divider(output, mode), stored);
+        QCOMPARE(profile.settings().value(key).toInt(), stored);
+    }
+
+    // A start on a screen too small for the dividers the user left shows what fits and keeps
+    // them stored: once the window is large again, they come back.
+    void dividersSurviveAStartOnASmallerScreen()
+    {
+        const DrivenProfile profile;
+        const QVariantMap stored{{"ContactHorizontalSplitterPosition", 547.0}, {"ComCenterSplitViewHeight", 640.0}};
+        QVariantMap settings{{"QABAssistantShouldLaunchAssistant", false},
+                             {"MainWindowFrame", frameSetting(100, 50, 1200, 900)}};
+        settings.insert(stored);
+        QVERIFY(profile.setSettings(settings));
+        const QString visitEveryMode = QStringLiteral("settled;menu:taskViewMenuItemActivated;settled;"
+                                                      "menu:contactViewMenuItemActivated;settled;"
+                                                      "menu:comViewMenuItemActivated;settled;dividers");
+        QByteArray output = profile.run(visitEveryMode, QStringLiteral("1280x720"));
+        QVERIFY2(divider(output, "contacts") > 0 && divider(output, "contacts") < 547, output.constData());
+        QVERIFY2(divider(output, "communications") > 0 && divider(output, "communications") < 640, output.constData());
+        settings = profile.settings();
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            QCOMPARE(settings.value(it.key()).toInt(), it.value().toInt());
+
+        // The user makes the window as large as before.
+        settings.insert("MainWindowFrame", frameSetting(100, 50, 1200, 900));
+        QVERIFY(profile.setSettings(settings));
+        output = profile.run(visitEveryMode);
+        QCOMPARE(divider(output, "contacts"), 547);
+        QCOMPARE(divider(output, "communications"), 640);
     }
 };
 

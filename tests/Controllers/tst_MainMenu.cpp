@@ -428,7 +428,7 @@ private slots:
         QCOMPARE(alert->informativeText(),
                  QStringLiteral("No program is set up to open “https://www.cobaltwren.com/cardwell/help/”. Choose a "
                                 "default web browser in your desktop's settings, then try again."));
-        QCOMPARE(alert->windowTitle(), QApplication::applicationDisplayName()); // the heading is not cut short
+        QCOMPARE(alert->windowTitle(), QStringLiteral("Cardwell")); // the heading is not cut short
         QCOMPARE(xdgOpen.received(), QStringList{QStringLiteral("https://www.cobaltwren.com/cardwell/help/")});
         alert->buttons().first()->click();
         QVERIFY(log.contains(QStringLiteral("QABMenuController: cannot open")));

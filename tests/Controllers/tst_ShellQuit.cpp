@@ -224,7 +224,9 @@ private slots:
             QSKIP("the scenarios' own process");
         const DrivenProfile profile(QSize(1280, 720));
         QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false}}));
-        const QVariantMap frame{{"X", 30}, {"Y", 40}, {"Width", 900}, {"Height", 600}};
+        // With the decorations the offscreen desktop draws, two points on every side.
+        const QVariantMap frame{{"X", 30}, {"Y", 40}, {"Width", 900}, {"Height", 600},
+                                {"Decorations", QVariantMap{{"Left", 2}, {"Top", 2}, {"Right", 2}, {"Bottom", 2}}}};
 
         QByteArray output = profile.run(QStringLiteral("frame:30,40,900,600"));
         QVERIFY(!output.isEmpty());

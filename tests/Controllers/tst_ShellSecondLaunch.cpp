@@ -121,6 +121,38 @@ private slots:
         QVERIFY(kept.open(QIODevice::ReadOnly) && kept.readAll() == "old tasks");
     }
 
+    // The paths a refused move names in mid-sentence are written from "~" too: a new data
+    // folder that is a link to nothing.
+    void refusedMoveWritesPathsFromTheHome()
+    {
+        qputenv("XDG_RUNTIME_DIR", qgetenv("HOME"));
+        const QString old = Paths::home() + QStringLiteral("/Library/Application Support/Cardwell");
+        QVERIFY(QDir().mkpath(old));
+        put(old + QStringLiteral("/CardwellTodo.data"));
+        QVERIFY(QDir().mkpath(QFileInfo(Paths::dataFolder()).path()));
+        QVERIFY(QFile::link(Paths::home() + QStringLiteral("/nowhere"), Paths::dataFolder()));
+        const auto removeBoth = qScopeGuard([] {
+            QDir(Paths::home() + QStringLiteral("/Library")).removeRecursively();
+            QFile::remove(Paths::dataFolder());
+        });
+
+        QString message;
+        QTimer::singleShot(0, [&message] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible()) {
+                    message = box->informativeText();
+                    box->accept();
+                }
+            }
+        });
+        LogCapture log;
+        QCOMPARE(QABApplicationMain(*QABApplication::sharedInstance()), 1);
+        const QString shown = ProfileMove::shown(Paths::dataFolder());
+        QVERIFY(shown.startsWith(QStringLiteral("~/")));
+        QVERIFY2(message.contains(QStringLiteral(": %1 is a link to nothing.").arg(shown)), qPrintable(message));
+        QVERIFY2(!message.contains(Paths::home()), qPrintable(message));
+    }
+
     // A kill during a save or a revert leaves files the next start removes, in the search-metadata
     // folders too; the data folders are made private.
     void startRemovesLeftoversAndMakesFoldersPrivate()

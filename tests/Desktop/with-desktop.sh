@@ -2,7 +2,8 @@
 # with-desktop.sh WIDTHxHEIGHT COMMAND...: runs COMMAND on a desktop of its own, an Xvfb screen of
 # that size with the openbox window manager, which draws title bars and places windows as a
 # user's desktop does. Both start before the command, each said ready by itself (no waiting on
-# the clock), and stop after it; they keep their files in a throw-away home.
+# the clock), and stop after it; they keep their files in a throw-away home. A signal that asks
+# this script to stop is passed on to the command.
 set -euo pipefail
 size="$1"
 shift
@@ -41,6 +42,15 @@ if ! read -r -t 120 _ <"$work/managing"; then
 fi
 
 export CARDWELL_TEST_DESKTOP=1
-status=0
-"$@" || status=$?
+# The command runs beside this script, so that a signal asking this script to stop reaches it
+# and the desktop is taken down after it.
+set +e
+"$@" &
+command=$!
+trap 'kill -TERM "$command" 2>/dev/null' TERM INT HUP
+while true; do
+  wait "$command"
+  status=$?
+  kill -0 "$command" 2>/dev/null || break
+done
 exit "$status"

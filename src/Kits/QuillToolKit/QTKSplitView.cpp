@@ -105,7 +105,7 @@ void QTKSplitView::adjustTwoSubviewsWithFirstAndSecond(double first, double seco
     m_pendingSecond = second;
     m_pendingFirstRule = nullptr;
     if (isVisible())
-        applyPendingSizes();
+        applyPendingSizes(Settle::Now);
     awaitScreen();
 }
 
@@ -115,7 +115,7 @@ void QTKSplitView::adjustFirstSubviewWith(std::function<double()> first)
     m_pendingSecond = -1;
     m_pendingFirstRule = std::move(first);
     if (isVisible())
-        applyPendingSizes();
+        applyPendingSizes(Settle::Now);
     awaitScreen();
 }
 
@@ -152,6 +152,7 @@ void QTKSplitView::dragDividerTo(int dividerIndex, double proposedPosition)
     current[dividerIndex + 1] = both - first;
     m_pendingFirst = NothingPending; // the user's divider from now on
     m_pendingFirstRule = nullptr;
+    m_movedByUser = true;
     setSizes(current);
 }
 
@@ -212,10 +213,35 @@ void QTKSplitView::applyDirection()
     setStretchFactor(1, secondKeeps ? 0 : 1);
 }
 
-void QTKSplitView::applyPendingSizes()
+void QTKSplitView::applyPendingSizes(Settle settle)
 {
     if (m_pendingFirst == NothingPending || count() < 2)
         return;
+    setSizes(pendingSizes());
+    if (!windowIsOnScreen() || !isVisible())
+        return;
+    if (settle == Settle::Now) {
+        m_pendingFirst = NothingPending;
+        m_pendingFirstRule = nullptr;
+    } else if (!m_settling) {
+        m_settling = true;
+        QMetaObject::invokeMethod(this, &QTKSplitView::settlePendingSizes, Qt::QueuedConnection);
+    }
+}
+
+void QTKSplitView::settlePendingSizes()
+{
+    m_settling = false;
+    // Hidden again meanwhile: they wait for the next showing.
+    if (m_pendingFirst == NothingPending || count() < 2 || !isVisible() || !windowIsOnScreen())
+        return;
+    setSizes(pendingSizes());
+    m_pendingFirst = NothingPending;
+    m_pendingFirstRule = nullptr;
+}
+
+QList<int> QTKSplitView::pendingSizes() const
+{
     QList<int> current = sizes();
     // What the two panes share: the split view's own extent, less its dividers and other panes.
     int extent = (isVertical() ? width() : height()) - handleWidth() * (count() - 1);
@@ -233,11 +259,7 @@ void QTKSplitView::applyPendingSizes()
         first = second < 0 ? extent / 2.0 : extent - second;
     current[0] = std::clamp(int(first), 0, std::max(0, extent - least(1)));
     current[1] = std::max(0, extent - current[0]);
-    if (windowIsOnScreen() && isVisible()) {
-        m_pendingFirst = NothingPending;
-        m_pendingFirstRule = nullptr;
-    }
-    setSizes(current);
+    return current;
 }
 
 int QTKSplitView::paneStart(int index) const

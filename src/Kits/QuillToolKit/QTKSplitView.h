@@ -50,6 +50,10 @@ public:
     // Moves a divider as the user's drag to `proposedPosition` would: through the delegate's
     // limits, within the two panes it separates.
     void dragDividerTo(int dividerIndex, double proposedPosition);
+    // Whether the user has moved a divider since the split view was made: a size kept for the
+    // next start is replaced only then, so that a start whose window could not show it (a
+    // smaller screen) does not lose it.
+    bool movedByUser() const { return m_movedByUser; }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -60,8 +64,15 @@ protected:
 
 private:
     void applyDirection();
-    // Applies the pending sizes; they stay pending until the window is on the screen.
-    void applyPendingSizes();
+    // Applies the pending sizes; they stay pending until the window is on the screen. Asked
+    // while it is, they hold from now on; applied as the view is shown or resized, they hold
+    // once the layouts queued meanwhile have run (settlePendingSizes): a pane shown in a
+    // container that lays it out afterwards (a page shown for the first time) gets its real
+    // size only then.
+    enum class Settle { Now, AfterLayouts };
+    void applyPendingSizes(Settle settle = Settle::AfterLayouts);
+    void settlePendingSizes();
+    QList<int> pendingSizes() const;
     bool windowIsOnScreen() const;
     // Applies the pending sizes again once the window reaches the screen.
     void awaitScreen();
@@ -73,4 +84,6 @@ private:
     double m_pendingFirst = -2; // -2: nothing pending
     double m_pendingSecond = -1;
     std::function<double()> m_pendingFirstRule;
+    bool m_settling = false;
+    bool m_movedByUser = false;
 };

@@ -3,11 +3,11 @@
 #include "Contracts/ClassNames.h"
 #include "Kits/QuillToolKit/QTKURLButton.h"
 #include "Platform/ClassRegistry.h"
+#include "Platform/Gui/WindowPlacement.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
 
 #include <QDialog>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeySequence>
@@ -15,7 +15,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -106,11 +105,7 @@ void QABAboutController::awakeFromNib()
 void QABAboutController::displayAboutWindow()
 {
     aboutWindow->adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = aboutWindow->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        aboutWindow->move(frame.topLeft());
-    }
+    WindowPlacement::openOver(aboutWindow, nullptr); // centred on the screen, title bar included
     aboutWindow->show();
     aboutWindow->raise();
     aboutWindow->activateWindow();

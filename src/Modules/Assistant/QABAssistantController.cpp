@@ -9,6 +9,7 @@
 #include "Kits/QuillToolKit/QTKURLButton.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Gui/Alert.h"
+#include "Platform/Gui/WindowPlacement.h"
 #include "Platform/Gui/PageStack.h"
 #include "Platform/Log.h"
 #include "Platform/Strings.h"
@@ -20,7 +21,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,7 +28,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 
 CW_REGISTER_SHARED_CLASS(QABAssistantController, AssistantService);
@@ -89,11 +88,7 @@ void QABAssistantController::showAssistantWindow()
     }
     selectPage(0);
     QABAssistantWindow *window = m_window.assistantWindow;
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window->move(frame.topLeft());
-    }
+    WindowPlacement::openOver(window, nullptr); // centred on the screen, title bar included
     window->show();
     window->raise();
     window->activateWindow();

@@ -16,6 +16,7 @@
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
+#include "Platform/ProfileMove.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
 #include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
@@ -494,7 +495,8 @@ void QABDBBackupController::restoreDBFromFile(const QString &given)
     }
     restoredFile = path;
     Alert confirm;
-    confirm.title = cw7("Are you sure you want to restore data from file.");
+    // The package named, as the user knows its path.
+    confirm.title = Strings::format(cw7("Are you sure you want to restore data from \"%@\"?"), ProfileMove::shown(path));
     confirm.message = restoreConfirmation(BackupPackage::heldKinds(path));
     confirm.defaultButton = cw7("OK");
     confirm.alternateButton = cw7("Cancel");

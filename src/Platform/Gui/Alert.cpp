@@ -1,5 +1,7 @@
 #include "Platform/Gui/Alert.h"
 
+#include "Platform/Strings.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHash>
@@ -12,8 +14,9 @@ QMessageBox *Alert::begin(QWidget *window, EndHandler handler) const
 {
     auto *box = new QMessageBox(window ? window->window() : nullptr);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    // The heading is in the alert itself; a title bar would only cut it short.
-    box->setWindowTitle(QApplication::applicationDisplayName());
+    // The heading is in the alert itself; a title bar would only cut it short. The program's
+    // name, not the process's.
+    box->setWindowTitle(Strings::localized("CW7Strings", QStringLiteral("Cardwell")));
     box->setTextFormat(Qt::PlainText);
     box->setText(title);
     box->setInformativeText(message);

@@ -8,10 +8,15 @@
 
 namespace RowHeight {
 
+double pixelsPerPoint(const QAbstractItemView *view)
+{
+    return view->viewport()->logicalDpiY() / 72.0;
+}
+
 int pixels(double points, const QFont &font, const QAbstractItemView *view)
 {
     const QPaintDevice *device = view->viewport();
-    const int scaled = qCeil(points * device->logicalDpiY() / 72.0);
+    const int scaled = qCeil(points * pixelsPerPoint(view));
     // Cells centre a line of the font; accents over capitals can reach above its ascent.
     const QFontMetrics metrics(font, device);
     const QRect ink = metrics.tightBoundingRect(QStringLiteral("ÉÅÇÖÑjgpqy"));

@@ -9,6 +9,9 @@ class QTableView;
 // descenders included.
 namespace RowHeight {
 
+// Pixels in a point on `view`'s screen: the unit of rows, and of the pane heights that show them.
+double pixelsPerPoint(const QAbstractItemView *view);
+
 // The height in pixels of a row of `points` for `font` on `view`'s screen.
 int pixels(double points, const QFont &font, const QAbstractItemView *view);
 

@@ -577,7 +577,8 @@ void QABComCenterController::applicationIsTerminating()
 {
     if (RecordStore *records = store())
         records->cleanHtmlCache();
-    if (m_middleSplitView)
+    // Kept until the user moves the divider: a start that could not show it loses nothing.
+    if (m_middleSplitView && m_middleSplitView->movedByUser())
         UserDefaults::standardUserDefaults()->setDoubleForKey(m_middleSplitView->sizeOfSubviewAt(0),
                                                               QStringLiteral("ComCenterSplitViewHeight"));
     m_resultController->saveColumns();

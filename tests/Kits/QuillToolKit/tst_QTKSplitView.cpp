@@ -107,7 +107,9 @@ private slots:
     void lockedDividerIgnoresThePointer()
     {
         TwoPanes panes(true, QSize(700, 400));
+        QVERIFY(!panes.view.movedByUser());
         dragDivider(panes.view, 200);
+        QVERIFY(panes.view.movedByUser());
         QCOMPARE(panes.view.sizes().at(0), 200);
         panes.view.lockSplitter();
         QVERIFY(panes.view.isSplitterLocked());
@@ -175,6 +177,32 @@ private slots:
         view.adjustTwoSubviewsWithFirstAndSecond(5000, -1);
         QCOMPARE(view.sizes().at(1), 100);
         QCOMPARE(view.sizes().at(0), 700 - view.handleWidth() - 100);
+    }
+
+    // A split view shown for the first time in a window already on the screen, inside a
+    // container that gives it its size only afterwards (a page shown later), keeps its sizes
+    // for that size.
+    void sizesHoldUntilAViewShownLaterIsLaidOut()
+    {
+        QSplitter window;
+        window.setOrientation(Qt::Vertical);
+        window.addWidget(new QWidget);
+        window.resize(400, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        auto *view = new QTKSplitView;
+        view->setVertical(false);
+        view->addWidget(new QWidget);
+        view->addWidget(new QWidget);
+        view->adjustTwoSubviewsWithFirstAndSecond(500, -1);
+        view->resize(400, 300); // its size until the container lays it out
+        window.addWidget(view);
+        window.setSizes({100, 800});
+        QTRY_VERIFY(view->height() > 700);
+        QCOMPARE(view->sizes().at(0), 500);
+        QCOMPARE(view->sizeOfSubviewAt(0), 500.0);
+        QVERIFY(!view->movedByUser());
     }
 
     void directionNamesThePaneThatKeepsItsSize_data()

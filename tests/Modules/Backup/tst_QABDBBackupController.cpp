@@ -368,7 +368,7 @@ private slots:
         QCOMPARE(open->fileMode(), QFileDialog::Directory);
         open->selectFile(m_package);
         QVERIFY(QMetaObject::invokeMethod(open, "accept", Qt::DirectConnection));
-        QCOMPARE(onlyAlertTitle(), QStringLiteral("Are you sure you want to restore data from file."));
+        QCOMPARE(onlyAlertTitle(), QStringLiteral("Are you sure you want to restore data from \"%1\"?").arg(m_package));
         QCOMPARE(controller()->restoredFile, m_package);
         answerAlert(false);
         QVERIFY(!controller()->isBusy());
@@ -761,7 +761,10 @@ private slots:
     void lackingMembers()
     {
         writeProfile();
-        const QString package = packageCopy(QStringLiteral("Lacking"));
+        // In the home: the question names it from "~".
+        const QString package = Paths::home() + QStringLiteral("/Lacking") + BackupPackage::Suffix;
+        QVERIFY(QDir().rename(packageCopy(QStringLiteral("Lacking")), package));
+        const auto removePackage = qScopeGuard([package] { BackupPackage::removeAll(package); });
         for (const char *member : {"contactRating.plist", "labels.plist", "labelsProperties.plist"})
             QVERIFY(QFile::remove(package + u'/' + QLatin1String(member)));
         QVERIFY(BackupPackage::removeAll(package + QStringLiteral("/Communications")));
@@ -771,7 +774,7 @@ private slots:
 
         QSignalSpy finished(controller(), &QABDBBackupController::restoreFinished);
         controller()->restoreDBFromFile(package);
-        QCOMPARE(onlyAlertTitle(), QStringLiteral("Are you sure you want to restore data from file."));
+        QCOMPARE(onlyAlertTitle(), QStringLiteral("Are you sure you want to restore data from \"~/Lacking.cw7backup\"?"));
         QCOMPARE(openAlerts().first()->informativeText(),
                  QStringLiteral("Your actual data will be overwritten: the backup holds contacts, company cards, card templates, "
                                 "tasks. It holds no categories, contact ratings, communications: your current ones are kept."));

@@ -77,6 +77,24 @@ private slots:
                  qPrintable(QStringLiteral("ink from %1 to %2 (%3 to %4 without the accent) in a row of %5")
                                 .arg(top).arg(bottom).arg(plainTop).arg(plainBottom).arg(height)));
     }
+
+    // A row lower than what the table's header takes by default (rows of a small font) gets
+    // exactly the height asked.
+    void rowsBelowTheHeadersDefaultMinimum()
+    {
+        QStandardItemModel model;
+        model.appendRow(new QStandardItem(QStringLiteral("Éloy")));
+        QTableView table;
+        QFont font = table.font();
+        font.setPointSize(8);
+        table.setFont(font);
+        table.setModel(&model);
+        const int height = RowHeight::pixels(10, font, &table);
+        QVERIFY2(height < QHeaderView(Qt::Vertical).minimumSectionSize(),
+                 qPrintable(QStringLiteral("%1 against %2").arg(height).arg(QHeaderView(Qt::Vertical).minimumSectionSize())));
+        RowHeight::apply(&table, 10);
+        QCOMPARE(table.rowHeight(0), height);
+    }
 };
 
 CW_TEST_MAIN(TestRowHeight)

@@ -98,6 +98,7 @@ private slots:
         alert.title = QStringLiteral("There is no new update available.");
         QMessageBox *box = alert.begin(nullptr);
         QVERIFY(!box->parentWidget());
+        QCOMPARE(box->windowTitle(), QStringLiteral("Cardwell")); // the program's name, not the process's
         QCOMPARE(box->windowModality(), Qt::NonModal);
         QCOMPARE(box->buttons().size(), 1);
         QCOMPARE(box->buttons().first()->text(), QStringLiteral("OK"));

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QScreen>
 #include <QWidget>
 
@@ -21,6 +22,31 @@ private slots:
     {
         QCOMPARE(available(), QRect(0, 0, 800, 800));
         WindowPlacement::install(qobject_cast<QApplication *>(QCoreApplication::instance()));
+    }
+
+    // Before the desktop has drawn any window (this comes first), a window's title bar is
+    // estimated at least as high as its title's font.
+    void decorationsBeforeAnythingIsDrawn()
+    {
+        QWidget window;
+        QFont font = window.font();
+        font.setPointSize(40);
+        window.setFont(font);
+        const QMargins estimate = WindowPlacement::decorations(&window);
+        QVERIFY2(estimate.top() >= QFontMetrics(font).height(), qPrintable(QDebug::toString(estimate)));
+        QVERIFY(estimate.left() > 0 && estimate.bottom() > 0);
+    }
+
+    // A dialog the program places partly off the screen is inside it as it is shown, before
+    // the desktop has drawn it.
+    void dialogPlacedPartlyOffTheScreenShowsInside()
+    {
+        QDialog dialog;
+        dialog.setWindowTitle(QStringLiteral("Placed dialog"));
+        dialog.setGeometry(650, 700, 300, 200);
+        dialog.show();
+        QVERIFY2(available().contains(dialog.frameGeometry()), qPrintable(QDebug::toString(dialog.frameGeometry())));
+        QCOMPARE(dialog.size(), QSize(300, 200));
     }
 
     void fitted_data()
@@ -70,6 +96,49 @@ private slots:
         tall.show();
         QVERIFY2(available().contains(tall.frameGeometry()), qPrintable(QDebug::toString(tall.frameGeometry())));
         QCOMPARE(tall.frameGeometry().height(), available().height());
+    }
+
+    // A window without a place of its own opens centred over the main window, a dialog without
+    // a parent too; with no main window on show, on the centre of the screen. Shown again, a
+    // window stays where it was left, a dialog centres again.
+    void unplacedWindowsOpenOverTheMainWindow()
+    {
+        const auto near = [](const QPoint &a, const QPoint &b) { return (a - b).manhattanLength() <= 2; };
+        QWidget main;
+        main.setWindowTitle(QStringLiteral("Main"));
+        main.setGeometry(400, 300, 300, 200);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        WindowPlacement::setMainWindow(&main);
+
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Window"));
+        window.resize(200, 100);
+        window.show();
+        QVERIFY2(near(window.frameGeometry().center(), main.frameGeometry().center()),
+                 qPrintable(QDebug::toString(window.frameGeometry())));
+        QDialog dialog;
+        dialog.setWindowTitle(QStringLiteral("Dialog"));
+        dialog.resize(120, 80);
+        dialog.show();
+        QVERIFY2(near(dialog.frameGeometry().center(), main.frameGeometry().center()),
+                 qPrintable(QDebug::toString(dialog.frameGeometry())));
+
+        window.hide();
+        dialog.hide();
+        main.move(100, 100);
+        window.show();
+        dialog.show();
+        QVERIFY(!near(window.frameGeometry().center(), main.frameGeometry().center()));
+        QVERIFY(near(dialog.frameGeometry().center(), main.frameGeometry().center()));
+
+        main.hide();
+        QWidget lone;
+        lone.setWindowTitle(QStringLiteral("Lone"));
+        lone.resize(200, 100);
+        lone.show();
+        QVERIFY2(near(lone.frameGeometry().center(), available().center()), qPrintable(QDebug::toString(lone.frameGeometry())));
+        WindowPlacement::setMainWindow(nullptr);
     }
 
     // A sheet taller than the screen over a window near its bottom: shorter, inside.

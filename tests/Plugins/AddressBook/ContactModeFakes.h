@@ -11,6 +11,9 @@
 
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
+
+#include <functional>
 #include <QObject>
 #include <QStringList>
 
@@ -163,6 +166,33 @@ public:
     QFKNodePtr selectedNode() override { return selected; }
     QWidget *pluginView() override { return nullptr; }
     void loadOutlineViewWithLocalPluginNode() override {}
+};
+
+// The main window's search field: what the shell puts in it, and `search` run as the shell runs
+// the mode's search. Without a `window`, the contacts mode is all the main window shows.
+class FakeShell : public QObject, public MainWindowController
+{
+    Q_OBJECT
+
+public:
+    QLineEdit field;
+    std::function<void(QLineEdit *)> search;
+    QABMainWindow *window = nullptr;
+
+    QABMainWindow *mainWindow() const override { return window; }
+    QLineEdit *searchTextField() const override { return const_cast<QLineEdit *>(&field); }
+    void tintin(const QString &text) override { field.setText(text); }
+    void resetSearch() override
+    {
+        field.clear();
+        if (search)
+            search(&field);
+    }
+    void enableSearchTextField() override {}
+    void findActivated(QObject *) override {}
+    void disableSearchTextField() override {}
+    void reloadMainWindow() override {}
+    void displayBadgeWithNumber(const QString &) override {}
 };
 
 class FakeContactWindows : public QObject, public ContactWindowOpener

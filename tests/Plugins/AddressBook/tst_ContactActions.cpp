@@ -24,11 +24,13 @@
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 #include "QuillComKit/Classes/QCMKEmail.h"
 #include "QuillComKit/Classes/QCMKRecordKeys.h"
+#include "Widgets/QABMainWindow.h"
 
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -287,6 +289,34 @@ private slots:
         QCOMPARE(contacts()->allSortedContacts().count(dan), 1);
         QVERIFY(QCKAddressBook::sharedAddressBook()->removeRecord(dan));
         contacts()->suicideReload();
+    }
+
+    // A contact saved in its window while another mode is on screen leaves the shared search
+    // field as that mode has it; the contacts mode's own search is cleared, so that the contact
+    // shows when the mode comes back.
+    void aContactSavedElsewhereLeavesTheOtherModesSearch()
+    {
+        QABMainWindow main; // showing another mode's page, not the contacts mode's
+        FakeShell shell;
+        shell.window = &main;
+        shell.search = [](QLineEdit *) { journal().append(QStringLiteral("Shell.search")); };
+        ClassRegistry::registerObject<FakeShell, MainWindowController>(ClassName::QABController, &shell);
+        const auto unregister = qScopeGuard([] { ClassRegistry::unregisterClass(QLatin1String(ClassName::QABController)); });
+        const QFKNodePtr node = contacts()->groupController()->ABNode();
+        contacts()->updateDisplayViewWithItem(node);
+        contacts()->searchWithTextInNode(QStringLiteral("zzz"), node);
+        QVERIFY(contacts()->displayedContacts().isEmpty());
+        shell.field.setText(QStringLiteral("call")); // the tasks mode's search
+        journal().clear();
+
+        const QCKPersonPtr person = contacts()->allSortedContacts().first();
+        QABKContactKeyNoteController window(QString(), false);
+        window.setDisplayedContact(person);
+        QVERIFY(contacts()->saveDocument(&window));
+        QCOMPARE(shell.field.text(), QStringLiteral("call"));
+        QVERIFY(!journal().contains(QStringLiteral("Shell.search")));
+        QCOMPARE(contacts()->lastResearch(), QString());
+        QVERIFY(contacts()->displayedContacts().contains(person));
     }
 
     void aContactTheStoreRefusesStaysEditedAndTheUserIsTold()

@@ -33,19 +33,19 @@ private slots:
     {
         QTest::addColumn<qint64>("stored");
         QTest::addColumn<double>("expected");
-        // A window 700 high.
-        QTest::newRow("none") << qint64(0) << 200.0;
-        QTest::newRow("negative") << qint64(-5) << 200.0;
+        // A window 700 high on a screen of 96 dots per inch: 200 points are 267 pixels.
+        QTest::newRow("none") << qint64(0) << 267.0;
+        QTest::newRow("negative") << qint64(-5) << 267.0;
         QTest::newRow("kept") << qint64(320) << 320.0;
         QTest::newRow("just below the margin") << qint64(549) << 549.0;
-        QTest::newRow("at the margin") << qint64(550) << 200.0;
-        QTest::newRow("beyond the window") << qint64(900) << 200.0;
+        QTest::newRow("at the margin") << qint64(550) << 267.0;
+        QTest::newRow("beyond the window") << qint64(900) << 267.0;
     }
     void startHeight()
     {
         QFETCH(qint64, stored);
         QFETCH(double, expected);
-        QCOMPARE(startTablePaneHeight(stored, 700), expected);
+        QCOMPARE(startTablePaneHeight(stored, 700, 96 / 72.0), expected);
     }
 
     void tabs_data()

@@ -361,6 +361,33 @@ private slots:
             person->removeValueForProperty(kABAddressProperty);
     }
 
+    // A restore with a text typed in the search field: the rows are that search over the book as
+    // restored, the field keeps the text and the status line counts what is found.
+    void aRestoreSearchesTheRestoredBookWithTheFieldsText()
+    {
+        FakeShell shell;
+        shell.search = [](QLineEdit *field) { contacts()->searchActivated(field); };
+        ClassRegistry::registerObject<FakeShell, MainWindowController>(ClassName::QABController, &shell);
+        QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+        QCKPersonPtr moe;
+        const auto restore = qScopeGuard([&] {
+            ClassRegistry::unregisterClass(QLatin1String(ClassName::QABController));
+            if (moe)
+                book->removeRecord(moe);
+            contacts()->suicideReload();
+        });
+        contacts()->selectContacts({});
+        shell.field.setText(QStringLiteral("oe"));
+        contacts()->searchActivated(&shell.field);
+        QCOMPARE(namesOf(contacts()->displayedContacts()), QStringLiteral("Bob Roe,Cid Poe"));
+
+        moe = addPerson(QStringLiteral("Ida"), QStringLiteral("Moe"), QString(), QString());
+        contacts()->suicideReload();
+        QCOMPARE(namesOf(contacts()->displayedContacts()), QStringLiteral("Bob Roe,Cid Poe,Ida Moe"));
+        QCOMPARE(shell.field.text(), QStringLiteral("oe"));
+        QCOMPARE(contacts()->statusText(), QStringLiteral("3 contact(s) found"));
+    }
+
     // A new search shows its first rows, wherever the list was scrolled to.
     // After a restore the rows, the search, the selection, the card and the status line all
     // follow the book read again: nothing of the search made before it stays.

@@ -517,7 +517,7 @@ void tst_QABComCenterController::layoutSavedAndRestored()
         table->horizontalHeader()->moveSection(2, 0);
         table->hideTableColumn(QStringLiteral("DIRECTION"));
         table->setColumnWidth(ComResultTableModel::DateColumn, 170);
-        mode.middleSplitView()->adjustTwoSubviewsWithFirstAndSecond(180, -1);
+        mode.middleSplitView()->dragDividerTo(0, 180); // as the user drags it
         mode.applicationIsTerminating();
     }
     QABComCenterController mode;

@@ -2,6 +2,8 @@
 
 #include "Kits/QuillToolKit/QTKImage.h"
 
+#include <cmath>
+
 namespace ContactModeLayout {
 
 double constrainedTablePaneHeight(double proposed, double height)
@@ -13,11 +15,11 @@ double constrainedTablePaneHeight(double proposed, double height)
     return proposed;
 }
 
-double startTablePaneHeight(qint64 stored, double windowHeight)
+double startTablePaneHeight(qint64 stored, double windowHeight, double pixelsPerPoint)
 {
     if (stored > 0 && double(stored) < windowHeight - StartWindowMargin)
         return double(stored);
-    return DefaultTablePaneHeight;
+    return std::round(DefaultTablePaneHeight * pixelsPerPoint);
 }
 
 QString tabIdentifier(LowerTab tab)

@@ -7,6 +7,8 @@
 // identifier names and how the sort order is read back from the stored indicator's name.
 namespace ContactModeLayout {
 
+// In points, the unit of the rows: converted at the screen's resolution, it shows as many rows
+// as it would where a point is a pixel.
 inline constexpr double DefaultTablePaneHeight = 200;
 inline constexpr double MinimumTablePaneHeight = 100;
 // Lower panes smaller than this close, and a stored table height within it of the window's
@@ -21,8 +23,8 @@ inline constexpr double CardViewWidth = 280;
 double constrainedTablePaneHeight(double proposed, double height);
 
 // The table pane's height at start: the stored height when it lies in (0, window height - 150),
-// else 200.
-double startTablePaneHeight(qint64 stored, double windowHeight);
+// else 200 points, `pixelsPerPoint` pixels each.
+double startTablePaneHeight(qint64 stored, double windowHeight, double pixelsPerPoint);
 
 // The lower tabs, in the order of the navigation bar's buttons.
 enum class LowerTab { Tasks = 0, Communications = 1, Attachments = 2, Map = 3 };

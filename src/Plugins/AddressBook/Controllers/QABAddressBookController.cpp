@@ -17,6 +17,7 @@
 #include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Gui/Alert.h"
+#include "Platform/Gui/RowHeight.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Strings.h"
@@ -354,7 +355,7 @@ void QABAddressBookController::updateDisplayViewWithItem(const QFKNodePtr &node)
     clearStatusTextField();
     const QString search = node ? node->nodeData().value(SearchKey).toString() : QString();
     auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
-    if (QLineEdit *field = shell ? shell->searchTextField() : nullptr) {
+    if (QLineEdit *field = shell && ownsSearchField() ? shell->searchTextField() : nullptr) {
         field->setText(search);
         field->repaint();
     }
@@ -382,6 +383,15 @@ void QABAddressBookController::showEnterpriseGroupOfNode(const QFKNodePtr &node)
 }
 
 // The search --------------------------------------------------------------------------------
+
+bool QABAddressBookController::ownsSearchField() const
+{
+    const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
+    const QWidget *main = shell ? shell->mainWindow() : nullptr;
+    if (!main)
+        return true;
+    return m_contactView && main->isAncestorOf(m_contactView) && m_contactView->isVisibleTo(main);
+}
 
 QString QABAddressBookController::searchFieldText() const
 {
@@ -732,7 +742,8 @@ void QABAddressBookController::applicationIsStarting()
         const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
         const QWidget *window = shell && shell->mainWindow() ? static_cast<const QWidget *>(shell->mainWindow())
                                                              : m_horizSplitView->window();
-        return ContactModeLayout::startTablePaneHeight(stored, window->height());
+        return ContactModeLayout::startTablePaneHeight(stored, window->height(),
+                                                       RowHeight::pixelsPerPoint(m_contactTableView));
     });
     const QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
     tellUnreadableRecords(book->unreadablePersons(), book->unreadableGroups(), book->unreadableOthers());
@@ -773,7 +784,8 @@ void QABAddressBookController::applicationIsTerminating()
     UserDefaults *defaults = UserDefaults::standardUserDefaults();
     defaults->setObjectForKey(m_sortingProperty, HighlightedColumnKey);
     defaults->setObjectForKey(ContactModeLayout::indicatorForSortingOrder(m_sortingOrder), OrderKey);
-    if (m_horizSplitView)
+    // Kept until the user moves the divider: a start that could not show it loses nothing.
+    if (m_horizSplitView && m_horizSplitView->movedByUser())
         defaults->setDoubleForKey(m_horizSplitView->sizeOfSubviewAt(0), SplitterPositionKey);
     if (m_contactTableView) {
         removeEnterpriseGroupRoleColumn();
@@ -789,22 +801,31 @@ void QABAddressBookController::suicideReload()
         selectedIds.insert(person->uniqueId());
     m_importedContacts.clear();
     m_draggedContacts.clear();
+    // The search shown: the field's while the mode is on screen, else the group's own.
+    const QFKNodePtr shown = selectedNode();
+    const QString search = ownsSearchField() ? searchFieldText()
+                                             : shown ? shown->nodeData().value(SearchKey).toString() : QString();
+    if (shown)
+        shown->nodeData()[SearchKey] = QString(); // the last search's rows are gone
     m_allSortedContacts = QCKAddressBook::sharedAddressBook()->people();
     m_displayedContacts.clear();
     sortContactsByProperty(m_sortingProperty, m_sortingOrder);
+    // The groups as the restored book has them; a selected group it lacks gives way to All
+    // contacts, as one deleted elsewhere does.
+    m_groupController->reselect();
+    const QFKNodePtr node = selectedNode();
     m_displayedContacts = sortedMembersForGroupUID(m_groupController->selectedGroupUID());
     updateContacts();
-    const QFKNodePtr node = selectedNode();
-    if (node)
-        node->nodeData()[SearchKey] = QString(); // the last search's rows are gone
     if (m_contactTableView)
         m_contactTableView->clearSelection();
     reloadTable();
     m_searchTexts.prepareInBackground(m_allSortedContacts);
     // The search in the field, the rows, the selection, the card and the status line all follow
     // the book as it now is.
-    if (const QString text = searchFieldText(); !text.isEmpty())
-        searchWithTextInNode(text, node);
+    if (!search.isEmpty())
+        searchWithTextInNode(search, node);
+    if (auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController); shell && ownsSearchField())
+        shell->tintin(search);
     QList<QCKPersonPtr> kept;
     for (const QCKPersonPtr &person : std::as_const(m_displayedContacts)) {
         if (selectedIds.contains(person->uniqueId()))

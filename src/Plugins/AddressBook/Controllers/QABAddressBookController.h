@@ -243,6 +243,10 @@ public:
     void addContactButtonEnabled();
     void addContactButtonDisabled();
 
+    // Whether the main window shows this mode's view, so that the shared search field is the
+    // mode's: a mode not on screen never changes it. Without the shell's window, it is.
+    bool ownsSearchField() const;
+
     // Recounts the group nodes and the source node.
     void updateContacts();
     // Saves the address book in the background after an edit (see AddressBookSaver).

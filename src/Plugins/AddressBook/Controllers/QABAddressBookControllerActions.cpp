@@ -72,8 +72,11 @@ bool QABAddressBookController::saveDocument(QABKContactKeyNoteController *contro
     const QCKPersonPtr person = controller ? controller->displayedContact() : nullptr;
     if (!person)
         return true;
-    if (auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController))
+    // The search is cleared so that the person shows; in the field only while it is the mode's.
+    if (auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController); shell && ownsSearchField())
         shell->resetSearch();
+    else
+        searchWithTextInNode(QString(), selectedNode());
     QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
     const QString groupUid = m_groupController->selectedGroupUID();
     if (!book->recordForUniqueId(person->uniqueId())) {

@@ -334,6 +334,8 @@ void QABAddressBookGroupController::selectNodeRow(const QFKNodePtr &node)
 
 void QABAddressBookGroupController::reselect()
 {
+    if (!m_started)
+        return; // nothing is shown yet
     const QString uid = selectedGroupUID();
     buildNodes();
     QFKNodePtr node = findNodeForUid(uid);
@@ -465,8 +467,6 @@ void QABAddressBookGroupController::labelLinkChanged(const Notification &notific
 
 void QABAddressBookGroupController::databaseChangedExternally()
 {
-    if (!m_started)
-        return; // nothing is shown yet
     // The selected group may have been deleted by the other connection: "All contacts" then.
     reselect();
 }

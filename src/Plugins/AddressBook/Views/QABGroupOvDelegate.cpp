@@ -261,7 +261,7 @@ void QABGroupOvDelegate::outlineViewSelectionDidChange()
 
     if (!selected)
         return;
-    if (auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController))
+    if (auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController); shell && contacts->ownsSearchField())
         shell->tintin(selected->nodeData().value(QStringLiteral("Search")).toString());
     contacts->updateDisplayViewWithItem(selected);
     // Only now is the node the contacts mode's selected one: the column is built for its group.

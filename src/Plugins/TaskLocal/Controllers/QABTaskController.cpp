@@ -154,7 +154,9 @@ void QABTaskController::applicationIsTerminating()
              {ClassName::QABTaskLocalController, ClassName::QABTaskComboBoxDelegate, ClassName::QABPDTaskController,
               ClassName::QABIpodTaskController, ClassName::QABTrashTaskController}))
         source->applicationIsTerminating();
-    defaults()->setDoubleForKey(m_horizSplitView->sizeOfSubviewAt(0), SplitPositionKey);
+    // Kept until the user moves the divider: a start that could not show it loses nothing.
+    if (m_horizSplitView->movedByUser())
+        defaults()->setDoubleForKey(m_horizSplitView->sizeOfSubviewAt(0), SplitPositionKey);
     defaults()->synchronize();
 }
 

@@ -29,6 +29,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarReminderManager.h"
 #include "QuillVCalKit/Classes/QVKTodoPageCache.h"
+#include "Widgets/QABMainWindow.h"
 #include "Plugins/TaskLocal/TaskLocalServices.h"
 #include "Platform/StringTables.h"
 
@@ -634,11 +635,11 @@ void QABTaskLocalController::periodePopupButtonActivated(const QString &mode)
         model->setTaskMode(0);
         // The model keeps its last date: it refuses an empty one.
         showCountLabel(QString());
-        clearSearchField();
         setupAllTasks();
         reloadCriteriaTable();
         selectCriteriaRow(m_filterIndex);
         setupSearchedTasks();
+        showSearchInField();
         tickPeriodMenu(mode);
         defaults()->setIntegerForKey(0, QStringLiteral("TaskPeriodeIndex"));
         reloadTaskTableViewWithSelection(false);
@@ -650,9 +651,9 @@ void QABTaskLocalController::periodePopupButtonActivated(const QString &mode)
     model->setTaskMode(index);
     model->setLastCalendarDate(m_localCalendarDate.startOfDay());
     showCountLabel(QString());
-    clearSearchField();
     if (mode == QTKEnhancedCalendarView::DayMode)
         calendarChanged();
+    showSearchInField();
     tickPeriodMenu(mode);
     defaults()->setIntegerForKey(index, QStringLiteral("TaskPeriodeIndex"));
     m_taskCalendarView->redraw();
@@ -870,10 +871,16 @@ void QABTaskLocalController::searchActivated(QObject *sender)
     m_taskWebViewController->displayOwners(m_selectedTasks);
 }
 
-void QABTaskLocalController::clearSearchField()
+void QABTaskLocalController::showSearchInField()
 {
-    if (MainWindowController *main = shell())
-        main->tintin(QString());
+    MainWindowController *main = shell();
+    if (!main)
+        return;
+    // A list not on screen leaves the shared field alone.
+    if (const QWidget *window = main->mainWindow();
+        window && !(m_mainView && window->isAncestorOf(m_mainView) && m_mainView->isVisibleTo(window)))
+        return;
+    main->tintin(lastResearch());
 }
 
 void QABTaskLocalController::showCountLabel(const QString &text)
@@ -906,8 +913,7 @@ bool QABTaskLocalController::selectionHandlingPending() const
 void QABTaskLocalController::criteriaSelectionDidChange()
 {
     setupSearchedTasks();
-    if (MainWindowController *main = shell())
-        main->tintin(m_state.lastResearch());
+    showSearchInField();
     m_taskWebViewController->displayOwners({});
     reloadTaskTableViewWithSelection(false);
 }

@@ -293,7 +293,9 @@ private:
     void buildTaskTableColumns();
     void setPriorityFromStar(const QVKCalendarTodoPtr &task, const QString &star);
     void selectTasks(const QList<QVKCalendarTodoPtr> &tasks, bool extend);
-    void clearSearchField();
+    // The search that narrows the rows shown, put in the shared field while the list is on
+    // screen: the field, the rows and the count agree.
+    void showSearchInField();
     void showCountLabel(const QString &text);
     int todayCount();
 

@@ -189,7 +189,7 @@ void QABTaskLocalController::sendTasksToTrash()
     }
     dataModel()->saveDataSource();
     updateTasks();
-    clearSearchField();
+    showSearchInField();
     refreshContactTaskTable();
     if (contactWindows)
         contactWindows->reloadSLViewForAllContacts();

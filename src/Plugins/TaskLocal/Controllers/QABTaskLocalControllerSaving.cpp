@@ -71,10 +71,8 @@ void QABTaskLocalController::saveTasks(const QList<QVKCalendarTodoPtr> &given, S
     // One task decides the period; several are shown among all tasks.
     refreshPeriodAfterSave(tasks.size() == 1 ? tasks.first() : nullptr);
     if (auto *sources = ClassRegistry::find<SourceList>(ClassName::QABTaskPluginController);
-        sources && sources->selectedNode() && sources->selectedNode() == model->pluginTaskNode()) {
-        if (MainWindowController *main = ClassRegistry::find<MainWindowController>(ClassName::QABController))
-            main->tintin(lastResearch());
-    }
+        sources && sources->selectedNode() && sources->selectedNode() == model->pluginTaskNode())
+        showSearchInField();
     if (m_taskCalendarView)
         m_taskCalendarView->redraw();
     if (tasks.size() == 1) {
