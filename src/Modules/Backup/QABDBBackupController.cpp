@@ -110,14 +110,15 @@ QString kindName(BackupPackage::Kind kind)
 }
 
 // What the restore replaces, and what it keeps because the package lacks it.
-QString restoreConfirmation(const QList<BackupPackage::Kind> &held)
+// The package named as the user knows its path, and what it holds.
+QString restoreConfirmation(const QString &package, const QList<BackupPackage::Kind> &held)
 {
     QStringList replaced;
     QStringList kept;
     for (const BackupPackage::Kind kind : BackupPackage::AllKinds)
         (held.contains(kind) ? replaced : kept) << kindName(kind);
-    QString message = Strings::format(cw7("Your actual data will be overwritten: the backup holds %@."),
-                                      replaced.join(QStringLiteral(", ")));
+    QString message = Strings::format(cw7("Your actual data will be overwritten: the backup \"%@\" holds %@."),
+                                      ProfileMove::shown(package), replaced.join(QStringLiteral(", ")));
     if (!kept.isEmpty())
         message += u' ' + Strings::format(cw7("It holds no %@: your current ones are kept."), kept.join(QStringLiteral(", ")));
     return message;
@@ -495,9 +496,8 @@ void QABDBBackupController::restoreDBFromFile(const QString &given)
     }
     restoredFile = path;
     Alert confirm;
-    // The package named, as the user knows its path.
-    confirm.title = Strings::format(cw7("Are you sure you want to restore data from \"%@\"?"), ProfileMove::shown(path));
-    confirm.message = restoreConfirmation(BackupPackage::heldKinds(path));
+    confirm.title = cw7("Are you sure you want to restore data from file.");
+    confirm.message = restoreConfirmation(path, BackupPackage::heldKinds(path));
     confirm.defaultButton = cw7("OK");
     confirm.alternateButton = cw7("Cancel");
     QWidget *window = nullptr;

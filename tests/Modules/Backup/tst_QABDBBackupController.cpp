@@ -368,7 +368,8 @@ private slots:
         QCOMPARE(open->fileMode(), QFileDialog::Directory);
         open->selectFile(m_package);
         QVERIFY(QMetaObject::invokeMethod(open, "accept", Qt::DirectConnection));
-        QCOMPARE(onlyAlertTitle(), QStringLiteral("Are you sure you want to restore data from \"%1\"?").arg(m_package));
+        QCOMPARE(onlyAlertTitle(), QStringLiteral("Are you sure you want to restore data from file."));
+        QVERIFY(openAlerts().first()->informativeText().contains(QStringLiteral("the backup \"%1\" holds").arg(m_package)));
         QCOMPARE(controller()->restoredFile, m_package);
         answerAlert(false);
         QVERIFY(!controller()->isBusy());
@@ -774,9 +775,9 @@ private slots:
 
         QSignalSpy finished(controller(), &QABDBBackupController::restoreFinished);
         controller()->restoreDBFromFile(package);
-        QCOMPARE(onlyAlertTitle(), QStringLiteral("Are you sure you want to restore data from \"~/Lacking.cw7backup\"?"));
+        QCOMPARE(onlyAlertTitle(), QStringLiteral("Are you sure you want to restore data from file."));
         QCOMPARE(openAlerts().first()->informativeText(),
-                 QStringLiteral("Your actual data will be overwritten: the backup holds contacts, company cards, card templates, "
+                 QStringLiteral("Your actual data will be overwritten: the backup \"~/Lacking.cw7backup\" holds contacts, company cards, card templates, "
                                 "tasks. It holds no categories, contact ratings, communications: your current ones are kept."));
         answerAlert(true);
         QVERIFY(!finished.isEmpty() || finished.wait(Patience));
