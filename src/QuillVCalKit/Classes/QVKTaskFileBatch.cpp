@@ -154,19 +154,25 @@ bool QVKTaskFileBatch::hasLastingWrites() const
         || std::any_of(m_inFlight.cbegin(), m_inFlight.cend(), lasting);
 }
 
-// Lasting writes are never rendered: all are in the write order, where the writers take them,
-// passing over what waits to be rendered.
+// The waiting thread writes the lasting files itself, the writers taking nothing more meanwhile:
+// they run at idle priority, so on a busy processor they (and a folder they hold) could keep the
+// program waiting. Lasting writes are never rendered: all are in the write order.
 void QVKTaskFileBatch::finishLastingLocked(QMutexLocker<QMutex> &lock)
 {
-    const auto lastingLeft = [this] {
-        return std::any_of(m_pending.cbegin(), m_pending.cend(),
-                           [](const Entry &entry) { return entry.lifetime == Lifetime::Lasting; });
-    };
-    while (lastingLeft()) {
-        startWritersLocked();
-        m_written.wait(lock.mutex());
+    m_draining = true;
+    for (qsizetype i = m_writeNext; i < m_writeOrder.size(); ++i) {
+        const auto it = m_pending.constFind(m_writeOrder.at(i));
+        if (it == m_pending.cend() || it->lifetime != Lifetime::Lasting)
+            continue;
+        Entry entry = takeLocked(m_writeOrder.at(i));
+        lock.unlock();
+        run(std::move(entry));
+        lock.relock();
     }
     waitForWritersLocked(lock);
+    m_draining = false;
+    if (!m_pending.isEmpty())
+        startWritersLocked(); // for the pages left
 }
 
 // Until the writers have written what they took and none is running.
@@ -249,6 +255,8 @@ void QVKTaskFileBatch::renderSlice()
 
 void QVKTaskFileBatch::startWritersLocked()
 {
+    if (m_draining)
+        return;
     for (const qsizetype waiting = m_writeOrder.size() - m_writeNext;
          m_writersRunning < m_writers.maxThreadCount() && waiting > m_writersRunning;) {
         ++m_writersRunning;
@@ -259,7 +267,7 @@ void QVKTaskFileBatch::startWritersLocked()
 void QVKTaskFileBatch::writeOffThread()
 {
     QMutexLocker lock(&m_mutex);
-    while (m_writeNext < m_writeOrder.size()) {
+    while (!m_draining && m_writeNext < m_writeOrder.size()) {
         const QString path = m_writeOrder.at(m_writeNext++);
         while (m_inFlight.contains(path)) // an older content, written by another writer
             m_written.wait(&m_mutex);

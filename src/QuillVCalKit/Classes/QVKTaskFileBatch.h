@@ -52,7 +52,7 @@ public:
     bool finish(const QString &path);
     // Everything pending, rendered and written now.
     void finishAll();
-    // The lasting writes pending are done now, by the writers side by side; the rest waits.
+    // The lasting writes pending are done now, on this thread; the rest waits.
     void finishLasting();
     // At quit: the lasting writes are done and the rest dropped.
     void finishForQuit();
@@ -96,6 +96,7 @@ private:
     qsizetype m_writeNext = 0;
     QHash<QString, Lifetime> m_inFlight; // written by the writers now
     int m_writersRunning = 0;
+    bool m_draining = false; // the main thread writes what lasts; the writers take nothing more
     bool m_turnAsked = false;
     QThreadPool m_writers;
 };
