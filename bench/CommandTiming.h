@@ -78,8 +78,8 @@ public:
     }
 };
 
-// The means over a benchmark's iterations, as its counters "answerMs", "longestStallMs" and
-// "writtenMs".
+// A benchmark's counters over its iterations: the means of "answerMs" and "writtenMs", and the
+// longest stall of them all, "longestStallMs".
 class CommandTimes
 {
 public:

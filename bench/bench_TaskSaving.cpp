@@ -140,7 +140,8 @@ void bulkCompletion(benchmark::State &state, bool completing)
     fixture();
     CommandTimes times;
     for (auto _ : state) {
-        // Outside the clock: the tasks brought to the state the command starts from.
+        // Outside the clock: the tasks brought to the state the command starts from, the
+        // selection handling and the files of that change done.
         if (everyTaskCompleted() == completing) {
             pressSpaceOnEveryTask();
             timeListCommand([] {});
