@@ -2,11 +2,12 @@
 // duplicate check of 10,000 read cards (each one a duplicate) must stay under 1 s; deleting
 // 10,000 selected contacts linked to 10,000 tasks, through the local task list's own store and
 // save, the task store's write and the address-book save included, the window answering again
-// within 1 s ("answerMs") and everything written (the tasks' pages and metadata files
-// included) within 2 s; exporting every
-// contact as vCards under 3 s.
+// within 1 s ("answerMs", until the first turn of the event loop after the command) and
+// everything written (the book, the tasks' archive and metadata files: "writtenMs", the
+// benchmark's time) within 2 s; exporting every contact as vCards under 3 s.
 #include "BenchData.h"
-#include "TaskFileBatchWait.h"
+#include "CommandTiming.h"
+#include "UserStores.h"
 #include "QtBenchmarkMain.h"
 
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
@@ -21,15 +22,10 @@
 #include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <algorithm>
 
 namespace {
 
@@ -101,27 +97,6 @@ void BM_DuplicateCheck(benchmark::State &state)
     state.counters["duplicates"] = duplicates;
 }
 
-// The bench-data calendar of 10,000 tasks, one contact each, cut where each task's contact id
-// goes: the pieces around them.
-QList<QByteArray> taskCalendarPieces()
-{
-    static const QList<QByteArray> pieces = [] {
-        const QByteArray calendar = BenchData::generated(QStringLiteral("gen-tasks.py"), DeletedCount);
-        static const QRegularExpression contact(QStringLiteral("X-CONTACT-ID;VALUE=TEXT:([^\r\n]*)"));
-        QList<QByteArray> made;
-        const QString text = QString::fromUtf8(calendar);
-        qsizetype from = 0;
-        for (QRegularExpressionMatchIterator it = contact.globalMatch(text); it.hasNext();) {
-            const QRegularExpressionMatch match = it.next();
-            made.append(text.mid(from, match.capturedStart(1) - from).toUtf8());
-            from = match.capturedEnd(1);
-        }
-        made.append(text.mid(from).toUtf8());
-        return made;
-    }();
-    return pieces;
-}
-
 QStringList idsOf(const QList<QCKPersonPtr> &persons)
 {
     QStringList ids;
@@ -130,45 +105,40 @@ QStringList idsOf(const QList<QCKPersonPtr> &persons)
     return ids;
 }
 
-// 10,000 contacts of the bench-data cards selected and deleted, each linked to one of the
-// 10,000 tasks of the bench-data calendar: the task store of the local task list reads that
-// calendar afresh before each deletion, so each one finds the same 10,000 tasks to unlink.
+// 10,000 contacts of the bench-data cards selected and deleted through the question's answer,
+// each linked to one of the 10,000 tasks of the bench-data calendar: the task store of the local
+// task list reads that calendar afresh before each deletion, so each one finds the same 10,000
+// tasks to unlink.
 void BM_DeleteLinkedContacts(benchmark::State &state)
 {
     QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
     QABTaskLocalModel *tasks = QABTaskLocalModel::sharedInstance();
-    const QList<QByteArray> pieces = taskCalendarPieces();
-    if (pieces.size() != DeletedCount + 1 || readCards.size() < DeletedCount) {
+    if (readCards.size() < DeletedCount) {
         state.SkipWithError("the generators did not run");
         return;
     }
     const QString calendarPath = benchFolder + QStringLiteral("/linked.ics");
     QList<QCKPersonPtr> doomed;
-    double answerMs = 0;
-    double filesMs = 0;
+    CommandTimes times;
     for (auto _ : state) {
-        state.PauseTiming();
         doomed.clear();
-        QByteArray calendar = pieces.first();
         for (int i = 0; i < DeletedCount; ++i) {
             doomed.append(QCKPerson::createWithQCKPerson(*readCards.at(i)));
             if (!book->addRecord(doomed.last())) {
                 state.SkipWithError("a contact to delete cannot be added");
                 return;
             }
-            calendar += doomed.last()->uniqueId().toUtf8() + pieces.at(i + 1);
         }
-        QFile file(calendarPath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(calendar) != calendar.size()) {
+        const QByteArray calendar = UserStores::linkedCalendar(idsOf(doomed), DeletedCount);
+        if (calendar.isEmpty() || !UserStores::writeFile(calendarPath, calendar)) {
             state.SkipWithError("cannot write the calendar");
             return;
         }
-        file.close();
         if (!tasks->loadTodoManagerWithContentsOfFile(calendarPath)) {
             state.SkipWithError("the calendar does not read");
             return;
         }
-        (void)book->save();
+        contacts()->commitAddressBook();
         contacts()->suicideReload();
         contacts()->selectContacts(doomed);
         contacts()->delayedTableViewSelectionDidChange();
@@ -177,22 +147,14 @@ void BM_DeleteLinkedContacts(benchmark::State &state)
             state.SkipWithError("the contacts to delete are not all selected and linked");
             return;
         }
-        state.ResumeTiming();
-        QElapsedTimer answering;
-        answering.start();
-        contacts()->sheetRemoveContact(1);
-        answerMs += double(answering.elapsed());
-        // As in the program: the event loop turns while the book is saved in the background
-        // and the task pages and metadata files are written by the batch.
-        waitForTheFileBatch();
-        filesMs += double(answering.elapsed());
-        (void)book->save(); // waits for the background save, then writes what is left
+        // As in the program: the event loop turns while the book is saved in the background and
+        // the task pages and metadata files are written by the batch.
+        const CommandTiming::Times taken = CommandTiming::run(
+            {[] { contacts()->sheetRemoveContact(1); }, {}, &CommandTiming::taskFilesWritten, [] { contacts()->commitAddressBook(); }});
+        state.SetIterationTime(taken.writtenMs / 1e3);
+        times.add(taken);
     }
-    // Until the window answers again, and until the tasks' files are written; the time of the
-    // benchmark runs until everything is written.
-    const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    state.counters["answerMs"] = answerMs / runs;
-    state.counters["taskFilesMs"] = filesMs / runs;
+    times.report(state);
     state.counters["people"] = double(book->people().size());
     state.counters["tasks"] = double(tasks->todoManager()->todoArray().size());
     state.counters["stillLinked"] = double(tasks->todoManager()->findTodoWithContactsId(idsOf(doomed)).size());
@@ -233,7 +195,9 @@ int main(int argc, char **argv)
         bench->Unit(benchmark::kMillisecond)->Iterations(3);
     };
     BenchData::registerWithZones("BM_DuplicateCheck", BM_DuplicateCheck, configure);
-    BenchData::registerWithZones("BM_DeleteLinkedContacts", BM_DeleteLinkedContacts, configure);
+    BenchData::registerWithZones("BM_DeleteLinkedContacts", BM_DeleteLinkedContacts, [](benchmark::internal::Benchmark *bench) {
+        bench->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+    });
     BenchData::registerWithZones("BM_ExportAllAsVCards", BM_ExportAllAsVCards, configure);
     return cwRunBenchmarks(argc, argv);
 }

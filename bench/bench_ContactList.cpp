@@ -15,6 +15,7 @@
 // "iconsInSecondHalf" is 0).
 #include "BenchData.h"
 #include "QtBenchmarkMain.h"
+#include "UserStores.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKMultiValue.h"
@@ -47,24 +48,6 @@ constexpr int PersonCount = 100000;
 QABAddressBookController *contacts()
 {
     return QABAddressBookController::sharedInstance();
-}
-
-// The cards written to the book's file by a book of their own, closed before the mode's book
-// reads them as at start; their unique ids in the book's order.
-QStringList fillTheAddressBook()
-{
-    const QList<QCKPersonPtr> cards = QCKPerson::peopleFromVCardData(BenchData::generated(QStringLiteral("gen-vcards.py"), PersonCount));
-    if (cards.size() != PersonCount)
-        qFatal("cannot read the benchmark cards");
-    QCKAddressBook writer(QCKAddressBook::defaultDatabasePath());
-    for (const QCKPersonPtr &card : cards)
-        writer.addRecord(card);
-    if (!writer.save())
-        qFatal("cannot write the benchmark book");
-    QStringList ids;
-    for (const QCKPersonPtr &person : writer.people())
-        ids.append(person->uniqueId());
-    return ids;
 }
 
 // Ten categories over 70 % of the persons, and ratings on the first screens' persons (each
@@ -359,7 +342,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     UserDefaults::standardUserDefaults()->setBoolForKey(false, QStringLiteral("QABAssistantShouldLaunchAssistant"));
-    setCategoriesAndRatings(fillTheAddressBook());
+    setCategoriesAndRatings(UserStores::writeBook(PersonCount));
     registerSearchKeystrokes();
     registerFirstSorts();
     return cwRunBenchmarks(argc, argv);

@@ -1,8 +1,14 @@
-// The group commands over 100,000 persons with names, a phone, an e-mail and an address each,
-// offscreen: the mass edit of 10,000 contacts (names, phone, e-mail, address, category) with the
-// save must stay under 1 s; the sheet's completion lists for them under 300 ms; removing a group
-// of 10,000 members under 200 ms; removing 10,000 members from their group under 1 s.
+// The group commands over a user's book (the 100,000 bench-data cards, read by the contacts mode
+// at its start), offscreen, each with its save: the mass edit of 10,000 selected contacts (names,
+// phone, e-mail, address, category) through the sheet's OK must stay under 1 s; the sheet's
+// completion lists for them under 300 ms; removing a group of 10,000 members under 200 ms;
+// removing 10,000 members from their group under 1 s. The commands that change the book report
+// the window's answer ("answerMs", until the first turn of the event loop after the command),
+// the longest time the event loop did not turn after it ("longestStallMs") and the time until the
+// book is saved ("writtenMs", the benchmark's time).
 #include "QtBenchmarkMain.h"
+#include "CommandTiming.h"
+#include "UserStores.h"
 
 #include "Contracts/Categories.h"
 #include "Contracts/ClassNames.h"
@@ -14,16 +20,19 @@
 #include "Platform/Gui/Alert.h"
 #include "Platform/UserDefaults.h"
 #include "Plugins/AddressBook/Controllers/ContactMassEdit.h"
+#include "Plugins/AddressBook/Controllers/AddressBookGroup.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookGroupController.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 #include <QHash>
 #include <QTemporaryDir>
 
 namespace {
 
-constexpr int PersonCount = 100000;
 constexpr int SelectedCount = 10000;
 
 class BenchCategories : public QObject, public CategoryService
@@ -76,67 +85,81 @@ QABAddressBookGroupController *groups()
     return contacts()->groupController();
 }
 
-QCKPersonPtr newPerson(int i)
+// Every tenth person of the book.
+void selectTheTenThousand()
 {
-    QCKPersonPtr person = QCKPerson::create();
-    person->setValueForProperty(QStringLiteral("First%1").arg(i % 97), kABFirstNameProperty);
-    person->setValueForProperty(QStringLiteral("Last%1").arg(i), kABLastNameProperty);
-    person->setValueForProperty(QStringLiteral("Company %1").arg(i % 500), kABOrganizationProperty);
-    QCKMultiValue phones;
-    phones.addValue(QStringLiteral("+33 1 %1").arg(i), kABPhoneHomeLabel);
-    person->setValueForProperty(QVariant::fromValue(phones), kABPhoneProperty);
-    QCKMultiValue mails;
-    mails.addValue(QStringLiteral("p%1@example.org").arg(i), kABEmailWorkLabel);
-    person->setValueForProperty(QVariant::fromValue(mails), kABEmailProperty);
-    QCKMultiValue addresses;
-    addresses.addValue(QVariantMap{{kABAddressStreetKey, QStringLiteral("%1 rue Haute").arg(i % 300)},
-                                   {kABAddressCityKey, QStringLiteral("City %1").arg(i % 700)},
-                                   {kABAddressZIPKey, QString::number(10000 + i % 900)}},
-                       kABAddressHomeLabel);
-    person->setValueForProperty(QVariant::fromValue(addresses), kABAddressProperty);
-    return person;
+    const QList<QCKPersonPtr> people = QCKAddressBook::sharedAddressBook()->people();
+    for (qsizetype i = 0; i < people.size() && selected.size() < SelectedCount; i += 10)
+        selected.append(people.at(i));
 }
 
-void fillTheAddressBook()
+// The background save joined: the book is on disk.
+void joinTheSave()
 {
-    QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
-    for (int i = 0; i < PersonCount; ++i) {
-        const QCKPersonPtr person = newPerson(i);
-        book->addRecord(person);
-        if (i % 10 == 0)
-            selected.append(person);
-    }
-    (void)book->save();
+    contacts()->commitAddressBook();
 }
 
+// The selected persons shown and selected in the list, as the user left them.
+bool selectInTheList()
+{
+    contacts()->selectContacts(selected);
+    contacts()->delayedTableViewSelectionDidChange();
+    return contacts()->selectedObjects().size() == SelectedCount;
+}
+
+void chooseData(QComboBox *popUp, const QString &data)
+{
+    popUp->setCurrentIndex(popUp->findData(data));
+}
+
+// The rows of the sheet filled as a user fills them: typing in a field switches its row on.
+void fillTheSheet(QABEditGroupPanel *panel, const QString &tag)
+{
+    panel->editGroupLastNameTextField->setEditText(QStringLiteral("Edited ") + tag);
+    panel->editGroupFirstNameTextField->setEditText(QStringLiteral("Anne"));
+    chooseData(panel->editGroupPhonePopupButton, kABPhoneWorkLabel);
+    panel->editGroupPhoneTextField->setEditText(QStringLiteral("+33 2 ") + tag);
+    chooseData(panel->editGroupEmailPopupButton, kABWorkLabel);
+    panel->editGroupEmailTextField->setEditText(QStringLiteral("team%1@example.org").arg(tag));
+    chooseData(panel->editGroupAddressPopupButton, kABWorkLabel);
+    panel->editGroupAddressCityTextField->setEditText(QStringLiteral("Paris"));
+    chooseData(panel->editGroupAddressCountryPopupButton, QStringLiteral("fr"));
+    chooseData(panel->editGroupLabelPopupButton, QStringLiteral("1"));
+    panel->editGroupLabelButton->setChecked(true);
+}
+
+// The mass edit's sheet opened over the 10,000 selected and filled outside the clock; its OK
+// applies the rows to each person, links the category and saves the book.
 void BM_MassEditTenThousand(benchmark::State &state)
 {
-    QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+    CommandTimes times;
     int round = 0;
     for (auto _ : state) {
-        ContactMassEdit edit;
-        const QString tag = QString::number(round++);
-        edit.lastName = {true, QStringLiteral("Edited ") + tag};
-        edit.firstName = {true, QStringLiteral("Anne")};
-        edit.phone = {true, QStringLiteral("+33 2 ") + tag};
-        edit.phoneLabel = kABPhoneWorkLabel;
-        edit.email = {true, QStringLiteral("team%1@example.org").arg(tag)};
-        edit.emailLabel = kABEmailWorkLabel;
-        edit.addressOn = true;
-        edit.addressLabel = kABAddressWorkLabel;
-        edit.city = QStringLiteral("Paris");
-        edit.countryCode = QStringLiteral("fr");
-        QStringList ids;
-        for (const QCKPersonPtr &person : std::as_const(selected)) {
-            edit.applyTo(*person);
-            person->removeURLs();
-            ids.append(person->uniqueId());
+        if (!selectInTheList()) {
+            state.SkipWithError("the contacts are not all selected");
+            return;
         }
-        categories.addLinkForKeys(QStringLiteral("1"), ids);
-        benchmark::DoNotOptimize(book->save());
+        groups()->startEditManyContacts(selected);
+        QABEditGroupPanel *panel = groups()->editGroupPanel();
+        const QString tag = QString::number(round++);
+        fillTheSheet(panel, tag);
+        if (!panel->editGroupLastNameButton->isChecked() || !panel->editGroupAddressButton->isChecked()) {
+            state.SkipWithError("the sheet's rows are not on");
+            return;
+        }
+        const CommandTiming::Times taken =
+            CommandTiming::run({[panel] { panel->editGroupOKButton->click(); }, {}, [] { return true; }, &joinTheSave});
+        state.SetIterationTime(taken.writtenMs / 1e3);
+        times.add(taken);
+        if (selected.first()->valueForProperty(kABLastNameProperty).toString() != QStringLiteral("Edited ") + tag
+            || categories.linkForKey(selected.last()->uniqueId()) != QStringLiteral("1")) {
+            state.SkipWithError("the edit did not reach the contacts");
+            return;
+        }
     }
+    times.report(state);
 }
-BENCHMARK(BM_MassEditTenThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MassEditTenThousand)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 void BM_CompletionListsTenThousand(benchmark::State &state)
 {
@@ -150,9 +173,9 @@ BENCHMARK(BM_CompletionListsTenThousand)->Unit(benchmark::kMillisecond)->Iterati
 void BM_RemoveGroupOfTenThousand(benchmark::State &state)
 {
     QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+    CommandTimes times;
     int made = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         const QCKGroupPtr group = QCKGroup::create();
         group->setValueForProperty(QStringLiteral("Big %1").arg(made++), kABGroupNameProperty);
         book->addRecord(group);
@@ -161,11 +184,14 @@ void BM_RemoveGroupOfTenThousand(benchmark::State &state)
         groups()->buildNodes();
         const QFKNodePtr node = groups()->findNodeForUid(group->uniqueId());
         groups()->setSelectedGroupNode(node);
-        state.ResumeTiming();
-        groups()->sheetRemoveGroup(Alert::DefaultReturn, node);
+        const CommandTiming::Times taken =
+            CommandTiming::run({[node] { groups()->sheetRemoveGroup(Alert::DefaultReturn, node); }, {}, [] { return true; }, &joinTheSave});
+        state.SetIterationTime(taken.writtenMs / 1e3);
+        times.add(taken);
     }
+    times.report(state);
 }
-BENCHMARK(BM_RemoveGroupOfTenThousand)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RemoveGroupOfTenThousand)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 // 10,000 members of a group selected in it and removed from the group (not deleted) with the
 // mode's own command, the save included; under 1 s.
@@ -177,25 +203,26 @@ void BM_RemoveTenThousandFromGroup(benchmark::State &state)
     book->addRecord(group);
     groups()->buildNodes();
     const QFKNodePtr node = groups()->findNodeForUid(group->uniqueId());
+    CommandTimes times;
     for (auto _ : state) {
-        state.PauseTiming();
         for (const QCKPersonPtr &person : std::as_const(selected))
             group->addMember(person);
         groups()->setSelectedGroupNode(node);
         contacts()->updateDisplayViewWithItem(node);
-        contacts()->selectContacts(selected);
-        contacts()->delayedTableViewSelectionDidChange();
-        if (contacts()->selectedObjects().size() != SelectedCount) {
+        if (!selectInTheList()) {
             state.SkipWithError("the members are not all selected");
             break;
         }
-        state.ResumeTiming();
-        contacts()->sheetRemoveContactFromGroup(Alert::DefaultReturn, node); // "Remove from Group"
-        (void)book->save(); // waits for the background save
+        const CommandTiming::Times taken = CommandTiming::run(
+            {[node] { contacts()->sheetRemoveContactFromGroup(Alert::DefaultReturn, node); }, // "Remove from Group"
+             {}, [] { return true; }, &joinTheSave});
+        state.SetIterationTime(taken.writtenMs / 1e3);
+        times.add(taken);
     }
+    times.report(state);
     state.counters["left"] = double(group->members().size());
 }
-BENCHMARK(BM_RemoveTenThousandFromGroup)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RemoveTenThousandFromGroup)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 } // namespace
 
@@ -210,8 +237,9 @@ int main(int argc, char **argv)
     defaults->setBoolForKey(false, QStringLiteral("QABAssistantShouldLaunchAssistant"));
     defaults->setIntegerForKey(0, QStringLiteral("QABGroupViewFilter"));
     defaults->setIntegerForKey(0, QStringLiteral("QABGroupViewDisplayMode"));
-    fillTheAddressBook();
-    contacts()->applicationIsStarting();
+    UserStores::writeBook();
+    contacts()->applicationIsStarting(); // reads the book
+    selectTheTenThousand();
     QWidget *pane = groups()->groupView();
     pane->resize(240, 700);
     pane->show();

@@ -4,36 +4,20 @@
 // floor), offscreen, both in the same temporary home. The time is the program's from exec to the
 // painted window; the counters give both medians, their ratio, each one's time from main and the
 // most memory each held at its painted window.
-#include "BenchData.h"
-#include "Kits/QuillContactKit/QCKAddressBook.h"
-#include "Kits/QuillContactKit/QCKPerson.h"
-#include "Platform/UserDefaults.h"
+#include "ProgramRuns.h"
 #include "QtBenchmarkMain.h"
+#include "UserStores.h"
+
+#include "Platform/UserDefaults.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
-constexpr int PersonCount = 100000;
-
-QTemporaryDir &home()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
+using ProgramRuns::median;
 
 struct WindowRun
 {
@@ -43,63 +27,16 @@ struct WindowRun
     double peakMiB = 0;  // at the painted window
 };
 
-// Execs `program` (built beside this one), reads its line, waits for its end.
+// Execs `program`, reads its line "painted <ms from main> <peak MiB>", waits for its end.
 WindowRun runUntilPainted(const QString &program)
 {
-    WindowRun run;
-    const QByteArray path = QFile::encodeName(QCoreApplication::applicationDirPath() + u'/' + program);
-    const QByteArray errors = QFile::encodeName(home().filePath(QStringLiteral("errors.txt")));
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    char *const arguments[] = {const_cast<char *>(path.constData()), nullptr};
-    QElapsedTimer timer;
-    timer.start();
-    pid_t child = -1;
-    const int spawned = posix_spawn(&child, path.constData(), &actions, nullptr, arguments, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    if (spawned != 0) {
-        close(pipeEnds[0]);
-        return run;
-    }
-    // Read up to the line that tells the paint; anything else written before it is passed over.
-    QByteArray told;
-    char buffer[256];
-    qsizetype lineStart = -1;
-    while ((lineStart = told.indexOf("painted ")) < 0 || told.indexOf('\n', lineStart) < 0) {
-        const ssize_t read = ::read(pipeEnds[0], buffer, sizeof buffer);
-        if (read <= 0)
-            break;
-        told.append(buffer, read);
-    }
-    run.wallMs = double(timer.nsecsElapsed()) / 1e6;
-    while (::read(pipeEnds[0], buffer, sizeof buffer) > 0) {
-    }
-    close(pipeEnds[0]);
-    int status = 0;
-    const bool waited = waitpid(child, &status, 0) == child;
-    if (lineStart < 0)
-        return run;
-    const QList<QByteArray> fields = told.mid(lineStart, told.indexOf('\n', lineStart) - lineStart).split(' ');
-    run.ok = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0 && fields.size() == 3;
-    run.fromMainMs = fields.value(1).toDouble();
-    run.peakMiB = fields.value(2).toDouble();
-    return run;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    const ProgramRuns::Run run = ProgramRuns::run(program, "painted");
+    WindowRun painted;
+    painted.ok = run.ok && run.fields.size() == 3;
+    painted.wallMs = run.lineMs;
+    painted.fromMainMs = run.fields.value(1).toDouble();
+    painted.peakMiB = run.fields.value(2).toDouble();
+    return painted;
 }
 
 void startUpToMainWindow(benchmark::State &state)
@@ -133,16 +70,7 @@ BENCHMARK(startUpToMainWindow)->Unit(benchmark::kMillisecond)->Iterations(11)->U
 // The book the program finds at start, and its settings as after the first start's assistant.
 void prepareHome()
 {
-    const QList<QCKPersonPtr> cards = QCKPerson::peopleFromVCardData(BenchData::generated(QStringLiteral("gen-vcards.py"), PersonCount));
-    if (cards.size() != PersonCount)
-        qFatal("cannot read the benchmark cards");
-    {
-        QCKAddressBook writer(QCKAddressBook::defaultDatabasePath());
-        for (const QCKPersonPtr &card : cards)
-            writer.addRecord(card);
-        if (!writer.save())
-            qFatal("cannot write the benchmark book");
-    }
+    UserStores::writeBook();
     UserDefaults::standardUserDefaults()->setBoolForKey(false, QStringLiteral("QABAssistantShouldLaunchAssistant"));
     if (!UserDefaults::standardUserDefaults()->synchronize())
         qFatal("cannot write the settings");
@@ -155,18 +83,8 @@ void prepareHome()
 
 int main(int argc, char **argv)
 {
-    if (!home().isValid())
+    if (!ProgramRuns::useTheHome())
         return 1;
-    const QByteArray folder = QFile::encodeName(home().path());
-    for (const auto &[name, under] : {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", "/.config"}, {"XDG_DATA_HOME", "/.local/share"},
-                                      {"XDG_CACHE_HOME", "/.cache"}, {"XDG_STATE_HOME", "/.local/state"}})
-        qputenv(name, folder + under);
-    // The single instance's socket lives in the runtime folder, which must be private.
-    const QByteArray runtime = folder + "/runtime";
-    if (mkdir(runtime.constData(), 0700) != 0)
-        return 1;
-    qputenv("XDG_RUNTIME_DIR", runtime);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     prepareHome();
     return cwRunBenchmarks(argc, argv);

@@ -1,90 +1,111 @@
-// Importing a calendar file of 10,000 to-dos (half with a reminder to come, a third completed)
-// into an empty local task store, the save included: under 1 s.
+// Importing a calendar file of 10,000 to-dos (half with a reminder, a third completed, each
+// linked to a contact of the book) into a user's task list (TaskListFixture.h: 100,000 contacts,
+// 10,000 tasks), through the import's controller as the Import command's file panel hands the
+// file over, the list shown: the window never stops answering for more than 200 ms
+// ("longestStallMs", the longest time the event loop did not turn from the command until
+// everything was written), the import ends within 1.5 s ("importMs", until the import's end);
+// "answerMs" until the first turn of the event loop after the command, the benchmark's time
+// until the archive, the pages and the metadata files are written.
 #include "QtBenchmarkMain.h"
 #include "BenchData.h"
-#include "TaskFileBatchWait.h"
+#include "CommandTiming.h"
+#include "TaskListFixture.h"
 
-#include "Contracts/ClassNames.h"
-#include "FakeClock.h"
 #include "Modules/ImportTasks/QABTaskImportController.h"
-#include "Platform/ClassRegistry.h"
 #include "Platform/Paths.h"
 #include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
-#include "QuillVCalKit/Classes/QVKCalendarReminderManager.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
-#include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
-
 namespace {
 
-constexpr int TaskCount = 10000;
+QString g_importedPath;
+QString g_heldPath; // a copy of the list's archive before any import
 
-QString g_path;
-
-void emptyStore(QABTaskLocalModel *model)
+// The list's store read again from the copy of its archive: the 10,000 tasks alone, the
+// metadata files of an earlier import gone (each import writes them anew).
+bool holdOnlyTheListsTasks()
 {
-    if (QVKCalendarTodoManager *store = model->todoManager()) {
-        for (const QVKCalendarTodoPtr &todo : store->todoArray()) {
-            for (const QVKCalendarReminderPtr &reminder : todo->reminders())
-                QVKCalendarReminderManager::sharedInstance()->removeReminder(reminder);
-        }
-    }
-    QFile::remove(Paths::dataFile("CardwellTodo.data"));
-    model->loadTodoManagerWithContentsOfFile(Paths::dataFile("CardwellTodo.data")); // missing: empty
+    QABTaskLocalModel *model = QABTaskLocalModel::sharedInstance();
+    if (!model->loadTodoManagerWithContentsOfFile(g_heldPath))
+        return false;
+    QDir metadata(Paths::taskMetadataFolder());
+    for (const QString &name : metadata.entryList({QStringLiteral("imported-*")}, QDir::Files))
+        metadata.remove(name);
+    model->setPathForTodoManager(QABTaskLocalModel::calendarPath());
+    model->saveDataSource();
+    QABTaskLocalController::sharedInstance()->fullReload();
+    waitForTheFileBatch();
+    return model->todoManager()->todoArray().size() == UserStores::TaskCount;
 }
 
-void importCalendar(benchmark::State &state)
+void importTenThousandIntoTenThousand(benchmark::State &state)
 {
-    FakeClock clock(QDateTime(QDate(2026, 12, 1), QTime(9, 0)));
-    QABTaskLocalModel *model = QABTaskLocalModel::sharedInstance();
-    QABTaskImportController *controller = QABTaskImportController::sharedInstance();
-    double answerMs = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        emptyStore(model);
-        state.ResumeTiming();
-        QElapsedTimer answering;
-        answering.start();
-        controller->importTasksWithFilenames({g_path});
-        answerMs += double(answering.elapsed());
-        waitForTheFileBatch(); // the files left to the batch
-        if (model->todoManager()->todoArray().size() != TaskCount)
-            state.SkipWithError("the tasks were not all imported");
+    if (g_heldPath.isEmpty()) {
+        g_heldPath = QFileInfo(g_importedPath).dir().filePath(QStringLiteral("held.data"));
+        QFile::remove(g_heldPath);
+        if (!QFile::copy(QABTaskLocalModel::archivePath(), g_heldPath)) {
+            state.SkipWithError("cannot copy the list's archive");
+            return;
+        }
     }
-    // Until the window answers again; the time of the benchmark runs until everything is written.
-    state.counters["answerMs"] = answerMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    QABTaskImportController *controller = QABTaskImportController::sharedInstance();
+    QABTaskLocalModel *model = QABTaskLocalModel::sharedInstance();
+    CommandTimes times;
+    double importMs = 0;
+    for (auto _ : state) {
+        if (!holdOnlyTheListsTasks()) {
+            state.SkipWithError("the list's tasks do not read back");
+            return;
+        }
+        QElapsedTimer importing;
+        bool ended = false;
+        const QMetaObject::Connection end = QObject::connect(controller, &QABTaskImportController::importationEnded, [&] {
+            ended = true;
+            importMs += double(importing.nsecsElapsed()) / 1e6;
+        });
+        const CommandTiming::Times taken = CommandTiming::run(
+            {[&] {
+                 importing.start();
+                 controller->importTasksWithFilenames({g_importedPath});
+             },
+             {}, [&ended] { return ended && CommandTiming::taskFilesWritten(); }, {}});
+        QObject::disconnect(end);
+        state.SetIterationTime(taken.writtenMs / 1e3);
+        times.add(taken);
+        if (model->todoManager()->todoArray().size() != 2 * UserStores::TaskCount) {
+            state.SkipWithError("the tasks were not all imported");
+            return;
+        }
+    }
+    times.report(state);
+    state.counters["importMs"] = importMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["peak MiB"] = BenchData::peakMiB();
-    emptyStore(model);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Nothing of the user's: a home of its own, no display needed.
+    // Nothing of the user's: a home of its own.
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QDir().mkpath(Paths::dataFolder());
-    const QByteArray text = BenchData::generated(QStringLiteral("gen-tasks.py"), TaskCount);
-    if (text.isEmpty())
+    const QStringList contacts = TaskListFixture::shared().contactIds;
+    const QByteArray calendar = UserStores::linkedCalendar(contacts, UserStores::TaskCount, "imported-");
+    g_importedPath = home.filePath(QStringLiteral("tasks.ics"));
+    if (calendar.isEmpty() || !UserStores::writeFile(g_importedPath, calendar))
         return 1;
-    g_path = home.filePath(QStringLiteral("tasks.ics"));
-    QFile file(g_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-        return 1;
-    file.close();
-    BenchData::registerWithZones("importCalendar", importCalendar, [](benchmark::internal::Benchmark *bench) {
-        bench->Unit(benchmark::kMillisecond)->Iterations(3);
-    });
+    BenchData::registerWithZones("importTenThousandIntoTenThousand", importTenThousandIntoTenThousand,
+                                 [](benchmark::internal::Benchmark *bench) {
+                                     bench->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+                                 });
     return cwRunBenchmarks(argc, argv);
 }

@@ -1,132 +1,33 @@
-// Saving one task edited in its window among 10,000 (spread over two years, 20 categories, 500
-// linked contacts), with the task list shown offscreen in month mode and the task's window open:
-// the whole save, and its costly steps apart (the archive write, the list's period refresh);
-// deleting all 10,000 at once.
+// Over a user's stores (TaskListFixture.h: 100,000 contacts, 10,000 tasks), the task list shown
+// offscreen: saving one task edited in its window, with the list in month mode, the whole save
+// and its costly steps apart (the archive write, the list's period refresh); completing,
+// reopening and deleting all 10,000 tasks at once with the list's keys.
 #include "QtBenchmarkMain.h"
 
-#include "Contracts/Categories.h"
-#include "Contracts/ClassNames.h"
-#include "FakeClock.h"
-#include "Kits/QuillContactKit/QCKAddressBook.h"
-#include "Kits/QuillContactKit/QCKPerson.h"
-#include "Kits/QuillContactKit/QCKProperties.h"
-#include "Platform/ClassRegistry.h"
+#include "CommandTiming.h"
+#include "TaskListFixture.h"
+
 #include "Plugins/TaskLocal/Controllers/QABTaskLocalController.h"
 #include "Plugins/TaskLocal/Controllers/QABTaskWindowController.h"
 #include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
+#include "Plugins/TaskLocal/Models/TaskCompletion.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
-#include "QuillVCalKit/Classes/QVKCalendarTodoManagerObserver.h"
 #include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
-#include "QuillVCalKit/Classes/QVKTodoPageCache.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
-#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace {
 
-constexpr int TaskCount = 10000;
-constexpr int CategoryCount = 20;
-constexpr int ContactCount = 500;
-const QDateTime Today(QDate(2026, 3, 18), QTime(10, 0));
-
-class BenchCategories : public QObject, public CategoryService
+TaskListFixture &fixture()
 {
-public:
-    QStringList keys;
-    QHash<QString, QString> links;
-
-    QStringList getContactKeys() override { return {}; }
-    QStringList getGroupKeys() override { return {}; }
-    QStringList getTaskKeys() override { return keys; }
-    QStringList getRecordKeys() override { return {}; }
-    QString nameForKey(const QString &key) override { return QStringLiteral("Category ") + key; }
-    QString keyForName(const QString &) override { return {}; }
-    QColor colorForKey(const QString &) override { return Qt::darkGreen; }
-    QColor textColorForKey(const QString &) override { return Qt::black; }
-    QImage imageForKey(const QString &) override { return {}; }
-    QString linkForKey(const QString &objectId) override { return links.value(objectId); }
-    void addLinkForKey(const QString &, const QString &) override {}
-    void addLinkForKeys(const QString &, const QStringList &) override {}
-    void removeLink(const QString &) override {}
-    void removeLinks(const QStringList &) override {}
-    void createNewCategory(QObject *) override {}
-    QImage switchImageForKey(const QString &, bool) override { return {}; }
-    QImage checkedImageForKey(const QString &, bool) override { return {}; }
-    QImage starImageForKey(const QString &) override { return {}; }
-    QImage starDefaultImage() override { return {}; }
-    int comparePersonsByCategory(const QCKPerson &, const QCKPerson &) override { return 0; }
-    bool backupDBToPath(const QString &) override { return true; }
-    bool restoreDBFromPath(const QString &) override { return true; }
-};
-
-struct Fixture
-{
-    FakeClock clock{Today};
-    BenchCategories categories;
-    QVKTodoPageWriter pageWriter;
-    QWidget *panes = nullptr;
-
-    Fixture()
-    {
-        ClassRegistry::registerObject<BenchCategories, CategoryService>(ClassName::QABLabelController, &categories);
-        for (int i = 0; i < CategoryCount; ++i)
-            categories.keys << QStringLiteral("cat%1").arg(i);
-        QStringList contacts;
-        QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
-        for (int i = 0; i < ContactCount; ++i) {
-            const QCKPersonPtr person = QCKPerson::create();
-            person->setValueForProperty(QStringLiteral("Person %1").arg(i), kABLastNameProperty);
-            book->addRecord(person);
-            contacts << person->uniqueId();
-        }
-
-        QABTaskLocalModel *model = QABTaskLocalModel::sharedInstance();
-        model->setPathForTodoManager(QABTaskLocalModel::calendarPath());
-        QVKCalendarTodoManager *store = model->todoManager();
-        const QDateTime first = Today.addYears(-1);
-        for (int i = 0; i < TaskCount; ++i) {
-            auto task = std::make_shared<QVKCalendarTodo>();
-            task->setObjectForKey(QStringLiteral("Task number %1").arg(i), kQVKSummaryProperty);
-            const QDateTime due = first.addDays(i % 730);
-            task->setObjectForKey(due, kQVKDueProperty);
-            if (i % 3 == 0)
-                task->setObjectForKey(due.addDays(-2), kQVKDTStartProperty);
-            if (i % 4 == 0) {
-                task->setObjectForKey(QStringLiteral("COMPLETED"), kQVKStatusProperty);
-                task->setObjectForKey(due, kQVKCompletedProperty);
-            }
-            task->setObjectForKey(QString::number(1 + 2 * (i % 5)), kQVKPriorityProperty);
-            if (i % 2 == 0)
-                task->setObjectForKey(QStringList{contacts.at(i % ContactCount), contacts.at((i * 7) % ContactCount)},
-                                      kQVKContactIdProperty);
-            if (i % 5 != 0)
-                categories.links.insert(task->objectForKey(kQVKUIDProperty).toString(), categories.keys.at(i % CategoryCount));
-            store->addTodo(task);
-        }
-
-        QVKTodoPageCache::createHtmlCache();
-        model->setStoreObservers({&pageWriter});
-        QABTaskLocalController *list = QABTaskLocalController::sharedInstance();
-        list->applicationIsStarting();
-        panes = new QWidget;
-        panes->resize(1000, 620);
-        auto *layout = new QHBoxLayout(panes);
-        layout->addWidget(list->filterView());
-        layout->addWidget(list->mainView(), 1);
-        panes->show();
-        QApplication::processEvents();
-    }
-};
-
-Fixture &fixture()
-{
-    static auto *made = new Fixture; // kept to the end: the application goes first
-    return *made;
+    return TaskListFixture::shared();
 }
 
 // The task saved: one of the month shown, open in its window.
@@ -193,39 +94,125 @@ void BM_StepWindowReload(benchmark::State &state)
 }
 BENCHMARK(BM_StepWindowReload)->Unit(benchmark::kMillisecond);
 
-// All 10,000 tasks selected and deleted with the list's own command, the question answered
-// "Delete" (no trash plug-in), until the list is redrawn and every file is written; under 1 s.
-// Last: the tasks come back afterwards, at the end of the list.
+// The bulk commands of the list over all 10,000 tasks, selected in the table (all periods, the
+// criterion of all tasks) and changed with the list's own keys. Each reports the window's answer
+// (until the first turn of the event loop after the command), the longest time the event loop
+// did not turn after it (the delayed selection handling run meanwhile), and the time until the
+// archive, the pages and the metadata files are written: the benchmark's time.
+
+QABTaskLocalController *list()
+{
+    return QABTaskLocalController::sharedInstance();
+}
+
+QVKCalendarTodoManager *store()
+{
+    return QABTaskLocalModel::sharedInstance()->todoManager();
+}
+
+bool everyTaskCompleted()
+{
+    const QList<QVKCalendarTodoPtr> &all = store()->todoArray();
+    return std::all_of(all.begin(), all.end(), [](const QVKCalendarTodoPtr &task) { return TaskCompletion::isCompleted(task); });
+}
+
+bool listSettled()
+{
+    return CommandTiming::taskFilesWritten() && !list()->selectionHandlingPending();
+}
+
+// The command, the selection handling due after it, and the files left to the batch.
+CommandTiming::Times timeListCommand(const std::function<void()> &command)
+{
+    TaskListFixture &f = fixture();
+    return CommandTiming::run({command, [&f] { f.clock.advance(QABTaskLocalController::SelectionDelayMsecs); }, &listSettled, {}});
+}
+
+// Space with every task selected: completes them, or reopens them when all are completed.
+void pressSpaceOnEveryTask()
+{
+    fixture().selectEveryTask();
+    TaskListFixture::pressKeyInTaskTable(Qt::Key_Space);
+}
+
+void bulkCompletion(benchmark::State &state, bool completing)
+{
+    fixture();
+    CommandTimes times;
+    for (auto _ : state) {
+        // Outside the clock: the tasks brought to the state the command starts from, the
+        // selection handling and the files of that change done.
+        if (everyTaskCompleted() == completing) {
+            pressSpaceOnEveryTask();
+            timeListCommand([] {});
+        }
+        fixture().selectEveryTask();
+        if (list()->selectedObjects().size() != UserStores::TaskCount) {
+            state.SkipWithError("the tasks are not all selected");
+            return;
+        }
+        const CommandTiming::Times taken = timeListCommand([] { TaskListFixture::pressKeyInTaskTable(Qt::Key_Space); });
+        state.SetIterationTime(taken.writtenMs / 1e3);
+        times.add(taken);
+        if (everyTaskCompleted() != completing) {
+            state.SkipWithError(completing ? "tasks are left open" : "tasks are left completed");
+            return;
+        }
+    }
+    times.report(state);
+    state.counters["tasks"] = double(store()->todoArray().size());
+}
+
+void BM_CompleteTenThousandTasks(benchmark::State &state)
+{
+    bulkCompletion(state, true);
+}
+BENCHMARK(BM_CompleteTenThousandTasks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+void BM_ReopenTenThousandTasks(benchmark::State &state)
+{
+    bulkCompletion(state, false);
+}
+BENCHMARK(BM_ReopenTenThousandTasks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// Delete with every task selected, the question answered "Delete" (no trash plug-in): the
+// command is the answer. Outside the clock the tasks come back afterwards, at the end of the
+// list.
 void BM_DeleteTenThousandTasks(benchmark::State &state)
 {
-    savedTask();
-    QABTaskLocalController *list = QABTaskLocalController::sharedInstance();
-    QVKCalendarTodoManager *store = QABTaskLocalModel::sharedInstance()->todoManager();
-    const QList<QVKCalendarTodoPtr> all = store->todoArray();
+    fixture();
+    const QList<QVKCalendarTodoPtr> all = store()->todoArray();
+    CommandTimes times;
     for (auto _ : state) {
-        list->removeTasks(all);
-        QMessageBox *sheet = list->removalSheet();
-        if (!sheet) {
-            state.SkipWithError("no question asked");
-            break;
-        }
-        for (QAbstractButton *button : sheet->buttons()) {
+        fixture().selectEveryTask();
+        TaskListFixture::pressKeyInTaskTable(Qt::Key_Delete);
+        QMessageBox *sheet = list()->removalSheet();
+        QAbstractButton *answer = nullptr;
+        for (QAbstractButton *button : sheet ? sheet->buttons() : QList<QAbstractButton *>()) {
             if (button->text() == QStringLiteral("Delete"))
-                button->click();
+                answer = button;
         }
-        QVKTaskFileBatch::sharedInstance()->finishAll();
-        state.PauseTiming();
-        if (!store->todoArray().isEmpty())
+        if (!answer) {
+            state.SkipWithError("no question asked");
+            return;
+        }
+        const CommandTiming::Times taken = timeListCommand([answer] { answer->click(); });
+        state.SetIterationTime(taken.writtenMs / 1e3);
+        times.add(taken);
+        if (!store()->todoArray().isEmpty()) {
             state.SkipWithError("tasks are left");
-        for (const QVKCalendarTodoPtr &task : all)
-            store->addTodo(task);
-        QVKTaskFileBatch::sharedInstance()->finishAll();
+            return;
+        }
+        store()->addTodos(all);
+        QABTaskLocalModel::sharedInstance()->saveDataSource();
+        list()->fullReload();
+        waitForTheFileBatch();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
     }
+    times.report(state);
     state.counters["tasks"] = double(all.size());
 }
-BENCHMARK(BM_DeleteTenThousandTasks)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeleteTenThousandTasks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 } // namespace
 
