@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -15,6 +17,8 @@ constexpr qint64 SliceMilliseconds = 12;
 // Creating, truncating and renaming files is mostly the file system's own work, which runs side
 // by side.
 constexpr int MostWriters = 4;
+// Beside the waiting thread, when what lasts is written at once.
+constexpr int DrainHelpers = 3;
 
 } // namespace
 
@@ -154,25 +158,56 @@ bool QVKTaskFileBatch::hasLastingWrites() const
         || std::any_of(m_inFlight.cbegin(), m_inFlight.cend(), lasting);
 }
 
-// The waiting thread writes the lasting files itself, the writers taking nothing more meanwhile:
-// they run at idle priority, so on a busy processor they (and a folder they hold) could keep the
-// program waiting. Lasting writes are never rendered: all are in the write order.
+// The waiting thread writes the lasting files itself, with a few helpers at normal priority, the
+// writers taking nothing more meanwhile: they run at idle priority, so on a busy processor they
+// (and a folder they hold) could keep the program waiting. Lasting writes are never rendered: all
+// are in the write order.
 void QVKTaskFileBatch::finishLastingLocked(QMutexLocker<QMutex> &lock)
 {
     m_draining = true;
-    for (qsizetype i = m_writeNext; i < m_writeOrder.size(); ++i) {
-        const auto it = m_pending.constFind(m_writeOrder.at(i));
-        if (it == m_pending.cend() || it->lifetime != Lifetime::Lasting)
-            continue;
-        Entry entry = takeLocked(m_writeOrder.at(i));
-        lock.unlock();
-        run(std::move(entry));
-        lock.relock();
-    }
+    m_drainNext = m_writeNext;
+    std::vector<std::thread> helpers;
+    const qsizetype waiting = m_writeOrder.size() - m_drainNext;
+    for (int i = 0; i < DrainHelpers && i + 1 < waiting; ++i)
+        helpers.emplace_back([this] {
+            QMutexLocker helperLock(&m_mutex);
+            drainLocked(helperLock);
+        });
+    drainLocked(lock);
+    lock.unlock();
+    for (std::thread &helper : helpers)
+        helper.join();
+    lock.relock();
     waitForWritersLocked(lock);
     m_draining = false;
     if (!m_pending.isEmpty())
         startWritersLocked(); // for the pages left
+}
+
+// Takes the lasting writes in order, as the writers do.
+void QVKTaskFileBatch::drainLocked(QMutexLocker<QMutex> &lock)
+{
+    while (m_drainNext < m_writeOrder.size())
+        writeLocked(lock, m_writeOrder.at(m_drainNext++), true);
+}
+
+// Writes the pending write of `path` once no one writes that file any longer (an older content
+// must not land after it).
+void QVKTaskFileBatch::writeLocked(QMutexLocker<QMutex> &lock, QString path, bool lastingOnly)
+{
+    while (m_inFlight.contains(path))
+        m_written.wait(lock.mutex());
+    const auto it = m_pending.find(path);
+    if (it == m_pending.end() || it->render || (lastingOnly && it->lifetime != Lifetime::Lasting))
+        return;
+    const Write write = std::move(it->write);
+    m_inFlight.insert(path, it->lifetime);
+    m_pending.erase(it);
+    lock.unlock();
+    write();
+    lock.relock();
+    m_inFlight.remove(path);
+    m_written.wakeAll();
 }
 
 // Until the writers have written what they took and none is running.
@@ -267,22 +302,8 @@ void QVKTaskFileBatch::startWritersLocked()
 void QVKTaskFileBatch::writeOffThread()
 {
     QMutexLocker lock(&m_mutex);
-    while (!m_draining && m_writeNext < m_writeOrder.size()) {
-        const QString path = m_writeOrder.at(m_writeNext++);
-        while (m_inFlight.contains(path)) // an older content, written by another writer
-            m_written.wait(&m_mutex);
-        const auto it = m_pending.find(path);
-        if (it == m_pending.end() || it->render)
-            continue;
-        const Write write = std::move(it->write);
-        m_inFlight.insert(path, it->lifetime);
-        m_pending.erase(it);
-        lock.unlock();
-        write();
-        lock.relock();
-        m_inFlight.remove(path);
-        m_written.wakeAll();
-    }
+    while (!m_draining && m_writeNext < m_writeOrder.size())
+        writeLocked(lock, m_writeOrder.at(m_writeNext++), false);
     --m_writersRunning;
     m_written.wakeAll();
     lock.unlock();

@@ -82,6 +82,8 @@ private:
     void settle();
     void waitForWritersLocked(QMutexLocker<QMutex> &lock);
     void finishLastingLocked(QMutexLocker<QMutex> &lock);
+    void drainLocked(QMutexLocker<QMutex> &lock);
+    void writeLocked(QMutexLocker<QMutex> &lock, QString path, bool lastingOnly);
     Entry takeLocked(const QString &path);
     Entry takeNextLocked(QList<QString> &order, qsizetype &next, bool rendered, QString *taken = nullptr);
     static void run(Entry entry);
@@ -96,7 +98,8 @@ private:
     qsizetype m_writeNext = 0;
     QHash<QString, Lifetime> m_inFlight; // written by the writers now
     int m_writersRunning = 0;
-    bool m_draining = false; // the main thread writes what lasts; the writers take nothing more
+    bool m_draining = false; // the waiting thread writes what lasts; the writers take nothing more
+    qsizetype m_drainNext = 0; // the next of the write order that the drain looks at
     bool m_turnAsked = false;
     QThreadPool m_writers;
 };
