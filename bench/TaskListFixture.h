@@ -7,8 +7,8 @@
 // the tasks mode's observers (reminders, pages; the metadata files are the store's own) and
 // tasks name their contacts through the program's contact directory.
 #include "UserStores.h"
+#include "BenchCategories.h"
 
-#include "Contracts/Categories.h"
 #include "Contracts/ClassNames.h"
 #include "Controllers/QABContactDirectory.h"
 #include "Kits/QuillToolKit/QTKTableView.h"
@@ -30,43 +30,13 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-class BenchTaskCategories : public QObject, public CategoryService
-{
-public:
-    QStringList keys;
-    QHash<QString, QString> links;
-
-    QStringList getContactKeys() override { return {}; }
-    QStringList getGroupKeys() override { return {}; }
-    QStringList getTaskKeys() override { return keys; }
-    QStringList getRecordKeys() override { return {}; }
-    QString nameForKey(const QString &key) override { return QStringLiteral("Category ") + key; }
-    QString keyForName(const QString &) override { return {}; }
-    QColor colorForKey(const QString &) override { return Qt::darkGreen; }
-    QColor textColorForKey(const QString &) override { return Qt::black; }
-    QImage imageForKey(const QString &) override { return {}; }
-    QString linkForKey(const QString &objectId) override { return links.value(objectId); }
-    void addLinkForKey(const QString &, const QString &) override {}
-    void addLinkForKeys(const QString &, const QStringList &) override {}
-    void removeLink(const QString &) override {}
-    void removeLinks(const QStringList &) override {}
-    void createNewCategory(QObject *) override {}
-    QImage switchImageForKey(const QString &, bool) override { return {}; }
-    QImage checkedImageForKey(const QString &, bool) override { return {}; }
-    QImage starImageForKey(const QString &) override { return {}; }
-    QImage starDefaultImage() override { return {}; }
-    int comparePersonsByCategory(const QCKPerson &, const QCKPerson &) override { return 0; }
-    bool backupDBToPath(const QString &) override { return true; }
-    bool restoreDBFromPath(const QString &) override { return true; }
-};
-
 struct TaskListFixture
 {
     static constexpr int CategoryCount = 20;
     static inline const QDateTime Today{QDate(2026, 3, 18), QTime(10, 0)};
 
     FakeClock clock{Today};
-    BenchTaskCategories categories;
+    BenchCategories categories;
     QABContactDirectory directory;
     QVKReminderArming reminderArming;
     QVKTodoPageWriter pageWriter;
@@ -75,7 +45,7 @@ struct TaskListFixture
 
     TaskListFixture()
     {
-        ClassRegistry::registerObject<BenchTaskCategories, CategoryService>(ClassName::QABLabelController, &categories);
+        ClassRegistry::registerObject<BenchCategories, CategoryService>(ClassName::QABLabelController, &categories);
         for (int i = 0; i < CategoryCount; ++i)
             categories.keys << QStringLiteral("cat%1").arg(i);
         QVKContactDirectory::setSharedDirectory(&directory);
