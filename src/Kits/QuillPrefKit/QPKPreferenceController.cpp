@@ -26,6 +26,17 @@ QString text(const char *key)
     return QCoreApplication::translate("QPKPreferenceController", key);
 }
 
+// A pane's image as large as the others, even a small bundled one: otherwise its title stands
+// higher than theirs.
+QIcon barIcon(const QIcon &image)
+{
+    const QSize size(IconSize, IconSize);
+    const QSize available = image.actualSize(size);
+    if (image.isNull() || available == size)
+        return image;
+    return QIcon(image.pixmap(available).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
 // Tells its controller when it closes, so the pane on show is saved.
 class PreferencesWindow : public QWidget
 {
@@ -278,7 +289,7 @@ void QPKPreferenceController::rebuildToolbar()
     m_toolbar->addSeparator();
     for (QABPreferencesProtocol *client : std::as_const(m_toolbarClients)) {
         const QPKIconbarPrefItem item = client->iconbarPrefItem();
-        m_toolbar->addAction(item.image(), item.title(), this, [this, client] { select(client); });
+        m_toolbar->addAction(barIcon(item.image()), item.title(), this, [this, client] { select(client); });
     }
 }
 
@@ -301,7 +312,7 @@ void QPKPreferenceController::rebuildIconBar()
             button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             button->setIconSize(QSize(IconSize, IconSize));
             button->setAutoRaise(true);
-            button->setIcon(item.image());
+            button->setIcon(barIcon(item.image()));
             button->setText(item.title());
             connect(button, &QToolButton::clicked, this, [this, client] { select(client); });
             grid->addWidget(button, int(i / IconsPerRow), int(i % IconsPerRow), Qt::AlignLeft);

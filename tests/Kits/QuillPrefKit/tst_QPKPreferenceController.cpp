@@ -39,6 +39,7 @@ public:
     }
     QPKIconbarPrefItem iconbarPrefItem() const override { return m_item; }
     QUrl helpURL() const override { return help; }
+    void setImage(const QIcon &image) { m_item.setImage(image); }
 
     QPointer<QWidget> view;
     QObject *defaultsSender = nullptr;
@@ -200,6 +201,34 @@ private slots:
         QCOMPARE(window.controller.currentClient(), &window.contacts);
         toolbar->actions().at(0)->trigger();
         QVERIFY(!window.controller.currentClient());
+    }
+
+    // A small bundled image is drawn as large as the others, so that the titles line up.
+    void aSmallImageIsShownAtTheSizeOfTheOthers()
+    {
+        QPixmap small(16, 16);
+        small.fill(Qt::darkBlue);
+        QPixmap large(32, 32);
+        large.fill(Qt::darkGreen);
+        QStringList calls;
+        FakePane general(&calls, QStringLiteral("General"), QStringLiteral("General"));
+        FakePane contacts(&calls, QStringLiteral("Contacts"), QStringLiteral("Contacts"));
+        general.setImage(QIcon(large));
+        contacts.setImage(QIcon(small));
+        QPKPreferenceController controller;
+        controller.addPreferenceClientWithDefaultToolbarItem(&general, true);
+        controller.addPreferenceClientWithDefaultToolbarItem(&contacts, true);
+        controller.showPreferencesPanel();
+
+        const QSize barSize(32, 32);
+        for (const QString &identifier : {QStringLiteral("Contacts"), QStringLiteral("General")}) {
+            auto *icon = controller.window()->findChild<QToolButton *>(identifier);
+            QVERIFY(icon);
+            QCOMPARE(icon->icon().actualSize(barSize), barSize);
+        }
+        const QList<QAction *> actions = controller.window()->findChild<QToolBar *>()->actions();
+        QCOMPARE(actions.at(2)->icon().actualSize(barSize), barSize); // General
+        QCOMPARE(actions.at(3)->icon().actualSize(barSize), barSize); // Contacts
     }
 
     void defaultsButtonGoesToThePaneOnShow()
