@@ -134,11 +134,6 @@ void QVKCalendarTodo::addReminder(const QVKCalendarReminderPtr &reminder)
         m_reminders.append(reminder);
 }
 
-bool QVKCalendarTodo::hasStatus() const
-{
-    return m_coreTodo.contains(kQVKStatusProperty);
-}
-
 void QVKCalendarTodo::updateSequenceValue()
 {
     const QDateTime start = m_coreTodo.value(kQVKDTStartProperty).toDateTime();
@@ -155,14 +150,11 @@ void QVKCalendarTodo::updateSequenceValue()
 
 QVariantMap QVKCalendarTodo::metaDataRepresentation() const
 {
-    QVariantMap metadata = m_coreTodo;
-    if (!metadata.contains(kQVKSummaryProperty))
-        metadata.insert(kQVKSummaryProperty, qvkString(QStringLiteral("No Subject")));
-    const auto priority = metadata.constFind(kQVKPriorityProperty);
-    if (priority != metadata.cend())
-        metadata.insert(kQVKPriorityProperty, qvkString(number2priority(priority->toString())));
-    metadata.insert(kQVKStatusProperty, qvkString(hasStatus() ? QStringLiteral("METADATA_STATUS_COMPLETED")
-                                                              : QStringLiteral("METADATA_STATUS_UNCOMPLETED")));
+    return metaDataRepresentation(metaDataSource());
+}
+
+QVKCalendarTodo::MetadataSource QVKCalendarTodo::metaDataSource() const
+{
     QStringList attendees;
     if (const QVKContactDirectory *directory = QVKContactDirectory::sharedDirectory()) {
         for (const QString &contactId : m_coreTodo.value(kQVKContactIdProperty).toStringList()) {
@@ -170,7 +162,21 @@ QVariantMap QVKCalendarTodo::metaDataRepresentation() const
                 attendees.append(*name);
         }
     }
-    metadata.insert(kQVKAttendeesProperty, attendees);
+    return {m_coreTodo, attendees};
+}
+
+QVariantMap QVKCalendarTodo::metaDataRepresentation(MetadataSource source)
+{
+    QVariantMap &metadata = source.properties;
+    if (!metadata.contains(kQVKSummaryProperty))
+        metadata.insert(kQVKSummaryProperty, qvkString(QStringLiteral("No Subject")));
+    const auto priority = metadata.constFind(kQVKPriorityProperty);
+    if (priority != metadata.cend())
+        metadata.insert(kQVKPriorityProperty, qvkString(number2priority(priority->toString())));
+    const bool completed = metadata.contains(kQVKStatusProperty);
+    metadata.insert(kQVKStatusProperty, qvkString(completed ? QStringLiteral("METADATA_STATUS_COMPLETED")
+                                                            : QStringLiteral("METADATA_STATUS_UNCOMPLETED")));
+    metadata.insert(kQVKAttendeesProperty, source.attendees);
     return metadata;
 }
 

@@ -92,6 +92,15 @@ public:
     // as its name, STATUS the completed or uncompleted text, ATTENDEES the display names of the
     // linked contacts the address book knows.
     QVariantMap metaDataRepresentation() const;
+    // The same in two steps, the second on any thread: what the task holds (its contacts' names
+    // read from the address book now), then the properties prepared from that.
+    struct MetadataSource
+    {
+        QVariantMap properties;
+        QStringList attendees;
+    };
+    MetadataSource metaDataSource() const;
+    static QVariantMap metaDataRepresentation(MetadataSource source);
 
     // Priorities: stored digit "1", "3", "5", "7", "9" (lowest to highest; anything else none).
     static QString number2priority(const QString &digit); // the name, from "TasksStrings"
@@ -108,7 +117,6 @@ public:
 
 private:
     static QVKCalendarTodoPtr duplicate(const QVKCalendarTodo &source);
-    bool hasStatus() const;
     void readVCalObject(icalcomponent *vtodo, const QTimeZone &localZone);
     void readProperties(icalcomponent *vtodo, const QTimeZone &localZone);
     void readAlarms(icalcomponent *vtodo, const QTimeZone &localZone);

@@ -40,10 +40,10 @@ void setUpClass()
     });
 }
 
-QString metadataPath(const QVKCalendarTodo &todo)
+// The folder is given by a loop over many tasks: finding it takes longer than the rest.
+QString metadataPath(const QVKCalendarTodo &todo, const QString &folder = Paths::taskMetadataFolder())
 {
-    return Paths::taskMetadataFolder() + u'/' + QVK::fileNameForUID(todo.objectForKey(kQVKUIDProperty).toString())
-           + MetadataExtension;
+    return folder + u'/' + QVK::fileNameForUID(todo.objectForKey(kQVKUIDProperty).toString()) + MetadataExtension;
 }
 
 // A task's search metadata as an XML property list; nothing when it cannot be serialised (logged).
@@ -615,15 +615,16 @@ void QVKTaskMetadataFiles::todosSaved(const QVKCalendarTodoManager &store)
         return;
     setMark(); // gone with the folder when the metadata was reset meanwhile
     QVKTaskFileBatch *batch = QVKTaskFileBatch::sharedInstance();
+    const QString folder = Paths::taskMetadataFolder();
     for (auto it = m_unsaved.cbegin(); it != m_unsaved.cend(); ++it) {
         const QString path = it.key();
         const QVKCalendarTodoPtr todo = it.value().lock();
         QVKTaskFileBatch::Write write;
-        if (todo && store.containsTodo(todo) && metadataPath(*todo) == path) {
+        if (todo && store.containsTodo(todo) && metadataPath(*todo, folder) == path) {
             // The task as saved, made into its file by the writer.
-            write = [path, uid = todo->objectForKey(kQVKUIDProperty).toString(), metadata = todo->metaDataRepresentation(),
-                     failed = m_writeFailed] {
-                if (!writeMetadataFile(path, uid, metadata))
+            write = [path, source = todo->metaDataSource(), failed = m_writeFailed] {
+                const QString uid = source.properties.value(kQVKUIDProperty).toString();
+                if (!writeMetadataFile(path, uid, QVKCalendarTodo::metaDataRepresentation(source)))
                     failed->store(true);
             };
         } else {
@@ -685,7 +686,7 @@ bool QVKCalendarTodoManager::createLackingMetadataFiles() const
         QSet<QString> names;
         for (const QVKCalendarTodoPtr &todo : m_todoArray) {
             if (hasUID(*todo))
-                names.insert(QFileInfo(metadataPath(*todo)).fileName());
+                names.insert(QFileInfo(metadataPath(*todo, folder)).fileName());
         }
         for (const QString &name : metadataFolderEntries()) {
             if (!names.contains(name) && !removeMetadataFile(folder + u'/' + name))
@@ -696,7 +697,7 @@ bool QVKCalendarTodoManager::createLackingMetadataFiles() const
     for (const QVKCalendarTodoPtr &todo : m_todoArray) {
         if (!hasUID(*todo))
             continue;
-        const QString path = metadataPath(*todo);
+        const QString path = metadataPath(*todo, folder);
         bool present = QFileInfo::exists(path);
         if (unsaved(*todo)) {
             count += present ? 1 : 0;
