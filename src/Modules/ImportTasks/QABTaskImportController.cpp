@@ -442,6 +442,16 @@ void QABTaskImportController::endImportation()
     setStatus(tasksText("Save database..."));
     if (auto *model = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel))
         model->saveDataSource();
+    // The list at the next turn: the window answers between the two.
+    QTimer::singleShot(0, this, &QABTaskImportController::finishImportation);
+}
+
+void QABTaskImportController::finishImportation()
+{
+    if (m_nextPath < m_importPaths.size()) { // handed over meanwhile
+        readNextFile();
+        return;
+    }
     if (auto *list = ClassRegistry::find<TaskListController>(ClassName::QABTaskLocalController))
         list->updateTasks();
     m_panelProgressIndicator->setRange(0, 1);

@@ -90,6 +90,7 @@ private:
     void fileRead(const QString &path, const Expected<QList<QVKCalendarTodoPtr>> &read);
     void addNextRun();
     void endImportation();
+    void finishImportation();
     void setStatus(const QString &text);
     void showUnreadableFiles(const QStringList &paths);
 

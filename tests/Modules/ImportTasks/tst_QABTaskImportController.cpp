@@ -509,19 +509,44 @@ private slots:
         QCOMPARE(journal(), QStringList{"updateTasks"});
     }
 
-    // Files handed over while the progress sheet comes up join the import running.
-    void filesHandedOverWhileStarting()
+    // Files handed over while an import runs join it: while its progress sheet comes up, or once
+    // it saves, before the list is refreshed.
+    void filesHandedOverMeanwhile_data()
     {
+        QTest::addColumn<bool>("whileSaving");
+        QTest::newRow("while starting") << false;
+        QTest::newRow("while saving") << true;
+    }
+
+    void filesHandedOverMeanwhile()
+    {
+        QFETCH(bool, whileSaving);
         const QString first = writeFile(QStringLiteral("first.ics"), oneTodo("First"));
         const QString second = writeFile(QStringLiteral("second.ics"), oneTodo("Second"));
         QSignalSpy ended(controller, &QABTaskImportController::importationEnded);
-        QTimer::singleShot(0, controller, [this, second] { controller->importTasksWithFilenames({second}); });
+        const auto handOver = [this, second] { controller->importTasksWithFilenames({second}); };
+        QMetaObject::Connection lastTask;
+        if (whileSaving) {
+            // Queued once the first file's task is added: the import saves, then its turn comes.
+            lastTask = connect(controller->panelProgressIndicator(), &QProgressBar::valueChanged, controller, [&](int value) {
+                if (value == 1) {
+                    disconnect(lastTask);
+                    QTimer::singleShot(0, controller, handOver);
+                }
+            });
+        } else {
+            QTimer::singleShot(0, controller, handOver);
+        }
         controller->importTasksWithFilenames({first});
         QTRY_COMPARE(ended.size(), 1);
         QStringList imported;
         for (const QVKCalendarTodoPtr &task : stored())
             imported.append(summaryOf(task));
         QCOMPARE(imported, (QStringList{"First", "Second"}));
+        QStringList archivedSummaries;
+        for (const QVKCalendarTodoPtr &task : archived())
+            archivedSummaries.append(summaryOf(task));
+        QCOMPARE(archivedSummaries, (QStringList{"First", "Second"}));
         QCOMPARE(journal(), QStringList{"updateTasks"});
     }
 
