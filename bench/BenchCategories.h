@@ -12,10 +12,11 @@
 class BenchCategories : public QObject, public CategoryService
 {
 public:
-    QStringList keys;
+    QStringList keys; // the tasks'
+    QStringList contactKeys;
     QHash<QString, QString> links;
 
-    QStringList getContactKeys() override { return {}; }
+    QStringList getContactKeys() override { return contactKeys; }
     QStringList getGroupKeys() override { return {}; }
     QStringList getTaskKeys() override { return keys; }
     QStringList getRecordKeys() override { return {}; }
@@ -25,10 +26,18 @@ public:
     QColor textColorForKey(const QString &) override { return Qt::black; }
     QImage imageForKey(const QString &) override { return {}; }
     QString linkForKey(const QString &objectId) override { return links.value(objectId); }
-    void addLinkForKey(const QString &, const QString &) override {}
-    void addLinkForKeys(const QString &, const QStringList &) override {}
-    void removeLink(const QString &) override {}
-    void removeLinks(const QStringList &) override {}
+    void addLinkForKey(const QString &key, const QString &id) override { links.insert(id, key); }
+    void addLinkForKeys(const QString &key, const QStringList &ids) override
+    {
+        for (const QString &id : ids)
+            links.insert(id, key);
+    }
+    void removeLink(const QString &id) override { links.remove(id); }
+    void removeLinks(const QStringList &ids) override
+    {
+        for (const QString &id : ids)
+            links.remove(id);
+    }
     void createNewCategory(QObject *) override {}
     QImage switchImageForKey(const QString &, bool) override { return {}; }
     QImage checkedImageForKey(const QString &, bool) override { return {}; }

@@ -7,10 +7,10 @@
 // the longest time the event loop did not turn after it ("longestStallMs") and the time until the
 // book is saved ("writtenMs", the benchmark's time).
 #include "QtBenchmarkMain.h"
+#include "BenchCategories.h"
 #include "CommandTiming.h"
 #include "UserStores.h"
 
-#include "Contracts/Categories.h"
 #include "Contracts/ClassNames.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKMultiValue.h"
@@ -34,43 +34,6 @@
 namespace {
 
 constexpr int SelectedCount = 10000;
-
-class BenchCategories : public QObject, public CategoryService
-{
-public:
-    QHash<QString, QString> links;
-
-    QStringList getContactKeys() override { return {QStringLiteral("1")}; }
-    QStringList getGroupKeys() override { return {}; }
-    QStringList getTaskKeys() override { return {}; }
-    QStringList getRecordKeys() override { return {}; }
-    QString nameForKey(const QString &key) override { return QStringLiteral("Category ") + key; }
-    QString keyForName(const QString &) override { return {}; }
-    QColor colorForKey(const QString &) override { return Qt::darkGreen; }
-    QColor textColorForKey(const QString &) override { return Qt::black; }
-    QImage imageForKey(const QString &) override { return {}; }
-    QString linkForKey(const QString &objectId) override { return links.value(objectId); }
-    void addLinkForKey(const QString &key, const QString &id) override { links.insert(id, key); }
-    void addLinkForKeys(const QString &key, const QStringList &ids) override
-    {
-        for (const QString &id : ids)
-            links.insert(id, key);
-    }
-    void removeLink(const QString &id) override { links.remove(id); }
-    void removeLinks(const QStringList &ids) override
-    {
-        for (const QString &id : ids)
-            links.remove(id);
-    }
-    void createNewCategory(QObject *) override {}
-    QImage switchImageForKey(const QString &, bool) override { return {}; }
-    QImage checkedImageForKey(const QString &, bool) override { return {}; }
-    QImage starImageForKey(const QString &) override { return {}; }
-    QImage starDefaultImage() override { return {}; }
-    int comparePersonsByCategory(const QCKPerson &, const QCKPerson &) override { return 0; }
-    bool backupDBToPath(const QString &) override { return true; }
-    bool restoreDBFromPath(const QString &) override { return true; }
-};
 
 BenchCategories categories;
 QList<QCKPersonPtr> selected;
@@ -232,6 +195,7 @@ int main(int argc, char **argv)
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    categories.contactKeys = {QStringLiteral("1")};
     ClassRegistry::registerObject<BenchCategories, CategoryService>(ClassName::QABLabelController, &categories);
     UserDefaults *defaults = UserDefaults::standardUserDefaults();
     defaults->setBoolForKey(false, QStringLiteral("QABAssistantShouldLaunchAssistant"));
