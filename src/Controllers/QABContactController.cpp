@@ -11,6 +11,7 @@
 #include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Gui/PageStack.h"
+#include "Platform/Gui/WindowPlacement.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
 #include "Widgets/QABMainWindow.h"
@@ -293,7 +294,7 @@ double QABContactController::splitViewConstrainMaxCoordinateOfSubviewAt(QTKSplit
 {
     if (!splitView || splitView != m_horizSplitView)
         return proposedMax;
-    return splitView->window()->frameGeometry().height() - WindowHeightLeftToGroups;
+    return WindowPlacement::frame(splitView->window()).height() - WindowHeightLeftToGroups;
 }
 
 double QABContactController::splitViewConstrainSplitPositionOfSubviewAt(QTKSplitView *splitView,

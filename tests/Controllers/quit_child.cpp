@@ -43,6 +43,7 @@
 #include "QuillFoundationKit/QFKNode.h"
 #include "Modules/Backup/BackupProgressDialog.h"
 #include "Platform/ClassRegistry.h"
+#include "Platform/Gui/WindowPlacement.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
@@ -214,7 +215,7 @@ void printWindows()
             continue;
         const QByteArray name = window->objectName().isEmpty() ? QByteArray(window->metaObject()->className())
                                                                : window->objectName().toLatin1();
-        print(QByteArray("window ").append(name).constData(), window->frameGeometry());
+        print(QByteArray("window ").append(name).constData(), WindowPlacement::frame(window));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Contracts/ClassNames.h"
 #include "Contracts/Shell.h"
 #include "Platform/ClassRegistry.h"
+#include "Platform/Gui/WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -28,7 +29,7 @@ QTKItemWindowsBase::QTKItemWindowsBase(QObject *owner, Screen screen)
 void QTKItemWindowsBase::placeWindow(QWidget *window, bool moveOn)
 {
     const QRect screen = screenGeometry(m_screen);
-    const QSizeF size = window->frameGeometry().size();
+    const QSizeF size = WindowPlacement::frame(window).size();
     const QPointF origin = moveOn ? m_cascade.place(screen.size(), size) : m_cascade.origin(screen.size(), size);
     window->move((WindowCascade::topLeftFor(origin, screen.height(), size.height()) + screen.topLeft()).toPoint());
 }

@@ -5,6 +5,7 @@
 #include "Modules/IChatScanner/QABIChatScannerModel.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Gui/Alert.h"
+#include "Platform/Gui/WindowPlacement.h"
 #include "Platform/Log.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
@@ -210,7 +211,7 @@ void QABIChatScannerController::iChatScannerFilesCount(unsigned count)
     m_outlets.scanningProgressFileName->clear();
     panel->adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = panel->frameGeometry();
+        QRect frame = WindowPlacement::frame(panel);
         frame.moveCenter(screen->availableGeometry().center());
         panel->move(frame.topLeft());
     }

@@ -19,6 +19,7 @@
 #include "Platform/ClassRegistry.h"
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Gui/Alert.h"
+#include "Platform/Gui/WindowPlacement.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/Strings.h"
@@ -212,7 +213,7 @@ void QABReminderController::displayMessageWithReminder(const QVKCalendarReminder
     const int corner = windowPosition();
     QList<QRect> windows;
     for (QTKInfoWindow *window : QTKInfoWindow::openWindows())
-        windows.append(window->frameGeometry());
+        windows.append(WindowPlacement::frame(window));
     m_deltaSize = ReminderGrid(screenFrame(), windows, corner).nextDelta();
 
     const QVKCalendarTodoPtr task = taskForReminder(reminder);

@@ -289,6 +289,13 @@ QMargins WindowPlacement::decorations(const QWidget *window)
     return {border, titleBar + border, border, border};
 }
 
+QRect WindowPlacement::frame(const QWidget *window)
+{
+    if (const QWindow *handle = window->windowHandle(); handle && handle->handle())
+        return handle->frameGeometry();
+    return window->frameGeometry();
+}
+
 QRect WindowPlacement::fittedClient(const QWidget *window, const QRect &client)
 {
     const QMargins margins = decorations(window);
@@ -308,7 +315,7 @@ void WindowPlacement::openOver(QWidget *window, const QWidget *over)
     const QMargins margins = decorations(window);
     QRect frame(QPoint(), window->size().grownBy(margins));
     if (over) {
-        frame.moveCenter(over->frameGeometry().center());
+        frame.moveCenter(WindowPlacement::frame(over).center());
     } else if (const QScreen *screen = window->screen()) {
         frame.moveCenter(usableArea(screen).center());
     }
