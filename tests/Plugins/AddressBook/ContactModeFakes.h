@@ -3,11 +3,13 @@
 // Recording stand-ins for what the contacts mode reaches by name.
 
 #include "Contracts/Categories.h"
+#include "Contracts/ClassNames.h"
 #include "Contracts/Communications.h"
 #include "Contracts/Contacts.h"
 #include "Contracts/Shell.h"
 #include "Contracts/Tasks.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
+#include "Platform/ClassRegistry.h"
 
 #include <QHash>
 #include <QLabel>
@@ -208,5 +210,26 @@ public:
     void openInSeparateWindow(const QList<QCKPersonPtr> &persons) override
     {
         journal().append(QStringLiteral("Windows.openInSeparateWindow(%1)").arg(namesOf(persons)));
+    }
+};
+
+// The services a whole contacts mode reaches by name, each a fake, for the test's whole run.
+struct ContactModeServices
+{
+    FakeTaskTable tasks;
+    FakeCategories categories;
+    FakeSourceList sources;
+    FakeContactWindows windows;
+
+    void registerAll()
+    {
+        ClassRegistry::registerObject<FakeTaskTable, ContactTaskTable>(ClassName::QABTaskForContactController, &tasks);
+        ClassRegistry::registerObject<FakeCategories, CategoryService>(ClassName::QABLabelController, &categories);
+        ClassRegistry::registerObject<FakeSourceList, SourceList>(ClassName::QABContactPluginController, &sources);
+        ClassRegistry::registerObject<FakeContactWindows, ContactWindowOpener>(ClassName::QABContactWindowController,
+                                                                               &windows);
+        ClassRegistry::registerCreatable<FakeComTable, ContactComTable>(ClassName::QABComCenterForContactController);
+        ClassRegistry::registerCreatable<FakeAttachmentPane, AttachmentPane, AttachmentList, ApplicationLifecycle>(
+            ClassName::QABContactAttachmentController);
     }
 };

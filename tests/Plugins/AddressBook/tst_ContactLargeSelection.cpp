@@ -68,10 +68,7 @@ class tst_ContactLargeSelection : public QObject
 {
     Q_OBJECT
 
-    FakeTaskTable m_tasks;
-    FakeCategories m_categories;
-    FakeSourceList m_sources;
-    FakeContactWindows m_windows;
+    ContactModeServices m_services;
 
     // The persons selected, as the mode and the selection model each see them, and in how many
     // ranges the selection is held.
@@ -85,14 +82,7 @@ class tst_ContactLargeSelection : public QObject
 private slots:
     void initTestCase()
     {
-        ClassRegistry::registerObject<FakeTaskTable, ContactTaskTable>(ClassName::QABTaskForContactController, &m_tasks);
-        ClassRegistry::registerObject<FakeCategories, CategoryService>(ClassName::QABLabelController, &m_categories);
-        ClassRegistry::registerObject<FakeSourceList, SourceList>(ClassName::QABContactPluginController, &m_sources);
-        ClassRegistry::registerObject<FakeContactWindows, ContactWindowOpener>(ClassName::QABContactWindowController,
-                                                                               &m_windows);
-        ClassRegistry::registerCreatable<FakeComTable, ContactComTable>(ClassName::QABComCenterForContactController);
-        ClassRegistry::registerCreatable<FakeAttachmentPane, AttachmentPane, AttachmentList, ApplicationLifecycle>(
-            ClassName::QABContactAttachmentController);
+        m_services.registerAll();
         UserDefaults::standardUserDefaults()->setBoolForKey(false, QStringLiteral("QABAssistantShouldLaunchAssistant"));
         // First names in one order, last names in the other.
         for (int i = 0; i < PersonCount; ++i) {
@@ -103,7 +93,7 @@ private slots:
             QCKAddressBook::sharedAddressBook()->addRecord(person);
         }
         contacts()->applicationIsStarting();
-        m_sources.selected = contacts()->pluginNode();
+        m_services.sources.selected = contacts()->pluginNode();
         QWidget *view = contacts()->displayView();
         view->resize(1000, 700);
         view->show();

@@ -72,23 +72,13 @@ class tst_ContactModeSelection : public QObject
 {
     Q_OBJECT
 
-    FakeTaskTable m_tasks;
-    FakeCategories m_categories;
-    FakeSourceList m_sources;
-    FakeContactWindows m_windows;
+    ContactModeServices m_services;
     QCKPersonPtr m_ann, m_bob, m_cid;
 
 private slots:
     void initTestCase()
     {
-        ClassRegistry::registerObject<FakeTaskTable, ContactTaskTable>(ClassName::QABTaskForContactController, &m_tasks);
-        ClassRegistry::registerObject<FakeCategories, CategoryService>(ClassName::QABLabelController, &m_categories);
-        ClassRegistry::registerObject<FakeSourceList, SourceList>(ClassName::QABContactPluginController, &m_sources);
-        ClassRegistry::registerObject<FakeContactWindows, ContactWindowOpener>(ClassName::QABContactWindowController,
-                                                                               &m_windows);
-        ClassRegistry::registerCreatable<FakeComTable, ContactComTable>(ClassName::QABComCenterForContactController);
-        ClassRegistry::registerCreatable<FakeAttachmentPane, AttachmentPane, AttachmentList, ApplicationLifecycle>(
-            ClassName::QABContactAttachmentController);
+        m_services.registerAll();
         UserDefaults::standardUserDefaults()->setBoolForKey(false, QStringLiteral("QABAssistantShouldLaunchAssistant"));
         UserDefaults::standardUserDefaults()->setObjectForKey(QStringLiteral("ComCenter"),
                                                               QStringLiteral("ContactTabIdentifier"));
@@ -96,11 +86,11 @@ private slots:
                           QStringLiteral("555 0100"));
         m_bob = addPerson(QStringLiteral("Bob"), QStringLiteral("Roe"), QString(), QString());
         m_cid = addPerson(QStringLiteral("Cid"), QStringLiteral("Poe"), QString(), QStringLiteral("555 0101"));
-        m_categories.names.insert(QStringLiteral("red"), QStringLiteral("Red"));
-        m_categories.links.insert(m_bob->uniqueId(), QStringLiteral("red"));
+        m_services.categories.names.insert(QStringLiteral("red"), QStringLiteral("Red"));
+        m_services.categories.links.insert(m_bob->uniqueId(), QStringLiteral("red"));
 
         contacts()->applicationIsStarting();
-        m_sources.selected = contacts()->pluginNode();
+        m_services.sources.selected = contacts()->pluginNode();
     }
 
     void startShowsTheTasksThenTheStoredTabOnce()
@@ -267,9 +257,9 @@ private slots:
         selectRows({0});
         QFKMenuItem *item = QFKMenuItem::menuItemWithTitleActionTargetKeyEquivalent(
             QStringLiteral("Red"), "markContactWithLabelActivated", contacts(), QString(), this);
-        m_sources.selected = std::make_shared<QFKNode>();
+        m_services.sources.selected = std::make_shared<QFKNode>();
         QVERIFY(!contacts()->validateMenuItem(item));
-        m_sources.selected = contacts()->pluginNode();
+        m_services.sources.selected = contacts()->pluginNode();
         QVERIFY(contacts()->validateMenuItem(item));
         delete item;
     }
@@ -311,12 +301,12 @@ private slots:
         QAction item(QStringLiteral("Red"));
         item.setData(QStringLiteral("red"));
         contacts()->markContactWithLabelActivated(&item);
-        QCOMPARE(m_categories.links.value(m_ann->uniqueId()), QStringLiteral("red"));
-        QCOMPARE(m_categories.links.value(m_cid->uniqueId()), QStringLiteral("red"));
+        QCOMPARE(m_services.categories.links.value(m_ann->uniqueId()), QStringLiteral("red"));
+        QCOMPARE(m_services.categories.links.value(m_cid->uniqueId()), QStringLiteral("red"));
         QAction none(QStringLiteral("No Category"));
         contacts()->markContactWithLabelActivated(&none);
-        QVERIFY(!m_categories.links.contains(m_ann->uniqueId()));
-        QVERIFY(m_categories.links.contains(m_bob->uniqueId()));
+        QVERIFY(!m_services.categories.links.contains(m_ann->uniqueId()));
+        QVERIFY(m_services.categories.links.contains(m_bob->uniqueId()));
     }
     // The map tab follows every selection change, those a search makes included: one person
     // shows its addresses, none clears the map, several switch it off.
