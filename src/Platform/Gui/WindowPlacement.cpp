@@ -292,7 +292,7 @@ QMargins WindowPlacement::decorations(const QWidget *window)
 QRect WindowPlacement::frame(const QWidget *window)
 {
     if (const QWindow *handle = window->windowHandle(); handle && handle->handle())
-        return handle->frameGeometry();
+        return window->geometry().marginsAdded(handle->frameMargins());
     return window->frameGeometry();
 }
 

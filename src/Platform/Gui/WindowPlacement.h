@@ -32,9 +32,9 @@ public:
     // Those of an earlier run, until the desktop draws a window.
     static void setLastDecorations(const QMargins &margins);
 
-    // Where `window`, a top-level widget, stands with its decorations, as its native window has
-    // it: QWidget's own copy of the decorations can lag behind the desktop's for a while after
-    // the window is taken in (seen at none, and at a frame 1 pixel square).
+    // Where `window`, a top-level widget, stands with the decorations its native window has now:
+    // QWidget's own copy of them can lag behind the desktop's for a while after the window is
+    // taken in (seen at none, and making a frame 1 pixel square).
     static QRect frame(const QWidget *window);
 
     // The place and size (without decorations) that keep `client`, a place of `window`, inside
