@@ -138,7 +138,10 @@ void BM_DeleteLinkedContacts(benchmark::State &state)
             state.SkipWithError("the calendar does not read");
             return;
         }
-        contacts()->commitAddressBook();
+        if (!contacts()->commitAddressBook()) {
+            state.SkipWithError("the address book cannot be saved");
+            return;
+        }
         contacts()->suicideReload();
         contacts()->selectContacts(doomed);
         contacts()->delayedTableViewSelectionDidChange();
@@ -150,7 +153,8 @@ void BM_DeleteLinkedContacts(benchmark::State &state)
         // As in the program: the event loop turns while the book is saved in the background and
         // the task pages and metadata files are written by the batch.
         const CommandTiming::Times taken = CommandTiming::run(
-            {[] { contacts()->sheetRemoveContact(1); }, {}, &CommandTiming::taskFilesWritten, [] { contacts()->commitAddressBook(); }});
+            {[] { contacts()->sheetRemoveContact(1); }, {},
+             [tasks] { return !tasks->isSaving() && CommandTiming::taskFilesWritten(); }, [tasks] { tasks->waitForSaves(); }});
         state.SetIterationTime(taken.writtenMs / 1e3);
         times.add(taken);
     }

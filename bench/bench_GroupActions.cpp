@@ -31,6 +31,8 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include <cstdio>
+
 namespace {
 
 constexpr int SelectedCount = 10000;
@@ -59,7 +61,8 @@ void selectTheTenThousand()
 // The background save joined: the book is on disk.
 void joinTheSave()
 {
-    contacts()->commitAddressBook();
+    if (!contacts()->commitAddressBook())
+        std::fprintf(stderr, "the address book could not be saved\n");
 }
 
 // The selected persons shown and selected in the list, as the user left them.

@@ -11,8 +11,11 @@
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManagerObserver.h"
+#include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -189,12 +192,38 @@ void readArchive(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * QFileInfo(archivePath()).size());
 }
 
+// Runs the store's check of its metadata files until what it found is written, the event loop
+// idling meanwhile as the program's does; answers the time the main thread spent in the call.
+double checkMetadataFiles(QVKCalendarTodoManager &store)
+{
+    QEventLoop loop;
+    bool checked = false;
+    const auto quitWhenWritten = [&] {
+        if (checked && QVKTaskFileBatch::sharedInstance()->pendingCount() == 0)
+            loop.quit();
+    };
+    const QMetaObject::Connection written =
+        QObject::connect(QVKTaskFileBatch::sharedInstance(), &QVKTaskFileBatch::finished, &loop, quitWhenWritten);
+    QElapsedTimer call;
+    call.start();
+    store.createLackingMetadataFiles([&] {
+        checked = true;
+        quitWhenWritten();
+    });
+    const double callMs = double(call.nsecsElapsed()) / 1e6;
+    if (!checked || QVKTaskFileBatch::sharedInstance()->pendingCount() > 0)
+        loop.exec();
+    QObject::disconnect(written);
+    return callMs;
+}
+
 // The store of a start, its 10,000 metadata files written as a run writes them.
 QVKCalendarTodoManager &metadataStore()
 {
     static const QVKCalendarTodoManager::Ptr store = [] {
         QVKCalendarTodoManager::Ptr made = sampleStore();
-        made->createLackingMetadataFiles();
+        made->setMustCreateMetadata(true);
+        checkMetadataFiles(*made);
         return made;
     }();
     return *store;
@@ -210,17 +239,27 @@ void startCheckAfterACleanStop(benchmark::State &state)
     }
 }
 
-// A stop with the files' writes pending: every file read and compared with its task.
+// A stop with the files' writes pending: every file read and compared with its task, off the
+// window's thread. The time is the whole check's; "windowMs" the part the main thread spends in
+// the call, which holds the window.
 void startCheckAfterAStopMidway(benchmark::State &state)
 {
     QVKCalendarTodoManager &store = metadataStore();
+    double longestWindowMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QVKTaskMetadataFiles::setMark();
+        if (!store.setMetadataUnchecked()) {
+            state.SkipWithError("the mark cannot be made");
+            break;
+        }
         state.ResumeTiming();
-        if (store.checkMetadataFiles() == 0 || !store.createLackingMetadataFiles())
+        if (store.checkMetadataFiles() == 0) {
             state.SkipWithError("the mark was passed over");
+            break;
+        }
+        longestWindowMs = std::max(longestWindowMs, checkMetadataFiles(store));
     }
+    state.counters["windowMs"] = longestWindowMs;
     if (QVKTaskMetadataFiles::markFound())
         state.SkipWithError("the mark stayed");
 }

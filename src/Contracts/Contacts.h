@@ -4,6 +4,7 @@
 #include "Contracts/ItemWindowManager.h"
 #include "Contracts/MenuValidation.h"
 #include "Contracts/SourceProviders.h"
+#include "Platform/Expected.h"
 
 #include <QColor>
 #include <QHash>
@@ -341,13 +342,14 @@ public:
 };
 
 // The address book's edits written to its file now, after any save under way, by the contacts
-// mode ("QABAddressBookController"): a store that names contacts (the tasks' links) is written
-// only once the book it names is, so that no stop between the two writes loses a link. A failure
-// is told to the user as any failed save of the book; the edits stay for the next save.
+// mode ("QABAddressBookController"), on the calling thread (any thread): a store that names
+// contacts (the tasks' links) is written only once the book it names is, so that no stop between
+// the two writes loses a link. Answers whether the book is on the disk; a failure is told to the
+// user once, as any failed save of the book, and the edits stay for the next save.
 class AddressBookCommit
 {
 public:
     virtual ~AddressBookCommit() = default;
 
-    virtual void commitAddressBook() = 0;
+    virtual Status commitAddressBook() = 0;
 };

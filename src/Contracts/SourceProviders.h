@@ -148,7 +148,8 @@ public:
     virtual void setTaskMode(int mode) = 0;
     virtual QString lastSearch() = 0;
     virtual void setLastSearch(const QString &text) = 0;
-    // Writes the source's tasks to disk and updates its node's count.
+    // Writes the source's tasks to disk (on a thread of its own, the address book they name
+    // first) and updates its node's count.
     virtual void saveDataSource() = 0;
     // Where the source's task store lives.
     virtual void setPathForTodoManager(const QString &path) = 0;

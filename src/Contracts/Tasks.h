@@ -30,6 +30,9 @@ class TaskModel : public virtual QABTaskModelProtocol, public virtual QABTaskPlu
 public:
     // Replaces the store by the archive of a backup and saves it.
     virtual void restoreFromFile(const QString &path) = 0;
+    // Until every save asked so far is on the disk or has failed: before the store's files are
+    // replaced under it (a restore). A model that writes at once has nothing to wait for.
+    virtual void waitForSaves() {}
 };
 
 // Posted by the local task model after it added tasks for contacts, and by the task list after a

@@ -12,6 +12,7 @@
 #include "Scheduled.h"
 #include "TaskLists.h"
 #include "TestMain.h"
+#include "TaskFileWaits.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,17 +55,18 @@ QStringList metadataFiles()
 void clearMetadata()
 {
     QVKTaskFileBatch::sharedInstance()->finishAll();
+    QVKTaskFileBatch::sharedInstance()->forgetDroppedWrites();
     QDir folder(Paths::taskMetadataFolder());
     folder.removeRecursively();
     QDir().mkpath(folder.path());
-    QFile::remove(Paths::taskMetadataFolder() + QStringLiteral(".pending"));
+    QFile::remove(QVKTaskMetadataFiles::markPath());
     UserDefaults::standardUserDefaults()->removeObjectForKey(CountKey);
 }
 
 // The mark that says the metadata folder may not match the task store.
 bool marked()
 {
-    return QFileInfo::exists(Paths::taskMetadataFolder() + QStringLiteral(".pending"));
+    return QVKTaskMetadataFiles::markFound();
 }
 
 // The store written to its archive (a file of the home folder when it has none), and the
@@ -74,7 +76,7 @@ void saveAndWrite(QVKCalendarTodoManager &store)
     if (store.archivePath().isEmpty())
         store.setArchivePath(QDir::home().filePath(QStringLiteral("Tasks.data")));
     QVERIFY(store.saveToArchive());
-    QVKTaskFileBatch::sharedInstance()->finishLasting();
+    QVKTaskFileBatch::sharedInstance()->finishAll();
 }
 
 QString metadataSummary(const QString &name)
@@ -475,7 +477,7 @@ private slots:
         QCOMPARE(summaries(store.findTodoWithDatePropertyAndValue(kQVKDueProperty, "20060405")), QStringList{"no id"});
         QVERIFY(!store.findTodoWithId(QString()));
         QVERIFY(metadataFiles().isEmpty());
-        QVERIFY(store.createLackingMetadataFiles());
+        QVERIFY(checkMetadataFilesAndWrite(store));
         QVERIFY(metadataFiles().isEmpty());
         store.removeTodo(anonymous);
         QVERIFY(store.todoArray().isEmpty());
@@ -518,7 +520,7 @@ private slots:
         QVERIFY(existing.open(QIODevice::WriteOnly));
         existing.write("kept");
         existing.close();
-        QVERIFY(s.store.createLackingMetadataFiles());
+        QVERIFY(checkMetadataFilesAndWrite(s.store));
         QCOMPARE(UserDefaults::standardUserDefaults()->integerForKey(CountKey), 4);
         QVERIFY(QFile::exists(metadataFile(uidOf(s.a))));
         QVERIFY(PropertyList::readDictionary(metadataFile(uidOf(s.a))).ok());
@@ -540,7 +542,7 @@ private slots:
         store.addTodo(task(QStringLiteral("fine")));
         saveAndWrite(store);
         log.clear();
-        QVERIFY(store.createLackingMetadataFiles());
+        QVERIFY(checkMetadataFilesAndWrite(store));
         QCOMPARE(UserDefaults::standardUserDefaults()->integerForKey(CountKey), 1);
         QVERIFY(log.contains(QStringLiteral("Failed to write task metadata to ") + longId));
         QVERIFY(marked());
@@ -628,7 +630,7 @@ private slots:
         for (const QVKCalendarTodoPtr &each : {kept, stale, missing, unsaved})
             store.addTodo(each);
         saveAndWrite(store);
-        QVERIFY(store.createLackingMetadataFiles());
+        QVERIFY(checkMetadataFilesAndWrite(store));
         QCOMPARE(store.checkMetadataFiles(), 0u);
         const QDateTime keptWritten = QFileInfo(metadataFile(uidOf(kept))).lastModified();
 
@@ -644,12 +646,13 @@ private slots:
         // A count alone would pass over all of this.
         QCOMPARE(store.checkMetadataFiles(), 4u);
 
-        QVERIFY(store.createLackingMetadataFiles());
+        QVERIFY(checkMetadataFilesAndWrite(store));
         QCOMPARE(metadataSummary(uidOf(stale)), QStringLiteral("renamed"));
         QCOMPARE(metadataSummary(uidOf(missing)), QStringLiteral("missing"));
         QCOMPARE(metadataSummary(uidOf(unsaved)), QStringLiteral("unsaved"));
         QCOMPARE(QFileInfo(metadataFile(uidOf(kept))).lastModified(), keptWritten); // not written again
-        QStringList expected;
+        // A temporary is a write under way, or one a kill left, which the start removes.
+        QStringList expected{QStringLiteral(".cwsave-abcdefghijkl")};
         for (const QVKCalendarTodoPtr &each : {kept, stale, missing, unsaved})
             expected << uidOf(each) + QStringLiteral(".cw7task");
         expected.sort();
@@ -663,27 +666,18 @@ private slots:
         QCOMPARE(store.checkMetadataFiles(), 0u);
     }
 
-    // A file made from the program's objects is rendered at the batch's turn, not when it is
-    // scheduled, and then written by the writers; whoever shows it renders and writes it at
-    // once; scheduled again while its older content waits for a writer or is being written,
-    // the newest content lands; a render that has nothing to write (its task is gone) writes
-    // nothing.
-    void renderedFilesLandNewestLast()
+    // Scheduled again while its older content waits for a writer or is being written, a file
+    // gets its newest content; whoever shows a file finishes its pending write at once.
+    void writesLandNewestLast()
     {
         QVKTaskFileBatch *batch = QVKTaskFileBatch::sharedInstance();
-        const QString folder = QDir::home().filePath(QStringLiteral("rendered"));
+        const QString folder = QDir::home().filePath(QStringLiteral("written"));
         QVERIFY(QDir().mkpath(folder));
-        int renders = 0;
-        const auto rendering = [&renders](const QString &path, const QByteArray &bytes) {
-            return [&renders, path, bytes]() -> QVKTaskFileBatch::Write {
-                ++renders;
-                if (bytes.isEmpty())
-                    return {};
-                return [path, bytes] {
-                    QFile file(path);
-                    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                        file.write(bytes);
-                };
+        const auto writing = [](const QString &path, const QByteArray &bytes) {
+            return [path, bytes] {
+                QFile file(path);
+                if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    file.write(bytes);
             };
         };
         const auto text = [](const QString &path) {
@@ -691,32 +685,21 @@ private slots:
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
         };
 
-        const QString shown = folder + QStringLiteral("/shown.html");
-        batch->scheduleRendered(shown, rendering(shown, "old"));
-        QCOMPARE(renders, 0);
-        QVERIFY(batch->finish(shown));
-        QCOMPARE(renders, 1);
-        QCOMPARE(text(shown), QByteArray("old"));
-
         QStringList paths;
-        for (int i = 0; i < 40; ++i) {
-            paths.append(folder + QStringLiteral("/page%1.html").arg(i));
-            batch->scheduleRendered(paths.last(), rendering(paths.last(), "first"));
+        for (int i = 0; i < 400; ++i) {
+            paths.append(folder + QStringLiteral("/file%1").arg(i));
+            batch->schedule(paths.last(), writing(paths.last(), "first"), QVKTaskFileBatch::Lifetime::ThisRun);
         }
-        const QString gone = folder + QStringLiteral("/gone.html");
-        batch->scheduleRendered(gone, rendering(gone, {}));
         QSignalSpy finished(batch, &QVKTaskFileBatch::finished);
-        while (renders == 1)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        finished.clear();
         for (const QString &path : std::as_const(paths))
-            batch->scheduleRendered(path, rendering(path, "second"));
-        while (finished.isEmpty())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            batch->schedule(path, writing(path, "second"), QVKTaskFileBatch::Lifetime::ThisRun);
+        const QString shown = paths.last();
+        batch->finish(shown);
+        QCOMPARE(text(shown), QByteArray("second"));
+        QVERIFY(finished.wait(WaitCeilingMs));
         QCOMPARE(batch->pendingCount(), 0);
         for (const QString &path : std::as_const(paths))
             QCOMPARE(text(path), QByteArray("second"));
-        QVERIFY(!QFileInfo::exists(gone));
     }
 
     // Many tasks in and out at once: each is indexed (and then unindexed) as one at a time
@@ -760,9 +743,9 @@ private slots:
         store.removeObserver(&told);
     }
 
-    // The pages of a change too large for one slice are rendered slice after slice with no one
-    // asking, until the batch says it is done.
-    void manyPagesNeedNoOneToFinishThem()
+    // The pages of thousands of tasks changed at once are dropped by the writers, with no one
+    // asking and nothing rendered; each is made again, as the task is now, when it is shown.
+    void changedPagesAreDroppedAndMadeWhenShown()
     {
         QVKCalendarTodoManager store;
         QVKTodoPageWriter pages;
@@ -771,42 +754,55 @@ private slots:
         QList<QVKCalendarTodoPtr> todos;
         for (int i = 0; i < 2000; ++i)
             todos.append(task(QStringLiteral("Task %1").arg(i)));
-        QSignalSpy finished(QVKTaskFileBatch::sharedInstance(), &QVKTaskFileBatch::finished);
         store.addTodos(todos);
+        QVKTaskFileBatch::sharedInstance()->finishAll();
+        for (const QVKCalendarTodoPtr &todo : std::as_const(todos))
+            QVERIFY(QVKTodoDisplayPage::creationOfHtmlDisplay(*todo, QVKTodoDisplayPage::Ordinary));
+        for (const QVKCalendarTodoPtr &todo : std::as_const(todos))
+            todo->setObjectForKey(QStringLiteral("COMPLETED"), kQVKStatusProperty);
+        QSignalSpy finished(QVKTaskFileBatch::sharedInstance(), &QVKTaskFileBatch::finished);
+        store.reloadTodos(todos);
         QVERIFY(finished.wait(WaitCeilingMs));
         for (const QVKCalendarTodoPtr &todo : std::as_const(todos))
-            QVERIFY(QFileInfo::exists(QVKTodoPageCache::displayPagePath(*todo, QVKTodoDisplayPage::Ordinary)));
+            QVERIFY(!QFileInfo::exists(QVKTodoPageCache::displayPagePath(*todo, QVKTodoDisplayPage::Ordinary)));
+        const Expected<QUrl> shown = QVKTodoPageCache::shownPageURL(*todos.first(), QVKTodoDisplayPage::Ordinary);
+        QVERIFY(shown);
+        QFile page(shown.value().toLocalFile());
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QCOMPARE(page.readAll(), QVKTodoDisplayPage::html(*todos.first(), QVKTodoDisplayPage::Ordinary).toUtf8());
     }
 
-    // At quit the metadata still to be written reaches the disk with its new content; the pages
-    // still to be made are dropped (the cache goes with the run).
-    void quitWritesWhatLastsAndDropsThePages()
+    // The quit waits for no file that follows the tasks: what is pending is dropped, the mark
+    // stays, and the next start's check writes the metadata as the tasks are.
+    void quitLeavesThePendingFilesToTheNextStart()
     {
-        QVKCalendarTodoManager store;
-        store.setMustCreateMetadata(true);
-        QVKTodoPageWriter pages;
-        store.addObserver(&pages);
-        const auto uninstall = qScopeGuard([&] { store.removeObserver(&pages); });
         QList<QVKCalendarTodoPtr> todos;
-        for (int i = 0; i < 500; ++i)
-            todos.append(task(QStringLiteral("Task %1").arg(i)));
-        store.addTodos(todos);
-        saveAndWrite(store);
-        QVKTaskFileBatch::sharedInstance()->finishAll();
-        for (const QVKCalendarTodoPtr &todo : std::as_const(todos)) {
-            QFile::remove(QVKTodoPageCache::displayPagePath(*todo, QVKTodoDisplayPage::Ordinary));
-            todo->setObjectForKey(QStringLiteral("COMPLETED"), kQVKStatusProperty);
+        {
+            QVKCalendarTodoManager store;
+            store.setMustCreateMetadata(true);
+            for (int i = 0; i < 500; ++i)
+                todos.append(task(QStringLiteral("Task %1").arg(i)));
+            store.addTodos(todos);
+            saveAndWrite(store);
+            for (const QVKCalendarTodoPtr &todo : std::as_const(todos))
+                todo->setObjectForKey(QStringLiteral("COMPLETED"), kQVKStatusProperty);
+            store.reloadTodos(todos);
+            QVERIFY(store.saveToArchive());
+            QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+            QCOMPARE(QVKTaskFileBatch::sharedInstance()->pendingCount(), 0);
+            QVERIFY(marked());
         }
-        store.reloadTodos(todos);
-        QVERIFY(store.saveToArchive());
-        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
-        QCOMPARE(QVKTaskFileBatch::sharedInstance()->pendingCount(), 0);
+        const Expected<QVKCalendarTodoManager::Ptr> read =
+            QVKCalendarTodoManager::initWithArchiveFile(QDir::home().filePath(QStringLiteral("Tasks.data")));
+        QVERIFY(read);
+        QVKCalendarTodoManager &next = *read.value();
+        next.setMustCreateMetadata(true);
+        QVERIFY(next.checkMetadataFiles() > 0);
+        QVERIFY(checkMetadataFilesAndWrite(next));
         QVERIFY(!marked());
-        for (const QVKCalendarTodoPtr &todo : std::as_const(todos)) {
+        for (const QVKCalendarTodoPtr &todo : std::as_const(todos))
             QCOMPARE(PropertyList::readDictionary(metadataFile(uidOf(todo))).value().value(kQVKStatusProperty).toString(),
                      QStringLiteral("METADATA_STATUS_COMPLETED"));
-            QVERIFY(!QFileInfo::exists(QVKTodoPageCache::displayPagePath(*todo, QVKTodoDisplayPage::Ordinary)));
-        }
     }
 
     void readStoreWritesNoPageUntilThePageObserverIsInstalled()
@@ -823,9 +819,10 @@ private slots:
         const QVKCalendarTodoPtr second = task(QStringLiteral("second"));
         store.addTodo(second);
         const QString page = QVKTodoPageCache::displayPagePath(*second, QVKTodoDisplayPage::Ordinary);
-        QVKTaskFileBatch::sharedInstance()->finishAll();
+        QCOMPARE(QVKTodoPageCache::todoURL(*second).toLocalFile(), page);
         QVERIFY(QFileInfo(page).isFile());
-        // The page of a change waits for the batch; a view that shows it finishes it first.
+        // The page of a change is dropped by the batch; a view that shows it first finishes that,
+        // then makes the page as the task is now.
         second->setObjectForKey(QStringLiteral("renamed"), kQVKSummaryProperty);
         store.reloadTodo(second);
         const auto pageText = [&page] {

@@ -509,8 +509,7 @@ private slots:
 
         // A write that fails leaves neither a cut page nor the outdated one.
         task->setObjectForKey(QStringLiteral("After"), kQVKSummaryProperty);
-        QVKTodoDisplayPage::scheduleHtmlDisplay(task);
-        QVERIFY(QVKTaskFileBatch::sharedInstance()->finish(page));
+        QVERIFY(!QVKTodoDisplayPage::creationOfHtmlDisplay(*task, QVKTodoDisplayPage::Ordinary));
         QVERIFY(!QFileInfo::exists(page));
         QCOMPARE(QDir(m_cache).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("filler")});
 

@@ -16,6 +16,7 @@ const QStringList PublicClasses = {
     QStringLiteral("QVKCalendarTodoManager"), QStringLiteral("QVKCalendarTodoManagerObserver"),
     QStringLiteral("QVKReminderArming"),    QStringLiteral("QVKTodoPageWriter"),
     QStringLiteral("QVKTaskMetadataFiles"), QStringLiteral("QVKTaskFileBatch"),
+    QStringLiteral("QVKArchiveSave"),
 };
 
 const QStringList Keys = {

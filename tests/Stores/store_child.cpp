@@ -15,9 +15,10 @@
 //       "import:<file>"     the calendar file opened from the file manager, until its import ends
 //       "backup:<package>"  File > Back Up into that package
 //       "restore:<package>" File > Restore of that package, answered as the user does
-//       "settle"            waits until every file that follows the stores is written
+//       "settle"            waits until the stores and every file that follows them are written
+//                           (the task archive's writer, the metadata check, the task file batch)
 //       "steps"             prints "steps <n>": the changes counted since "arm"
-//       "report"            prints the stores and their metadata files: a "person <id>" line per
+//       "report"            settles, then prints the stores and their metadata files: a "person <id>" line per
 //                           person, a "task <uid> <ids>" line per task (its linked contacts,
 //                           joined by ","), a "metadata <problem> <file>" line for each file
 //                           of the metadata folder that does not match the task store, and a
@@ -247,7 +248,7 @@ bool runOneStep(const QString &step)
         print(QStringLiteral("steps %1").arg(WriteSteps::count()));
         return true;
     }
-    if (step == QLatin1String("report")) {
+    if (step == QLatin1String("reported")) {
         report();
         return true;
     }
@@ -290,6 +291,29 @@ void restore(const QString &package, const std::function<void()> &then)
     answer(QStringLiteral("OK"));
 }
 
+// Until the task archive is written, the metadata check has run and the task file batch is
+// done, each waited for by its own signal.
+void settleThen(const std::function<void()> &next)
+{
+    QABTaskLocalModel *model = QABTaskLocalModel::sharedInstance();
+    if (model->isSaving()) {
+        QObject::connect(model, &QABTaskLocalModel::savesEnded, qApp, [next] { settleThen(next); }, Qt::SingleShotConnection);
+        return;
+    }
+    QVKCalendarTodoManager *store = model->todoManager();
+    if (store && store->isCheckingMetadataFiles()) {
+        QObject::connect(store, &QVKCalendarTodoManager::metadataFilesChecked, qApp, [next] { settleThen(next); },
+                         Qt::SingleShotConnection);
+        return;
+    }
+    if (QVKTaskFileBatch::sharedInstance()->pendingCount() > 0) {
+        QObject::connect(QVKTaskFileBatch::sharedInstance(), &QVKTaskFileBatch::finished, qApp,
+                         [next] { settleThen(next); }, Qt::SingleShotConnection);
+        return;
+    }
+    next();
+}
+
 void runSteps(QStringList steps)
 {
     // The start ends a moment after the window shows (its metadata check turns the event loop on
@@ -306,9 +330,10 @@ void runSteps(QStringList steps)
             QTimer::singleShot(20, qApp, [steps] { runSteps(steps); });
             return;
         }
-        if (step == QLatin1String("settle") && QVKTaskFileBatch::sharedInstance()->pendingCount() > 0) {
-            QObject::connect(QVKTaskFileBatch::sharedInstance(), &QVKTaskFileBatch::finished, qApp,
-                             [steps] { runSteps(steps); }, Qt::SingleShotConnection);
+        if (step == QLatin1String("settle") || step == QLatin1String("report")) {
+            if (step == QLatin1String("report"))
+                steps.prepend(QStringLiteral("reported"));
+            settleThen([steps] { runSteps(steps); });
             return;
         }
         if (step.startsWith(QLatin1String("import:"))) {
@@ -326,7 +351,7 @@ void runSteps(QStringList steps)
             restore(step.section(u':', 1), [steps] { runSteps(steps); });
             return;
         }
-        if (step != QLatin1String("settle") && !runOneStep(step)) {
+        if (!runOneStep(step)) {
             print(QStringLiteral("failed ") + step);
             std::exit(3);
         }

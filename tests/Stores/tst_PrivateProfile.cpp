@@ -21,6 +21,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 #include "TestMain.h"
+#include "TaskFileWaits.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -70,7 +71,7 @@ private slots:
         todo->setObjectForKey(QStringLiteral("Call Ada"), kQVKSummaryProperty);
         tasks.addTodo(todo);
         QVERIFY(tasks.saveToArchive().ok());
-        QVERIFY(tasks.createLackingMetadataFiles());
+        QVERIFY(checkMetadataFilesAndWrite(tasks));
         QVERIFY(!QDir(Paths::taskMetadataFolder()).isEmpty());
 
         // Records with their search metadata.

@@ -19,6 +19,7 @@
 #include "Platform/ProfileMove.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 #include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
 #include "Widgets/QABMainWindow.h"
 
@@ -610,6 +611,17 @@ void QABDBBackupController::stagedAndChecked(const Status &checked)
     const bool hasCategories = restore.held.contains(BackupPackage::Kind::Categories);
     const bool hasContacts = restore.held.contains(BackupPackage::Kind::Contacts);
 
+    // Nothing written for the current tasks lands over what comes in, and the search metadata is
+    // marked as unchecked before the first file changes: a restore stopped anywhere from here
+    // leaves the next start to check it whole.
+    if (auto *tasks = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel)) {
+        tasks->waitForSaves();
+        if (QVKCalendarTodoManager *store = tasks->todoManager()) {
+            if (const Status marked = store->setMetadataUnchecked(); !marked)
+                Log::line(QStringLiteral("QABDBBackupController: %@"), marked.error());
+        }
+    }
+
     showProgress(cw7("Setting the current data aside…"), false);
     if (!AtomicFile::makeFolder(restore.aside + QStringLiteral("/categories"))) {
         failRestore(OtherError, QStringLiteral("cannot create %1").arg(restore.aside));
@@ -765,8 +777,9 @@ void QABDBBackupController::reloadSubsystems(bool tasksRestored, bool communicat
 
 void QABDBBackupController::resetMetadata()
 {
-    // Files written for the tasks before the reset must not land after it.
-    QVKTaskFileBatch::sharedInstance()->finishLasting();
+    // Files written for the tasks before the reset must not land after it; the check below
+    // writes them all again.
+    QVKTaskFileBatch::sharedInstance()->cancelAll();
     const QString folder = Paths::metadataFolder();
     if (!BackupPackage::removeAll(folder))
         Log::line(QStringLiteral("QABDBBackupController: cannot remove %@"), folder);

@@ -11,18 +11,18 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <memory>
 
 CW_REGISTER_CREATABLE_CLASS(QABMetadataCheckerController, MetadataChecker);
 
 QABMetadataCheckerController::QABMetadataCheckerController() = default;
 
-QABMetadataCheckerController::~QABMetadataCheckerController()
-{
-    delete metadataCheckerPanel;
-}
+QABMetadataCheckerController::~QABMetadataCheckerController() = default;
 
 QList<QABMetadataCheckerController::Keeper> QABMetadataCheckerController::presentKeepers()
 {
@@ -33,13 +33,18 @@ QList<QABMetadataCheckerController::Keeper> QABMetadataCheckerController::presen
         if (!keeper)
             continue;
         keepers.append({QString::fromLatin1(name), false, [keeper] { return qint64(keeper->checkMetadataFiles()); },
-                        [keeper] { (void)keeper->createLackingMetadataFiles(); }});
+                        [keeper](const std::function<void()> &done) {
+                            // A file that cannot be written is logged by the manager.
+                            const bool written = keeper->createLackingMetadataFiles();
+                            Q_UNUSED(written);
+                            done();
+                        }});
     }
     if (auto *model = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel)) {
         if (QVKCalendarTodoManager *store = model->todoManager()) {
             keepers.append({QString::fromLatin1(ClassName::QABTaskLocalModel), true,
                             [store] { return qint64(store->checkMetadataFiles()); },
-                            [store] { (void)store->createLackingMetadataFiles(); }});
+                            [store](std::function<void()> done) { store->createLackingMetadataFiles(std::move(done)); }});
         }
     }
     return keepers;
@@ -50,32 +55,57 @@ void QABMetadataCheckerController::startCheckingMetadataFiles()
     startCheckingKeepers(presentKeepers());
 }
 
+namespace {
+
+// The keepers still to write, one after the other, and the panel up meanwhile: the check outlives
+// the object that began it.
+struct CheckRun : std::enable_shared_from_this<CheckRun>
+{
+    QList<QABMetadataCheckerController::Keeper> lacking;
+    qsizetype next = 0;
+    QPointer<QDialog> panel;
+    QPointer<QProgressBar> progress;
+
+    void writeNext()
+    {
+        if (next == lacking.size()) {
+            if (panel) {
+                if (progress)
+                    progress->setRange(0, 1);
+                panel->close();
+                panel->deleteLater();
+            }
+            return;
+        }
+        // The panel is drawn, and the user's events go through, before each keeper writes.
+        QCoreApplication::processEvents();
+        const QABMetadataCheckerController::Keeper &keeper = lacking.at(next++);
+        keeper.createLackingMetadataFiles([run = shared_from_this()] { run->writeNext(); });
+    }
+};
+
+} // namespace
+
 void QABMetadataCheckerController::startCheckingKeepers(const QList<Keeper> &keepers)
 {
+    auto run = std::make_shared<CheckRun>();
     qint64 sum = 0;
-    QList<const Keeper *> lacking;
     for (const Keeper &keeper : keepers) {
         const qint64 missing = keeper.checkMetadataFiles();
         if (keeper.signedCount ? missing <= 0 : missing == 0)
             continue;
         sum += missing;
-        lacking.append(&keeper);
+        run->lacking.append(keeper);
     }
     if (sum >= PanelThreshold) {
         loadPanel();
         metadataCheckerPanel->show();
         metadataCheckerPanel->raise();
         metadataCheckerProgress->setRange(0, 0);
+        run->panel = metadataCheckerPanel;
+        run->progress = metadataCheckerProgress;
     }
-    for (const Keeper *keeper : std::as_const(lacking)) {
-        // The panel is drawn, and the user's events go through, before each keeper writes.
-        QCoreApplication::processEvents();
-        keeper->createLackingMetadataFiles();
-    }
-    if (metadataCheckerPanel) {
-        metadataCheckerProgress->setRange(0, 1);
-        metadataCheckerPanel->close();
-    }
+    run->writeNext();
 }
 
 // The interface file "QABMetadataChecker".

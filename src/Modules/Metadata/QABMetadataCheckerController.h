@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -13,8 +14,10 @@ class QProgressBar;
 
 // Makes the search-metadata files that are missing: asks each keeper (the record managers of
 // calls, chats, documents and faxes, then the task store of "QABTaskLocalModel") how many files
-// it lacks, and has every keeper that lacks some write them, in that order. From 200 missing
-// files on, a small panel with a busy indicator shows meanwhile. Made for one check.
+// it lacks, and has every keeper that lacks some write them, in that order, each once the one
+// before is done. The task store checks its files on a worker thread, so the window goes on
+// meanwhile. From 200 missing files on, a small panel with a busy indicator shows until the last
+// keeper is done. Made for one check; the check goes on when the object is let go.
 class QABMetadataCheckerController : public QObject, public MetadataChecker
 {
     Q_OBJECT
@@ -27,7 +30,8 @@ public:
         QString name;
         bool signedCount = false;
         std::function<qint64()> checkMetadataFiles;
-        std::function<void()> createLackingMetadataFiles;
+        // Calls `done` once its files are written (or scheduled), on the main thread.
+        std::function<void(std::function<void()> done)> createLackingMetadataFiles;
     };
 
     static constexpr qint64 PanelThreshold = 200;
@@ -41,9 +45,10 @@ public:
     // The keepers present now, in the order asked.
     static QList<Keeper> presentKeepers();
 
-    // Outlets of the interface file "QABMetadataChecker", made only when the panel is needed.
-    QDialog *metadataCheckerPanel = nullptr;
-    QProgressBar *metadataCheckerProgress = nullptr;
+    // Outlets of the interface file "QABMetadataChecker", made only when the panel is needed;
+    // the panel closes and goes once the check is done.
+    QPointer<QDialog> metadataCheckerPanel;
+    QPointer<QProgressBar> metadataCheckerProgress;
 
 private:
     void loadPanel();

@@ -82,6 +82,17 @@ QVKCalendarTodoPtr QVKCalendarTodo::duplicate(const QVKCalendarTodo &source)
     return copy;
 }
 
+QVKCalendarTodoPtr QVKCalendarTodo::snapshot() const
+{
+    auto copy = std::make_shared<QVKCalendarTodo>(QFKDecoding{});
+    copy->nodeData() = nodeData();
+    copy->m_coreTodo = m_coreTodo;
+    copy->m_reminders.reserve(m_reminders.size());
+    for (const QVKCalendarReminderPtr &reminder : m_reminders)
+        copy->m_reminders.append(std::make_shared<QVKCalendarReminder>(*reminder));
+    return copy;
+}
+
 QVKCalendarTodoPtr QVKCalendarTodo::initWithTodo(const QVKCalendarTodo &source)
 {
     return duplicate(source);

@@ -46,6 +46,11 @@ public:
     // The same, with one line per linked contact ("- With <name>") added to the note.
     static QVKCalendarTodoPtr initWithLossyTodo(const QVKCalendarTodo &source);
 
+    // The task as it stands, for a file written on another thread while this one goes on: the
+    // same UID, properties and node data, each reminder copied as it is (its UID and task
+    // reference too); no children.
+    QVKCalendarTodoPtr snapshot() const;
+
     // iCalendar (see QVKCalendarTodoICalendar.cpp). A task read from a VTODO gets the current
     // date as DTSTAMP and the VTODO's UID, or none. The component stays the caller's.
     static QVKCalendarTodoPtr initWithVCalObject(icalcomponent *vtodo);

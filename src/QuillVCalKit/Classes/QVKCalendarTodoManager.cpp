@@ -27,9 +27,6 @@
 
 namespace {
 
-const QString MetadataCountKey = QStringLiteral("2.5_MetadataFiles_TaskManager_Count");
-const QString MetadataExtension = QStringLiteral(".cw7task");
-
 // Class set-up: the folder of the search-metadata files, made once per process.
 void setUpClass()
 {
@@ -38,59 +35,6 @@ void setUpClass()
         if (const Status made = AtomicFile::makeFolder(Paths::taskMetadataFolder()); !made)
             Log::line(QStringLiteral("QVKCalendarTodoManager: %@"), made.error());
     });
-}
-
-// The folder is given by a loop over many tasks: finding it takes longer than the rest.
-QString metadataPath(const QVKCalendarTodo &todo, const QString &folder = Paths::taskMetadataFolder())
-{
-    return folder + u'/' + QVK::fileNameForUID(todo.objectForKey(kQVKUIDProperty).toString()) + MetadataExtension;
-}
-
-// A task's search metadata as an XML property list; nothing when it cannot be serialised (logged).
-std::optional<QByteArray> metadataBytes(const QString &uid, const QVariantMap &metadata)
-{
-    const Expected<QByteArray> data = PropertyList::toData(metadata);
-    if (!data) {
-        Log::line(QStringLiteral("QVKCalendarTodoManager: the search metadata of task %@ cannot be serialised: %@"), uid,
-                  data.error());
-        return std::nullopt;
-    }
-    return data.value();
-}
-
-// A cache for the desktop search, rebuilt when lost: private and not synced. A failure is logged.
-bool writeMetadataBytes(const QString &path, const QByteArray &bytes)
-{
-    const Status written = AtomicFile::write(path, bytes, AtomicFile::Access::Private, AtomicFile::Durability::Cache);
-    if (!written)
-        Log::line(QStringLiteral("Failed to write task metadata to %@: %@"), QFileInfo(path).fileName(), written.error());
-    return bool(written);
-}
-
-bool writeMetadataFile(const QString &path, const QString &uid, const QVariantMap &metadata)
-{
-    const std::optional<QByteArray> bytes = metadataBytes(uid, metadata);
-    return bytes && writeMetadataBytes(path, *bytes);
-}
-
-bool removeMetadataFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.exists() || file.remove())
-        return true;
-    Log::line(QStringLiteral("QVKCalendarTodoManager: cannot remove %@: %@"), path, file.errorString());
-    return false;
-}
-
-// Beside the metadata folder: while it exists the folder may not match the task store.
-QString metadataMarkPath()
-{
-    return Paths::taskMetadataFolder() + QStringLiteral(".pending");
-}
-
-bool hasUID(const QVKCalendarTodo &todo)
-{
-    return !todo.objectForKey(kQVKUIDProperty).toString().isEmpty();
 }
 
 // Appends the task to the list under `key` unless it is there already.
@@ -140,7 +84,11 @@ QVKCalendarTodoManager::QVKCalendarTodoManager(QObject *parent) : QObject(parent
     setUpClass();
 }
 
-QVKCalendarTodoManager::~QVKCalendarTodoManager() = default;
+QVKCalendarTodoManager::~QVKCalendarTodoManager()
+{
+    if (m_checkDropped)
+        *m_checkDropped = true; // its worker stops; nothing of it is delivered
+}
 
 icaltimezone *QVKCalendarTodoManager::localtimezone()
 {
@@ -177,7 +125,7 @@ void QVKCalendarTodoManager::indexTodo(const QVKCalendarTodoPtr &todo)
 {
     indexContacts(todo);
     // A task without UID has no key in the UID index; the other indexes list it.
-    if (hasUID(*todo))
+    if (QVKTaskMetadataFiles::hasUID(*todo))
         m_todoUIDDictionary.insert(todo->objectForKey(kQVKUIDProperty).toString(), todo);
     addDateToIndex(m_todoStartDateDictionary, todo, kQVKDTStartProperty);
     addDateToIndex(m_todoDueDateDictionary, todo, kQVKDueProperty);
@@ -228,6 +176,7 @@ void QVKCalendarTodoManager::addTodos(const QList<QVKCalendarTodoPtr> &todos)
     }
     if (added.isEmpty())
         return;
+    ++m_changeCount;
     for (QVKCalendarTodoManagerObserver *observer : m_observers)
         observer->todosAdded(*this, added);
 }
@@ -265,6 +214,7 @@ void QVKCalendarTodoManager::removeTodos(const QList<QVKCalendarTodoPtr> &todos)
     m_todoArray.removeIf([&isLeaving](const QVKCalendarTodoPtr &listed) { return isLeaving(listed.get()); });
     for (const QVKCalendarTodo *todo : leaving.order)
         m_members.remove(todo);
+    ++m_changeCount;
     for (QVKCalendarTodoManagerObserver *observer : m_observers)
         observer->todosRemoved(*this, leaving.todos);
 }
@@ -287,6 +237,7 @@ void QVKCalendarTodoManager::reloadTodos(const QList<QVKCalendarTodoPtr> &todos)
     unindexTodos(changing.order, [&changing](const QVKCalendarTodo *listed) { return changing.set.contains(listed); });
     for (const QVKCalendarTodoPtr &todo : changing.todos)
         indexTodo(todo);
+    ++m_changeCount;
     for (QVKCalendarTodoManagerObserver *observer : m_observers)
         observer->todosChanged(*this, changing.todos);
 }
@@ -300,6 +251,7 @@ void QVKCalendarTodoManager::replaceTodoWithTodo(const QVKCalendarTodoPtr &oldTo
     m_todoArray[m_todoArray.indexOf(oldTodo)] = newTodo;
     m_members.remove(oldTodo.get());
     m_members.insert(newTodo.get());
+    ++m_changeCount;
 }
 
 QList<QVKCalendarTodoPtr> QVKCalendarTodoManager::removeContactFromTasks(const QString &contactId)
@@ -517,12 +469,14 @@ void QVKCalendarTodoManager::removeObserver(QVKCalendarTodoManagerObserver *obse
 
 void QVKCalendarTodoManager::notifyAdded(const QVKCalendarTodoPtr &todo) const
 {
+    ++m_changeCount;
     for (QVKCalendarTodoManagerObserver *observer : m_observers)
         observer->todosAdded(*this, {todo});
 }
 
 void QVKCalendarTodoManager::notifyChanged(const QVKCalendarTodoPtr &todo) const
 {
+    ++m_changeCount;
     for (QVKCalendarTodoManagerObserver *observer : m_observers)
         observer->todoChanged(*this, todo);
 }
@@ -535,194 +489,7 @@ void QVKCalendarTodoManager::notifySaved() const
 
 void QVKCalendarTodoManager::notifyRemoved(const QVKCalendarTodoPtr &todo) const
 {
+    ++m_changeCount;
     for (QVKCalendarTodoManagerObserver *observer : m_observers)
         observer->todosRemoved(*this, {todo});
-}
-
-QVKTaskMetadataFiles::QVKTaskMetadataFiles()
-{
-    m_batchFinished = QObject::connect(QVKTaskFileBatch::sharedInstance(), &QVKTaskFileBatch::finished,
-                                       QVKTaskFileBatch::sharedInstance(), [this] { settle(); });
-}
-
-QVKTaskMetadataFiles::~QVKTaskMetadataFiles()
-{
-    QObject::disconnect(m_batchFinished);
-}
-
-bool QVKTaskMetadataFiles::markFound()
-{
-    return QFileInfo::exists(metadataMarkPath());
-}
-
-void QVKTaskMetadataFiles::setMark()
-{
-    const QString path = metadataMarkPath();
-    if (QFileInfo::exists(path))
-        return;
-    if (const Status made = AtomicFile::makeFolder(QFileInfo(path).absolutePath()); !made) {
-        Log::line(QStringLiteral("QVKCalendarTodoManager: %@"), made.error());
-        return;
-    }
-    QFile mark(path);
-    if (!mark.open(QIODevice::WriteOnly))
-        Log::line(QStringLiteral("QVKCalendarTodoManager: cannot create %@: %@"), path, mark.errorString());
-}
-
-void QVKTaskMetadataFiles::record(const QVKCalendarTodoPtr &todo, bool removed)
-{
-    if (!hasUID(*todo))
-        return;
-    // Set before anything can reach the disk: the store's write, then the files.
-    if (m_unsaved.isEmpty())
-        setMark();
-    m_unsaved.insert(metadataPath(*todo), removed ? std::weak_ptr<QVKCalendarTodo>() : todo);
-}
-
-bool QVKTaskMetadataFiles::isUnsaved(const QVKCalendarTodo &todo) const
-{
-    return m_unsaved.contains(metadataPath(todo));
-}
-
-void QVKTaskMetadataFiles::todosAdded(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
-{
-    for (const QVKCalendarTodoPtr &todo : todos)
-        record(todo, false);
-}
-
-void QVKTaskMetadataFiles::todoChanged(const QVKCalendarTodoManager &, const QVKCalendarTodoPtr &todo)
-{
-    record(todo, false);
-}
-
-void QVKTaskMetadataFiles::todosChanged(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
-{
-    for (const QVKCalendarTodoPtr &todo : todos)
-        record(todo, false);
-}
-
-void QVKTaskMetadataFiles::todosRemoved(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
-{
-    for (const QVKCalendarTodoPtr &todo : todos)
-        record(todo, true);
-}
-
-// The files follow the store's file: each with its task as saved, written (or removed) by the
-// batch's writers.
-void QVKTaskMetadataFiles::todosSaved(const QVKCalendarTodoManager &store)
-{
-    if (m_unsaved.isEmpty())
-        return;
-    setMark(); // gone with the folder when the metadata was reset meanwhile
-    QVKTaskFileBatch *batch = QVKTaskFileBatch::sharedInstance();
-    const QString folder = Paths::taskMetadataFolder();
-    for (auto it = m_unsaved.cbegin(); it != m_unsaved.cend(); ++it) {
-        const QString path = it.key();
-        const QVKCalendarTodoPtr todo = it.value().lock();
-        QVKTaskFileBatch::Write write;
-        if (todo && store.containsTodo(todo) && metadataPath(*todo, folder) == path) {
-            // The task as saved, made into its file by the writer.
-            write = [path, source = todo->metaDataSource(), failed = m_writeFailed] {
-                const QString uid = source.properties.value(kQVKUIDProperty).toString();
-                if (!writeMetadataFile(path, uid, QVKCalendarTodo::metaDataRepresentation(source)))
-                    failed->store(true);
-            };
-        } else {
-            write = [path, failed = m_writeFailed] {
-                if (!removeMetadataFile(path))
-                    failed->store(true);
-            };
-        }
-        batch->schedule(path, std::move(write), QVKTaskFileBatch::Lifetime::Lasting);
-    }
-    m_unsaved.clear();
-    settle();
-}
-
-void QVKTaskMetadataFiles::settle()
-{
-    if (!m_unsaved.isEmpty() || m_writeFailed->load() || QVKTaskFileBatch::sharedInstance()->hasLastingWrites())
-        return;
-    if (QFile mark(metadataMarkPath()); mark.exists() && !mark.remove())
-        Log::line(QStringLiteral("QVKCalendarTodoManager: cannot remove %@: %@"), mark.fileName(), mark.errorString());
-}
-
-namespace {
-
-// The files of the metadata folder, its own and any other (a temporary a kill left, a stray).
-QStringList metadataFolderEntries()
-{
-    return QDir(Paths::taskMetadataFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-} // namespace
-
-unsigned QVKCalendarTodoManager::checkMetadataFiles() const
-{
-    const QVariant recorded = UserDefaults::standardUserDefaults()->objectForKey(MetadataCountKey);
-    // Left by a run that stopped before its files were all written: every file is checked.
-    if (!recorded.isValid() || QVKTaskMetadataFiles::markFound())
-        return unsigned(m_todoArray.size());
-    QFile::remove(Paths::taskMetadataFolder() + QStringLiteral("/.DS_Store"));
-    const QStringList entries = metadataFolderEntries();
-    const qint64 present = std::count_if(entries.cbegin(), entries.cend(),
-                                         [](const QString &name) { return name.endsWith(MetadataExtension); });
-    const qint64 expected = UserDefaults::integerValue(recorded);
-    return present >= expected ? 0 : unsigned(expected - present);
-}
-
-bool QVKCalendarTodoManager::createLackingMetadataFiles() const
-{
-    const QString folder = Paths::taskMetadataFolder();
-    if (const Status made = AtomicFile::makeFolder(folder); !made)
-        Log::line(QStringLiteral("QVKCalendarTodoManager: %@"), made.error());
-    // A task whose change the store's file does not hold yet gets its file after the next write.
-    const auto unsaved = [this](const QVKCalendarTodo &todo) { return m_metadataFiles && m_metadataFiles->isUnsaved(todo); };
-    const bool checkEveryFile = QVKTaskMetadataFiles::markFound();
-    bool matches = true;
-    if (checkEveryFile) {
-        // Nothing written before the check lands after it.
-        QVKTaskFileBatch::sharedInstance()->finishLasting();
-        QSet<QString> names;
-        for (const QVKCalendarTodoPtr &todo : m_todoArray) {
-            if (hasUID(*todo))
-                names.insert(QFileInfo(metadataPath(*todo, folder)).fileName());
-        }
-        for (const QString &name : metadataFolderEntries()) {
-            if (!names.contains(name) && !removeMetadataFile(folder + u'/' + name))
-                matches = false;
-        }
-    }
-    qint64 count = 0;
-    for (const QVKCalendarTodoPtr &todo : m_todoArray) {
-        if (!hasUID(*todo))
-            continue;
-        const QString path = metadataPath(*todo, folder);
-        bool present = QFileInfo::exists(path);
-        if (unsaved(*todo)) {
-            count += present ? 1 : 0;
-            continue;
-        }
-        if (checkEveryFile) {
-            const std::optional<QByteArray> bytes =
-                metadataBytes(todo->objectForKey(kQVKUIDProperty).toString(), todo->metaDataRepresentation());
-            QFile file(path);
-            present = bytes && (file.open(QIODevice::ReadOnly) && file.readAll() == *bytes);
-            file.close();
-            if (!present && bytes)
-                present = writeMetadataBytes(path, *bytes);
-        } else if (!present) {
-            present = writeMetadataFile(path, todo->objectForKey(kQVKUIDProperty).toString(), todo->metaDataRepresentation());
-        }
-        count += present ? 1 : 0;
-        matches = matches && present;
-    }
-    UserDefaults::standardUserDefaults()->setIntegerForKey(count, MetadataCountKey);
-    if (checkEveryFile && matches) {
-        if (m_metadataFiles)
-            m_metadataFiles->settle();
-        else if (QFile mark(metadataMarkPath()); !mark.remove())
-            Log::line(QStringLiteral("QVKCalendarTodoManager: cannot remove %@: %@"), mark.fileName(), mark.errorString());
-    }
-    return true;
 }

@@ -4,6 +4,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManagerObserver.h"
 #include "QuillVCalKit/Classes/QVKGlobal.h"
+#include "QuillVCalKit/Classes/QVKTaskMetadataFiles.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -13,9 +14,36 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 typedef struct _icaltimezone icaltimezone;
+
+class QVKCalendarTodoManager;
+
+// A save of a store's archive in two halves, so that the file is encoded and written away from
+// the window's thread: begun on the main thread with a copy of the store as it is then (each task
+// duplicated with its UID and reminders, the indexes as they stand; QVKCalendarTodoManager::
+// beginArchiveSave), written on any thread (write), and ended on the main thread by the store
+// (endArchiveSave), which tells its observers and its metadata files of the tasks as written.
+class QVK_EXPORT QVKArchiveSave
+{
+public:
+    ~QVKArchiveSave();
+    QVKArchiveSave(const QVKArchiveSave &) = delete;
+    QVKArchiveSave &operator=(const QVKArchiveSave &) = delete;
+
+    // Encodes the copy and writes it over the archive, whole and atomically; once, on any thread.
+    Status write() const;
+    QString path() const;
+
+private:
+    friend class QVKCalendarTodoManager;
+    struct Content;
+    QVKArchiveSave();
+    std::unique_ptr<Content> m_content;
+};
 
 // The task store: every task of one source, in the order added or read, with indexes by UID,
 // by start and due day ("%Y%m%d") and month ("%Y%m"), and by linked contact id, kept in line as
@@ -72,9 +100,17 @@ public:
     Status save() const;
     // Writes nothing (logs that it is deprecated).
     void threadedSave();
-    // Writes the archive to the store's archive path, replacing the file as a whole. Observers
-    // are told once the file holds the tasks (todosSaved), as after save().
-    Status saveToArchive() const;
+    // Writes the archive to the store's archive path, replacing the file as a whole, on this
+    // thread. Observers are told once the file holds the tasks (todosSaved), as after save().
+    Status saveToArchive();
+    // The same in two halves (see QVKArchiveSave): null, and the reason, when the archive path is
+    // a file that could not be read. Changes made after the begin wait for the next save.
+    Expected<std::shared_ptr<QVKArchiveSave>> beginArchiveSave();
+    // On the main thread, with what the save's write answered; a save begun by another store is
+    // passed over.
+    void endArchiveSave(const QVKArchiveSave &save, const Status &written);
+    // Counts the changes the store has been told of (tasks added, changed, removed, replaced).
+    quint64 changeCount() const { return m_changeCount; }
 
     QString icsPath() const { return m_icsPath; }
     void setIcsPath(const QString &path) { m_icsPath = path; }
@@ -156,15 +192,29 @@ public:
     Ptr lossyCopyWithStartDates(const QList<QDateTime> &dates) const;
 
     // Search-metadata files. The number of files missing against the count the last full pass
-    // recorded ("2.5_MetadataFiles_TaskManager_Count"; all tasks when none was recorded, or when
-    // a run left the folder unchecked: see QVKTaskMetadataFiles).
+    // recorded ("2.5_MetadataFiles_TaskManager_Count"; all tasks when none was recorded). When a
+    // run left the folder unchecked (the mark of QVKTaskMetadataFiles), every file is to be
+    // checked: the number of tasks, and at least one, since the folder may hold files of tasks
+    // gone.
     unsigned checkMetadataFiles() const;
-    // Writes the file of every task that has none and records how many tasks have one. After a
-    // run that left the folder unchecked, every file is checked: one per task with its present
-    // content, and nothing else. A task whose change the store's file does not hold yet keeps
-    // its file until the next write. True.
-    bool createLackingMetadataFiles() const;
+    // Writes the file of every task that has none, on a worker thread with the tasks as they are
+    // now, and records how many tasks have one; after a run that left the folder unchecked, every
+    // file is checked: one per task with its present content, and nothing else. What the check
+    // finds is written by the task file batch. A task changed since the store's last write keeps
+    // its file until the next one, and so does a file recorded while the check runs. `done` is
+    // called on the main thread once the check has scheduled its files (at once when nothing is
+    // to be checked); a quit or the store's end drops the check, whose mark stays.
+    void createLackingMetadataFiles(std::function<void()> done = {});
+    bool isCheckingMetadataFiles() const { return m_checkDropped != nullptr; }
+    // The metadata folder is about to be replaced (a restore): the mark is made, and stays until
+    // a whole check has run.
+    Status setMetadataUnchecked();
 
+signals:
+    // A check of the metadata files has scheduled what it found.
+    void metadataFilesChecked();
+
+public:
     // The day and month keys of a date, in the date's own time zone.
     static QString dayKey(const QDateTime &date);
     static QString monthKey(const QDateTime &date);
@@ -205,4 +255,7 @@ private:
     QString m_archivePath;
     QList<QVKCalendarTodoManagerObserver *> m_observers;
     std::unique_ptr<QVKTaskMetadataFiles> m_metadataFiles; // installed while asked for
+    mutable quint64 m_changeCount = 0;
+    // Set while a metadata check runs on a worker; the worker stops when it is set.
+    std::shared_ptr<std::atomic<bool>> m_checkDropped;
 };

@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -48,6 +49,13 @@ using Index = QHash<QString, TodoList>;
 // A store file that could not be read stays as it is for the user: no store of this process
 // writes over it until it has been read. Once it is gone (set aside, or removed) its path is a
 // fresh target: what is written there afterwards is the store's own.
+// Archives are written on a thread of their own while the main thread reads files.
+QMutex &unreadFilesMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
 QSet<QString> &unreadFiles()
 {
     static QSet<QString> files;
@@ -61,6 +69,7 @@ QString absolute(const QString &path)
 
 void noteRead(const QString &path, bool read)
 {
+    const QMutexLocker lock(&unreadFilesMutex());
     if (read)
         unreadFiles().remove(absolute(path));
     else
@@ -69,6 +78,7 @@ void noteRead(const QString &path, bool read)
 
 Status refuseUnread(const QString &path)
 {
+    const QMutexLocker lock(&unreadFilesMutex());
     if (!unreadFiles().contains(absolute(path)))
         return Status::success();
     if (!QFileInfo::exists(path)) {
@@ -349,6 +359,57 @@ void encodeIndex(QFKArchiver &coder, const Index &index)
     }
 }
 
+// Named entries; each task is written once and referenced from the indexes.
+Status writeArchiveFile(const QString &path, const TodoList &todos, const QHash<QString, QVKCalendarTodoPtr> &uidIndex,
+                        const Index &startIndex, const Index &dueIndex, const Index &contactIndex)
+{
+    const Status allowed = refuseUnread(path);
+    if (!allowed)
+        return allowed;
+    const Status written = Archive::write(path, ArchiveKind, ArchiveVersion, [&](QDataStream &out) {
+        QFKArchiver coder(out);
+        coder.setLocalZone(QVK::localZone());
+        out << quint32(5) << TodoArrayKey;
+        encodeList(coder, todos);
+        out << UIDIndexKey;
+        QStringList uids = uidIndex.keys();
+        uids.sort();
+        out << quint32(uids.size());
+        for (const QString &uid : std::as_const(uids)) {
+            out << uid;
+            coder.encodeNode(uidIndex.value(uid).get());
+        }
+        out << StartIndexKey;
+        encodeIndex(coder, startIndex);
+        out << DueIndexKey;
+        encodeIndex(coder, dueIndex);
+        out << ContactIndexKey;
+        encodeIndex(coder, contactIndex);
+    });
+    if (!written)
+        Log::line(QStringLiteral("QVKCalendarTodoManager: the tasks archive cannot be written: %@"), written.error());
+    return written;
+}
+
+// The copy of a task for an archive written elsewhere, with the copies of its children; a task
+// met twice (in the list and under its parent) is copied once.
+QVKCalendarTodoPtr copyForArchive(const QVKCalendarTodoPtr &todo, QHash<const QVKCalendarTodo *, QVKCalendarTodoPtr> &copies)
+{
+    if (!todo)
+        return nullptr;
+    const auto found = copies.constFind(todo.get());
+    if (found != copies.cend())
+        return *found;
+    const QVKCalendarTodoPtr copy = todo->snapshot();
+    copies.insert(todo.get(), copy);
+    for (int i = 0; i < todo->numberOfChildren(); ++i) {
+        const auto child = std::dynamic_pointer_cast<QVKCalendarTodo>(todo->childAtIndex(i));
+        if (child)
+            copy->appendChild(copyForArchive(child, copies));
+    }
+    return copy;
+}
+
 QVKCalendarTodoPtr decodeTodo(QFKUnarchiver &coder)
 {
     std::shared_ptr<QFKNode> node = coder.decodeNode();
@@ -470,6 +531,7 @@ Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::initWithContentsOf
 Expected<QString> QVKCalendarTodoManager::setUnreadFileAside(const QString &path)
 {
     const Expected<QString> moved = DamagedFile::moveAside(path);
+    const QMutexLocker lock(&unreadFilesMutex());
     if (moved)
         unreadFiles().remove(absolute(path));
     return moved;
@@ -538,37 +600,98 @@ void QVKCalendarTodoManager::threadedSave()
     Log::line(QStringLiteral("threadedSave deprecated..."));
 }
 
-Status QVKCalendarTodoManager::saveToArchive() const
+struct QVKArchiveSave::Content
+{
+    const QVKCalendarTodoManager *store = nullptr;
+    QString path;
+    TodoList todos;
+    QHash<QString, QVKCalendarTodoPtr> uidIndex;
+    Index startIndex;
+    Index dueIndex;
+    Index contactIndex;
+    QList<QVKTaskMetadataFiles::Taken> metadata; // the files that wait for this archive
+};
+
+QVKArchiveSave::QVKArchiveSave() : m_content(std::make_unique<Content>())
+{
+}
+
+QVKArchiveSave::~QVKArchiveSave() = default;
+
+QString QVKArchiveSave::path() const
+{
+    return m_content->path;
+}
+
+Status QVKArchiveSave::write() const
+{
+    const Content &content = *m_content;
+    return writeArchiveFile(content.path, content.todos, content.uidIndex, content.startIndex, content.dueIndex,
+                            content.contactIndex);
+}
+
+Expected<std::shared_ptr<QVKArchiveSave>> QVKCalendarTodoManager::beginArchiveSave()
+{
+    using Result = Expected<std::shared_ptr<QVKArchiveSave>>;
+    if (m_archivePath.isEmpty())
+        return Result::failure(QStringLiteral("the task store has no archive file"));
+    if (const Status allowed = refuseUnread(m_archivePath); !allowed)
+        return Result::failure(allowed.error());
+    std::shared_ptr<QVKArchiveSave> save(new QVKArchiveSave);
+    QVKArchiveSave::Content &content = *save->m_content;
+    content.store = this;
+    content.path = m_archivePath;
+    QHash<const QVKCalendarTodo *, QVKCalendarTodoPtr> copies;
+    copies.reserve(m_todoArray.size());
+    const auto copyOf = [&copies](const QVKCalendarTodoPtr &todo) { return copyForArchive(todo, copies); };
+    const auto copyIndex = [&copyOf](const Index &index) {
+        Index copy;
+        copy.reserve(index.size());
+        for (auto it = index.cbegin(); it != index.cend(); ++it) {
+            TodoList &list = copy[it.key()];
+            list.reserve(it->size());
+            for (const QVKCalendarTodoPtr &todo : *it)
+                list.append(copyOf(todo));
+        }
+        return copy;
+    };
+    content.todos.reserve(m_todoArray.size());
+    for (const QVKCalendarTodoPtr &todo : std::as_const(m_todoArray))
+        content.todos.append(copyOf(todo));
+    content.uidIndex.reserve(m_todoUIDDictionary.size());
+    for (auto it = m_todoUIDDictionary.cbegin(); it != m_todoUIDDictionary.cend(); ++it)
+        content.uidIndex.insert(it.key(), copyOf(*it));
+    content.startIndex = copyIndex(m_todoStartDateDictionary);
+    content.dueIndex = copyIndex(m_todoDueDateDictionary);
+    content.contactIndex = copyIndex(m_todoContactDictionary);
+    if (m_metadataFiles)
+        content.metadata = m_metadataFiles->takeWaiting(*this, copyOf);
+    return save;
+}
+
+void QVKCalendarTodoManager::endArchiveSave(const QVKArchiveSave &save, const Status &written)
+{
+    const QVKArchiveSave::Content &content = *save.m_content;
+    if (content.store != this)
+        return;
+    if (m_metadataFiles)
+        written ? m_metadataFiles->saved(content.metadata) : m_metadataFiles->notSaved(content.metadata);
+    if (written)
+        notifySaved();
+}
+
+Status QVKCalendarTodoManager::saveToArchive()
 {
     if (m_archivePath.isEmpty())
         return Status::failure(QStringLiteral("the task store has no archive file"));
-    const Status allowed = refuseUnread(m_archivePath);
-    if (!allowed)
-        return allowed;
-    // Named entries; each task is written once and referenced from the indexes.
-    const Status written = Archive::write(m_archivePath, ArchiveKind, ArchiveVersion, [this](QDataStream &out) {
-        QFKArchiver coder(out);
-        coder.setLocalZone(QVK::localZone());
-        out << quint32(5) << TodoArrayKey;
-        encodeList(coder, m_todoArray);
-        out << UIDIndexKey;
-        QStringList uids = m_todoUIDDictionary.keys();
-        uids.sort();
-        out << quint32(uids.size());
-        for (const QString &uid : std::as_const(uids)) {
-            out << uid;
-            coder.encodeNode(m_todoUIDDictionary.value(uid).get());
-        }
-        out << StartIndexKey;
-        encodeIndex(coder, m_todoStartDateDictionary);
-        out << DueIndexKey;
-        encodeIndex(coder, m_todoDueDateDictionary);
-        out << ContactIndexKey;
-        encodeIndex(coder, m_todoContactDictionary);
-    });
-    if (!written)
-        Log::line(QStringLiteral("QVKCalendarTodoManager: the tasks archive cannot be written: %@"), written.error());
-    else
+    const QList<QVKTaskMetadataFiles::Taken> metadata =
+        m_metadataFiles ? m_metadataFiles->takeWaiting(*this, [](const QVKCalendarTodoPtr &todo) { return todo; })
+                        : QList<QVKTaskMetadataFiles::Taken>();
+    const Status written = writeArchiveFile(m_archivePath, m_todoArray, m_todoUIDDictionary, m_todoStartDateDictionary,
+                                            m_todoDueDateDictionary, m_todoContactDictionary);
+    if (m_metadataFiles)
+        written ? m_metadataFiles->saved(metadata) : m_metadataFiles->notSaved(metadata);
+    if (written)
         notifySaved();
     return written;
 }

@@ -65,12 +65,10 @@ void QVKTodoPageWriter::todosLoaded(const QVKCalendarTodoManager &, const QList<
 void QVKTodoPageWriter::todosAdded(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
 {
     for (const QVKCalendarTodoPtr &todo : todos)
-        QVKTodoDisplayPage::scheduleHtmlDisplay(todo);
+        QVKTodoDisplayPage::dropHtmlDisplay(*todo);
 }
 
-// Waits for the end of the change: the task list's save writes the page at once after its own
-// steps (the state code among them), and the page is rendered once.
 void QVKTodoPageWriter::todoChanged(const QVKCalendarTodoManager &, const QVKCalendarTodoPtr &todo)
 {
-    QVKTodoDisplayPage::scheduleHtmlDisplay(todo);
+    QVKTodoDisplayPage::dropHtmlDisplay(*todo);
 }

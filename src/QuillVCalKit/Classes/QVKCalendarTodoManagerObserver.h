@@ -47,53 +47,12 @@ public:
 };
 
 // Keeps the task page cache: made afresh when installed on a store; the display page of each task
-// added or changed is written again by the task file batch (QVKTaskFileBatch) once the change is
-// over.
+// added or changed is dropped (by the task file batch, QVKTaskFileBatch), to be made again when
+// it is shown.
 class QVK_EXPORT QVKTodoPageWriter : public QVKCalendarTodoManagerObserver
 {
 public:
     void todosLoaded(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos) override;
     void todosAdded(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos) override;
     void todoChanged(const QVKCalendarTodoManager &store, const QVKCalendarTodoPtr &todo) override;
-};
-
-// Mirrors the tasks into their search-metadata files "<uid>.cw7task": the file of each task
-// added or changed is written, and that of a task removed deleted, once the store's file that
-// holds the change is written (todosSaved), from the task as saved, by the task file batch
-// (QVKTaskFileBatch), so that no file runs ahead of the store. While the folder may not match
-// the store (changes not mirrored yet, a write that failed), a mark beside the folder says so,
-// and the next start checks every file (QVKCalendarTodoManager::createLackingMetadataFiles).
-// Installed by the store's setMustCreateMetadata.
-class QVK_EXPORT QVKTaskMetadataFiles : public QVKCalendarTodoManagerObserver
-{
-public:
-    QVKTaskMetadataFiles();
-    ~QVKTaskMetadataFiles() override;
-    QVKTaskMetadataFiles(const QVKTaskMetadataFiles &) = delete;
-    QVKTaskMetadataFiles &operator=(const QVKTaskMetadataFiles &) = delete;
-
-    void todosAdded(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos) override;
-    void todoChanged(const QVKCalendarTodoManager &store, const QVKCalendarTodoPtr &todo) override;
-    void todosChanged(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos) override;
-    void todosRemoved(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos) override;
-    void todosSaved(const QVKCalendarTodoManager &store) override;
-
-    // Whether the task's file waits for the store's next write.
-    bool isUnsaved(const QVKCalendarTodo &todo) const;
-    bool hasUnsaved() const { return !m_unsaved.isEmpty(); }
-    // The mark goes once nothing waits, no write is pending and none failed; a failed write
-    // keeps it for the next start.
-    void settle();
-
-    // The mark: whether a start must check every file.
-    static bool markFound();
-    static void setMark();
-
-private:
-    void record(const QVKCalendarTodoPtr &todo, bool removed);
-
-    // Path of a file to write (the task) or to delete (none), until the store is written.
-    QHash<QString, std::weak_ptr<QVKCalendarTodo>> m_unsaved;
-    std::shared_ptr<std::atomic<bool>> m_writeFailed = std::make_shared<std::atomic<bool>>(false);
-    QMetaObject::Connection m_batchFinished;
 };

@@ -10,6 +10,7 @@
 #include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
 #include "QuillVCalKit/Classes/QVKTodoPageCache.h"
 
+#include <QFile>
 #include <QHash>
 
 namespace {
@@ -209,24 +210,15 @@ QString QVKTodoDisplayPage::html(const QVKCalendarTodo &task, Variant variant)
     return page + datesSection(task) + contactsSection(task, variant) + noteSection(task) + QStringLiteral("</body></html>");
 }
 
-// Rendered from the program's objects on the main thread; the file is written by the batch's
-// writers.
-void QVKTodoDisplayPage::scheduleHtmlDisplay(const QVKCalendarTodoPtr &task)
+// Pages are made when shown: thousands of tasks changed at once cost the window nothing.
+void QVKTodoDisplayPage::dropHtmlDisplay(const QVKCalendarTodo &task)
 {
-    QVKTaskFileBatch::sharedInstance()->scheduleRendered(
-        QVKTodoPageCache::displayPagePath(*task, Ordinary),
-        [weak = std::weak_ptr<QVKCalendarTodo>(task)]() -> QVKTaskFileBatch::Write {
-            const QVKCalendarTodoPtr kept = weak.lock();
-            if (!kept)
-                return {};
-            return [path = QVKTodoPageCache::displayPagePath(*kept, Ordinary), bytes = html(*kept, Ordinary).toUtf8()] {
-                logUnwritten(QVK::writeCacheFile(path, bytes));
-            };
-        });
-}
-
-void QVKTodoDisplayPage::finishHtmlDisplay(const QVKCalendarTodo &task)
-{
-    if (!QVKTaskFileBatch::sharedInstance()->finish(QVKTodoPageCache::displayPagePath(task, Ordinary)))
-        createHtmlDisplayString(task);
+    const QString path = QVKTodoPageCache::displayPagePath(task, Ordinary);
+    QVKTaskFileBatch::sharedInstance()->schedule(
+        path,
+        [path] {
+            if (QFile page(path); page.exists() && !page.remove())
+                Log::line(QStringLiteral("QVKTodoDisplayPage: cannot remove %@: %@"), path, page.errorString());
+        },
+        QVKTaskFileBatch::Lifetime::ThisRun);
 }

@@ -33,9 +33,7 @@ public:
     // The page of that variant as it is now.
     static QString html(const QVKCalendarTodo &task, Variant variant);
 
-    // The ordinary page, written by the task file batch (QVKTaskFileBatch) at a later turn, as
-    // the task is then; a pending write of it is replaced.
-    static void scheduleHtmlDisplay(const QVKCalendarTodoPtr &task);
-    // The ordinary page written now: its pending write when there is one.
-    static void finishHtmlDisplay(const QVKCalendarTodo &task);
+    // The ordinary page no longer shows the task as it is: its file is removed by the task file
+    // batch (QVKTaskFileBatch), and the page made again when it is shown.
+    static void dropHtmlDisplay(const QVKCalendarTodo &task);
 };

@@ -96,6 +96,7 @@ class tst_QABTaskCsvImportController : public QObject
 
     static QList<QVKCalendarTodoPtr> archived()
     {
+        QABTaskLocalModel::sharedInstance()->waitForSaves();
         const Expected<QVKCalendarTodoManager::Ptr> archive =
             QVKCalendarTodoManager::initWithArchiveFile(Paths::dataFile("CardwellTodo.data"));
         return archive.ok() ? archive.value()->todoArray() : QList<QVKCalendarTodoPtr>();
@@ -120,6 +121,7 @@ private slots:
     void init()
     {
         journal().clear();
+        store->waitForSaves(); // nothing of the case before lands in this one
         QFile::remove(Paths::dataFile("CardwellTodo.data"));
         QVERIFY(store->loadTodoManagerWithContentsOfFile(Paths::dataFile("CardwellTodo.data"))); // missing: empty
         store->setPathForTodoManager(Paths::dataFile("CardwellTodo.ics"));

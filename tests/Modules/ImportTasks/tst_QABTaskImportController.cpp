@@ -150,6 +150,7 @@ QString summaryOf(const QVKCalendarTodoPtr &todo)
 
 QList<QVKCalendarTodoPtr> archived()
 {
+    QABTaskLocalModel::sharedInstance()->waitForSaves();
     const Expected<QVKCalendarTodoManager::Ptr> archive =
         QVKCalendarTodoManager::initWithArchiveFile(Paths::dataFile("CardwellTodo.data"));
     return archive.ok() ? archive.value()->todoArray() : QList<QVKCalendarTodoPtr>();
@@ -222,6 +223,7 @@ private slots:
     void init()
     {
         journal().clear();
+        model->waitForSaves(); // nothing of the case before lands in this one
         QFile::remove(Paths::dataFile("CardwellTodo.data"));
         QVERIFY(model->loadTodoManagerWithContentsOfFile(Paths::dataFile("CardwellTodo.data"))); // missing: empty
         QDir(ICalCalendarSources::sourcesFolder()).removeRecursively();
@@ -686,6 +688,7 @@ private slots:
         QCOMPARE(watch.statuses, (QStringList{"Preparing importation...", "Save database..."}));
         QVERIFY(watch.values.isEmpty());
         QCOMPARE(journal(), QStringList{"updateTasks"});
+        model->waitForSaves();
         QVERIFY(QFileInfo::exists(Paths::dataFile("CardwellTodo.data")));
         QVERIFY(!controller->unreadableFilesAlert());
     }

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QPointer>
 #include <QProgressBar>
 
 using Keeper = QABMetadataCheckerController::Keeper;
@@ -31,13 +32,14 @@ QList<Keeper> keepers(const QList<qint64> &counts, QABMetadataCheckerController 
         const QString name = names.at(i);
         const qint64 count = counts.at(i);
         list.append({name, name == QLatin1String("tasks"), [count] { return count; },
-                     [&journal, &checker, name] {
+                     [&journal, &checker, name](const std::function<void()> &done) {
                          journal.created << name;
                          journal.panelShown << (checker.metadataCheckerPanel && checker.metadataCheckerPanel->isVisible());
                          if (journal.created.size() == 1 && checker.metadataCheckerPanel) {
                              QDir(SCREENSHOTS).mkpath(QStringLiteral("."));
                              checker.metadataCheckerPanel->grab().save(QStringLiteral(SCREENSHOTS "/metadata-checker-panel.png"));
                          }
+                         done();
                      }});
     }
     return list;
@@ -99,6 +101,39 @@ private slots:
             QVERIFY(!checker.metadataCheckerPanel->isVisible());
             QVERIFY(QFileInfo::exists(QStringLiteral(SCREENSHOTS "/metadata-checker-panel.png")));
         }
+    }
+
+    // A keeper that writes on a worker (the task store) holds the next one and the panel until
+    // it is done, even when the checker that began the check is gone meanwhile.
+    void aKeeperDoneLaterKeepsThePanelUp()
+    {
+        std::function<void()> tasksDone;
+        QStringList created;
+        QList<Keeper> list{
+            {QStringLiteral("tasks"), true, [] { return qint64(300); },
+             [&](std::function<void()> done) {
+                 created << QStringLiteral("tasks");
+                 tasksDone = std::move(done);
+             }},
+            {QStringLiteral("after"), false, [] { return qint64(1); },
+             [&](const std::function<void()> &done) {
+                 created << QStringLiteral("after");
+                 done();
+             }},
+        };
+        QPointer<QDialog> panel;
+        {
+            QABMetadataCheckerController checker;
+            checker.startCheckingKeepers(list);
+            panel = checker.metadataCheckerPanel;
+        }
+        QCOMPARE(created, QStringList{QStringLiteral("tasks")});
+        QVERIFY(panel && panel->isVisible());
+        QVERIFY(tasksDone);
+        tasksDone();
+        QCOMPARE(created, (QStringList{QStringLiteral("tasks"), QStringLiteral("after")}));
+        QVERIFY(!panel->isVisible());
+        QTRY_VERIFY(!panel); // let go with the check
     }
 
     // Made by name, it asks the record managers the registry holds.

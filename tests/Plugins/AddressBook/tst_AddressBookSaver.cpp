@@ -23,22 +23,25 @@ private slots:
         std::atomic<int> saves = 0;
         std::atomic<int> running = 0;
         std::atomic<int> mostAtOnce = 0;
-        AddressBookSaver saver([&] {
-            const int now = ++running;
-            mostAtOnce = std::max(mostAtOnce.load(), now);
-            ++saves;
-            started.release();
-            gate.acquire();
-            --running;
-            return Status::success();
-        });
-        saver.requestSave();
-        started.acquire(); // the first save runs
-        saver.requestSave();
-        saver.requestSave();
-        saver.requestSave();
-        gate.release(3); // the first, the one more, and the last at quit
-        saver.saveNow();
+        {
+            AddressBookSaver saver([&] {
+                const int now = ++running;
+                mostAtOnce = std::max(mostAtOnce.load(), now);
+                ++saves;
+                started.release();
+                gate.acquire();
+                --running;
+                return Status::success();
+            });
+            saver.requestSave();
+            started.acquire(); // the first save runs
+            saver.requestSave();
+            saver.requestSave();
+            saver.requestSave();
+            gate.release(3); // the first, the one more, and the last at quit
+            QVERIFY(saver.saveNow()); // after the first, on this thread
+            QVERIFY(saves.load() >= 2);
+        } // the one more, waited for
         QCOMPARE(saves.load(), 3);
         QCOMPARE(mostAtOnce.load(), 1);
     }
@@ -53,7 +56,7 @@ private slots:
             ++told;
         });
         saver.requestSave();
-        saver.saveNow();
+        QVERIFY(!saver.saveNow());
         QCoreApplication::processEvents(); // the worker's report was queued before it ended
         QCOMPARE(told, 1);
         QCOMPARE(log.lines().filter(QStringLiteral("cannot save the address book: disk full")).size(), 2);
@@ -73,7 +76,7 @@ private slots:
             QCKPersonPtr second = QCKPerson::create();
             second->setValueForProperty(QStringLiteral("Bob"), kABFirstNameProperty);
             QVERIFY(book.addRecord(second));
-            saver.saveNow();
+            QVERIFY(saver.saveNow());
         }
         QCKAddressBook reopened(path);
         QStringList names;

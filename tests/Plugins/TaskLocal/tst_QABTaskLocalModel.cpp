@@ -121,6 +121,7 @@ private slots:
 
     void init()
     {
+        model->waitForSaves(); // nothing of the case before lands in this one
         journal().clear();
         defaults()->removeObjectForKey(QStringLiteral("TaskSync"));
         QDir(Paths::dataFolder()).removeRecursively();
@@ -220,6 +221,7 @@ private slots:
         QCOMPARE(model->todoManager()->archivePath(), Paths::dataFile("CardwellTodo.data"));
         QVERIFY(!QFile::exists(Paths::dataFile("CardwellTodo.data")));
         model->saveDataSource();
+        model->waitForSaves();
         QVERIFY(QFile::exists(Paths::dataFile("CardwellTodo.data")));
     }
 
@@ -243,6 +245,7 @@ private slots:
         model->saveDataSource();
         model->todoManager()->addTodo(task("two"));
         model->saveDataSource();
+        model->waitForSaves();
 
         QCOMPARE(journal(), (QStringList{"QABTaskPluginController.reloadTaskPluginNode(1)", "QABIpodModel.updateTasks",
                                          "QABTaskPluginController.reloadTaskPluginNode(2)", "QABIpodModel.updateTasks"}));
@@ -369,6 +372,7 @@ private slots:
         QCOMPARE(made->objectForKey(kQVKDescriptionProperty).toString(), QString("And do not forget the gift !!!"));
         QCOMPARE(made->objectForKey(kQVKContactIdProperty).toStringList(), QStringList{person->uniqueId()});
         QVERIFY(made->objectForKey(kQVKSequenceProperty).isValid());
+        model->waitForSaves();
         QVERIFY(QFile::exists(Paths::dataFile("CardwellTodo.data")));
         QCOMPARE(notices, (QStringList{"QABTaskForContactDataSourceHasChangedNotification(model)",
                                        "QABTaskReloadNotification" + person->uniqueId()}));

@@ -129,6 +129,7 @@ class tst_TaskLargeSelection : public QObject
 
     static Archive readArchive()
     {
+        QABTaskLocalModel::sharedInstance()->waitForSaves();
         Archive archive;
         const Expected<QVKCalendarTodoManager::Ptr> read = QVKCalendarTodoManager::initWithArchiveFile(QABTaskLocalModel::archivePath());
         archive.read = bool(read);

@@ -2,6 +2,7 @@
 // clipboard, removal with and without the trash, categories, export, the notification e-mail,
 // the drops of outside task lists, the keys and the actions menu.
 #include "TestMain.h"
+#include "TaskFileWaits.h"
 
 #include "Contracts/Categories.h"
 #include "Contracts/ClassNames.h"
@@ -195,7 +196,7 @@ class tst_TaskListActions : public QObject
     void dataModelSaved()
     {
         QABTaskLocalModel::sharedInstance()->saveDataSource();
-        QVKTaskFileBatch::sharedInstance()->finishLasting();
+        writeSavedTaskFiles(*QABTaskLocalModel::sharedInstance());
     }
 
     QStringList storeTitles()
@@ -475,17 +476,17 @@ private slots:
 
         showAndSelect({QStringLiteral("First"), QStringLiteral("Second")});
         QTest::keyClick(list()->taskTableView(), Qt::Key_Space);
-        QVKTaskFileBatch::sharedInstance()->finishLasting();
+        writeSavedTaskFiles(*QABTaskLocalModel::sharedInstance());
         QCOMPARE(statuses(), done);
         showAndSelect({QStringLiteral("First"), QStringLiteral("Second")});
         QTest::keyClick(list()->taskTableView(), Qt::Key_Space);
-        QVKTaskFileBatch::sharedInstance()->finishLasting();
+        writeSavedTaskFiles(*QABTaskLocalModel::sharedInstance());
         QCOMPARE(statuses(), open);
 
         // Without saving: the files follow the store's next write.
         const QList<QVKCalendarTodoPtr> &shown = list()->state().displayedTasks();
         list()->completeSelectedRow({int(shown.indexOf(first)), int(shown.indexOf(second))});
-        QVKTaskFileBatch::sharedInstance()->finishLasting();
+        writeSavedTaskFiles(*QABTaskLocalModel::sharedInstance());
         QCOMPARE(statuses(), open);
         dataModelSaved();
         QCOMPARE(statuses(), done);

@@ -1,6 +1,7 @@
 // The save path of the local task list: the period shown after a save, the SMTP warning, and
 // saving tasks from windows and for other parts of the program, with fakes for every view.
 #include "TestMain.h"
+#include "TaskFileWaits.h"
 
 #include "Contracts/ClassNames.h"
 #include "Contracts/Shell.h"
@@ -157,6 +158,7 @@ private slots:
     void init()
     {
         journal().clear();
+        model->waitForSaves(); // nothing of the case before lands in this one
         QFile::remove(QABTaskLocalModel::archivePath());
         model->setPathForTodoManager(QABTaskLocalModel::calendarPath());
         for (const QVKCalendarTodoPtr &each : QList<QVKCalendarTodoPtr>(store()->todoArray()))
@@ -252,6 +254,7 @@ private slots:
         list->saveDocument(&window);
         QVERIFY(store()->containsTodo(created));
         QCOMPARE(store()->todoArray().size(), 1);
+        model->waitForSaves();
         QVERIFY(QFileInfo::exists(QABTaskLocalModel::archivePath()));
         QCOMPARE(posted, 1);
         QCOMPARE(journal(), (QStringList{QStringLiteral("QABTaskPluginController.reloadTaskPluginNode(1)"),
@@ -313,7 +316,7 @@ private slots:
     {
         const QVKCalendarTodoPtr saved = task(QStringLiteral("Call the bank"), {}, at(3, 20));
         list->saveCreatedTask(saved);
-        QVKTaskFileBatch::sharedInstance()->finishLasting();
+        writeSavedTaskFiles(*model);
         const QString metadata = Paths::taskMetadataFolder() + u'/' + saved->objectForKey(kQVKUIDProperty).toString()
                                  + QStringLiteral(".cw7task");
         const auto sequences = [&] {
@@ -330,15 +333,15 @@ private slots:
         saved->setObjectForKey(QStringLiteral("COMPLETED"), kQVKStatusProperty);
         model->blockSavingOver(QABTaskLocalModel::archivePath());
         list->saveEditedTask(saved);
-        QVKTaskFileBatch::sharedInstance()->finishLasting();
+        writeSavedTaskFiles(*model);
         QCOMPARE(sequences(), (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
-        QVERIFY(QFileInfo::exists(Paths::taskMetadataFolder() + QStringLiteral(".pending")));
+        QVERIFY(QVKTaskMetadataFiles::markFound());
 
         model->blockSavingOver(QString());
         list->saveEditedTask(saved);
-        QVKTaskFileBatch::sharedInstance()->finishLasting();
+        writeSavedTaskFiles(*model);
         QCOMPARE(sequences(), (QStringList{QStringLiteral("2"), QStringLiteral("2")}));
-        QVERIFY(!QFileInfo::exists(Paths::taskMetadataFolder() + QStringLiteral(".pending")));
+        QVERIFY(!QVKTaskMetadataFiles::markFound());
     }
 
     // Many tasks changed at once: one archive write, one refresh, at most one warning.
@@ -357,6 +360,7 @@ private slots:
         QCOMPARE(journal().count(QStringLiteral("contactTable.reloadTaskTableView")), 1);
         QCOMPARE(journal().filter(QStringLiteral("reloadTaskLabel")).size(), 3);
         QCOMPARE(openAlerts().size(), 1);
+        model->waitForSaves();
         QVERIFY(QFileInfo::exists(QABTaskLocalModel::archivePath()));
     }
 
@@ -377,7 +381,7 @@ private slots:
                 made.last()->setObjectForKey(QStringList{QStringLiteral("gone"), QStringLiteral("kept")}, kQVKContactIdProperty);
                 store()->addTodo(made.last());
             }
-            batch->finishAll();
+            writeSavedTaskFiles(*model);
             for (const QVKCalendarTodoPtr &each : std::as_const(made)) {
                 QFile::remove(QVKTodoPageCache::displayPagePath(*each, QVKTodoDisplayPage::Ordinary));
                 QFile::remove(Paths::taskMetadataFolder() + u'/' + each->objectForKey(kQVKUIDProperty).toString() + QStringLiteral(".cw7task"));
@@ -386,10 +390,12 @@ private slots:
             journal().clear();
             return made;
         };
+        // Each page as a view shows it (made then), and each metadata file.
         const auto files = [](const QList<QVKCalendarTodoPtr> &tasks) {
             QStringList contents;
             for (const QVKCalendarTodoPtr &each : tasks) {
-                for (const QString &path : QStringList{QVKTodoPageCache::displayPagePath(*each, QVKTodoDisplayPage::Ordinary),
+                const Expected<QUrl> page = QVKTodoPageCache::shownPageURL(*each, QVKTodoDisplayPage::Ordinary);
+                for (const QString &path : QStringList{page ? page.value().toLocalFile() : QString(),
                                             Paths::taskMetadataFolder() + u'/' + each->objectForKey(kQVKUIDProperty).toString()
                                                 + QStringLiteral(".cw7task")}) {
                     QFile file(path);
@@ -411,7 +417,7 @@ private slots:
         QList<QVKCalendarTodoPtr> tasks = changedTasks();
         for (const QVKCalendarTodoPtr &each : std::as_const(tasks))
             list->saveEditedTask(each);
-        batch->finishAll(); // the metadata files, written after the archive
+        writeSavedTaskFiles(*model); // the metadata files, written after the archive
         const QStringList single = files(tasks);
         const QStringList singleViews = perTask();
         const QStringList singleNotified = std::exchange(notified, {});
@@ -422,8 +428,8 @@ private slots:
 
         tasks = changedTasks();
         list->saveEditedTasks(tasks);
-        QVERIFY(batch->pendingCount() >= 3); // the pages wait for the batch's turn
-        batch->finishAll();
+        QVERIFY(model->isSaving()); // the archive waits for its writer, the files for the batch
+        writeSavedTaskFiles(*model);
         QCOMPARE(files(tasks), single);
         QCOMPARE(perTask(), singleViews);
         QCOMPARE(notified, singleNotified);

@@ -30,7 +30,7 @@ void AddressBookSaver::requestSave()
 void AddressBookSaver::run()
 {
     for (;;) {
-        report(m_save());
+        report(save());
         std::lock_guard lock(m_mutex);
         if (!m_pending) {
             m_running = false;
@@ -40,11 +40,17 @@ void AddressBookSaver::run()
     }
 }
 
-void AddressBookSaver::saveNow()
+Status AddressBookSaver::saveNow()
 {
-    if (m_thread.joinable())
-        m_thread.join();
-    report(m_save());
+    Status saved = save();
+    report(saved);
+    return saved;
+}
+
+Status AddressBookSaver::save()
+{
+    std::lock_guard saving(m_saving);
+    return m_save();
 }
 
 void AddressBookSaver::report(const Status &status)

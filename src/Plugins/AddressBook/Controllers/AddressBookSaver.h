@@ -10,9 +10,9 @@
 
 // Saves the address book in the background, one save at a time: requests made while a save runs
 // give one more save after it, never a thread each. A failed save is logged (the store keeps
-// the edits for the next one) and the user is told once per run. saveNow waits for the running
-// save and makes a last one: before a store that names contacts is written, and at quit, so that
-// no edit is lost.
+// the edits for the next one) and the user is told once per run. saveNow saves on the calling
+// thread once the save under way is done: before a store that names contacts is written, and at
+// quit, so that no edit is lost.
 class AddressBookSaver
 {
 public:
@@ -30,16 +30,19 @@ public:
 
     // From the main thread: saves on a worker, or once more after the running save.
     void requestSave();
-    // Waits for the running save (and the one requested during it), then saves on this thread.
-    void saveNow();
+    // Saves on this thread (any thread) once the save under way is done; answers whether the
+    // book is on the disk.
+    Status saveNow();
 
 private:
     void run();
+    Status save();
     void report(const Status &status);
 
     SaveFunction m_save;
     FailureHandler m_failureHandler;
     std::mutex m_mutex;
+    std::mutex m_saving; // one save at a time, whichever thread makes it
     std::thread m_thread;
     bool m_running = false;
     bool m_pending = false;

@@ -763,9 +763,9 @@ void QABAddressBookController::saveAddressBook()
     m_saver.requestSave();
 }
 
-void QABAddressBookController::commitAddressBook()
+Status QABAddressBookController::commitAddressBook()
 {
-    m_saver.saveNow();
+    return m_saver.saveNow();
 }
 
 void QABAddressBookController::applicationIsTerminating()
@@ -774,7 +774,10 @@ void QABAddressBookController::applicationIsTerminating()
     m_searchTexts.stopPreparation();
     if (m_com4ContactController)
         m_com4ContactController->saveColumns();
-    m_saver.saveNow();
+    // Edits that cannot be written now go with the quit: the saver has logged why and told the
+    // user when it first failed.
+    const Status saved = m_saver.saveNow();
+    Q_UNUSED(saved);
     if (m_enterpriseRolesUnsaved) {
         auto *store = ClassRegistry::find<EnterpriseGroupStore>(ClassName::QABEnterpriseGroupController);
         // A failure is logged by the store.

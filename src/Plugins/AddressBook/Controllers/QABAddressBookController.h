@@ -252,7 +252,7 @@ public:
     // Saves the address book in the background after an edit (see AddressBookSaver).
     void saveAddressBook();
     // AddressBookCommit
-    void commitAddressBook() override;
+    Status commitAddressBook() override;
     void reloadTaskTableView();
 
     // The divider between the table and the lower tabs (see ContactModeLayout).

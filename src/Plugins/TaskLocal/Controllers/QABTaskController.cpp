@@ -147,13 +147,14 @@ void QABTaskController::applicationIsStarting()
 
 void QABTaskController::applicationIsTerminating()
 {
-    // The pages still pending are not written into a cache that goes now; what lasts is.
-    QVKTaskFileBatch::sharedInstance()->finishForQuit();
-    QVKTodoPageCache::cleanHtmlCache();
     for (ApplicationLifecycle *source : ClassRegistry::all<ApplicationLifecycle>(
              {ClassName::QABTaskLocalController, ClassName::QABTaskComboBoxDelegate, ClassName::QABPDTaskController,
               ClassName::QABIpodTaskController, ClassName::QABTrashTaskController}))
         source->applicationIsTerminating();
+    // The quit waits for no file that follows the tasks: the pages go with their cache, and the
+    // metadata files still pending are left to the next start, which the mark tells to check.
+    QVKTaskFileBatch::sharedInstance()->finishForQuit();
+    QVKTodoPageCache::cleanHtmlCache();
     // Kept until the user moves the divider: a start that could not show it loses nothing.
     if (m_horizSplitView->movedByUser())
         defaults()->setDoubleForKey(m_horizSplitView->sizeOfSubviewAt(0), SplitPositionKey);

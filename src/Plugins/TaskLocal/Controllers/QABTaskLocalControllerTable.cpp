@@ -323,10 +323,7 @@ void QABTaskLocalController::updateAndNotifyTasks(const QList<QVKCalendarTodoPtr
     TaskWindows *windows = taskWindows();
     for (const QVKCalendarTodoPtr &task : tasks) {
         task->updateSequenceValue();
-        if (tasks.size() == 1)
-            QVKTodoDisplayPage::finishHtmlDisplay(*task);
-        else
-            QVKTodoDisplayPage::scheduleHtmlDisplay(task);
+        QVKTodoDisplayPage::dropHtmlDisplay(*task); // made again as it is shown
         if (m_taskWebViewController)
             m_taskWebViewController->displayOwnerIfNecessary(task);
         if (windows) {

@@ -76,9 +76,10 @@ QABTaskLocalModel *QABTaskLocalModel::sharedInstance()
     return instance;
 }
 
-QABTaskLocalModel::QABTaskLocalModel()
+QABTaskLocalModel::QABTaskLocalModel() : m_writer(new SerialWorker(this))
 {
     Q_UNUSED(bundleRegistered);
+    connect(m_writer, &SerialWorker::idle, this, &QABTaskLocalModel::savesEnded);
 }
 
 QABTaskLocalModel::~QABTaskLocalModel()
@@ -153,6 +154,8 @@ void QABTaskLocalModel::replaceStore(QVKCalendarTodoManager::Ptr store)
             m_todoManager->removeObserver(observer);
     }
     m_todoManager = std::move(store);
+    ++m_storeSerial;
+    m_archivedChangeCount.reset();
     m_todoManager->setMustCreateMetadata(true);
     // Told only now that the whole file was accepted: reminders are armed once, all together.
     for (QVKCalendarTodoManagerObserver *observer : std::as_const(m_observers))
@@ -169,10 +172,12 @@ bool QABTaskLocalModel::loadTodoManagerWithContentsOfFile(const QString &path)
         return false;
     }
     replaceStore(std::move(read).value());
-    if (calendarText)
+    if (calendarText) {
         m_todoManager->setArchivePath(withSuffix(path, QStringLiteral(".ics"), QStringLiteral(".data")));
-    else
+    } else {
         m_todoManager->setIcsPath(withSuffix(path, QStringLiteral(".data"), QStringLiteral(".ics")));
+        m_archivedChangeCount = m_todoManager->changeCount(); // its archive holds it
+    }
     const QString day = defaults()->stringForKey(LastCalendarDateKey);
     m_lastCalendarDate = day.isEmpty() ? QDateTime() : CalendarDateFormat::parse(day, CalendarDayFormat);
     updateTaskPluginNode();
@@ -183,26 +188,18 @@ void QABTaskLocalModel::setPathForTodoManager(const QString &path)
 {
     if (!m_todoManager)
         replaceStore(std::make_unique<QVKCalendarTodoManager>());
+    const QString archive = withSuffix(path, QStringLiteral(".ics"), QStringLiteral(".data"));
+    if (QFileInfo(archive) != QFileInfo(m_todoManager->archivePath()))
+        m_archivedChangeCount.reset(); // that file does not hold the store yet
     m_todoManager->setIcsPath(path);
-    m_todoManager->setArchivePath(withSuffix(path, QStringLiteral(".ics"), QStringLiteral(".data")));
+    m_todoManager->setArchivePath(archive);
     updateTaskPluginNode();
 }
 
 void QABTaskLocalModel::saveDataSource()
 {
-    if (m_todoManager) {
-        // The tasks name contacts: the book goes to disk first, so that a stop between the two
-        // writes never leaves a person whose links are gone (a link to a person gone is harmless).
-        if (auto *book = ClassRegistry::find<AddressBookCommit>(ClassName::QABAddressBookController))
-            book->commitAddressBook();
-        const QString target = m_todoManager->archivePath();
-        if (!m_unreadablePath.isEmpty() && QFileInfo(target) == QFileInfo(m_unreadablePath)) {
-            Log::line(QStringLiteral("QABTaskLocalModel: the tasks are not saved over %@, which could not be read"),
-                      target);
-        } else if (const Status saved = m_todoManager->saveToArchive(); !saved) {
-            Log::line(QStringLiteral("QABTaskLocalModel: the tasks could not be saved: %@"), saved.error());
-        }
-    }
+    if (m_todoManager)
+        startArchiveSave();
     updateTaskPluginNode();
     if (auto *sourceList = ClassRegistry::find<TaskSourceList>(ClassName::QABTaskPluginController))
         sourceList->reloadTaskPluginNode(pluginTaskNode());
@@ -215,10 +212,82 @@ void QABTaskLocalModel::saveDataSource()
         mirror->updateTasks();
 }
 
+void QABTaskLocalModel::startArchiveSave()
+{
+    const QString target = m_todoManager->archivePath();
+    if (!m_unreadablePath.isEmpty() && QFileInfo(target) == QFileInfo(m_unreadablePath)) {
+        Log::line(QStringLiteral("QABTaskLocalModel: the tasks are not saved over %@, which could not be read"), target);
+        return;
+    }
+    Expected<std::shared_ptr<QVKArchiveSave>> begun = m_todoManager->beginArchiveSave();
+    if (!begun) {
+        Log::line(QStringLiteral("QABTaskLocalModel: the tasks could not be saved: %@"), begun.error());
+        return;
+    }
+    m_savedThisRun = true;
+    const std::shared_ptr<QVKArchiveSave> save = std::move(begun).value();
+    AddressBookCommit *book = ClassRegistry::find<AddressBookCommit>(ClassName::QABAddressBookController);
+    m_writer->run(
+        [save, book] {
+            // The tasks name contacts: the book goes to the disk first, so that a stop between the
+            // two writes never leaves a person whose links are gone (a link to a person gone is
+            // harmless). While the book cannot be written, the archive waits with it.
+            if (book) {
+                if (const Status committed = book->commitAddressBook(); !committed)
+                    return Status::failure(
+                        QStringLiteral("the address book they name could not be saved: %1").arg(committed.error()));
+            }
+            return save->write();
+        },
+        [this, save, serial = m_storeSerial, changes = m_todoManager->changeCount()](const Status &written) {
+            archiveSaveEnded(*save, serial, changes, written);
+        });
+}
+
+void QABTaskLocalModel::archiveSaveEnded(const QVKArchiveSave &save, quint64 serial, quint64 changeCount,
+                                         const Status &written)
+{
+    if (serial != m_storeSerial || !m_todoManager)
+        return; // the store was replaced meanwhile
+    m_todoManager->endArchiveSave(save, written);
+    if (written) {
+        m_archivedChangeCount = changeCount;
+    } else {
+        m_archivedChangeCount.reset();
+        Log::line(QStringLiteral("QABTaskLocalModel: the tasks could not be saved: %@"), written.error());
+    }
+}
+
+void QABTaskLocalModel::waitForSaves()
+{
+    m_writer->waitForAll();
+}
+
+bool QABTaskLocalModel::isSaving() const
+{
+    return m_writer->isBusy();
+}
+
+bool QABTaskLocalModel::archiveIsBehind() const
+{
+    return m_todoManager && (!m_archivedChangeCount || *m_archivedChangeCount != m_todoManager->changeCount());
+}
+
+// What a save wrote already is not written again: a quit after thousands of changes is quick.
 void QABTaskLocalModel::saveAtQuit()
 {
-    saveDataSource();
-    if (m_todoManager) {
+    waitForSaves();
+    if (!m_todoManager)
+        return;
+    if (archiveIsBehind()) {
+        saveDataSource();
+        waitForSaves();
+    }
+    // The calendar file is written at quit alone: when the tasks changed this run, or when a run
+    // that was stopped left it older than the archive.
+    const QFileInfo calendar(m_todoManager->icsPath());
+    const QFileInfo archive(m_todoManager->archivePath());
+    if (m_savedThisRun || !calendar.exists() || (archive.exists() && calendar.lastModified() < archive.lastModified())) {
         if (const Status saved = m_todoManager->save(); !saved)
             Log::line(QStringLiteral("QABTaskLocalModel: the calendar file could not be written: %@"), saved.error());
     }
@@ -237,6 +306,8 @@ void QABTaskLocalModel::restoreFromFile(const QString &path)
     m_todoManager->setArchivePath(archivePath());
     m_todoManager->setIcsPath(calendarPath());
     saveDataSource();
+    // A restore ends with the user's store on the disk.
+    waitForSaves();
 }
 
 void QABTaskLocalModel::updateTaskPluginNode()

@@ -2,12 +2,15 @@
 
 #include "Contracts/Tasks.h"
 #include "Platform/Expected.h"
+#include "Platform/SerialWorker.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 class QVKCalendarTodoManagerObserver;
 
@@ -40,11 +43,18 @@ public:
     QString lastSearch() override { return m_lastSearch; }
     // A null text is ignored.
     void setLastSearch(const QString &text) override;
-    // Writes the archive, updates the node's count and redraws it, copies the tasks into the
-    // calendar when "TaskSync" is on, tells the outside copy ("QABIpodModel").
+    // Writes the archive on the model's writer thread, after the address book the tasks name: a
+    // copy of the store taken now is written once the book is on the disk, and waits for the
+    // next save while it cannot be (the user is told by the book). Then updates the node's count
+    // and redraws it, copies the tasks into the calendar when "TaskSync" is on, tells the outside
+    // copy ("QABIpodModel").
     void saveDataSource() override;
-    // At quit: saveDataSource, then the store's calendar file ("CardwellTodo.ics").
+    void waitForSaves() override;
+    // At quit: the saves under way finished, the archive written when it does not hold the
+    // tasks yet, then the store's calendar file ("CardwellTodo.ics") when the tasks changed.
     void saveAtQuit();
+    // Whether archive writes are under way.
+    bool isSaving() const;
     // Makes an empty store when there is none; its calendar path is `path`, its archive path the
     // same with ".data" for ".ics".
     void setPathForTodoManager(const QString &path) override;
@@ -83,9 +93,16 @@ public:
     // midnight local time; 29 February falls on the 28th in other years.
     static QDateTime sameDayInYear(const QDateTime &date, int year);
 
+signals:
+    // The archive writes asked for so far have ended.
+    void savesEnded();
+
 private:
     QABTaskLocalModel();
     void replaceStore(QVKCalendarTodoManager::Ptr store);
+    void startArchiveSave();
+    void archiveSaveEnded(const QVKArchiveSave &save, quint64 serial, quint64 changeCount, const Status &written);
+    bool archiveIsBehind() const;
     void addDatedTask(const QCKPersonPtr &person, const QDateTime &date, const QString &summaryFormat);
 
     QVKCalendarTodoManager::Ptr m_todoManager;
@@ -95,4 +112,9 @@ private:
     int m_taskMode = 0;
     QList<QVKCalendarTodoManagerObserver *> m_observers;
     QString m_unreadablePath;
+    SerialWorker *m_writer = nullptr;
+    quint64 m_storeSerial = 0; // a store read in its place ends the saves of the one before
+    // The store's change count that its archive holds, when it is known to hold the store.
+    std::optional<quint64> m_archivedChangeCount;
+    bool m_savedThisRun = false;
 };
