@@ -23,7 +23,10 @@
 //   the group pane; "restore:<package>": a restore of that package, the question answered OK
 //   (prints "restored <result>"); "contacts": prints the search field's text ("field"), the
 //   contact rows' count ("rows"), the status line ("status"), the group pane's rows ("group")
-//   and the selected one ("selectedgroup").
+//   and the selected one ("selectedgroup"); "tasks": prints the search field's text ("field") and
+//   the task rows' count ("taskrows");
+// - "outside:<first> <last>": another connection to the address book, as another program has it,
+//   adds that person; "told": waits until the program's book has told of the change.
 // Then it prints "ready", so that a test knows when to send it a signal.
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABApplicationMain.h"
@@ -49,6 +52,11 @@
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 #include "Plugins/ComCenter/QABComCenterController.h"
 #include "Plugins/TaskLocal/Controllers/QABTaskController.h"
+#include "Plugins/TaskLocal/Controllers/QABTaskLocalController.h"
+#include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKProperties.h"
+#include "Kits/QuillToolKit/QTKTableView.h"
+#include "Platform/NotificationCenter.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -135,6 +143,29 @@ QString groupNameAt(int row)
 {
     const auto *node = static_cast<const QFKNode *>(groupOutline()->itemAtRow(row));
     return node ? node->nodeData().value(QStringLiteral("Name")).toString() : QString();
+}
+
+// The changes made to the book through another connection, and those the program's book told of.
+int outsideChangesMade = 0;
+int outsideChangesTold = 0;
+
+bool outsideChange(const QString &name)
+{
+    if (outsideChangesMade == 0) {
+        QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+        NotificationCenter::defaultCenter()->addObserver(book, kQCKDatabaseChangedExternallyNotification, book,
+                                                         [](const Notification &) { ++outsideChangesTold; });
+    }
+    QCKAddressBook other(QCKAddressBook::defaultDatabasePath());
+    const QCKPersonPtr person = QCKPerson::create();
+    person->setValueForProperty(name.section(u' ', 0, 0), kABFirstNameProperty);
+    person->setValueForProperty(name.section(u' ', 1), kABLastNameProperty);
+    if (!other.addRecord(person) || !other.save()) {
+        std::printf("no outside change\n");
+        return false;
+    }
+    ++outsideChangesMade;
+    return true;
 }
 
 // A window other than the main one is shown.
@@ -339,6 +370,13 @@ bool runOneStep(const QString &step)
         std::printf("selectedgroup %s\n", qPrintable(groupNameAt(groupOutline()->selectedRow())));
         return true;
     }
+    if (step == QLatin1String("tasks")) {
+        std::printf("field %s\n", qPrintable(QABController::sharedInstance()->searchTextField()->text()));
+        std::printf("taskrows %d\n", QABTaskLocalController::sharedInstance()->taskTableView()->model()->rowCount());
+        return true;
+    }
+    if (step.startsWith(QLatin1String("outside:")))
+        return outsideChange(step.mid(8));
     if (step == QLatin1String("dividers")) {
         for (const char *mode : {"contacts", "tasks", "communications"}) {
             const QTKSplitView *split = modeSplitView(QLatin1String(mode));
@@ -431,9 +469,10 @@ void runSteps(QStringList steps)
         const QString step = steps.takeFirst();
         if ((step == QLatin1String("documents") && !QMEKDocumentController::sharedInstance()->canCreateDocuments()) ||
             (step == QLatin1String("settled") && !settled()) || (step == QLatin1String("another") && !anotherWindow()) ||
-            (step == QLatin1String("restored") && !restored())) {
+            (step == QLatin1String("restored") && !restored()) ||
+            (step == QLatin1String("told") && outsideChangesTold < outsideChangesMade)) {
             // The launch lets documents be made a moment after the start; the desktop shows
-            // windows in its own time.
+            // windows in its own time; the book hears of an outside change from the file's watcher.
             steps.prepend(step);
             QTimer::singleShot(20, qApp, [steps] { runSteps(steps); });
             return;
@@ -447,7 +486,8 @@ void runSteps(QStringList steps)
             return;
         }
         const bool waited = step == QLatin1String("documents") || step == QLatin1String("settled") ||
-                            step == QLatin1String("another") || step == QLatin1String("restored");
+                            step == QLatin1String("another") || step == QLatin1String("restored") ||
+                            step == QLatin1String("told");
         if (!waited && !runOneStep(step))
             return;
     }

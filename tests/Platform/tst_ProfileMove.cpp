@@ -519,21 +519,26 @@ private slots:
         QVERIFY(!QFileInfo::exists(old));
     }
 
-    // A settings file that does not read as settings (cut short), in either place, is set aside
-    // where it stands, the old one then beside the new place, and told; the one that reads is the
-    // settings, and the rest of the profile moves. The next start finds nothing to do.
+    // A settings file that does not read as settings (cut short, or a property list of something
+    // else than settings), in either place, is set aside where it stands, the old one then beside
+    // the new place, and told; the one that reads is the settings, and the rest of the profile
+    // moves. The next start finds nothing to do.
     void damagedSettingsSetAside_data()
     {
         QTest::addColumn<bool>("oldDamaged");
         QTest::addColumn<bool>("newDamaged");
         QTest::addColumn<bool>("newStands");
         QTest::addColumn<bool>("copy");
-        QTest::newRow("damaged at the old place") << true << false << true << false;
-        QTest::newRow("damaged at the old place, copied") << true << false << true << true;
-        QTest::newRow("damaged at the old place, none at the new") << true << false << false << false;
-        QTest::newRow("damaged at the new place") << false << true << true << false;
-        QTest::newRow("damaged at the new place, copied") << false << true << true << true;
-        QTest::newRow("damaged in both places") << true << true << true << false;
+        QTest::addColumn<QByteArray>("root"); // of the damaged files, empty: cut short
+        QTest::newRow("damaged at the old place") << true << false << true << false << QByteArray();
+        QTest::newRow("damaged at the old place, copied") << true << false << true << true << QByteArray();
+        QTest::newRow("damaged at the old place, none at the new") << true << false << false << false << QByteArray();
+        QTest::newRow("damaged at the new place") << false << true << true << false << QByteArray();
+        QTest::newRow("damaged at the new place, copied") << false << true << true << true << QByteArray();
+        QTest::newRow("damaged in both places") << true << true << true << false << QByteArray();
+        QTest::newRow("an array at the old place") << true << false << true << false << QByteArray("array");
+        QTest::newRow("an array at the old place, none at the new") << true << false << false << false << QByteArray("array");
+        QTest::newRow("a string at the new place") << false << true << true << false << QByteArray("string");
     }
 
     void damagedSettingsSetAside()
@@ -542,17 +547,26 @@ private slots:
         QFETCH(bool, newDamaged);
         QFETCH(bool, newStands);
         QFETCH(bool, copy);
+        QFETCH(QByteArray, root);
         const QString old = library(QStringLiteral("Preferences/com.cobaltwren.Cardwell.plist"));
         const QString fresh = Paths::preferencesFolder() + QStringLiteral("/com.cobaltwren.Cardwell.plist");
-        const QByteArray oldCut = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>OldOnly</key><integ";
-        const QByteArray newCut = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>MainWindowFrame</key><str";
+        // Each place's own bytes, so that what was set aside can be told apart.
+        const auto badBytes = [&root](const QByteArray &cut, const QByteArray &place) {
+            if (root.isEmpty())
+                return cut;
+            const QByteArray value = "<string>" + place + "</string>";
+            return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" +
+                   (root == "array" ? "<array>" + value + "</array>" : value) + "</plist>\n";
+        };
+        const QByteArray oldBad = badBytes("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>OldOnly</key><integ", "old");
+        const QByteArray newBad = badBytes("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>MainWindowFrame</key><str", "new");
         const QVariantMap oldSettings{{"Shared", "old"}, {"OldOnly", 1}};
         const QVariantMap newSettings{{"Shared", "new"}, {"MainWindowFrame", "0 0 640 480"}};
         QVERIFY(QDir().mkpath(QFileInfo(old).path()));
-        QVERIFY(oldDamaged ? put(old, oldCut) : PropertyList::writeFile(old, oldSettings).ok());
+        QVERIFY(oldDamaged ? put(old, oldBad) : PropertyList::writeFile(old, oldSettings).ok());
         if (newStands) {
             QVERIFY(QDir().mkpath(QFileInfo(fresh).path()));
-            QVERIFY(newDamaged ? put(fresh, newCut) : PropertyList::writeFile(fresh, newSettings).ok());
+            QVERIFY(newDamaged ? put(fresh, newBad) : PropertyList::writeFile(fresh, newSettings).ok());
         }
         QVERIFY(put(oldData(QStringLiteral("Communications/1.data")), "one"));
 
@@ -571,9 +585,9 @@ private slots:
 
         QStringList expected;
         if (oldDamaged)
-            expected.append(old + QStringLiteral(" -> ") + oldCut);
+            expected.append(old + QStringLiteral(" -> ") + oldBad);
         if (newDamaged)
-            expected.append(fresh + QStringLiteral(" -> ") + newCut);
+            expected.append(fresh + QStringLiteral(" -> ") + newBad);
         QCOMPARE(told, expected);
         QStringList kept;
         for (const QString &name : QDir(Paths::preferencesFolder()).entryList({QStringLiteral("*.unreadable-*")}, QDir::Files))

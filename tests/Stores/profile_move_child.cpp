@@ -6,8 +6,9 @@
 //                            disk (0: never); prints "steps <changes>" and the failures
 //   start                    makes what a start makes when it finds no profile in the new place
 //   check                    opens the moved stores and prints what they hold
-//   sample <delete|phone>    the user's change to the one person of the book (the sample company
-//                            a first start made): deleted, or given a phone number
+//   sample <changes>         the user's changes, separated by ",", to the book a first start made
+//                            (the sample company in its group): "delete" the company, give it a
+//                            "phone" number, "rename" the group
 #include "Platform/EmptyStores.h"
 #include "Controllers/StartCleanup.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
@@ -173,20 +174,25 @@ int check()
     return 0;
 }
 
-int editSample(const QString &change)
+int editSample(const QStringList &changes)
 {
     QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
-    if (book->people().size() != 1)
-        return fail(QStringLiteral("the book holds %1 persons").arg(book->people().size()));
+    if (book->people().size() != 1 || book->groups().size() != 1)
+        return fail(QStringLiteral("the book holds %1 persons and %2 groups").arg(book->people().size()).arg(book->groups().size()));
     const QCKPersonPtr company = book->people().first();
-    if (change == QLatin1String("delete")) {
-        if (!book->removeRecord(company))
-            return fail(QStringLiteral("cannot delete the company"));
-    } else {
-        QCKMultiValue phones;
-        phones.addValue(QStringLiteral("+1 503 555 0100"), kABWorkLabel);
-        if (!company->setValueForProperty(QVariant::fromValue(phones), kABPhoneProperty))
-            return fail(QStringLiteral("cannot add a phone"));
+    for (const QString &change : changes) {
+        if (change == QLatin1String("delete")) {
+            if (!book->removeRecord(company))
+                return fail(QStringLiteral("cannot delete the company"));
+        } else if (change == QLatin1String("rename")) {
+            if (!book->groups().first()->setValueForProperty(QStringLiteral("Suppliers"), kABGroupNameProperty))
+                return fail(QStringLiteral("cannot rename the group"));
+        } else {
+            QCKMultiValue phones;
+            phones.addValue(QStringLiteral("+1 503 555 0100"), kABWorkLabel);
+            if (!company->setValueForProperty(QVariant::fromValue(phones), kABPhoneProperty))
+                return fail(QStringLiteral("cannot add a phone"));
+        }
     }
     if (const Status saved = book->save(); !saved)
         return fail(saved.error());
@@ -210,7 +216,7 @@ int main(int argc, char **argv)
     else if (mode == QLatin1String("check"))
         status = check();
     else if (mode == QLatin1String("sample") && args.size() == 3)
-        status = editSample(args.at(2));
+        status = editSample(args.at(2).split(u','));
     std::fflush(stdout);
     return status;
 }

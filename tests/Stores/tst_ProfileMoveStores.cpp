@@ -274,13 +274,25 @@ private slots:
         QCOMPARE(filesBelow(library()).size(), othersFiles().size());
     }
 
-    // The sample company of an earlier start that the user has edited since (a phone added) is
-    // the user's data: the start stops with the two books told, and nothing is replaced.
-    void editedSampleCompanyStopsTheMove()
+    // The sample of an earlier start that the user has edited since (a phone added to the company,
+    // the group renamed, with or without the company) is the user's data: the start stops with the
+    // two books told, and nothing is replaced.
+    void editedSampleStopsTheMove_data()
     {
+        QTest::addColumn<QString>("sampleChange"); // of profile_move_child's "sample"
+        QTest::addColumn<int>("persons"); // in the new place's book
+        QTest::newRow("a phone added to the company") << QStringLiteral("phone") << 1;
+        QTest::newRow("the group renamed") << QStringLiteral("rename") << 1;
+        QTest::newRow("the company deleted, the group renamed") << QStringLiteral("delete,rename") << 0;
+    }
+
+    void editedSampleStopsTheMove()
+    {
+        QFETCH(QString, sampleChange);
+        QFETCH(int, persons);
         removeProfiles();
         QVERIFY(!startAndQuit().isEmpty());
-        const Run changed = child({QStringLiteral("sample"), QStringLiteral("phone")});
+        const Run changed = child({QStringLiteral("sample"), sampleChange});
         QVERIFY2(!changed.crashed && changed.exitCode == 0, qPrintable(changed.output));
         const QHash<QString, QByteArray> book = filesBelow(Paths::addressBookFolder());
         QVERIFY(book.contains(QStringLiteral("AddressBook.sqlite")));
@@ -290,12 +302,13 @@ private slots:
         QVERIFY(!log.isEmpty());
         QVERIFY2(!log.contains("ProfileMove: moved"), log.constData());
         for (const QByteArray &told : {QByteArray("ProfileMove: cannot move"), QByteArray("both hold \"AddressBook.sqlite"),
-                                       QByteArray("30 contacts)"), QByteArray("1 contact)")})
+                                       QByteArray("30 contacts)"),
+                                       persons == 1 ? QByteArray("1 contact)") : QByteArray::number(persons) + " contacts)"})
             QVERIFY2(log.contains(told), told.constData());
         QCOMPARE(filesBelow(library()), filesBelow(pristine()));
         QCOMPARE(filesBelow(Paths::addressBookFolder()), book);
         const Run checked = child({QStringLiteral("check")});
-        QVERIFY2(checked.output.split(u'\n').contains(QStringLiteral("persons 1")), qPrintable(checked.output));
+        QVERIFY2(checked.output.split(u'\n').contains(QStringLiteral("persons %1").arg(persons)), qPrintable(checked.output));
     }
 
     // Contacts and tasks the user has put in the new place since stop the move: nothing moves,

@@ -51,8 +51,7 @@ QString QABComWebViewController::pageForRecords(const QList<QCMKRecordPtr> &reco
     if (records.isEmpty())
         html += QStringLiteral("<p>%1</p>").arg(escaped(comString("No communication selected")));
     for (const QCMKRecordPtr &record : records) {
-        QString summary = record->valueForProperty(kQCMKSummaryProperty).toString();
-        summary.replace(QStringLiteral("<!--NB-->"), QStringLiteral(" - "));
+        const QString summary = record->plainSummary();
         const QDateTime date = record->valueForProperty(kQCMKDateProperty).toDateTime().toLocalTime();
         const bool outgoing = record->valueForProperty(kQCMKDirectionProperty).toLongLong() != 0;
         html += QStringLiteral("<h3>%1</h3><p>%2 &mdash; %3</p>")

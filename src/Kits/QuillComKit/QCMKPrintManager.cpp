@@ -78,7 +78,9 @@ std::unique_ptr<QTextDocument> QCMKPrintManager::document() const
             Strings::localized("QCMKStrings", m_properties.at(column)));
     for (int row = 0; row < m_records.size(); ++row) {
         for (int column = 0; column < m_properties.size(); ++column) {
-            const QVariant value = m_records.at(row)->valueForProperty(m_properties.at(column));
+            const QCMKRecord &record = *m_records.at(row);
+            const QString &key = m_properties.at(column);
+            const QVariant value = key == kQCMKSummaryProperty ? QVariant(record.plainSummary()) : record.valueForProperty(key);
             // insertText takes the value as plain text: markup in it is printed as written
             table->cellAt(row + 1, column).firstCursorPosition().insertText(textOf(value));
         }

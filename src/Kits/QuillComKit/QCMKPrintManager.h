@@ -13,7 +13,7 @@ class QPrinter;
 class QTextDocument;
 
 // Prints a table of records: one row per record, one column per property. Values are printed as
-// text, never read as markup.
+// text, never read as markup; the summary as one plain line (QCMKRecord::plainSummary).
 class QCMKPrintManager : public QObject
 {
     Q_OBJECT

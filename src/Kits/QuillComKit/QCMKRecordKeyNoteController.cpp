@@ -240,7 +240,7 @@ bool QCMKRecordKeyNoteController::canEditItem() const
 
 void QCMKRecordKeyNoteController::updateTitle()
 {
-    QString title = m_record ? m_record->valueForProperty(kQCMKSummaryProperty).toString() : QString();
+    QString title = m_record ? m_record->plainSummary() : QString();
     if (title.isEmpty())
         title = text("Communication");
     setWindowTitleText(title);

@@ -16,10 +16,11 @@ class QPlainTextEdit;
 class QSpinBox;
 class QWidget;
 
-// The window of one communication record: its origin line, category button and Edit button,
-// then the record's own fields (subject, direction, date, duration for calls, chats and
-// meetings, the linked contacts by name, the comment and the files it names). The fields are
-// read-only until edit mode; a read-only window never edits.
+// The window of one communication record, titled with its summary as one plain line (the list
+// marker never shows): its origin line, category button and Edit button, then the record's own
+// fields (subject, direction, date, duration for calls, chats and meetings, the linked contacts
+// by name, the comment and the files it names). The fields are read-only until edit mode; a
+// read-only window never edits.
 //
 // Save writes the changed fields into the record, stores it through its kind's manager and posts
 // "AsynchronousNewRecords"; Cancel shows the record unchanged. A window closed with unsaved

@@ -414,6 +414,11 @@ QVariant QCMKRecord::valueForProperty(const QString &key) const
     return storedValue(key);
 }
 
+QString QCMKRecord::plainSummary() const
+{
+    return valueForProperty(kQCMKSummaryProperty).toString().replace(QLatin1String("<!--NB-->"), QLatin1String(" - "));
+}
+
 Status QCMKRecord::setValueForProperty(const QVariant &value, const QString &key)
 {
     if (key.isEmpty())

@@ -62,6 +62,9 @@ public:
     // an invalid value, an empty key, a value that is no property-list value, and a value of the
     // wrong type under a key the record classes read.
     virtual Status setValueForProperty(const QVariant &value, const QString &key);
+    // The summary as one line of plain text, for a window title, a page or a print: the list
+    // marker "<!--NB-->" between its parts, which only list cells draw, becomes " - ".
+    QString plainSummary() const;
     // Removes the key ("UID" stays) and, outside a transaction, stamps the modification date.
     void removeValueForProperty(const QString &key);
 

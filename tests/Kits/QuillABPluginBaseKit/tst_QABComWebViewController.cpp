@@ -19,7 +19,8 @@ void tst_QABComWebViewController::pageOfSelection()
 {
     QVERIFY(Paths::prepareTemporaryFolder().ok());
     auto record = std::make_shared<QCMKRecord>();
-    QVERIFY(record->setValueForProperty(QStringLiteral("<b>Lunch</b> & <script>x</script>"), kQCMKSummaryProperty));
+    // The list marker between the summary's parts is no text for a page.
+    QVERIFY(record->setValueForProperty(QStringLiteral("<b>Lunch</b> & <script>x</script><!--NB-->Ann"), kQCMKSummaryProperty));
     QVERIFY(record->setValueForProperty(QStringLiteral("line one\n<i>two</i>"), kQCMKCommentProperty));
 
     QABComWebViewController controller;
@@ -34,7 +35,8 @@ void tst_QABComWebViewController::pageOfSelection()
     QVERIFY(html.contains(QLatin1String("&lt;b&gt;Lunch&lt;/b&gt; &amp; &lt;script&gt;")));
     QVERIFY(html.contains(QLatin1String("line one<br>&lt;i&gt;two&lt;/i&gt;")));
     QVERIFY(!html.contains(QLatin1String("<script>")));
-    QVERIFY(controller.comView()->toPlainText().contains(QLatin1String("<b>Lunch</b>")));
+    QVERIFY(controller.comView()->toPlainText().contains(QLatin1String("<b>Lunch</b> & <script>x</script> - Ann")));
+    QVERIFY(!html.contains(QLatin1String("NB--")));
 
     controller.displayOwners({});
     QCOMPARE(controller.owners().size(), 0);

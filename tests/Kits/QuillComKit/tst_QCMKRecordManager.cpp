@@ -797,7 +797,9 @@ private slots:
         QCOMPARE(manager->properties(), QCMKPrintManager::allProperties());
 
         const std::unique_ptr<QTextDocument> document = manager->document();
-        QVERIFY(document->toPlainText().contains("<b>x</b>"));
+        // The summary prints as one line, without the list marker between its parts.
+        QVERIFY(document->toPlainText().contains("<b>x</b> - No Number - 00:00:00"));
+        QVERIFY(!document->toPlainText().contains("NB--"));
         QVERIFY(!document->toHtml().contains("font-weight:700"));
         const QString pdf = Paths::home() + "/records.pdf";
         QPrinter printer(QPrinter::HighResolution);

@@ -13,6 +13,8 @@
 #include "Plugins/ComCenter/ComSpinner.h"
 #include "Plugins/ComCenter/QABComCenterController.h"
 #include "Plugins/ComCenter/QABComCenterResult.h"
+#include "Plugins/ComCenter/QABComCenterWindowController.h"
+#include "Kits/QuillComKit/QCMKRecordKeyNoteController.h"
 #include "QuillComKit/Classes/QCMKCall.h"
 #include "QuillComKit/Classes/QCMKDocument.h"
 #include "QuillComKit/Classes/QCMKEmail.h"
@@ -22,9 +24,11 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 
@@ -82,6 +86,8 @@ private slots:
     void selectionStatusAndRemoveButton();
     void categoryMenuAndMarking();
     void recordActions();
+    void newRecordWindowTitles_data();
+    void newRecordWindowTitles();
     void layoutSavedAndRestored();
     void pageWithRecords();
 };
@@ -495,6 +501,42 @@ void tst_QABComCenterController::recordActions()
     list->recordTable()->deleteItemsForTableView();
     QCOMPARE(m_windows.journal, QStringList{"close a"});
     QVERIFY(list->selectedObjects().isEmpty());
+}
+
+void tst_QABComCenterController::newRecordWindowTitles_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("call") << "addCallRecord" << "No Subject - No Number - 00:00:00";
+    QTest::newRow("chat") << "addChatRecord" << "No Subject - Text - 00:00";
+    QTest::newRow("mailing") << "addMailingRecord" << "No Subject - No Title";
+    QTest::newRow("fax") << "addFaxRecord" << "No Number - No Subject - No Title";
+}
+
+// A record added from the list's Add menu opens in its window, titled with its summary as one
+// line: the list marker between the summary's parts never shows there.
+void tst_QABComCenterController::newRecordWindowTitles()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, title);
+    QABComCenterWindowController windows;
+    ClassRegistry::registerObject<QABComCenterWindowController, ComWindowManager>(ClassName::QABComCenterWindowController, &windows);
+    const auto fakeAgain = qScopeGuard([this] {
+        ClassRegistry::registerObject<FakeComWindows, ComWindowManager>(ClassName::QABComCenterWindowController, &m_windows);
+    });
+    QABComCenterController mode;
+    mode.updateContactMainViewForPluginNode(m_sources.selected);
+    QMenu *add = mode.resultController()->recordTable()->addRecordButton()->menu();
+    QVERIFY(add);
+    QAction *choice = add->findChild<QAction *>(item);
+    QVERIFY(choice);
+    choice->trigger();
+
+    QCOMPARE(windows.openRecordIds().size(), 1);
+    QWidget *window = windows.controllerForRecord(windows.openRecordIds().first())->recordWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->windowHandle()->title(), title);
+    QVERIFY(windows.closeAllWindows());
 }
 
 void tst_QABComCenterController::layoutSavedAndRestored()

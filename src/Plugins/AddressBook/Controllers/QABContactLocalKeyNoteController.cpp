@@ -180,7 +180,7 @@ void QABContactLocalKeyNoteController::fillCommunications()
                                                  (twelveHours ? QStringLiteral("%1I:%M %p") : QStringLiteral("%H:%M")));
         for (auto it = records.crbegin(); it != records.crend(); ++it) {
             const QCMKRecordPtr &record = *it;
-            const QString summary = record->valueForProperty(kQCMKSummaryProperty).toString().replace(Marker, QStringLiteral(" - "));
+            const QString summary = record->plainSummary();
             const int direction = record->valueForProperty(kQCMKDirectionProperty).toInt() == 1 ? 1 : 0;
             m_communicationsNode->appendChild(std::make_shared<QFKNode>(QVariantMap{
                 {Description, summary + Marker + formatter.stringFromDate(record->valueForProperty(kQCMKDateProperty).toDateTime())},
