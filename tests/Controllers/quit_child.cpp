@@ -15,8 +15,10 @@
 // - "settled": waits until the desktop shows every visible window with its decorations;
 //   "another": waits until a window other than the main one is shown;
 // - "divider:[<mode>:]<height>": the divider of a mode ("contacts", the default, "tasks",
-//   "communications") dragged to that height; "panes": prints a "panes" line (the heights of the
-//   contact table pane, the lower pane and the split view); "dividers": a "divider <mode> <height>" line per mode.
+//   "communications"; "column" and "sources", the contacts mode's left column and source list)
+//   dragged to that height or width; "panes": prints a "panes" line (the heights of the contact
+//   table pane, the lower pane and the split view); "dividers": a "divider <mode> <height>" line
+//   per mode and for the left column and the source list.
 // - "contactrows": a "contactrows <rows>" line, the rows the contact table shows whole;
 // - "open:<window>": one of the windows no menu command opens by itself (openWindow);
 // - "search:<text>": the text typed in the search field; "group:<name>": that group selected in
@@ -38,6 +40,7 @@
 #include "Kits/QuillCalendarKit/QCLKReminderController.h"
 #include "Kits/QuillToolKit/QTKBigStringStatusWindow.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
+#include "Controllers/QABContactController.h"
 #include "Controllers/QABController.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookGroupController.h"
 #include "QuillFoundationKit/QFKNode.h"
@@ -113,11 +116,16 @@ QTKSplitView *contactSplitView()
 }
 
 // The divider a user moves in each mode: under the contact table, under the task source list,
-// under the communications browser.
+// under the communications browser; and the contacts mode's frame's two: right of the left
+// column, under the contact source list.
 QTKSplitView *modeSplitView(const QString &mode)
 {
     if (mode == QLatin1String("contacts"))
         return contactSplitView();
+    if (mode == QLatin1String("column"))
+        return QABContactController::sharedInstance()->vertSplitView();
+    if (mode == QLatin1String("sources"))
+        return QABContactController::sharedInstance()->horizSplitView();
     if (mode == QLatin1String("tasks"))
         return QABTaskController::sharedInstance()->horizSplitView();
     if (mode == QLatin1String("communications"))
@@ -340,7 +348,7 @@ bool runOneStep(const QString &step)
         return true;
     }
     if (step == QLatin1String("dividers")) {
-        for (const char *mode : {"contacts", "tasks", "communications"}) {
+        for (const char *mode : {"contacts", "tasks", "communications", "column", "sources"}) {
             const QTKSplitView *split = modeSplitView(QLatin1String(mode));
             if (!split)
                 return false;
