@@ -161,9 +161,8 @@ private slots:
             QVERIFY2(near(window.center(), screen.center()), output.constData());
     }
 
-    // On a screen lower than the stored frame, the title bar stays on the screen, and the frame
-    // kept at quit keeps it there at the next start. The first start centres the main window,
-    // also while the first-run assistant is open.
+    // On a screen lower than the stored frame, the title bar stays on the screen at every start;
+    // the frame the user left stays stored, only fitted as it is shown.
     void titleBarStaysOnTheScreen()
     {
         const DrivenProfile profile;
@@ -177,7 +176,7 @@ private slots:
             QVERIFY2(main.top() >= screen.top() && main.left() >= screen.left() && main.right() <= screen.right(),
                      output.constData());
         }
-        QVERIFY(profile.settings().value("MainWindowFrame").toMap().value("Y").toInt() > 0);
+        QCOMPARE(profile.settings().value("MainWindowFrame").toMap().value("Y").toInt(), 200);
     }
 
     // The frame the user left comes back to the pixel at the next start, on another screen too,
@@ -226,6 +225,7 @@ private slots:
         QVERIFY2(screen.isValid() && main.isValid() && screen.contains(main), output.constData());
     }
 
+    // The first start centres the main window, also while the first-run assistant is open.
     void firstStartCentresTheMainWindow_data()
     {
         QTest::addColumn<bool>("assistant");
@@ -352,32 +352,45 @@ private slots:
         QCOMPARE(profile.settings().value(key).toInt(), stored);
     }
 
-    // A start on a screen too small for the dividers the user left shows what fits and keeps
-    // them stored: once the window is large again, they come back.
-    void dividersSurviveAStartOnASmallerScreen()
+    // A start on a screen too small for the frame and the dividers the user left shows what fits
+    // and keeps them stored: the next start on the large screen shows them as the user left
+    // them, without the user making the window large again.
+    void frameAndDividersSurviveAStartOnASmallerScreen()
     {
         const DrivenProfile profile;
-        const QVariantMap stored{{"ContactHorizontalSplitterPosition", 547.0}, {"ComCenterSplitViewHeight", 640.0}};
-        QVariantMap settings{{"QABAssistantShouldLaunchAssistant", false},
-                             {"MainWindowFrame", frameSetting(100, 50, 1200, 900)}};
-        settings.insert(stored);
+        const QVariantMap dividers{{"ContactHorizontalSplitterPosition", 547.0},
+                                   {"ComCenterSplitViewHeight", 640.0},
+                                   {"QABContactVerticalSplitPosition", 170.0},
+                                   {"QABContactHorizSplitPosition", 320.0}};
+        const QVariantMap frame = frameSetting(100, 50, 1200, 900);
+        QVariantMap settings{{"QABAssistantShouldLaunchAssistant", false}, {"MainWindowFrame", frame}};
+        settings.insert(dividers);
         QVERIFY(profile.setSettings(settings));
         const QString visitEveryMode = QStringLiteral("settled;menu:taskViewMenuItemActivated;settled;"
                                                       "menu:contactViewMenuItemActivated;settled;"
-                                                      "menu:comViewMenuItemActivated;settled;dividers");
-        QByteArray output = profile.run(visitEveryMode, QStringLiteral("1280x720"));
+                                                      "menu:comViewMenuItemActivated;settled;windows;dividers");
+        QByteArray output = profile.run(visitEveryMode, QStringLiteral("1024x600"));
+        const QRect screen = rect(printed(output, "screen").value(0));
+        const QRect fitted = windowFrame(output, "QABMainWindow");
+        QVERIFY2(screen == QRect(0, 0, 1024, 600) && fitted.topLeft() == screen.topLeft() &&
+                     fitted.width() == screen.width(),
+                 output.constData());
         QVERIFY2(divider(output, "contacts") > 0 && divider(output, "contacts") < 547, output.constData());
         QVERIFY2(divider(output, "communications") > 0 && divider(output, "communications") < 640, output.constData());
+        QVERIFY2(divider(output, "sources") < 320, output.constData());
         settings = profile.settings();
-        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        const QVariantMap kept = settings.value("MainWindowFrame").toMap();
+        for (const char *key : {"X", "Y", "Width", "Height"})
+            QCOMPARE(kept.value(key).toInt(), frame.value(key).toInt());
+        for (auto it = dividers.cbegin(); it != dividers.cend(); ++it)
             QCOMPARE(settings.value(it.key()).toInt(), it.value().toInt());
 
-        // The user makes the window as large as before.
-        settings.insert("MainWindowFrame", frameSetting(100, 50, 1200, 900));
-        QVERIFY(profile.setSettings(settings));
         output = profile.run(visitEveryMode);
+        QCOMPARE(rect(printed(output, "main").value(0)), QRect(100, 50, 1200, 900));
         QCOMPARE(divider(output, "contacts"), 547);
         QCOMPARE(divider(output, "communications"), 640);
+        QCOMPARE(divider(output, "column"), 170);
+        QCOMPARE(divider(output, "sources"), 320);
     }
 };
 
