@@ -6,14 +6,16 @@
 //   window maximised; "unmaximize": made normal again;
 //   "restored": waits until the desktop has given it its normal place or size;
 // - "windows": prints a "screen" line (the available area), a "main" line (the main window's
-//   place and size, "maximized" when it is) and a "window <name>" line per visible window (its
-//   frame; the name is its object name, else its class); "titles": a "title <class> <height of
-//   its title bar> <title>" line per visible window; "native": a "nativescreen" and a "nativemain" line, the screen and
-//   the main window's frame in the screen's own pixels, as the X server has them;
+//   place and size, "maximized" when it is), and a "window <name>" and a "client <name>" line
+//   per visible window (its frame, and its place and size without the decorations; the name is
+//   its object name, else its class); "titles": a "title <class> <height of its title bar>
+//   <title>" line per visible window; "native": a "nativescreen" and a "nativemain" line, the
+//   screen and the main window's frame in the screen's own pixels, as the X server has them;
 // - "grab:<prefix>": every visible window but the main one saved as "<prefix>-<its title>.png";
 //   "shot:<file>": the whole screen, title bars included, saved as that file;
 // - "settled": waits until the desktop shows every visible window with its decorations;
-//   "another": waits until a window other than the main one is shown;
+//   "another": waits until a window other than the main one is shown; "active": until a window
+//   other than the main one is the active one;
 // - "divider:[<mode>:]<height>": the divider of a mode ("contacts", the default, "tasks",
 //   "communications"; "column" and "sources", the contacts mode's left column and source list)
 //   dragged to that height or width; "panes": prints a "panes" line (the heights of the contact
@@ -155,6 +157,13 @@ bool anotherWindow()
     return false;
 }
 
+// A window other than the main one is the active one.
+bool anotherActive()
+{
+    const QWidget *active = QApplication::activeWindow();
+    return active && !active->inherits("QABMainWindow");
+}
+
 // The main window's place and size as the desktop had it maximised.
 QRect &maximizedGeometry()
 {
@@ -224,6 +233,7 @@ void printWindows()
         const QByteArray name = window->objectName().isEmpty() ? QByteArray(window->metaObject()->className())
                                                                : window->objectName().toLatin1();
         print(QByteArray("window ").append(name).constData(), WindowPlacement::frame(window));
+        print(QByteArray("client ").append(name).constData(), window->geometry());
     }
 }
 
@@ -439,7 +449,7 @@ void runSteps(QStringList steps)
         const QString step = steps.takeFirst();
         if ((step == QLatin1String("documents") && !QMEKDocumentController::sharedInstance()->canCreateDocuments()) ||
             (step == QLatin1String("settled") && !settled()) || (step == QLatin1String("another") && !anotherWindow()) ||
-            (step == QLatin1String("restored") && !restored())) {
+            (step == QLatin1String("active") && !anotherActive()) || (step == QLatin1String("restored") && !restored())) {
             // The launch lets documents be made a moment after the start; the desktop shows
             // windows in its own time.
             steps.prepend(step);
@@ -455,7 +465,8 @@ void runSteps(QStringList steps)
             return;
         }
         const bool waited = step == QLatin1String("documents") || step == QLatin1String("settled") ||
-                            step == QLatin1String("another") || step == QLatin1String("restored");
+                            step == QLatin1String("another") || step == QLatin1String("active") ||
+                            step == QLatin1String("restored");
         if (!waited && !runOneStep(step))
             return;
     }

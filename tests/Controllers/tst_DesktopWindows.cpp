@@ -6,6 +6,9 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QMargins>
+
+#include <algorithm>
 
 namespace {
 
@@ -21,16 +24,40 @@ QRect windowFrame(const QByteArray &output, const QByteArray &name)
     return found.size() == 1 ? rect(found.first()) : QRect();
 }
 
-// The frame of the one window other than the main one.
-QRect otherWindowFrame(const QByteArray &output)
+// The frame ("window") or the place without decorations ("client") of the one window other
+// than the main one.
+QRect otherWindowFrame(const QByteArray &output, const QByteArray &what = "window")
 {
     QList<QRect> others;
     for (const QByteArray &line : output.split('\n')) {
         const QList<QByteArray> words = line.split(' ');
-        if (words.size() == 6 && words[0] == "window" && words[1] != "QABMainWindow")
+        if (words.size() == 6 && words[0] == what && words[1] != "QABMainWindow")
             others.append(QRect(words[2].toInt(), words[3].toInt(), words[4].toInt(), words[5].toInt()));
     }
     return others.size() == 1 ? others.first() : QRect();
+}
+
+// Whether a window whose place without decorations is `client` stands centred on the main
+// window's frame, title bar included, to the pixel. A window is placed before the desktop has
+// drawn it, with the decorations of a window it has drawn (its parent's, the active one's, the
+// main one's); the desktop may then draw others (a dialog of a fixed size gets no grip at its
+// bottom): its place is measured with those of one of the windows on show.
+bool centredOnTheMainWindow(const QByteArray &output, const QRect &client)
+{
+    const QRect main = windowFrame(output, "QABMainWindow");
+    QList<QMargins> decorations;
+    for (const QByteArray &line : output.split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() != 6 || words[0] != "client")
+            continue;
+        const QRect inside(words[2].toInt(), words[3].toInt(), words[4].toInt(), words[5].toInt());
+        const QRect frame = windowFrame(output, words[1]);
+        decorations.append({inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+                            frame.bottom() - inside.bottom()});
+    }
+    return main.isValid() && client.isValid() &&
+           std::any_of(decorations.cbegin(), decorations.cend(),
+                       [&](const QMargins &margins) { return client.marginsAdded(margins).center() == main.center(); });
 }
 
 // The title of the one window other than the main one, and the height of its title bar.
@@ -152,13 +179,27 @@ private slots:
         }
         const auto near = [](const QPoint &a, const QPoint &b) { return std::abs(a.x() - b.x()) <= 12 && std::abs(a.y() - b.y()) <= 12; };
         if (place == QLatin1String("over the main window"))
-            QVERIFY2(near(window.center(), windowFrame(output, "QABMainWindow").center()), output.constData());
+            QVERIFY2(centredOnTheMainWindow(output, otherWindowFrame(output, "client")), output.constData());
         else if (place == QLatin1String("cascade"))
             QVERIFY2(window.left() == 100, output.constData()); // where the cascade starts
         else if (place == QLatin1String("bottom right corner"))
             QVERIFY2(window.bottomRight() == screen.bottomRight(), output.constData());
         else
             QVERIFY2(near(window.center(), screen.center()), output.constData());
+    }
+
+    // A window without a place of its own and without a parent opens over the main window, not
+    // over the window that is active (here the About window, centred on the screen).
+    void windowOpensOverTheMainWindowWhileAnotherIsActive()
+    {
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false},
+                                     {"MainWindowFrame", frameSetting(500, 200, 900, 650)}}));
+        const QByteArray output = profile.run(QStringLiteral("settled;menu:aboutMenuItemActivated;another;settled;active;"
+                                                             "menu:prefMenuItemActivated;settled;windows"));
+        const QList<QList<int>> preferences = printed(output, "client QPKPreferenceWindow");
+        QVERIFY2(preferences.size() == 1, output.constData());
+        QVERIFY2(centredOnTheMainWindow(output, rect(preferences.first())), output.constData());
     }
 
     // On a screen lower than the stored frame, the title bar stays on the screen at every start;
