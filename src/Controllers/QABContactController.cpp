@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 CW_REGISTER_SHARED_CLASS(QABContactController, ContactModeFrame, ModeController, ApplicationLifecycle, MenuValidation);
 
@@ -147,30 +148,38 @@ QWidget *QABContactController::contactMainView()
     return m_vertSplitView;
 }
 
-double QABContactController::storedPosition(const QString &key, bool vertical)
+std::optional<double> QABContactController::storedPosition(const QString &key)
 {
-    // With nothing stored or registered the panes start closed, as they always did.
     if (!defaults()->objectForKey(key).isValid())
-        return 0;
-    double position = defaults()->doubleForKey(key); // a value that is not a number reads as 0
-    if (!std::isfinite(position))
-        position = 0;
-    if (vertical)
-        return splitViewConstrainSplitPositionOfSubviewAt(m_vertSplitView, std::max(position, 0.0), 0);
+        return std::nullopt;
+    const double position = defaults()->doubleForKey(key); // a value that is not a number reads as 0
+    return std::isfinite(position) ? std::max(position, 0.0) : 0;
+}
+
+double QABContactController::sourceListHeight(double stored)
+{
     // Within the limits of a drag, so the source list can always be dragged back.
     const double least = splitViewConstrainMinCoordinateOfSubviewAt(m_horizSplitView, 0, 0);
-    const double most = splitViewConstrainMaxCoordinateOfSubviewAt(m_horizSplitView, position, 0);
-    return std::max(std::min(position, most), least);
+    const double most = splitViewConstrainMaxCoordinateOfSubviewAt(m_horizSplitView, stored, 0);
+    return std::max(std::min(stored, most), least);
 }
 
 void QABContactController::applicationIsStarting()
 {
     if (ContactSourceList *list = sourceList())
         list->applicationIsStarting();
+    // With nothing stored or registered the panes start closed, as they always did.
+    const std::optional<double> column = storedPosition(VerticalSplitPositionKey);
+    const std::optional<double> sources = storedPosition(HorizSplitPositionKey);
     if (m_vertSplitView)
-        m_vertSplitView->adjustTwoSubviewsWithFirstAndSecond(storedPosition(VerticalSplitPositionKey, true), -1);
-    if (m_horizSplitView)
-        m_horizSplitView->adjustTwoSubviewsWithFirstAndSecond(storedPosition(HorizSplitPositionKey, false), -1);
+        m_vertSplitView->adjustTwoSubviewsWithFirstAndSecond(
+            column ? splitViewConstrainSplitPositionOfSubviewAt(m_vertSplitView, *column, 0) : 0, -1);
+    // Against the window as the desktop shows it (restored, maximised), not as it stands before
+    // it is shown.
+    if (m_horizSplitView && sources)
+        m_horizSplitView->adjustFirstSubviewWith([this, stored = *sources] { return sourceListHeight(stored); });
+    else if (m_horizSplitView)
+        m_horizSplitView->adjustTwoSubviewsWithFirstAndSecond(0, -1);
     start(ClassName::QABAddressBookController);
     start(ClassName::QABRDVController);
     start(ClassName::QABPJController);
@@ -186,9 +195,10 @@ void QABContactController::applicationIsTerminating()
 {
     // A quit within the delay must not start the iPod source after its stop.
     m_ipodStart.cancel();
-    if (m_vertSplitView)
+    // Kept until the user moves them: a start that could not show them loses nothing.
+    if (m_vertSplitView && m_vertSplitView->movedByUser())
         defaults()->setDoubleForKey(m_vertSplitView->sizeOfSubviewAt(0), VerticalSplitPositionKey);
-    if (m_horizSplitView)
+    if (m_horizSplitView && m_horizSplitView->movedByUser())
         defaults()->setDoubleForKey(m_horizSplitView->sizeOfSubviewAt(0), HorizSplitPositionKey);
     // The map source gets no stop.
     for (const char *className :

@@ -10,12 +10,15 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 // The page of the contacts mode: the contact source list above the group view of the selected
 // source on the left, the display view of that source on the right. Each source controller gets
 // one page in each of the two page stacks, made the first time one of its nodes is shown and
 // known by the controller's class name. It starts and stops the contact sources, keeps the two
-// divider positions in the user defaults and limits how far they go, and passes searches, group
-// export, opening in a window and menu validation on to the controller of the selected source.
+// divider positions in the user defaults (written only once the user has moved them) and limits
+// how far they go, and passes searches, group export, opening in a window and menu validation on
+// to the controller of the selected source.
 class QABContactController : public QObject, public ContactModeFrame, public QTKSplitViewDelegate
 {
     Q_OBJECT
@@ -66,8 +69,11 @@ public:
     PageStack *groupTabView() const { return m_groupTabView; }
 
 private:
-    // The stored position under `key` within the limits of its divider.
-    double storedPosition(const QString &key, bool vertical);
+    // The position stored (or registered) under `key`, 0 for one not a number or below 0; none
+    // when there is none.
+    static std::optional<double> storedPosition(const QString &key);
+    // `stored` within the limits of the source list's divider in the window as it is now.
+    double sourceListHeight(double stored);
 
     QPointer<QTKSplitView> m_horizSplitView;
     QPointer<QTKSplitView> m_vertSplitView;

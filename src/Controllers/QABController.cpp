@@ -687,7 +687,7 @@ void QABController::restoreMainWindowFrame()
     m_mainWindow->winId(); // its decorations, where the platform knows them before showing
     QRect frame;
     if (readable && values[2] > 0 && values[3] > 0) {
-        frame = QRect(values[0], values[1], values[2], values[3]);
+        frame = m_userFrame = QRect(values[0], values[1], values[2], values[3]);
     } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         // The first start, or a frame that cannot be: the window's own size, centred on the screen.
         frame = QRect(QPoint(), m_mainWindow->size());
@@ -696,8 +696,10 @@ void QABController::restoreMainWindowFrame()
         frame.translate((margins.left() - margins.right()) / 2, (margins.top() - margins.bottom()) / 2);
     }
     // Inside the screen it lies on, title bar included, whatever screen it was kept on.
-    if (frame.isValid())
-        m_mainWindow->setGeometry(WindowPlacement::fittedClient(m_mainWindow, frame));
+    if (frame.isValid()) {
+        m_shownFrame = WindowPlacement::fittedClient(m_mainWindow, frame);
+        m_mainWindow->setGeometry(m_shownFrame);
+    }
     if (defaults()->boolForKey(MainWindowMaximizedKey))
         m_mainWindow->setWindowState(m_mainWindow->windowState() | Qt::WindowMaximized);
 }
@@ -707,7 +709,13 @@ void QABController::saveMainWindowFrame()
     if (!m_mainWindow->testAttribute(Qt::WA_WState_ExplicitShowHide))
         return; // never shown: there is no place to keep
     const bool maximized = m_mainWindow->isMaximized();
-    const QRect frame = maximized ? m_mainWindow->normalGeometry() : m_mainWindow->geometry();
+    QRect frame = maximized ? m_mainWindow->normalGeometry() : m_mainWindow->geometry();
+    // The frame this start showed, as it showed it or as fitted again once the desktop drew its
+    // decorations, is the user's only fitted to this screen: the user's own stays kept for a
+    // larger one. A frame the user moved or resized replaces it.
+    if (m_userFrame.isValid() &&
+        (frame == m_shownFrame || frame == WindowPlacement::fittedClient(m_mainWindow, m_shownFrame)))
+        frame = m_userFrame;
     QVariantMap kept{{QStringLiteral("X"), frame.x()},
                      {QStringLiteral("Y"), frame.y()},
                      {QStringLiteral("Width"), frame.width()},

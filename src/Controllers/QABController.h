@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QToolButton>
 
@@ -96,6 +97,8 @@ public:
     // The main window's place, size and maximised state, written at quit and shown again at the
     // next start: "MainWindowFrame" (a dictionary of the integers "X", "Y", "Width", "Height":
     // the window without its decorations, as it is when not maximised) and "MainWindowMaximized".
+    // The frame is the user's: one only fitted to a smaller screen at start is not kept in its
+    // place.
     static const QString MainWindowFrameKey;
     static const QString MainWindowMaximizedKey;
 
@@ -182,4 +185,8 @@ private:
     QPKIconbarPrefItem m_prefIconbarItem;
     bool m_initPref = true;
     bool m_closingForQuit = false; // the quit closes the main window itself
+    // The frame the user left, as "MainWindowFrame" holds it (none stored: null), and the one
+    // this start showed for it, fitted to the screen.
+    QRect m_userFrame;
+    QRect m_shownFrame;
 };

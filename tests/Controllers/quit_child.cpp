@@ -6,17 +6,21 @@
 //   window maximised; "unmaximize": made normal again;
 //   "restored": waits until the desktop has given it its normal place or size;
 // - "windows": prints a "screen" line (the available area), a "main" line (the main window's
-//   place and size, "maximized" when it is) and a "window <name>" line per visible window (its
-//   frame; the name is its object name, else its class); "titles": a "title <class> <height of
-//   its title bar> <title>" line per visible window; "native": a "nativescreen" and a "nativemain" line, the screen and
-//   the main window's frame in the screen's own pixels, as the X server has them;
+//   place and size, "maximized" when it is), and a "window <name>" and a "client <name>" line
+//   per visible window (its frame, and its place and size without the decorations; the name is
+//   its object name, else its class); "titles": a "title <class> <height of its title bar>
+//   <title>" line per visible window; "native": a "nativescreen" and a "nativemain" line, the
+//   screen and the main window's frame in the screen's own pixels, as the X server has them;
 // - "grab:<prefix>": every visible window but the main one saved as "<prefix>-<its title>.png";
 //   "shot:<file>": the whole screen, title bars included, saved as that file;
 // - "settled": waits until the desktop shows every visible window with its decorations;
-//   "another": waits until a window other than the main one is shown;
+//   "another": waits until a window other than the main one is shown; "active": until a window
+//   other than the main one is the active one;
 // - "divider:[<mode>:]<height>": the divider of a mode ("contacts", the default, "tasks",
-//   "communications") dragged to that height; "panes": prints a "panes" line (the heights of the
-//   contact table pane, the lower pane and the split view); "dividers": a "divider <mode> <height>" line per mode.
+//   "communications"; "column" and "sources", the contacts mode's left column and source list)
+//   dragged to that height or width; "panes": prints a "panes" line (the heights of the contact
+//   table pane, the lower pane and the split view); "dividers": a "divider <mode> <height>" line
+//   per mode and for the left column and the source list.
 // - "contactrows": a "contactrows <rows>" line, the rows the contact table shows whole;
 // - "open:<window>": one of the windows no menu command opens by itself (openWindow);
 // - "search:<text>": the text typed in the search field; "group:<name>": that group selected in
@@ -41,6 +45,7 @@
 #include "Kits/QuillCalendarKit/QCLKReminderController.h"
 #include "Kits/QuillToolKit/QTKBigStringStatusWindow.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
+#include "Controllers/QABContactController.h"
 #include "Controllers/QABController.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookGroupController.h"
 #include "QuillFoundationKit/QFKNode.h"
@@ -121,11 +126,16 @@ QTKSplitView *contactSplitView()
 }
 
 // The divider a user moves in each mode: under the contact table, under the task source list,
-// under the communications browser.
+// under the communications browser; and the contacts mode's frame's two: right of the left
+// column, under the contact source list.
 QTKSplitView *modeSplitView(const QString &mode)
 {
     if (mode == QLatin1String("contacts"))
         return contactSplitView();
+    if (mode == QLatin1String("column"))
+        return QABContactController::sharedInstance()->vertSplitView();
+    if (mode == QLatin1String("sources"))
+        return QABContactController::sharedInstance()->horizSplitView();
     if (mode == QLatin1String("tasks"))
         return QABTaskController::sharedInstance()->horizSplitView();
     if (mode == QLatin1String("communications"))
@@ -176,6 +186,13 @@ bool anotherWindow()
             return true;
     }
     return false;
+}
+
+// A window other than the main one is the active one.
+bool anotherActive()
+{
+    const QWidget *active = QApplication::activeWindow();
+    return active && !active->inherits("QABMainWindow");
 }
 
 // The main window's place and size as the desktop had it maximised.
@@ -247,6 +264,7 @@ void printWindows()
         const QByteArray name = window->objectName().isEmpty() ? QByteArray(window->metaObject()->className())
                                                                : window->objectName().toLatin1();
         print(QByteArray("window ").append(name).constData(), WindowPlacement::frame(window));
+        print(QByteArray("client ").append(name).constData(), window->geometry());
     }
 }
 
@@ -378,7 +396,7 @@ bool runOneStep(const QString &step)
     if (step.startsWith(QLatin1String("outside:")))
         return outsideChange(step.mid(8));
     if (step == QLatin1String("dividers")) {
-        for (const char *mode : {"contacts", "tasks", "communications"}) {
+        for (const char *mode : {"contacts", "tasks", "communications", "column", "sources"}) {
             const QTKSplitView *split = modeSplitView(QLatin1String(mode));
             if (!split)
                 return false;
@@ -469,7 +487,7 @@ void runSteps(QStringList steps)
         const QString step = steps.takeFirst();
         if ((step == QLatin1String("documents") && !QMEKDocumentController::sharedInstance()->canCreateDocuments()) ||
             (step == QLatin1String("settled") && !settled()) || (step == QLatin1String("another") && !anotherWindow()) ||
-            (step == QLatin1String("restored") && !restored()) ||
+            (step == QLatin1String("active") && !anotherActive()) || (step == QLatin1String("restored") && !restored()) ||
             (step == QLatin1String("told") && outsideChangesTold < outsideChangesMade)) {
             // The launch lets documents be made a moment after the start; the desktop shows
             // windows in its own time; the book hears of an outside change from the file's watcher.
@@ -486,8 +504,8 @@ void runSteps(QStringList steps)
             return;
         }
         const bool waited = step == QLatin1String("documents") || step == QLatin1String("settled") ||
-                            step == QLatin1String("another") || step == QLatin1String("restored") ||
-                            step == QLatin1String("told");
+                            step == QLatin1String("another") || step == QLatin1String("active") ||
+                            step == QLatin1String("restored") || step == QLatin1String("told");
         if (!waited && !runOneStep(step))
             return;
     }

@@ -6,6 +6,9 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QMargins>
+
+#include <algorithm>
 
 namespace {
 
@@ -21,16 +24,40 @@ QRect windowFrame(const QByteArray &output, const QByteArray &name)
     return found.size() == 1 ? rect(found.first()) : QRect();
 }
 
-// The frame of the one window other than the main one.
-QRect otherWindowFrame(const QByteArray &output)
+// The frame ("window") or the place without decorations ("client") of the one window other
+// than the main one.
+QRect otherWindowFrame(const QByteArray &output, const QByteArray &what = "window")
 {
     QList<QRect> others;
     for (const QByteArray &line : output.split('\n')) {
         const QList<QByteArray> words = line.split(' ');
-        if (words.size() == 6 && words[0] == "window" && words[1] != "QABMainWindow")
+        if (words.size() == 6 && words[0] == what && words[1] != "QABMainWindow")
             others.append(QRect(words[2].toInt(), words[3].toInt(), words[4].toInt(), words[5].toInt()));
     }
     return others.size() == 1 ? others.first() : QRect();
+}
+
+// Whether a window whose place without decorations is `client` stands centred on the main
+// window's frame, title bar included, to the pixel. A window is placed before the desktop has
+// drawn it, with the decorations of a window it has drawn (its parent's, the active one's, the
+// main one's); the desktop may then draw others (a dialog of a fixed size gets no grip at its
+// bottom): its place is measured with those of one of the windows on show.
+bool centredOnTheMainWindow(const QByteArray &output, const QRect &client)
+{
+    const QRect main = windowFrame(output, "QABMainWindow");
+    QList<QMargins> decorations;
+    for (const QByteArray &line : output.split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() != 6 || words[0] != "client")
+            continue;
+        const QRect inside(words[2].toInt(), words[3].toInt(), words[4].toInt(), words[5].toInt());
+        const QRect frame = windowFrame(output, words[1]);
+        decorations.append({inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+                            frame.bottom() - inside.bottom()});
+    }
+    return main.isValid() && client.isValid() &&
+           std::any_of(decorations.cbegin(), decorations.cend(),
+                       [&](const QMargins &margins) { return client.marginsAdded(margins).center() == main.center(); });
 }
 
 // The title of the one window other than the main one, and the height of its title bar.
@@ -152,7 +179,7 @@ private slots:
         }
         const auto near = [](const QPoint &a, const QPoint &b) { return std::abs(a.x() - b.x()) <= 12 && std::abs(a.y() - b.y()) <= 12; };
         if (place == QLatin1String("over the main window"))
-            QVERIFY2(near(window.center(), windowFrame(output, "QABMainWindow").center()), output.constData());
+            QVERIFY2(centredOnTheMainWindow(output, otherWindowFrame(output, "client")), output.constData());
         else if (place == QLatin1String("cascade"))
             QVERIFY2(window.left() == 100, output.constData()); // where the cascade starts
         else if (place == QLatin1String("bottom right corner"))
@@ -161,9 +188,22 @@ private slots:
             QVERIFY2(near(window.center(), screen.center()), output.constData());
     }
 
-    // On a screen lower than the stored frame, the title bar stays on the screen, and the frame
-    // kept at quit keeps it there at the next start. The first start centres the main window,
-    // also while the first-run assistant is open.
+    // A window without a place of its own and without a parent opens over the main window, not
+    // over the window that is active (here the About window, centred on the screen).
+    void windowOpensOverTheMainWindowWhileAnotherIsActive()
+    {
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false},
+                                     {"MainWindowFrame", frameSetting(500, 200, 900, 650)}}));
+        const QByteArray output = profile.run(QStringLiteral("settled;menu:aboutMenuItemActivated;another;settled;active;"
+                                                             "menu:prefMenuItemActivated;settled;windows"));
+        const QList<QList<int>> preferences = printed(output, "client QPKPreferenceWindow");
+        QVERIFY2(preferences.size() == 1, output.constData());
+        QVERIFY2(centredOnTheMainWindow(output, rect(preferences.first())), output.constData());
+    }
+
+    // On a screen lower than the stored frame, the title bar stays on the screen at every start;
+    // the frame the user left stays stored, only fitted as it is shown.
     void titleBarStaysOnTheScreen()
     {
         const DrivenProfile profile;
@@ -177,7 +217,7 @@ private slots:
             QVERIFY2(main.top() >= screen.top() && main.left() >= screen.left() && main.right() <= screen.right(),
                      output.constData());
         }
-        QVERIFY(profile.settings().value("MainWindowFrame").toMap().value("Y").toInt() > 0);
+        QCOMPARE(profile.settings().value("MainWindowFrame").toMap().value("Y").toInt(), 200);
     }
 
     // The frame the user left comes back to the pixel at the next start, on another screen too,
@@ -226,6 +266,7 @@ private slots:
         QVERIFY2(screen.isValid() && main.isValid() && screen.contains(main), output.constData());
     }
 
+    // The first start centres the main window, also while the first-run assistant is open.
     void firstStartCentresTheMainWindow_data()
     {
         QTest::addColumn<bool>("assistant");
@@ -352,32 +393,45 @@ private slots:
         QCOMPARE(profile.settings().value(key).toInt(), stored);
     }
 
-    // A start on a screen too small for the dividers the user left shows what fits and keeps
-    // them stored: once the window is large again, they come back.
-    void dividersSurviveAStartOnASmallerScreen()
+    // A start on a screen too small for the frame and the dividers the user left shows what fits
+    // and keeps them stored: the next start on the large screen shows them as the user left
+    // them, without the user making the window large again.
+    void frameAndDividersSurviveAStartOnASmallerScreen()
     {
         const DrivenProfile profile;
-        const QVariantMap stored{{"ContactHorizontalSplitterPosition", 547.0}, {"ComCenterSplitViewHeight", 640.0}};
-        QVariantMap settings{{"QABAssistantShouldLaunchAssistant", false},
-                             {"MainWindowFrame", frameSetting(100, 50, 1200, 900)}};
-        settings.insert(stored);
+        const QVariantMap dividers{{"ContactHorizontalSplitterPosition", 547.0},
+                                   {"ComCenterSplitViewHeight", 640.0},
+                                   {"QABContactVerticalSplitPosition", 170.0},
+                                   {"QABContactHorizSplitPosition", 320.0}};
+        const QVariantMap frame = frameSetting(100, 50, 1200, 900);
+        QVariantMap settings{{"QABAssistantShouldLaunchAssistant", false}, {"MainWindowFrame", frame}};
+        settings.insert(dividers);
         QVERIFY(profile.setSettings(settings));
         const QString visitEveryMode = QStringLiteral("settled;menu:taskViewMenuItemActivated;settled;"
                                                       "menu:contactViewMenuItemActivated;settled;"
-                                                      "menu:comViewMenuItemActivated;settled;dividers");
-        QByteArray output = profile.run(visitEveryMode, QStringLiteral("1280x720"));
+                                                      "menu:comViewMenuItemActivated;settled;windows;dividers");
+        QByteArray output = profile.run(visitEveryMode, QStringLiteral("1024x600"));
+        const QRect screen = rect(printed(output, "screen").value(0));
+        const QRect fitted = windowFrame(output, "QABMainWindow");
+        QVERIFY2(screen == QRect(0, 0, 1024, 600) && fitted.topLeft() == screen.topLeft() &&
+                     fitted.width() == screen.width(),
+                 output.constData());
         QVERIFY2(divider(output, "contacts") > 0 && divider(output, "contacts") < 547, output.constData());
         QVERIFY2(divider(output, "communications") > 0 && divider(output, "communications") < 640, output.constData());
+        QVERIFY2(divider(output, "sources") < 320, output.constData());
         settings = profile.settings();
-        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        const QVariantMap kept = settings.value("MainWindowFrame").toMap();
+        for (const char *key : {"X", "Y", "Width", "Height"})
+            QCOMPARE(kept.value(key).toInt(), frame.value(key).toInt());
+        for (auto it = dividers.cbegin(); it != dividers.cend(); ++it)
             QCOMPARE(settings.value(it.key()).toInt(), it.value().toInt());
 
-        // The user makes the window as large as before.
-        settings.insert("MainWindowFrame", frameSetting(100, 50, 1200, 900));
-        QVERIFY(profile.setSettings(settings));
         output = profile.run(visitEveryMode);
+        QCOMPARE(rect(printed(output, "main").value(0)), QRect(100, 50, 1200, 900));
         QCOMPARE(divider(output, "contacts"), 547);
         QCOMPARE(divider(output, "communications"), 640);
+        QCOMPARE(divider(output, "column"), 170);
+        QCOMPARE(divider(output, "sources"), 320);
     }
 };
 

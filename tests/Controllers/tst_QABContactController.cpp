@@ -426,6 +426,33 @@ private slots:
         next->applicationIsTerminating();
     }
 
+    // The source list's height is limited by the window as the desktop shows it, not as it stood
+    // at start (before the frame the user left came back). A start whose window cannot show a
+    // position keeps it stored: only a divider the user moved is written.
+    void positionsNobodyMovedStayStored()
+    {
+        defaults()->setDoubleForKey(230, QABContactController::VerticalSplitPositionKey);
+        defaults()->setDoubleForKey(400, QABContactController::HorizSplitPositionKey);
+        auto controller = makePage();
+        controller->applicationIsStarting();
+        shell->window.resize(960, 1000); // the frame the user left, restored after the start
+        show();
+        QCOMPARE(controller->horizSplitView()->sizes().at(0), 400);
+        QCOMPARE(controller->vertSplitView()->sizes().at(0), 230);
+        controller->applicationIsTerminating();
+        shell->window.hide();
+
+        shell->window.resize(200, 680); // a smaller screen: the list at most 200 high
+        auto small = makePage();
+        small->applicationIsStarting();
+        show();
+        QVERIFY(small->horizSplitView()->sizes().at(0) < 400);
+        QTRY_VERIFY(small->vertSplitView()->sizeOfSubviewAt(0) < 230); // the sizes it shows, settled
+        small->applicationIsTerminating();
+        QCOMPARE(defaults()->doubleForKey(QABContactController::HorizSplitPositionKey), 400.0);
+        QCOMPARE(defaults()->doubleForKey(QABContactController::VerticalSplitPositionKey), 230.0);
+    }
+
     void quitWithinTheDelayNeverStartsTheIpodSource()
     {
         FakeClock clock(start());

@@ -217,7 +217,8 @@ private slots:
     }
 
     // The main window comes back where, as large and as maximised as the last quit left it; a
-    // stored frame larger than the screen is brought inside it.
+    // stored frame larger than the screen is brought inside it, and stays stored as it was: only
+    // fitted, it is not the user's. Maximised by the user, the window is stored maximised.
     void mainWindowKeepsItsPlace()
     {
         if (isChild())
@@ -247,13 +248,17 @@ private slots:
         settings.insert("MainWindowFrame", QVariantMap{{"X", -300}, {"Y", 500}, {"Width", 3000}, {"Height", 2000}});
         settings.insert("MainWindowMaximized", false);
         QVERIFY(profile.setSettings(settings));
-        output = profile.run(QStringLiteral("windows"));
+        output = profile.run(QStringLiteral("windows;maximize"));
         const QRect screen = rect(printed(output, "screen").value(0));
         QCOMPARE(screen, QRect(0, 0, 1280, 720));
         const QList<QList<int>> windows = printed(output, "window QABMainWindow");
         QCOMPARE(windows.size(), 1);
         QVERIFY2(screen.contains(rect(windows.first())), output.constData());
         QVERIFY(rect(windows.first()).width() > 1200 && rect(windows.first()).height() > 650);
+        const QVariantMap kept = profile.settings().value("MainWindowFrame").toMap();
+        QCOMPARE(QRect(kept.value("X").toInt(), kept.value("Y").toInt(), kept.value("Width").toInt(), kept.value("Height").toInt()),
+                 QRect(-300, 500, 3000, 2000));
+        QCOMPARE(profile.settings().value("MainWindowMaximized"), QVariant(true));
     }
 
     // A frame kept on a second screen comes back there, fitted into that screen, not the first.

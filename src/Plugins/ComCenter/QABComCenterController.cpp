@@ -494,9 +494,9 @@ void QABComCenterController::updateContactMainViewForPluginNode(const QFKNodePtr
 
     if (auto *main = ClassRegistry::find<MainWindowController>(ClassName::QABController)) {
         QLineEdit *field = main->searchTextField();
-        QCMKKindManager *all = QCMKRecordManager::manager(QCMKRecord::ClassName);
         if (field && manager) {
-            field->setText(all ? all->lastResearch() : QString());
+            // The search that narrows the list, so that the field and the list agree.
+            field->setText(m_resultController->shownSearch());
             field->setPlaceholderText(manager->searchTextFieldPlaceHolderString());
             field->setEnabled(manager->isSearchable());
         } else if (field) {

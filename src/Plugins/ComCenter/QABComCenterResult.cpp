@@ -24,6 +24,7 @@
 #include "QuillComKit/Classes/QCMKFax.h"
 #include "Platform/StringTables.h"
 #include "Plugins/ComCenter/ComCenterServices.h"
+#include "Widgets/QABMainWindow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -202,10 +203,16 @@ QString QABComCenterResult::nodeName() const
     return node ? node->nodeData().value(QStringLiteral("Name")).toString() : QString();
 }
 
-void QABComCenterResult::clearShellSearch()
+void QABComCenterResult::dropSearch()
 {
-    if (MainWindowController *main = shell())
-        main->tintin(QString());
+    m_shownSearch.clear();
+    MainWindowController *main = shell();
+    if (!main)
+        return;
+    if (const QWidget *window = main->mainWindow();
+        window && !(m_resultView && window->isAncestorOf(m_resultView) && m_resultView->isVisibleTo(window)))
+        return;
+    main->tintin(QString());
 }
 
 void QABComCenterResult::startQueryAnimation()
@@ -222,7 +229,7 @@ void QABComCenterResult::stopQueryAnimation()
 
 void QABComCenterResult::periodePopupButtonActivated(const QString &mode)
 {
-    clearShellSearch();
+    dropSearch();
     setStatus(QString());
     QTKEnhancedCalendarView *calendar = calendarView();
     const QList<QDate> period = calendar->periodeCalendarDate();
@@ -251,6 +258,8 @@ void QABComCenterResult::comCalendarDateChanged()
     QTKEnhancedCalendarView *calendar = calendarView();
     if (calendar->activateMode() == AllMode)
         return;
+    // The period's records replace a search's matches.
+    dropSearch();
     applyPeriod(calendar->periodeCalendarDate(), calendar->calendarDate());
 }
 
@@ -312,6 +321,7 @@ void QABComCenterResult::searchText(const QString &text)
         setShown(matches);
         m_recordTable->clearSelection();
         setStatus(shownCountText());
+        m_shownSearch = text;
     }
     if (store)
         store->setLastResearch(text);

@@ -63,6 +63,10 @@ public:
     // The search field's text (the sender is the field; null reads an empty text).
     void searchActivated(QObject *sender);
     void searchText(const QString &text);
+    // The search that narrows the records shown; empty while they are the whole answer or its
+    // period (a period or a new answer drops the search). The shared field shows it while the
+    // list is on screen.
+    QString shownSearch() const { return m_shownSearch; }
     // Opens a new, unsaved record for editing in its own window.
     void addNewRecord(const QCMKRecordPtr &record);
     void loadColumns();
@@ -102,7 +106,9 @@ private:
     QString shownCountText();
     QString durationTextOf(const QList<QCMKRecordPtr> &records);
     QString nodeName() const;
-    void clearShellSearch();
+    // The records are no longer narrowed by a search: the shared field says so while the list
+    // is on screen; a mode not on screen leaves it alone.
+    void dropSearch();
 
     ComRecordTable *m_recordTable = nullptr;
     QPointer<QABPluginView> m_resultView;
@@ -114,6 +120,7 @@ private:
     QDateTime m_endDate;
     QList<QDate> m_periodDays;
     QString m_selectedNodeClass = QStringLiteral("QCMKRecord");
+    QString m_shownSearch;
     bool m_periodApplied = false;
     DelayedPerform m_selectionDelay;
     ComRecordCache m_recordCache;

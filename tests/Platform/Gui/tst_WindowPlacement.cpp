@@ -7,9 +7,41 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDialog>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+
+namespace {
+
+// Stands in for a desktop that moves a window while taking it in and tells the widget only
+// afterwards: at the window's first exposure its native window stands at `place`, the widget
+// still where the program put it. Seen before the placement's own filter, installed earlier.
+class MovedWhileTakenIn : public QObject
+{
+public:
+    MovedWhileTakenIn(QWidget *window, const QPoint &place) : m_window(window), m_place(place)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_moved && event->type() == QEvent::Expose && watched == m_window->windowHandle()) {
+            m_moved = true;
+            m_window->windowHandle()->setPosition(m_place);
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    QPoint m_place;
+    bool m_moved = false;
+};
+
+} // namespace
 
 class TestWindowPlacement : public QObject
 {
@@ -96,6 +128,21 @@ private slots:
         tall.show();
         QVERIFY2(available().contains(tall.frameGeometry()), qPrintable(QDebug::toString(tall.frameGeometry())));
         QCOMPARE(tall.frameGeometry().height(), available().height());
+    }
+
+    // Once drawn, a window is fitted from where its native window stands, not from a place its
+    // widget still holds: put partly off the screen by the desktop, it comes inside.
+    void fittedOnceDrawnWhereTheNativeWindowIs()
+    {
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Moved"));
+        window.setGeometry(100, 100, 300, 200);
+        const MovedWhileTakenIn desktop(&window, QPoint(650, 700));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.geometry(), window.windowHandle()->geometry()); // the widget told
+        QVERIFY2(available().contains(WindowPlacement::frame(&window)), qPrintable(QDebug::toString(window.geometry())));
+        QCOMPARE(window.size(), QSize(300, 200));
     }
 
     // A window without a place of its own opens centred over the main window, a dialog without

@@ -68,14 +68,16 @@ public:
     void loadOutlineViewWithLocalPluginNode() override {}
 };
 
-// The shell's search field.
+// The shell's search field. Without a `window`, the communications mode is all the main
+// window shows.
 class FakeShell : public QObject, public MainWindowController
 {
     Q_OBJECT
 
 public:
     QLineEdit field;
-    QABMainWindow *mainWindow() const override { return nullptr; }
+    QABMainWindow *window = nullptr;
+    QABMainWindow *mainWindow() const override { return window; }
     QLineEdit *searchTextField() const override { return const_cast<QLineEdit *>(&field); }
     void tintin(const QString &text) override { field.setText(text); }
     void resetSearch() override {}

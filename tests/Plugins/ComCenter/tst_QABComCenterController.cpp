@@ -18,6 +18,7 @@
 #include "QuillComKit/Classes/QCMKCall.h"
 #include "QuillComKit/Classes/QCMKDocument.h"
 #include "QuillComKit/Classes/QCMKEmail.h"
+#include "Widgets/QABMainWindow.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -83,6 +85,7 @@ private slots:
     void newAnswerEmptiesSearchAndReappliesPeriod();
     void weekToMonthKeepsTheAnchor();
     void searchNarrowsOrStartsAgain();
+    void fieldInStepWithTheListOnScreen();
     void selectionStatusAndRemoveButton();
     void categoryMenuAndMarking();
     void recordActions();
@@ -379,6 +382,62 @@ void tst_QABComCenterController::searchNarrowsOrStartsAgain()
     list->searchText(QString());
     QCOMPARE(subjects(list->shownRecords()), (QStringList{"abx", "b only", "a alone"}));
     QCOMPARE(m_shell.field.text(), QString());
+}
+
+// The shared search field shows what narrows the list while the mode is on screen: a period, a
+// day chosen in the calendar or a new answer drop the search and empty the field. Another mode's
+// search stays in the field, and the mode shown again shows its list as it is.
+void tst_QABComCenterController::fieldInStepWithTheListOnScreen()
+{
+    FakeClock clock(Start);
+    QABComCenterController mode;
+    QABMainWindow main;
+    auto *pages = new QStackedWidget; // the modes' pages
+    pages->addWidget(mode.comMainView());
+    auto *contacts = new QWidget;
+    pages->addWidget(contacts);
+    main.setCentralWidget(pages);
+    m_shell.window = &main;
+    const auto noWindow = qScopeGuard([this] { m_shell.window = nullptr; });
+    mode.updateContactMainViewForPluginNode(m_sources.selected);
+    QABComCenterResult *list = mode.resultController();
+    const QList<QCMKRecordPtr> records{call("abc February", QDateTime(QDate(2026, 2, 2), QTime(9, 0))),
+                                       call("abx March", QDateTime(QDate(2026, 3, 2), QTime(9, 0))),
+                                       call("b March", QDateTime(QDate(2026, 3, 3), QTime(9, 0))),
+                                       call("abz April", QDateTime(QDate(2026, 4, 4), QTime(9, 0)))};
+    list->setResults({{"QCMKRecord", records}});
+    const auto search = [this, &mode](const QString &text) {
+        m_shell.field.setText(text);
+        mode.searchActivated(&m_shell.field); // as the shell runs it
+    };
+
+    search(QStringLiteral("ab"));
+    QCOMPARE(list->shownRecords().size(), 3);
+    mode.periodePopupButtonActivated(QStringLiteral("Month"));
+    QCOMPARE(subjects(list->shownRecords()), (QStringList{"abx March", "b March"}));
+    QCOMPARE(m_shell.field.text(), QString());
+
+    search(QStringLiteral("ab"));
+    QCOMPARE(subjects(list->shownRecords()), QStringList{"abx March"});
+    list->calendarView()->setCalendarDate(QDate(2026, 4, 10)); // a day of April chosen
+    QCOMPARE(subjects(list->shownRecords()), QStringList{"abz April"});
+    QCOMPARE(m_shell.field.text(), QString());
+
+    // The contacts mode on screen with its own search: a new answer shows the month again and
+    // leaves the field to that mode.
+    search(QStringLiteral("zz"));
+    QVERIFY(list->shownRecords().isEmpty());
+    pages->setCurrentWidget(contacts);
+    m_shell.field.setText(QStringLiteral("smith"));
+    list->setResults({{"QCMKRecord", records}});
+    QCOMPARE(subjects(list->shownRecords()), QStringList{"abz April"});
+    QCOMPARE(m_shell.field.text(), QStringLiteral("smith"));
+
+    // Shown again, the field shows that no search narrows the list.
+    pages->setCurrentWidget(mode.comMainView());
+    mode.updateContactMainViewForPluginNode(m_sources.selected);
+    QCOMPARE(m_shell.field.text(), QString());
+    QCOMPARE(subjects(list->shownRecords()), QStringList{"abz April"});
 }
 
 void tst_QABComCenterController::selectionStatusAndRemoveButton()
