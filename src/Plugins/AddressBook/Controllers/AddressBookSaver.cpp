@@ -58,11 +58,10 @@ void AddressBookSaver::report(const Status &status)
     if (status)
         return;
     Log::line(QStringLiteral("QABAddressBookController: cannot save the address book: %@"), status.error());
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_userTold || !m_failureHandler)
-            return;
-        m_userTold = true;
-    }
+    // Queued under the lock: a save that finds the user told finds the telling on its way.
+    std::lock_guard lock(m_mutex);
+    if (m_userTold || !m_failureHandler)
+        return;
+    m_userTold = true;
     Threads::performOnMainThread([handler = m_failureHandler, reason = status.error()] { handler(reason); });
 }
