@@ -20,6 +20,12 @@ public:
     virtual void import(QObject *sender) = 0;
     // Opens the file panel for tab-separated text with its choice of encoding.
     virtual void importCsvActivated(QObject *sender) = 0;
+    // Whether an import of calendar files is under way (from its first file until its tasks are
+    // in the store).
+    virtual bool isImporting() const = 0;
+    // Before the program quits: an import under way is carried to its end, its tasks in the
+    // store, so that the quit keeps all of it.
+    virtual void finishForQuit() = 0;
 };
 
 // The contact import choice ("QABImportDialogController").

@@ -182,6 +182,8 @@ public:
     // cancelled; a restore that has begun changing the data is carried to its end. Returns
     // once no work of theirs runs and their progress window is gone.
     virtual void stopForQuit() = 0;
+    // Whether a restore is under way (from its confirmation until it has ended).
+    virtual bool isRestoring() const = 0;
 };
 
 // The optional sharing plug-in ("QABRDVController").

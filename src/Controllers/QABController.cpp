@@ -3,6 +3,7 @@
 #include "Contracts/ClassNames.h"
 #include "Contracts/Communications.h"
 #include "Contracts/Contacts.h"
+#include "Contracts/Import.h"
 #include "Contracts/Modes.h"
 #include "Contracts/Shell.h"
 #include "Controllers/OpenedDocuments.h"
@@ -648,9 +649,12 @@ QABApplicationDelegate::TerminateReply QABController::applicationShouldTerminate
             return QABApplicationDelegate::TerminateCancel;
         }
     }
-    // A backup or restore under way ends before anything is written for the quit.
+    // A backup or restore under way ends before anything is written for the quit; a task import
+    // under way is carried to its end, so that the store the quit writes holds all of it.
     if (auto *backup = ClassRegistry::find<BackupService>(ClassName::QABDBBackupController))
         backup->stopForQuit();
+    if (auto *import = ClassRegistry::find<TaskImport>(ClassName::QABTaskImportController))
+        import->finishForQuit();
     QPKPreferenceController::sharedPreferenceController()->closePreferencesPanel();
     saveMainWindowFrame();
     m_closingForQuit = true;

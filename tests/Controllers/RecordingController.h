@@ -170,6 +170,8 @@ public:
     // The other services
     void importTasksWithFilenames(const QStringList &paths) override { record("importTasksWithFilenames", names(paths)); }
     void importCsvActivated(QObject *) override { record("importCsvActivated"); }
+    bool isImporting() const override { return false; }
+    void finishForQuit() override { record("finishForQuit"); }
     void menuNeedsUpdate(QMenu *) override { record("menuNeedsUpdate"); }
     MessageDocument *openEmailTo(const MailTemplateRecipient &) override
     {
@@ -184,6 +186,7 @@ public:
     void backupDB() override { record("backupDB"); }
     void restoreDB() override { record("restoreDB"); }
     void stopForQuit() override { record("stopForQuit"); }
+    bool isRestoring() const override { return false; }
     void applyAppearance() override { record("applyAppearance"); }
     void startTimer() override { record("startTimer"); }
     void checkMenuActivated(QObject *sender) override { record("checkMenuActivated", senderText(sender)); }

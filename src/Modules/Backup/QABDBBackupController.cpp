@@ -4,6 +4,7 @@
 #include "Contracts/ClassNames.h"
 #include "Contracts/Communications.h"
 #include "Contracts/Contacts.h"
+#include "Contracts/Import.h"
 #include "Contracts/SourceProviders.h"
 #include "Contracts/Tasks.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
@@ -481,9 +482,20 @@ void QABDBBackupController::restoreDB()
     panel->open();
 }
 
+bool QABDBBackupController::refusedForImport()
+{
+    auto *import = ClassRegistry::find<TaskImport>(ClassName::QABTaskImportController);
+    if (!import || !import->isImporting())
+        return false;
+    Log::line(QStringLiteral("QABDBBackupController: a task import is under way, so nothing is restored"));
+    showAlert(cw7("The backup cannot be restored now"),
+              cw7("Tasks are being imported. Nothing was restored: restore the backup once the import has ended."));
+    return true;
+}
+
 void QABDBBackupController::restoreDBFromFile(const QString &given)
 {
-    if (given.isEmpty() || isBusy())
+    if (given.isEmpty() || isBusy() || refusedForImport())
         return;
     const QString path = QDir::cleanPath(given);
     const Status package = BackupPackage::checkPackageFolder(path);
@@ -594,6 +606,11 @@ void QABDBBackupController::stagedAndChecked(const Status &checked)
         Log::line(QStringLiteral("QABDBBackupController: %@"), checked.error());
         failRestore(Refused, Strings::format(cw7("The backup \"%@\" cannot be read: %@. Nothing was restored."),
                                              restore.package, checked.error()));
+        return;
+    }
+    // Files handed over since the question may have begun an import.
+    if (refusedForImport()) {
+        endRestore(Refused);
         return;
     }
     restore.changing = true;

@@ -61,6 +61,7 @@ public:
     // Asks the user to confirm, then restores from the package; an empty path does nothing.
     void restoreDBFromFile(const QString &path) override;
     void stopForQuit() override;
+    bool isRestoring() const override { return m_restore != nullptr; }
 
     // After the save panel: asks before replacing an existing package at the path the backup
     // will really have, then writes it.
@@ -109,6 +110,9 @@ private:
 
     void finishBackup();
 
+    // A task import under way would add its tasks to the store a restore replaces: the restore
+    // is refused, and the user told why.
+    bool refusedForImport();
     void stagedAndChecked(const Status &checked);
     void restoreABFinished();
     void restoreFiles();

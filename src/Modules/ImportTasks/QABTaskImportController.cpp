@@ -22,6 +22,7 @@
 #include "Widgets/MainWindowLookup.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -46,7 +47,15 @@
 
 namespace {
 
-constexpr qsizetype ImportRun = 500;
+// An import cannot be cancelled: neither Escape nor the window's close button take its sheet away.
+class ImportProgressSheet : public QDialog
+{
+public:
+    void reject() override {}
+
+protected:
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
 
 QLabel *boldLabel(const QString &text, QWidget *parent)
 {
@@ -196,7 +205,7 @@ void QABTaskImportController::buildCalendarSheet()
 
 void QABTaskImportController::buildProgressPanel()
 {
-    m_panelImporting = new QDialog;
+    m_panelImporting = new ImportProgressSheet;
     m_panelImporting->setObjectName(QStringLiteral("panelImporting"));
     m_panelTitle = boldLabel(tasksText("Import vCal/iCal files"), m_panelImporting);
     m_panelImporting->setWindowTitle(m_panelTitle->text());
@@ -364,14 +373,26 @@ void QABTaskImportController::startImportation(const QStringList &paths)
         return;
     }
     if (m_importing) {
-        // Handed over while an import runs: read after its files.
+        // Handed over while an import runs: read after its files, and taken in with them.
         m_importPaths += paths;
+        return;
+    }
+    // A restore replaces the store the tasks would go into.
+    if (auto *backup = ClassRegistry::find<BackupService>(ClassName::QABDBBackupController); backup && backup->isRestoring()) {
+        Log::line(QStringLiteral("QABTaskImportController: a restore is under way, so %@ is not imported"), paths.join(u','));
+        Alert alert;
+        alert.title = tasksText("The tasks cannot be imported now");
+        alert.message = tasksText("A backup is being restored. Nothing was imported: import the files again once the "
+                                  "restore has ended.");
+        alert.defaultButton = tasksText("OK");
+        alert.begin(mainWindow());
         return;
     }
     m_importing = true;
     m_importPaths = paths;
     m_nextPath = 0;
     m_unreadable.clear();
+    m_readTasks.clear();
     setStatus(tasksText("Preparing importation..."));
     m_panelProgressIndicator->setRange(0, 0);
     Sheet::begin(m_panelImporting, mainWindow());
@@ -385,70 +406,66 @@ void QABTaskImportController::startImportation(const QStringList &paths)
 void QABTaskImportController::readNextFile()
 {
     if (m_nextPath >= m_importPaths.size()) {
-        endImportation();
+        addToStore();
+        // The list at the next turn: the window answers between the two.
+        QTimer::singleShot(0, this, &QABTaskImportController::finishImportation);
         return;
     }
-    const QString path = m_importPaths.at(m_nextPath++);
-    auto *reading = new QFutureWatcher<Expected<QList<QVKCalendarTodoPtr>>>(this);
-    connect(reading, &QFutureWatcherBase::finished, this, [this, reading, path] {
-        reading->deleteLater();
-        fileRead(path, reading->result());
+    m_readingPath = m_importPaths.at(m_nextPath++);
+    m_reading = QtConcurrent::run([path = m_readingPath] { return QVKCalendarTodoManager::todoFromICalFile(path); });
+    auto *watcher = new QFutureWatcher<Expected<QList<QVKCalendarTodoPtr>>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (!m_reading.isValid())
+            return; // taken in by the quit already
+        m_reading = {};
+        fileRead(m_readingPath, watcher->result());
     });
-    reading->setFuture(QtConcurrent::run([path] { return QVKCalendarTodoManager::todoFromICalFile(path); }));
+    watcher->setFuture(m_reading);
 }
 
 void QABTaskImportController::fileRead(const QString &path, const Expected<QList<QVKCalendarTodoPtr>> &read)
 {
-    if (!read) {
-        // The reader has logged why.
-        m_unreadable.append(path);
-        readNextFile();
-        return;
-    }
-    m_readTasks = read.value();
-    m_added = 0;
-    setStatus(Strings::format(tasksText("Importing... %@"), QFileInfo(path).fileName()));
-    m_panelProgressIndicator->setRange(0, int(m_readTasks.size()));
-    m_panelProgressIndicator->setValue(0);
-    addNextRun();
-}
-
-// A run of tasks into the store, then a turn of the event loop.
-void QABTaskImportController::addNextRun()
-{
-    auto *model = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel);
-    // Taken again each time: the store may have been replaced meanwhile.
-    QVKCalendarTodoManager *store = model ? model->todoManager() : nullptr;
-    const QList<QVKCalendarTodoPtr> run = m_readTasks.mid(m_added, ImportRun);
-    if (store) {
-        store->addTodos(run);
-        // As the store arms what it reads: a task done never alerts.
-        QVKReminderArming::armReminders(run);
-    }
-    // The bar counts every task.
-    for (const qsizetype end = m_added + run.size(); m_added < end;)
-        m_panelProgressIndicator->setValue(int(++m_added));
-    if (m_added < m_readTasks.size()) {
-        QTimer::singleShot(0, this, &QABTaskImportController::addNextRun);
-        return;
-    }
-    m_readTasks.clear();
+    takeFile(path, read);
     readNextFile();
 }
 
-void QABTaskImportController::endImportation()
+// A file's tasks join the import (the bar counts each); none is in the store yet.
+void QABTaskImportController::takeFile(const QString &path, const Expected<QList<QVKCalendarTodoPtr>> &read)
+{
+    if (!read) {
+        // The reader has logged why.
+        m_unreadable.append(path);
+        return;
+    }
+    const QList<QVKCalendarTodoPtr> &tasks = read.value();
+    setStatus(Strings::format(tasksText("Importing... %@"), QFileInfo(path).fileName()));
+    m_panelProgressIndicator->setRange(0, int(tasks.size()));
+    for (qsizetype taken = 0; taken <= tasks.size(); ++taken)
+        m_panelProgressIndicator->setValue(int(taken));
+    m_readTasks += tasks;
+}
+
+// Every task of the import into the store in one step, then the store saved: any stop keeps
+// all of them or none.
+void QABTaskImportController::addToStore()
 {
     m_panelProgressIndicator->setRange(0, 0);
     setStatus(tasksText("Save database..."));
-    if (auto *model = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel))
+    auto *model = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel);
+    if (QVKCalendarTodoManager *store = model ? model->todoManager() : nullptr) {
+        store->addTodos(m_readTasks);
+        // As the store arms what it reads: a task done never alerts.
+        QVKReminderArming::armReminders(m_readTasks);
+    }
+    m_readTasks.clear();
+    if (model)
         model->saveDataSource();
-    // The list at the next turn: the window answers between the two.
-    QTimer::singleShot(0, this, &QABTaskImportController::finishImportation);
 }
 
 void QABTaskImportController::finishImportation()
 {
-    if (m_nextPath < m_importPaths.size()) { // handed over meanwhile
+    if (m_nextPath < m_importPaths.size()) { // handed over meanwhile: taken in on their own
         readNextFile();
         return;
     }
@@ -462,6 +479,25 @@ void QABTaskImportController::finishImportation()
     if (!m_unreadable.isEmpty())
         showUnreadableFiles(std::exchange(m_unreadable, {}));
     emit importationEnded();
+}
+
+// The file on the worker waited for and the rest read here: the quit keeps the whole import.
+void QABTaskImportController::finishForQuit()
+{
+    if (!m_importing)
+        return;
+    if (m_reading.isValid()) {
+        const QFuture<Expected<QList<QVKCalendarTodoPtr>>> reading = std::exchange(m_reading, {});
+        takeFile(m_readingPath, reading.result());
+    }
+    while (m_nextPath < m_importPaths.size()) {
+        const QString path = m_importPaths.at(m_nextPath++);
+        takeFile(path, QVKCalendarTodoManager::todoFromICalFile(path));
+    }
+    addToStore();
+    Sheet::end(m_panelImporting, QDialog::Accepted);
+    m_importPaths.clear();
+    m_importing = false;
 }
 
 void QABTaskImportController::showUnreadableFiles(const QStringList &paths)

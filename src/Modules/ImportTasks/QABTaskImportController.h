@@ -6,6 +6,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 
 #include <QDialog>
+#include <QFuture>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -25,9 +26,13 @@ class QTKTableView;
 // The task import: a choice sheet between calendar files, the calendars of the iCal folder
 // layout and tab-separated text. Calendar files and calendars are read by the task store's own
 // reader and added to the local task store at once, behind a progress sheet that cannot be
-// cancelled; tab-separated text goes to the task mapping sheet ("QABTaskCsvImportController").
-// Files are read on a worker, one after the other, and their tasks added a run at a time between
-// turns of the event loop, so that the window keeps answering and the sheet moves.
+// cancelled nor closed; tab-separated text goes to the task mapping sheet
+// ("QABTaskCsvImportController").
+//
+// An import is one unit: its files are read on a worker, one after the other, while the window
+// keeps answering, and their tasks go into the store together, in one step at the end, then are
+// saved. Whatever stops it (a quit, which first carries it to its end; a kill) the store keeps all
+// of it or none. A restore is refused while it runs, and it is refused while a restore runs.
 class QABTaskImportController : public QObject, public TaskImport
 {
     Q_OBJECT
@@ -44,6 +49,8 @@ public:
     void import(QObject *sender) override;
     void importTasksWithFilenames(const QStringList &paths) override;
     void importCsvActivated(QObject *sender) override;
+    bool isImporting() const override { return m_importing; }
+    void finishForQuit() override;
 
     // The choice sheet's OK and Cancel.
     void validImportDialogActivated();
@@ -88,8 +95,8 @@ private:
     void startImportation(const QStringList &paths);
     void readNextFile();
     void fileRead(const QString &path, const Expected<QList<QVKCalendarTodoPtr>> &read);
-    void addNextRun();
-    void endImportation();
+    void takeFile(const QString &path, const Expected<QList<QVKCalendarTodoPtr>> &read);
+    void addToStore();
     void finishImportation();
     void setStatus(const QString &text);
     void showUnreadableFiles(const QStringList &paths);
@@ -115,8 +122,9 @@ private:
     QStringList m_importPaths; // of the import running
     qsizetype m_nextPath = 0;
     QStringList m_unreadable;
-    QList<QVKCalendarTodoPtr> m_readTasks; // of the file being added
-    qsizetype m_added = 0;
+    QList<QVKCalendarTodoPtr> m_readTasks; // of the files read so far, none in the store yet
+    QString m_readingPath;                 // the file on the worker now
+    QFuture<Expected<QList<QVKCalendarTodoPtr>>> m_reading;
     bool m_importing = false;
     DelayedPerform m_importChosenFiles;
     DelayedPerform m_displayMappingSheet;

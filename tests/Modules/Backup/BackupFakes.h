@@ -3,6 +3,7 @@
 #include "QuietContactMode.h"
 #include "QuietTaskList.h"
 
+#include "Contracts/Import.h"
 #include "Contracts/Categories.h"
 #include "Contracts/Contacts.h"
 #include "Contracts/Shell.h"
@@ -106,6 +107,20 @@ class FakeContactMode : public QuietContactMode
 
 public:
     void suicideReload() override { Journal::record(QStringLiteral("QABAddressBookController"), "suicideReload"); }
+};
+
+// A task import under way, or not.
+class FakeTaskImport : public QObject, public TaskImport
+{
+    Q_OBJECT
+
+public:
+    bool importing = false;
+    void importTasksWithFilenames(const QStringList &) override {}
+    void import(QObject *) override {}
+    void importCsvActivated(QObject *) override {}
+    bool isImporting() const override { return importing; }
+    void finishForQuit() override {}
 };
 
 class FakeTasks : public QuietTaskList, public TaskModel

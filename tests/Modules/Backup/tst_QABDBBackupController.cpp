@@ -32,6 +32,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -647,6 +648,43 @@ private slots:
         // Nothing is left beside the data folder.
         QCOMPARE(QDir(Paths::dataFolder() + QStringLiteral("/..")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{QFileInfo(Paths::dataFolder()).fileName()});
+    }
+
+    // A task import under way would add its tasks to the store the restore replaces: a restore
+    // asked meanwhile, or confirmed once an import has begun, is refused and changes nothing.
+    void refusedWhileTasksAreImported_data()
+    {
+        QTest::addColumn<bool>("beforeTheQuestion");
+        QTest::newRow("import under way when asked") << true;
+        QTest::newRow("import begun while the question is up") << false;
+    }
+
+    void refusedWhileTasksAreImported()
+    {
+        QFETCH(bool, beforeTheQuestion);
+        FakeTaskImport import;
+        ClassRegistry::registerObject<FakeTaskImport, TaskImport>(ClassName::QABTaskImportController, &import);
+        const auto unregister =
+            qScopeGuard([] { ClassRegistry::unregisterClass(QString::fromLatin1(ClassName::QABTaskImportController)); });
+        writeProfile();
+        setPeople({QStringLiteral("Carl")});
+        const QMap<QString, QByteArray> before = snapshot(Paths::dataFolder());
+        QSignalSpy finished(controller(), &QABDBBackupController::restoreFinished);
+        import.importing = beforeTheQuestion;
+        controller()->restoreDBFromFile(m_package);
+        if (!beforeTheQuestion) {
+            import.importing = true;
+            answerAlert(true);
+            QVERIFY(finished.wait(Patience));
+            QCOMPARE(finished.first().first().toInt(), int(QABDBBackupController::Refused));
+        } else {
+            QVERIFY(finished.isEmpty());
+        }
+        QCOMPARE(onlyAlertTitle(), QStringLiteral("The backup cannot be restored now"));
+        QVERIFY(!controller()->isBusy());
+        QCOMPARE(snapshot(Paths::dataFolder()), before);
+        QCOMPARE(bookRows().size(), 1);
+        QVERIFY(!Journal::calls().contains(QStringLiteral("QABLabelController.restoreDBFromPath(package)")));
     }
 
     // Failures once the data is being replaced: everything set aside is put back.

@@ -60,6 +60,8 @@ public:
     void importTasksWithFilenames(const QStringList &) override {}
     void import(QObject *) override {}
     void importCsvActivated(QObject *) override { journal().append(QStringLiteral("importCsvActivated")); }
+    bool isImporting() const override { return false; }
+    void finishForQuit() override {}
 };
 
 class tst_QABTaskCsvImportController : public QObject

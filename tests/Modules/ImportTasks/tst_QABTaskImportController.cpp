@@ -33,6 +33,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -474,9 +475,9 @@ private slots:
             saveScreenshot(alert, QStringLiteral("task-import-unreadable-files"));
     }
 
-    // A large file is read away from the window and its tasks added a run at a time: the event
-    // loop turns meanwhile (the window answers and the sheet moves), and the store ends as one
-    // import at once would leave it: the tasks it held, then the file's in order, saved once.
+    // A large file is read away from the window and its tasks added in one step: the event loop
+    // turns meanwhile (the window answers and the sheet moves), and the store ends as one import
+    // at once would leave it: the tasks it held, then the file's in order, saved once.
     void aLargeFileLeavesTheWindowAnswering()
     {
         const QVKCalendarTodoPtr held = std::make_shared<QVKCalendarTodo>();
@@ -496,7 +497,7 @@ private slots:
         controller->importTasksWithFilenames({path});
         QTRY_COMPARE(ended.size(), 1);
         turns.stop();
-        QVERIFY2(turnsWhileImporting >= 3, qPrintable(QString::number(turnsWhileImporting))); // the runs of tasks
+        QVERIFY2(turnsWhileImporting >= 3, qPrintable(QString::number(turnsWhileImporting))); // while it reads
         QStringList expected{QStringLiteral("Held before")};
         for (int i = 0; i < Count; ++i)
             expected << QStringLiteral("Task %1").arg(i);
@@ -509,6 +510,76 @@ private slots:
             archivedSummaries.append(summaryOf(task));
         QCOMPARE(archivedSummaries, expected);
         QCOMPARE(journal(), QStringList{"updateTasks"});
+    }
+
+    // An import cannot be cancelled: Escape and the window's close leave its sheet up, and the
+    // user's commands wait under it, until its tasks are all in and saved.
+    void theSheetStaysUpUntilTheEnd()
+    {
+        const QString path = writeFile(QStringLiteral("keys.ics"), ThreeTodos);
+        QSignalSpy ended(controller, &QABTaskImportController::importationEnded);
+        controller->importTasksWithFilenames({path});
+        QDialog *sheet = controller->panelImporting();
+        QVERIFY(sheet->isVisible());
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QVERIFY(!sheet->close());
+        QVERIFY(sheet->isVisible());
+        QVERIFY(controller->isImporting());
+        QVERIFY(ended.wait(WaitCeilingMs));
+        QVERIFY(!sheet->isVisible());
+        QCOMPARE(stored().size(), 3);
+    }
+
+    // A quit during an import carries it to its end: the file being read and those after it are
+    // taken in, all the tasks at once, and saved; nothing comes in twice afterwards.
+    void aQuitCarriesTheImportToItsEnd()
+    {
+        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Many//EN\r\n";
+        for (int i = 0; i < 1200; ++i)
+            text += "BEGIN:VTODO\r\nSUMMARY:Task " + QByteArray::number(i) + "\r\nEND:VTODO\r\n";
+        text += "END:VCALENDAR\r\n";
+        const QString many = writeFile(QStringLiteral("quitting-many.ics"), text);
+        const QString one = writeFile(QStringLiteral("quitting-one.ics"), oneTodo("After"));
+        QSignalSpy ended(controller, &QABTaskImportController::importationEnded);
+        controller->importTasksWithFilenames({many, one});
+        QVERIFY(controller->isImporting());
+        QVERIFY(stored().isEmpty()); // the first file is still being read
+        controller->finishForQuit();
+        QVERIFY(!controller->isImporting());
+        QVERIFY(!controller->panelImporting()->isVisible());
+        QCOMPARE(stored().size(), 1201);
+        QCOMPARE(archived().size(), 1201);
+        QCoreApplication::processEvents(); // the reading's own end, come late
+        QCOMPARE(stored().size(), 1201);
+        QVERIFY(ended.isEmpty());
+    }
+
+    // While a backup is restored, calendar files are not imported (the restore replaces the
+    // store they would go into): the user is told, nothing is read.
+    void noImportDuringARestore()
+    {
+        struct Restoring : QObject, BackupService
+        {
+            void restoreDBFromFile(const QString &) override {}
+            void backupDB() override {}
+            void restoreDB() override {}
+            void stopForQuit() override {}
+            bool isRestoring() const override { return true; }
+        } restoring;
+        ClassRegistry::registerObject<Restoring, BackupService>(ClassName::QABDBBackupController, &restoring);
+        const auto unregister = qScopeGuard([] { ClassRegistry::unregisterClass(QString::fromLatin1(ClassName::QABDBBackupController)); });
+        const QString path = writeFile(QStringLiteral("restoring.ics"), ThreeTodos);
+        controller->importTasksWithFilenames({path});
+        QVERIFY(!controller->isImporting());
+        QVERIFY(!controller->panelImporting()->isVisible());
+        QVERIFY(stored().isEmpty());
+        QMessageBox *told = nullptr;
+        for (QMessageBox *box : shell.window.findChildren<QMessageBox *>()) {
+            if (box->isVisible() && box->text() == QStringLiteral("The tasks cannot be imported now"))
+                told = box;
+        }
+        QVERIFY(told);
+        told->done(0);
     }
 
     // Files handed over while an import runs join it: while its progress sheet comes up, or once
