@@ -59,6 +59,11 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
+signals:
+    // The quit can no longer be cancelled (every separate window has closed) and its writing
+    // begins: a later launch no longer hands over to this program but waits for its end.
+    void quitBegan();
+
 private:
     void exceptionRaised(const QString &name, const QString &reason);
 

@@ -138,6 +138,7 @@ int QABApplicationMain(QABApplication &application)
     QABMenuController delegate;
     QObject::connect(&instance, &SingleInstance::openDocumentRequested, &application, &QABApplication::openFile);
     QObject::connect(&instance, &SingleInstance::reopenRequested, &application, &QABApplication::reopen);
+    QObject::connect(&application, &QABApplication::quitBegan, &instance, &SingleInstance::markQuitting);
     application.finishLaunching(documents);
     // A quit asked while the start still ran (a signal read by one of its waits) was carried
     // out already; its exit could not end a loop that had not begun.

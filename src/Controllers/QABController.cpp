@@ -649,6 +649,8 @@ QABApplicationDelegate::TerminateReply QABController::applicationShouldTerminate
             return QABApplicationDelegate::TerminateCancel;
         }
     }
+    if (QABApplication *application = QABApplication::sharedInstance())
+        emit application->quitBegan();
     // A backup or restore under way ends before anything is written for the quit; a task import
     // under way is carried to its end, so that the store the quit writes holds all of it.
     if (auto *backup = ClassRegistry::find<BackupService>(ClassName::QABDBBackupController))

@@ -31,6 +31,8 @@
 //   the task rows' count ("taskrows");
 // - "outside:<first> <last>": another connection to the address book, as another program has it,
 //   adds that person; "told": waits until the program's book has told of the change.
+// - "stop-in-quit": once the quit has begun, prints "quitting" and stops the process (SIGSTOP)
+//   until a SIGCONT lets it finish.
 // Then it prints "ready", so that a test knows when to send it a signal.
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABApplicationMain.h"
@@ -63,6 +65,7 @@
 #include "Kits/QuillToolKit/QTKTableView.h"
 #include "Platform/NotificationCenter.h"
 
+#include <csignal>
 #include <QApplication>
 #include <QFileDialog>
 #include <QProcess>
@@ -324,6 +327,14 @@ bool runOneStep(const QString &step)
 {
     if (step.startsWith(QLatin1String("open:")))
         return openWindow(step.mid(5));
+    if (step == QLatin1String("stop-in-quit")) {
+        QObject::connect(QABApplication::sharedInstance(), &QABApplication::quitBegan, qApp, [] {
+            std::printf("quitting\n");
+            std::fflush(stdout);
+            ::raise(SIGSTOP);
+        });
+        return true;
+    }
     if (step.startsWith(QLatin1String("menu:")))
         return triggerMenuCommand(step.mid(5).toLatin1());
     if (step.startsWith(QLatin1String("frame:"))) {

@@ -373,6 +373,50 @@ private slots:
         if (step.startsWith(QLatin1String("backup:")))
             QVERIFY(QFileInfo(step.mid(7)).isDir());
     }
+
+    // A launch while the program is quitting waits for the quit to end, then starts and shows
+    // its own window: no "not answering" alert, no third launch.
+    void launchDuringAQuitStartsOnceItHasEnded()
+    {
+        if (isChild())
+            QSKIP("the scenarios' own process");
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false}}));
+        const auto readUntil = [](QProcess &process, QProcess::ProcessChannel channel, const QByteArray &awaited) {
+            process.setReadChannel(channel);
+            QByteArray output;
+            while (!output.contains(awaited) && process.waitForReadyRead(120000))
+                output += process.read(1 << 20);
+            return output;
+        };
+        QProcessEnvironment stopping = profile.environment;
+        stopping.insert(QStringLiteral("CW_QUIT_CHILD_STEP"), QStringLiteral("stop-in-quit"));
+        QProcess first;
+        first.setProcessEnvironment(stopping);
+        first.start(QStringLiteral(QUIT_CHILD), {});
+        QVERIFY(readUntil(first, QProcess::StandardOutput, "ready\n").contains("ready\n"));
+        QCOMPARE(::kill(pid_t(first.processId()), SIGTERM), 0);
+        QVERIFY(readUntil(first, QProcess::StandardOutput, "quitting\n").contains("quitting\n")); // stopped there
+
+        QProcessEnvironment plain = profile.environment;
+        plain.insert(QStringLiteral("CW_QUIT_CHILD_STEP"), QString());
+        QProcess later;
+        later.setProcessEnvironment(plain);
+        later.start(QStringLiteral(QUIT_CHILD), {});
+        const QByteArray waited = readUntil(later, QProcess::StandardError, "waiting for the running Cardwell to quit");
+        QVERIFY2(waited.contains("waiting for the running Cardwell to quit"), waited.constData());
+        QCOMPARE(later.state(), QProcess::Running);
+
+        QCOMPARE(::kill(pid_t(first.processId()), SIGCONT), 0);
+        QVERIFY(first.waitForFinished(120000));
+        QVERIFY(first.exitStatus() == QProcess::NormalExit && first.exitCode() == 0);
+        const QByteArray started = readUntil(later, QProcess::StandardOutput, "ready\n");
+        QVERIFY2(started.contains("ready\n"), (started + later.readAllStandardError()).constData());
+        QCOMPARE(::kill(pid_t(later.processId()), SIGTERM), 0);
+        QVERIFY(later.waitForFinished(120000));
+        QVERIFY(later.exitStatus() == QProcess::NormalExit && later.exitCode() == 0);
+        QVERIFY(!later.readAllStandardError().contains("not answering"));
+    }
 };
 
 CW_TEST_MAIN(TestShellQuit)

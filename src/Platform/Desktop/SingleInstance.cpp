@@ -29,6 +29,8 @@ constexpr quint32 MaxRequestBytes = 1024 * 1024;
 constexpr int AnswerTimeoutMs = 5000;
 constexpr int ConnectRetryMs = 50;
 constexpr char Accepted = 'K';
+// What a quitting holder writes in the lock file; the next holder empties it.
+constexpr char QuittingMark[] = "quitting\n";
 
 // The user id at the other end of a connected local socket, or -1.
 qint64 peerUid(const QLocalSocket *socket)
@@ -95,11 +97,16 @@ SingleInstance::~SingleInstance()
         ::close(m_lockFd);
 }
 
+QString SingleInstance::lockPath() const
+{
+    return m_socketPath + QStringLiteral(".lock");
+}
+
 // The lock is a kernel lock on a file of ours: it goes with the process that holds it, however
 // that process ends, and no age or process id can make it look stale while its holder lives.
 SingleInstance::Lock SingleInstance::lock(QString &error)
 {
-    const QString path = m_socketPath + QStringLiteral(".lock");
+    const QString path = lockPath();
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         error = QStringLiteral("Cannot open the lock %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
@@ -119,8 +126,52 @@ SingleInstance::Lock SingleInstance::lock(QString &error)
         error = QStringLiteral("Cannot lock %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(reason)));
         return Lock::Unusable;
     }
+    // What an earlier holder said of itself is no longer true.
+    if (::ftruncate(fd, 0) != 0)
+        Log::line("SingleInstance: cannot empty %@: %@", path, QString::fromLocal8Bit(std::strerror(errno)));
     m_lockFd = fd;
     return Lock::Taken;
+}
+
+bool SingleInstance::holderIsQuitting() const
+{
+    QFile file(lockPath());
+    return file.open(QIODevice::ReadOnly) && file.read(64) == QuittingMark;
+}
+
+void SingleInstance::markQuitting()
+{
+    if (m_lockFd < 0)
+        return;
+    const qsizetype length = qsizetype(std::strlen(QuittingMark));
+    if (::pwrite(m_lockFd, QuittingMark, size_t(length), 0) != length)
+        Log::line("SingleInstance: cannot mark %@ as quitting: %@", lockPath(), QString::fromLocal8Bit(std::strerror(errno)));
+    // Launches from now on find no one to hand over to; those under way are let go, and each
+    // finds the mark.
+    if (m_server) {
+        m_server->close();
+        for (QLocalSocket *socket : m_pending.keys())
+            socket->abort();
+    }
+}
+
+// Until the quitting holder has ended and this process holds the lock in its place.
+bool SingleInstance::waitForTheQuittingHolder(QString &error)
+{
+    Log::line("SingleInstance: waiting for the running Cardwell to quit");
+    const QDeadlineTimer deadline(m_quitTimeoutMs);
+    for (;;) {
+        const Lock locked = lock(error);
+        if (locked == Lock::Taken)
+            return true;
+        if (locked == Lock::Unusable)
+            return false;
+        if (deadline.hasExpired()) {
+            error = QStringLiteral("The running Cardwell did not end its quit.");
+            return false;
+        }
+        QThread::msleep(ConnectRetryMs);
+    }
 }
 
 Expected<SingleInstance::Role> SingleInstance::start(const QStringList &documents)
@@ -132,8 +183,10 @@ Expected<SingleInstance::Role> SingleInstance::start(const QStringList &document
         return Expected<Role>::failure(QStringLiteral("Cardwell could not find out whether it is already running."));
     }
     if (locked == Lock::HeldByAnother) {
-        // A live instance holds the lock: hand over to it, or give up; never run beside it.
-        switch (handOver(documents, error)) {
+        // A live instance holds the lock: hand over to it, or give up; never run beside it. One
+        // that is quitting is waited for, and this launch runs in its place.
+        const HandOver handed = holderIsQuitting() ? HandOver::Quitting : handOver(documents, error);
+        switch (handed) {
         case HandOver::Done:
             return Role::HandedOver;
         case HandOver::NotAnswering:
@@ -142,6 +195,14 @@ Expected<SingleInstance::Role> SingleInstance::start(const QStringList &document
         case HandOver::Failed:
             Log::line("SingleInstance: %@", error);
             return Expected<Role>::failure(error);
+        case HandOver::Quitting:
+            if (!waitForTheQuittingHolder(error)) {
+                Log::line("SingleInstance: %@", error);
+                if (!holdsLock())
+                    return Role::NotAnswering;
+                return Expected<Role>::failure(error);
+            }
+            break;
         }
     }
     if (!listen(error)) {
@@ -165,6 +226,8 @@ SingleInstance::HandOver SingleInstance::handOver(const QStringList &documents, 
         socket.connectToServer(m_socketPath);
         if (socket.waitForConnected(int(deadline.remainingTime())))
             break;
+        if (holderIsQuitting())
+            return HandOver::Quitting;
         if (deadline.hasExpired()) {
             error = QStringLiteral("The running Cardwell did not answer.");
             return HandOver::NotAnswering;
@@ -179,6 +242,9 @@ SingleInstance::HandOver SingleInstance::handOver(const QStringList &documents, 
     socket.flush();
     while (socket.bytesAvailable() < 1) {
         if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime()))) {
+            // Let go by an instance that began its quit meanwhile.
+            if (holderIsQuitting())
+                return HandOver::Quitting;
             error = QStringLiteral("The running Cardwell did not answer.");
             return HandOver::NotAnswering;
         }

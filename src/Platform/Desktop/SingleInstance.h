@@ -13,9 +13,10 @@ class QLocalSocket;
 // holds the per-user lock for as long as it lives and listens on a per-user local socket, or
 // hands the documents of this launch (or a plain reopen when there are none) to the instance
 // already running, after which the caller exits. While a live instance holds the lock, a launch
-// never becomes a second program, even when that instance does not answer. Both ends check that
-// the other belongs to the same user. Call it first thing at start, before anything touches the
-// program's files or its temporary folder.
+// never becomes a second program, even when that instance does not answer. An instance that is
+// quitting says so in its lock file (markQuitting): a launch then waits for it to end and runs
+// in its place, documents and all. Both ends check that the other belongs to the same user. Call
+// it first thing at start, before anything touches the program's files or its temporary folder.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -41,6 +42,12 @@ public:
     bool holdsLock() const { return m_lockFd >= 0; }
     // How long a launch waits for the running instance to take its hand-over.
     void setAnswerTimeout(int msecs) { m_answerTimeoutMs = msecs; }
+    // How long a launch waits for a quitting instance to end.
+    void setQuitTimeout(int msecs) { m_quitTimeoutMs = msecs; }
+
+    // The running instance begins its quit: it takes no more hand-overs, and later launches wait
+    // for its end.
+    void markQuitting();
 
 signals:
     // In the running instance, once per document of a later launch, in their order.
@@ -49,7 +56,7 @@ signals:
     void reopenRequested();
 
 private:
-    enum class HandOver { Done, NotAnswering, Failed };
+    enum class HandOver { Done, NotAnswering, Quitting, Failed };
     HandOver handOver(const QStringList &documents, QString &error);
     bool listen(QString &error);
     void accept();
@@ -57,10 +64,15 @@ private:
 
     enum class Lock { Taken, HeldByAnother, Unusable };
     Lock lock(QString &error);
+    QString lockPath() const;
+    // Whether the holder of the lock has said it is quitting.
+    bool holderIsQuitting() const;
+    bool waitForTheQuittingHolder(QString &error);
 
     QString m_socketPath;
     int m_lockFd = -1;
     int m_answerTimeoutMs = 5000;
+    int m_quitTimeoutMs = 60000;
     QLocalServer *m_server = nullptr;
     QHash<QLocalSocket *, QByteArray> m_pending;
 };

@@ -13,6 +13,7 @@
 #include <QtEndian>
 
 #include <climits>
+#include <memory>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -218,6 +219,47 @@ private slots:
         QVERIFY(!second.holdsLock());
         QVERIFY(log.contains(QStringLiteral("did not answer")));
         QCOMPARE(QFile::exists(socketPath()), listening); // nothing taken over
+    }
+
+    // The running instance begins its quit: a launch no longer hands over to it but waits for
+    // its end, then runs in its place; the mark goes with the next holder.
+    void launchDuringAQuitRunsOnceItHasEnded()
+    {
+        auto running = std::make_unique<SingleInstance>(socketPath());
+        QCOMPARE(running->start({}).value(), SingleInstance::Role::Running);
+        running->markQuitting();
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(SINGLEINSTANCE_LAUNCH), {socketPath(), m_work.filePath(QStringLiteral("Paul.vcf"))});
+        QByteArray output;
+        while (!output.contains("waiting for the running Cardwell to quit") && process.waitForReadyRead(WaitCeilingMs))
+            output += process.readAll();
+        QVERIFY2(output.contains("waiting for the running Cardwell to quit"), output.constData());
+        running.reset(); // the quit ends
+        QVERIFY(process.waitForFinished(WaitCeilingMs));
+        output += process.readAll();
+        QCOMPARE(process.exitCode(), 3); // running
+        QVERIFY2(output.contains("running"), output.constData());
+        QFile lock(socketPath() + QStringLiteral(".lock"));
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        QCOMPARE(lock.readAll(), QByteArray());
+    }
+
+    // An instance that never ends its quit is waited for only so long: the launch then says that
+    // it is not answering, and runs nothing.
+    void aQuitThatNeverEndsIsNotWaitedForEver()
+    {
+        SingleInstance running(socketPath());
+        QCOMPARE(running.start({}).value(), SingleInstance::Role::Running);
+        running.markQuitting();
+        SingleInstance later(socketPath());
+        later.setQuitTimeout(200);
+        LogCapture log;
+        const Expected<SingleInstance::Role> role = later.start({});
+        QVERIFY(role.ok());
+        QCOMPARE(role.value(), SingleInstance::Role::NotAnswering);
+        QVERIFY(!later.holdsLock());
+        QVERIFY(log.contains(QStringLiteral("did not end its quit")));
     }
 
     void lockThatIsNotAFileOfOursIsRefused()
