@@ -3,16 +3,19 @@
 // 10,000 bench-data tasks each linked to one of them), opening on the tasks mode; once painted it
 // completes (or reopens) every task from the task list and quits at the next turn of the event
 // loop. The time is the program's, from the quit to the end of the quit's writing (the
-// application's last step before it leaves), under 2 s; "pendingWrites" counts the batch's
-// writes pending at the quit (pages and metadata files), "exitMs" the time from the end of the
-// writing to the program's end. After each run the metadata files must be whole: no mark of
-// pending writes is left.
+// application's last step before it leaves); "endMs" from the quit to the process's end, which
+// must be under 1 s whatever is pending, also pinned to one busy core (taskset); "pendingWrites"
+// counts the batch's writes pending at the quit (the metadata files of the changed tasks),
+// "exitMs" the time from the end of the writing to the program's end. The quit waits for none of
+// those files: it leaves them to the next start, whose check the mark in the data folder asks
+// for (the next run's start checks them, off the window's thread).
 #include "ProgramRuns.h"
 #include "QtBenchmarkMain.h"
 #include "UserStores.h"
 
 #include "Platform/Paths.h"
 #include "Platform/UserDefaults.h"
+#include "QuillVCalKit/Classes/QVKTaskMetadataFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,7 +27,7 @@ namespace {
 
 void quitWithTenThousandPending(benchmark::State &state)
 {
-    std::vector<double> quit, exit, pending;
+    std::vector<double> quit, exit, ended, pending;
     double changed = 0;
     for (auto _ : state) {
         const ProgramRuns::Run run = ProgramRuns::run(QStringLiteral("bench_QuitProgram"), "quit");
@@ -32,17 +35,20 @@ void quitWithTenThousandPending(benchmark::State &state)
             state.SkipWithError("the program did not change the tasks, quit and end (see errors.txt in its home)");
             return;
         }
-        if (QFileInfo::exists(Paths::taskMetadataFolder() + QStringLiteral(".pending"))) {
-            state.SkipWithError("the quit left metadata files unwritten");
+        if (run.fields.at(2).toDouble() > 0 && !QFileInfo::exists(QVKTaskMetadataFiles::markPath())) {
+            state.SkipWithError("the quit dropped metadata files without leaving the mark");
             return;
         }
-        state.SetIterationTime(run.fields.at(1).toDouble() / 1e3);
+        const double endMs = run.fields.at(1).toDouble() + run.exitMs;
+        state.SetIterationTime(endMs / 1e3);
         quit.push_back(run.fields.at(1).toDouble());
+        ended.push_back(endMs);
         pending.push_back(run.fields.at(2).toDouble());
         changed = run.fields.at(3).toDouble();
         exit.push_back(run.exitMs);
     }
     state.counters["medianMs"] = ProgramRuns::median(quit);
+    state.counters["endMs"] = ProgramRuns::median(ended);
     state.counters["pendingWrites"] = ProgramRuns::median(pending);
     state.counters["tasksChanged"] = changed;
     state.counters["exitMs"] = ProgramRuns::median(exit);

@@ -74,7 +74,7 @@ void importTenThousandIntoTenThousand(benchmark::State &state)
                  importing.start();
                  controller->importTasksWithFilenames({g_importedPath});
              },
-             {}, [&ended] { return ended && CommandTiming::taskFilesWritten(); }, {}});
+             {}, [&ended] { return ended && !QABTaskLocalModel::sharedInstance()->isSaving() && CommandTiming::taskFilesWritten(); }, {}});
         QObject::disconnect(end);
         state.SetIterationTime(taken.writtenMs / 1e3);
         times.add(taken);

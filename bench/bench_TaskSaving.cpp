@@ -116,9 +116,11 @@ bool everyTaskCompleted()
     return std::all_of(all.begin(), all.end(), [](const QVKCalendarTodoPtr &task) { return TaskCompletion::isCompleted(task); });
 }
 
+// The archive (written by the model's own thread), then the files that follow it.
 bool listSettled()
 {
-    return CommandTiming::taskFilesWritten() && !list()->selectionHandlingPending();
+    return !QABTaskLocalModel::sharedInstance()->isSaving() && CommandTiming::taskFilesWritten()
+        && !list()->selectionHandlingPending();
 }
 
 // The command, the selection handling due after it, and the files left to the batch.

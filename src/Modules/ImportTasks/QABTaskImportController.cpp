@@ -406,9 +406,13 @@ void QABTaskImportController::startImportation(const QStringList &paths)
 void QABTaskImportController::readNextFile()
 {
     if (m_nextPath >= m_importPaths.size()) {
+        // The tasks in, the store saved, the list told, each at a turn of its own: the window
+        // answers between them.
         addToStore();
-        // The list at the next turn: the window answers between the two.
-        QTimer::singleShot(0, this, &QABTaskImportController::finishImportation);
+        QTimer::singleShot(0, this, [this] {
+            saveStore();
+            QTimer::singleShot(0, this, &QABTaskImportController::finishImportation);
+        });
         return;
     }
     m_readingPath = m_importPaths.at(m_nextPath++);
@@ -446,8 +450,8 @@ void QABTaskImportController::takeFile(const QString &path, const Expected<QList
     m_readTasks += tasks;
 }
 
-// Every task of the import into the store in one step, then the store saved: any stop keeps
-// all of them or none.
+// Every task of the import into the store in one step (a stop before the save keeps none of
+// them, a quit saves them all).
 void QABTaskImportController::addToStore()
 {
     m_panelProgressIndicator->setRange(0, 0);
@@ -459,7 +463,11 @@ void QABTaskImportController::addToStore()
         QVKReminderArming::armReminders(m_readTasks);
     }
     m_readTasks.clear();
-    if (model)
+}
+
+void QABTaskImportController::saveStore()
+{
+    if (auto *model = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel))
         model->saveDataSource();
 }
 
@@ -495,6 +503,7 @@ void QABTaskImportController::finishForQuit()
         takeFile(path, QVKCalendarTodoManager::todoFromICalFile(path));
     }
     addToStore();
+    saveStore();
     Sheet::end(m_panelImporting, QDialog::Accepted);
     m_importPaths.clear();
     m_importing = false;

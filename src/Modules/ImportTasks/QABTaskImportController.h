@@ -97,6 +97,7 @@ private:
     void fileRead(const QString &path, const Expected<QList<QVKCalendarTodoPtr>> &read);
     void takeFile(const QString &path, const Expected<QList<QVKCalendarTodoPtr>> &read);
     void addToStore();
+    void saveStore();
     void finishImportation();
     void setStatus(const QString &text);
     void showUnreadableFiles(const QStringList &paths);

@@ -56,14 +56,33 @@ void removeFromIndex(QHash<QString, QList<QVKCalendarTodoPtr>> &index, Leaving l
     }
 }
 
+QString yearText(int year)
+{
+    const QString digits = QString::number(qAbs(year)).rightJustified(4, u'0');
+    return year < 0 ? u'-' + digits : digits;
+}
+
+QString twoDigits(int number)
+{
+    return QString::number(number).rightJustified(2, u'0');
+}
+
+QString monthKeyOf(const QDate &day)
+{
+    return yearText(day.year()) + twoDigits(day.month());
+}
+
 void addDateToIndex(QHash<QString, QList<QVKCalendarTodoPtr>> &index, const QVKCalendarTodoPtr &todo,
                     const QString &key)
 {
     const QDateTime date = todo->objectForKey(key).toDateTime();
     if (!date.isValid())
         return;
-    index[QVKCalendarTodoManager::dayKey(date)].append(todo);
-    index[QVKCalendarTodoManager::monthKey(date)].append(todo);
+    // The day once: in local time, finding it is the costly part.
+    const QDate day = date.date();
+    const QString month = monthKeyOf(day);
+    index[month + twoDigits(day.day())].append(todo);
+    index[month].append(todo);
 }
 
 QStringList contactIds(const QVKCalendarTodo &todo)
@@ -71,11 +90,6 @@ QStringList contactIds(const QVKCalendarTodo &todo)
     return todo.objectForKey(kQVKContactIdProperty).toStringList();
 }
 
-QString yearText(int year)
-{
-    const QString digits = QString::number(qAbs(year)).rightJustified(4, u'0');
-    return year < 0 ? u'-' + digits : digits;
-}
 
 } // namespace
 
@@ -105,14 +119,12 @@ icaltimezone *QVKCalendarTodoManager::localtimezone()
 QString QVKCalendarTodoManager::dayKey(const QDateTime &date)
 {
     const QDate day = date.date();
-    return yearText(day.year()) + QString::number(day.month()).rightJustified(2, u'0')
-           + QString::number(day.day()).rightJustified(2, u'0');
+    return monthKeyOf(day) + twoDigits(day.day());
 }
 
 QString QVKCalendarTodoManager::monthKey(const QDateTime &date)
 {
-    const QDate day = date.date();
-    return yearText(day.year()) + QString::number(day.month()).rightJustified(2, u'0');
+    return monthKeyOf(date.date());
 }
 
 void QVKCalendarTodoManager::indexContacts(const QVKCalendarTodoPtr &todo)

@@ -125,7 +125,7 @@ void QVKCalendarTodoManager::createLackingMetadataFiles(std::function<void()> do
         if (!QVKTaskMetadataFiles::hasUID(*todo))
             continue;
         const QString path = QVKTaskMetadataFiles::metadataPath(*todo, folder);
-        if (m_metadataFiles && m_metadataFiles->isUnsaved(*todo))
+        if (m_metadataFiles && m_metadataFiles->isUnsaved(*todo, folder))
             waiting.append(path);
         else
             files.append({path, todo->objectForKey(kQVKUIDProperty).toString(), todo->metaDataSource()});

@@ -64,8 +64,12 @@ void QVKTodoPageWriter::todosLoaded(const QVKCalendarTodoManager &, const QList<
 
 void QVKTodoPageWriter::todosAdded(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
 {
-    for (const QVKCalendarTodoPtr &todo : todos)
-        QVKTodoDisplayPage::dropHtmlDisplay(*todo);
+    QVKTodoDisplayPage::dropHtmlDisplays(todos);
+}
+
+void QVKTodoPageWriter::todosChanged(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
+{
+    QVKTodoDisplayPage::dropHtmlDisplays(todos);
 }
 
 void QVKTodoPageWriter::todoChanged(const QVKCalendarTodoManager &, const QVKCalendarTodoPtr &todo)

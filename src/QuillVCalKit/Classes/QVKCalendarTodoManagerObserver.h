@@ -55,4 +55,5 @@ public:
     void todosLoaded(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos) override;
     void todosAdded(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos) override;
     void todoChanged(const QVKCalendarTodoManager &store, const QVKCalendarTodoPtr &todo) override;
+    void todosChanged(const QVKCalendarTodoManager &store, const QList<QVKCalendarTodoPtr> &todos) override;
 };

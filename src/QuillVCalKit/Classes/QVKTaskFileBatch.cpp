@@ -70,6 +70,19 @@ void QVKTaskFileBatch::schedule(const QString &path, Write write, Lifetime lifet
     startWritersLocked();
 }
 
+void QVKTaskFileBatch::schedule(QList<std::pair<QString, Write>> writes, Lifetime lifetime)
+{
+    QMutexLocker lock(&m_mutex);
+    for (auto &[path, write] : writes) {
+        if (path.isEmpty() || !write)
+            continue;
+        if (!m_pending.contains(path))
+            m_writeOrder.append(path);
+        m_pending.insert(path, Entry{std::move(write), lifetime});
+    }
+    startWritersLocked();
+}
+
 void QVKTaskFileBatch::cancel(const QString &path)
 {
     bool removed = false;

@@ -42,6 +42,8 @@ public:
     // `write` makes (or removes) the file at `path` on a writer thread: it uses only what it
     // holds.
     void schedule(const QString &path, Write write, Lifetime lifetime);
+    // The same for many files at once.
+    void schedule(QList<std::pair<QString, Write>> writes, Lifetime lifetime);
     void cancel(const QString &path);
     // Drops every pending write and waits for those being written: nothing scheduled before
     // lands after it.

@@ -124,7 +124,7 @@ bool QVKTaskMetadataFiles::removeMetadataFile(const QString &path)
     return false;
 }
 
-void QVKTaskMetadataFiles::record(const QVKCalendarTodoPtr &todo, bool removed)
+void QVKTaskMetadataFiles::record(const QVKCalendarTodoPtr &todo, bool removed, const QString &folder)
 {
     if (!hasUID(*todo))
         return;
@@ -136,38 +136,41 @@ void QVKTaskMetadataFiles::record(const QVKCalendarTodoPtr &todo, bool removed)
             m_shared->writeFailed = true;
         }
     }
-    const QString path = metadataPath(*todo, Paths::taskMetadataFolder());
+    const QString path = metadataPath(*todo, folder);
     m_unsaved.insert(path, removed ? std::weak_ptr<QVKCalendarTodo>() : todo);
     if (m_checking)
         m_touched.insert(path);
 }
 
-bool QVKTaskMetadataFiles::isUnsaved(const QVKCalendarTodo &todo) const
+bool QVKTaskMetadataFiles::isUnsaved(const QVKCalendarTodo &todo, const QString &folder) const
 {
-    return m_unsaved.contains(metadataPath(todo, Paths::taskMetadataFolder()));
+    return m_unsaved.contains(metadataPath(todo, folder));
 }
 
 void QVKTaskMetadataFiles::todosAdded(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
 {
+    const QString folder = Paths::taskMetadataFolder();
     for (const QVKCalendarTodoPtr &todo : todos)
-        record(todo, false);
+        record(todo, false, folder);
 }
 
 void QVKTaskMetadataFiles::todoChanged(const QVKCalendarTodoManager &, const QVKCalendarTodoPtr &todo)
 {
-    record(todo, false);
+    record(todo, false, Paths::taskMetadataFolder());
 }
 
 void QVKTaskMetadataFiles::todosChanged(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
 {
+    const QString folder = Paths::taskMetadataFolder();
     for (const QVKCalendarTodoPtr &todo : todos)
-        record(todo, false);
+        record(todo, false, folder);
 }
 
 void QVKTaskMetadataFiles::todosRemoved(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
 {
+    const QString folder = Paths::taskMetadataFolder();
     for (const QVKCalendarTodoPtr &todo : todos)
-        record(todo, true);
+        record(todo, true, folder);
 }
 
 QList<QVKTaskMetadataFiles::Taken> QVKTaskMetadataFiles::takeWaiting(const QVKCalendarTodoManager &store,

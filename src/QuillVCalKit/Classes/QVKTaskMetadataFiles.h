@@ -54,8 +54,8 @@ public:
     // It is not: they wait for the next save (a change made since stays the newer).
     void notSaved(const QList<Taken> &taken);
 
-    // Whether the task's file waits for the store's next write.
-    bool isUnsaved(const QVKCalendarTodo &todo) const;
+    // Whether the task's file (in the metadata folder `folder`) waits for the store's next write.
+    bool isUnsaved(const QVKCalendarTodo &todo, const QString &folder) const;
     bool hasUnsaved() const { return !m_unsaved.isEmpty(); }
 
     // A check of the folder against the store begins: files recorded from now on are newer than
@@ -92,7 +92,8 @@ public:
     static const QString Extension; // ".cw7task"
 
 private:
-    void record(const QVKCalendarTodoPtr &todo, bool removed);
+    // The folder is given by the loop over many tasks: finding it takes longer than the rest.
+    void record(const QVKCalendarTodoPtr &todo, bool removed, const QString &folder);
     void scheduleWrite(const QString &path, std::function<bool()> write);
     static void removeMark();
 

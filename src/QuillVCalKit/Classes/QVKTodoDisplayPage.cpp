@@ -210,15 +210,32 @@ QString QVKTodoDisplayPage::html(const QVKCalendarTodo &task, Variant variant)
     return page + datesSection(task) + contactsSection(task, variant) + noteSection(task) + QStringLiteral("</body></html>");
 }
 
-// Pages are made when shown: thousands of tasks changed at once cost the window nothing.
+namespace {
+
+QVKTaskFileBatch::Write pageRemoval(const QString &path)
+{
+    return [path] {
+        if (QFile page(path); page.exists() && !page.remove())
+            Log::line(QStringLiteral("QVKTodoDisplayPage: cannot remove %@: %@"), path, page.errorString());
+    };
+}
+
+} // namespace
+
+// Pages are made when shown: thousands of tasks changed at once cost the window little.
 void QVKTodoDisplayPage::dropHtmlDisplay(const QVKCalendarTodo &task)
 {
     const QString path = QVKTodoPageCache::displayPagePath(task, Ordinary);
-    QVKTaskFileBatch::sharedInstance()->schedule(
-        path,
-        [path] {
-            if (QFile page(path); page.exists() && !page.remove())
-                Log::line(QStringLiteral("QVKTodoDisplayPage: cannot remove %@: %@"), path, page.errorString());
-        },
-        QVKTaskFileBatch::Lifetime::ThisRun);
+    QVKTaskFileBatch::sharedInstance()->schedule(path, pageRemoval(path), QVKTaskFileBatch::Lifetime::ThisRun);
+}
+
+void QVKTodoDisplayPage::dropHtmlDisplays(const QList<QVKCalendarTodoPtr> &tasks)
+{
+    QList<std::pair<QString, QVKTaskFileBatch::Write>> removals;
+    removals.reserve(tasks.size());
+    for (const QVKCalendarTodoPtr &task : tasks) {
+        const QString path = QVKTodoPageCache::displayPagePath(*task, Ordinary);
+        removals.append({path, pageRemoval(path)});
+    }
+    QVKTaskFileBatch::sharedInstance()->schedule(std::move(removals), QVKTaskFileBatch::Lifetime::ThisRun);
 }

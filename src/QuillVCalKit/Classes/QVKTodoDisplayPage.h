@@ -36,4 +36,5 @@ public:
     // The ordinary page no longer shows the task as it is: its file is removed by the task file
     // batch (QVKTaskFileBatch), and the page made again when it is shown.
     static void dropHtmlDisplay(const QVKCalendarTodo &task);
+    static void dropHtmlDisplays(const QList<QVKCalendarTodoPtr> &tasks);
 };

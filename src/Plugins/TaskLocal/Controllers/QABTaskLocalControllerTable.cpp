@@ -321,9 +321,10 @@ void QABTaskLocalController::updateAndNotifyTasks(const QList<QVKCalendarTodoPtr
     if (tasks.isEmpty())
         return;
     TaskWindows *windows = taskWindows();
-    for (const QVKCalendarTodoPtr &task : tasks) {
+    for (const QVKCalendarTodoPtr &task : tasks)
         task->updateSequenceValue();
-        QVKTodoDisplayPage::dropHtmlDisplay(*task); // made again as it is shown
+    QVKTodoDisplayPage::dropHtmlDisplays(tasks); // made again as they are shown
+    for (const QVKCalendarTodoPtr &task : tasks) {
         if (m_taskWebViewController)
             m_taskWebViewController->displayOwnerIfNecessary(task);
         if (windows) {
