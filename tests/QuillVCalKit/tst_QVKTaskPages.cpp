@@ -191,6 +191,19 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_cache));
     }
 
+    // A cleaner of temporary files removed the page folder while the program ran: the page a
+    // view shows next is made, the folder and its style sheet and images with it.
+    void aPageShownAfterItsFolderWentIsMade()
+    {
+        const QVKCalendarTodoPtr task = taskWith({{kQVKSummaryProperty, QStringLiteral("Shown again")}});
+        QVERIFY(QVKTodoPageCache::shownPageURL(*task, QVKTodoDisplayPage::Ordinary));
+        QVERIFY(QDir(m_cache).removeRecursively());
+        const Expected<QUrl> shown = QVKTodoPageCache::shownPageURL(*task, QVKTodoDisplayPage::Ordinary);
+        QVERIFY2(shown, qPrintable(shown.error()));
+        QVERIFY(readText(shown.value().toLocalFile()).contains(QStringLiteral("Shown again")));
+        QVERIFY(QFileInfo::exists(m_cache + QStringLiteral("/showview.css")));
+    }
+
     void displayPage_data()
     {
         QTest::addColumn<QVariantMap>("properties");
