@@ -32,7 +32,8 @@
 // - "outside:<first> <last>": another connection to the address book, as another program has it,
 //   adds that person; "told": waits until the program's book has told of the change.
 // - "stop-in-quit": once the quit has begun, prints "quitting" and stops the process (SIGSTOP)
-//   until a SIGCONT lets it finish.
+//   until a SIGCONT lets it finish; "complete-tasks": every task of the task list (all tasks)
+//   selected and completed with the Space key.
 // Then it prints "ready", so that a test knows when to send it a signal.
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABApplicationMain.h"
@@ -70,6 +71,7 @@
 #include <QFileDialog>
 #include <QProcess>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -398,6 +400,16 @@ bool runOneStep(const QString &step)
             std::printf("group %s\n", qPrintable(groupNameAt(row)));
         std::printf("selectedgroup %s\n", qPrintable(groupNameAt(groupOutline()->selectedRow())));
         return true;
+    }
+    if (step == QLatin1String("complete-tasks")) {
+        QABTaskLocalController *list = QABTaskLocalController::sharedInstance();
+        list->allTasksActivated();
+        QTKTableView *table = list->taskTableView();
+        table->setFocus();
+        table->selectAll();
+        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(table, &space);
+        return table->model()->rowCount() > 0;
     }
     if (step == QLatin1String("tasks")) {
         std::printf("field %s\n", qPrintable(QABController::sharedInstance()->searchTextField()->text()));

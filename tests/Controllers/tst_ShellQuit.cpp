@@ -7,6 +7,8 @@
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
 #include "Platform/UserDefaults.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "DrivenProgram.h"
 #include "RecordingController.h"
 #include "ShellTestMain.h"
@@ -14,6 +16,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -416,6 +419,48 @@ private slots:
         QVERIFY(later.waitForFinished(120000));
         QVERIFY(later.exitStatus() == QProcess::NormalExit && later.exitCode() == 0);
         QVERIFY(!later.readAllStandardError().contains("not answering"));
+    }
+
+    // A quit right after thousands of tasks changed waits for none of the files that follow
+    // them: the page folder goes with the quit, nothing is written into it after it went, and
+    // the metadata left unwritten is the next start's (its mark says so).
+    void quitAfterABulkChangeLeavesNoPageFolder()
+    {
+        if (isChild())
+            QSKIP("the scenarios' own process");
+        DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false}, {"QABDefaultMode", 1}}));
+        const QString data = profile.environment.value(QStringLiteral("XDG_DATA_HOME")) + QStringLiteral("/Cardwell");
+        QVERIFY(QDir().mkpath(data));
+        QVKCalendarTodoManager tasks;
+        for (int i = 0; i < 2000; ++i) {
+            auto task = std::make_shared<QVKCalendarTodo>();
+            task->setObjectForKey(QStringLiteral("Task %1").arg(i), kQVKSummaryProperty);
+            tasks.addTodo(task);
+        }
+        tasks.setArchivePath(data + QStringLiteral("/CardwellTodo.data"));
+        QVERIFY(tasks.saveToArchive());
+        // A program name of its own: its temporary folder is no other test's.
+        const QString program = profile.home.filePath(QStringLiteral("quit_child_pages"));
+        QVERIFY(QFile::link(QStringLiteral(QUIT_CHILD), program));
+        const QString pages = QStringLiteral("/tmp/%1-quit_child_pages/QVKCalendarTodo").arg(Paths::userName());
+
+        QProcessEnvironment environment = profile.environment;
+        environment.insert(QStringLiteral("CW_QUIT_CHILD_STEP"), QStringLiteral("documents;complete-tasks"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(program, {});
+        QByteArray output;
+        while (!output.contains("ready\n") && child.waitForReadyRead(120000))
+            output += child.readAllStandardOutput();
+        QVERIFY2(output.contains("ready\n"), child.readAllStandardError().constData());
+        QVERIFY(QFileInfo(pages).isDir());
+        QCOMPARE(::kill(pid_t(child.processId()), SIGTERM), 0);
+        QVERIFY(child.waitForFinished(120000));
+        QVERIFY(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0);
+        const QByteArray log = child.readAllStandardError();
+        QVERIFY2(!QFileInfo::exists(pages), log.constData());
+        QVERIFY2(!log.contains("QVKTodoDisplayPage") && !log.contains("QVKTodoPageCache"), log.constData());
     }
 };
 
