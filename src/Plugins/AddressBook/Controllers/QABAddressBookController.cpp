@@ -67,9 +67,6 @@ const QString TabIdentifierKey = QStringLiteral("ContactTabIdentifier");
 const QString AssistantKey = QStringLiteral("QABAssistantShouldLaunchAssistant");
 const QString SearchKey = QStringLiteral("Search");
 
-// The selection handler waits this long when the table has more than two rows.
-constexpr qint64 SelectionDelayMsecs = 200;
-
 int entryCount(const QCKPerson &person, const QString &property)
 {
     return person.valueForProperty(property).value<QCKMultiValue>().count();
@@ -165,6 +162,10 @@ QABAddressBookController::QABAddressBookController()
                                         reason);
         const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
         alert.begin(shell ? shell->mainWindow() : nullptr);
+    });
+    m_saver.setIdleHandler([guard = QPointer(this)] {
+        if (guard)
+            emit guard->addressBookSaved();
     });
 
     NotificationCenter *center = NotificationCenter::defaultCenter();
