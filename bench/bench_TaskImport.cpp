@@ -41,7 +41,7 @@ bool holdOnlyTheListsTasks()
     model->saveDataSource();
     QABTaskLocalController::sharedInstance()->fullReload();
     waitForTheFileBatch();
-    return model->todoManager()->todoArray().size() == UserStores::TaskCount;
+    return model->todoManager()->todoArray().size() == UserStores::taskCount();
 }
 
 void importTenThousandIntoTenThousand(benchmark::State &state)
@@ -69,16 +69,16 @@ void importTenThousandIntoTenThousand(benchmark::State &state)
             ended = true;
             importMs += double(importing.nsecsElapsed()) / 1e6;
         });
-        const CommandTiming::Times taken = CommandTiming::run(
-            {[&] {
-                 importing.start();
-                 controller->importTasksWithFilenames({g_importedPath});
-             },
-             {}, [&ended] { return ended && CommandTiming::taskFilesWritten(); }, {}});
+        const auto import = [&] {
+            importing.start();
+            controller->importTasksWithFilenames({g_importedPath});
+        };
+        const CommandTiming::Times taken =
+            CommandTiming::run({.command = import, .written = [&ended] { return ended && CommandTiming::taskFilesWritten(); }});
         QObject::disconnect(end);
-        state.SetIterationTime(taken.writtenMs / 1e3);
-        times.add(taken);
-        if (model->todoManager()->todoArray().size() != 2 * UserStores::TaskCount) {
+        if (!times.add(state, taken))
+            return;
+        if (model->todoManager()->todoArray().size() != 2 * UserStores::taskCount()) {
             state.SkipWithError("the tasks were not all imported");
             return;
         }
@@ -99,7 +99,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QDir().mkpath(Paths::dataFolder());
     const QStringList contacts = TaskListFixture::shared().contactIds;
-    const QByteArray calendar = UserStores::linkedCalendar(contacts, UserStores::TaskCount, "imported-");
+    const QByteArray calendar = UserStores::linkedCalendar(contacts, UserStores::taskCount(), "imported-");
     g_importedPath = home.filePath(QStringLiteral("tasks.ics"));
     if (calendar.isEmpty() || !UserStores::writeFile(g_importedPath, calendar))
         return 1;

@@ -99,6 +99,17 @@ function(cardwell_test_moc name)
   target_include_directories(${name} PRIVATE ${folder})
 endfunction()
 
+# The environment of every test: offscreen, and any sanitizer report fatal.
+function(cardwell_test_environment variable)
+  set(environment "QT_QPA_PLATFORM=offscreen")
+  if(CARDWELL_SANITIZE)
+    list(APPEND environment
+      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
+  set(${variable} "${environment}" PARENT_SCOPE)
+endfunction()
+
 # cardwell_add_test(<name> SOURCES ... [LIBS ...]): one QtTest executable under CTest.
 function(cardwell_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT;DESKTOP" "SOURCES;LIBS" ${ARGN})
@@ -119,12 +130,7 @@ function(cardwell_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
-  set(environment "QT_QPA_PLATFORM=offscreen")
-  if(CARDWELL_SANITIZE)
-    list(APPEND environment
-      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
-      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
-  endif()
+  cardwell_test_environment(environment)
   if(ARG_DESKTOP)
     cardwell_desktop_environment(environment)
   endif()
