@@ -1,8 +1,8 @@
 // Over a user's stores (TaskListFixture.h: 100,000 contacts, 10,000 tasks), the task list shown
 // offscreen: saving one task edited in its window, with the list in month mode, the whole save
 // and its costly steps apart (the archive write, the list's period refresh); completing,
-// reopening and deleting all 10,000 tasks at once with the list's keys, and a header click
-// sorting the list with the 10,000 selected.
+// reopening and deleting all 10,000 tasks at once with the list's keys, the question of the
+// deletion, and a header click sorting the list with the 10,000 selected.
 #include "QtBenchmarkMain.h"
 
 #include "CommandTiming.h"
@@ -216,6 +216,32 @@ void BM_DeleteTenThousandTasks(benchmark::State &state)
     state.counters["tasks"] = double(all.size());
 }
 BENCHMARK(BM_DeleteTenThousandTasks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// Delete pressed with every task selected, until the question is shown; answered "Cancel"
+// outside the clock.
+void BM_AskToDeleteTenThousandTasks(benchmark::State &state)
+{
+    fixture().selectEveryTask();
+    for (auto _ : state) {
+        TaskListFixture::pressKeyInTaskTable(Qt::Key_Delete);
+        state.PauseTiming();
+        QMessageBox *sheet = list()->removalSheet();
+        QAbstractButton *cancel = nullptr;
+        for (QAbstractButton *button : sheet ? sheet->buttons() : QList<QAbstractButton *>()) {
+            if (button->text() == QStringLiteral("Cancel"))
+                cancel = button;
+        }
+        if (!cancel) {
+            state.SkipWithError("no question asked");
+            return;
+        }
+        cancel->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["tasks"] = double(list()->selectedObjects().size());
+}
+BENCHMARK(BM_AskToDeleteTenThousandTasks)->Unit(benchmark::kMillisecond);
 
 // A click on the header of the title column with every task selected: the list sorted by it
 // (ascending and descending in turn) and reloaded, the tasks kept selected.
