@@ -40,6 +40,7 @@
 #include <QHash>
 #include <QMimeData>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -129,6 +130,20 @@ void tellUnreadableRecords(qsizetype persons, qsizetype groups, qsizetype others
     }
     const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
     alert.begin(shell ? shell->mainWindow() : nullptr);
+}
+
+// The first of the selected rows as the selection model lists them (its ranges in order), -1
+// for none. Only the rows up to it are asked about: asking the model for all its selected rows
+// asks each range about every row, the square of thousands of rows selected apart.
+int firstSelectedRow(const QItemSelectionModel &selection)
+{
+    for (const QItemSelectionRange &range : selection.selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (selection.isRowSelected(row, range.parent()))
+                return row;
+        }
+    }
+    return -1;
 }
 
 } // namespace
@@ -531,8 +546,8 @@ void QABAddressBookController::selectNextCard()
 {
     if (!m_contactTableView)
         return;
-    const QModelIndexList selected = m_contactTableView->selectionModel()->selectedRows();
-    const int row = selected.isEmpty() ? 0 : selected.first().row() + 1;
+    const int first = firstSelectedRow(*m_contactTableView->selectionModel());
+    const int row = first < 0 ? 0 : first + 1;
     if (row < m_displayedContacts.size())
         selectRows({row});
 }
@@ -541,9 +556,9 @@ void QABAddressBookController::selectPreviousCard()
 {
     if (!m_contactTableView)
         return;
-    const QModelIndexList selected = m_contactTableView->selectionModel()->selectedRows();
-    if (!selected.isEmpty() && selected.first().row() > 0)
-        selectRows({selected.first().row() - 1});
+    const int first = firstSelectedRow(*m_contactTableView->selectionModel());
+    if (first > 0)
+        selectRows({first - 1});
 }
 
 void QABAddressBookController::tableViewSelectionDidChange()
