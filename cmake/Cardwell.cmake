@@ -110,9 +110,16 @@ function(cardwell_test_environment variable)
   set(${variable} "${environment}" PARENT_SCOPE)
 endfunction()
 
-# cardwell_add_test(<name> SOURCES ... [LIBS ...]): one QtTest executable under CTest.
+# cardwell_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT <s>] [COST <s>] [DESKTOP <size>]): one
+# QtTest executable under CTest.
+#
+# COST, for a test that runs 10 s or more: its seconds in the CI run (scripts/test.sh on two
+# cores: the Debug build under the sanitizers, ctest -j2), as its "Passed" line says, rounded.
+# CTest starts the costliest tests first, so that the longest one never starts last while the
+# other core idles; a fresh clone has no times of earlier runs to go by. Update the figure when
+# the test's time changes by more than a tenth.
 function(cardwell_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;DESKTOP" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;DESKTOP;COST" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE CardwellTestSupport Qt6::Test ${ARG_LIBS})
   target_precompile_headers(${name} REUSE_FROM CardwellTestPrecompiled)
@@ -135,6 +142,9 @@ function(cardwell_add_test name)
     cardwell_desktop_environment(environment)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}")
+  if(ARG_COST)
+    set_tests_properties(${name} PROPERTIES COST ${ARG_COST})
+  endif()
 endfunction()
 
 # libxkbcommon-x11 copies counted, unterminated names with strndup, which AddressSanitizer's strict
