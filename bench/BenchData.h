@@ -14,11 +14,21 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <string>
 
 namespace BenchData {
+
+// A count of a benchmark's data: `full` for the real runs, a hundredth of it when
+// CARDWELL_BENCH_SMALL is set (the benchmarks' own check, which runs them under the sanitizers
+// on one core).
+inline int sized(int full)
+{
+    static const bool small = qEnvironmentVariableIsSet("CARDWELL_BENCH_SMALL");
+    return small ? std::max(full / 100, 1) : full;
+}
 
 // The folder of the generators: $CARDWELL_BENCH_DATA, else the one named when building.
 inline QString folder()

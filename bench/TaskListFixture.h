@@ -57,7 +57,7 @@ struct TaskListFixture
         model->setPathForTodoManager(QABTaskLocalModel::calendarPath());
         QVKCalendarTodoManager *store = model->todoManager();
         const QDateTime first = Today.addYears(-1);
-        for (int i = 0; i < UserStores::TaskCount; ++i) {
+        for (int i = 0; i < UserStores::taskCount(); ++i) {
             auto task = std::make_shared<QVKCalendarTodo>();
             task->setObjectForKey(QStringLiteral("Task number %1").arg(i), kQVKSummaryProperty);
             const QDateTime due = first.addDays(i % 730);

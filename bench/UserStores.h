@@ -2,7 +2,8 @@
 
 // The stores of a user with many contacts and tasks, from the bench-data generators: a book of
 // 100,000 cards written to the book's file as an earlier run left it, and calendars of 10,000
-// tasks each linked to a contact of that book.
+// tasks each linked to a contact of that book (a hundredth of each in the benchmarks' check,
+// BenchData::sized).
 
 #include "BenchData.h"
 
@@ -16,12 +17,19 @@
 
 namespace UserStores {
 
-constexpr int PersonCount = 100000;
-constexpr int TaskCount = 10000;
+inline int personCount()
+{
+    return BenchData::sized(100000);
+}
+
+inline int taskCount()
+{
+    return BenchData::sized(10000);
+}
 
 // `count` bench-data cards written to the book's file by a book of their own, closed before the
 // program's book reads them as at start; their unique ids in the book's order.
-inline QStringList writeBook(int count = PersonCount)
+inline QStringList writeBook(int count = personCount())
 {
     const QList<QCKPersonPtr> cards = QCKPerson::peopleFromVCardData(BenchData::generated(QStringLiteral("gen-vcards.py"), count));
     if (cards.size() != count)
@@ -40,7 +48,7 @@ inline QStringList writeBook(int count = PersonCount)
 // The bench-data calendar of `count` tasks, the n-th linked to the n-th contact of `contactIds`
 // (in turn when there are fewer), each task's UID starting with `uidPrefix` in place of the
 // generator's "task-", so that calendars of different prefixes hold different tasks.
-inline QByteArray linkedCalendar(const QStringList &contactIds, int count = TaskCount, const QByteArray &uidPrefix = "task-")
+inline QByteArray linkedCalendar(const QStringList &contactIds, int count = taskCount(), const QByteArray &uidPrefix = "task-")
 {
     const QByteArray generated = BenchData::generated(QStringLiteral("gen-tasks.py"), count);
     if (generated.isEmpty() || contactIds.isEmpty())

@@ -3,10 +3,11 @@
 // 10,000 selected contacts linked to 10,000 tasks, through the local task list's own store and
 // save, the task store's write and the address-book save included, the window answering again
 // within 1 s ("answerMs", until the first turn of the event loop after the command) and
-// everything written (the book, the tasks' archive and metadata files: "writtenMs", the
+// everything written (the book, the tasks' archive, pages and metadata files: "writtenMs", the
 // benchmark's time) within 2 s; exporting every contact as vCards under 3 s.
 #include "BenchData.h"
 #include "CommandTiming.h"
+#include "TaskFileBatchWait.h"
 #include "UserStores.h"
 #include "QtBenchmarkMain.h"
 
@@ -18,8 +19,11 @@
 #include "Platform/UserDefaults.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 #include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
+#include "Controllers/QABContactDirectory.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManagerObserver.h"
 #include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
+#include "QuillVCalKit/Classes/QVKTodoPageCache.h"
 
 #include <QApplication>
 #include <QFile>
@@ -29,9 +33,9 @@
 
 namespace {
 
-constexpr int StoredCount = 100000;
-constexpr int ReadCount = 10000;
-constexpr int DeletedCount = 10000;
+const int StoredCount = BenchData::sized(100000);
+const int ReadCount = BenchData::sized(10000);
+const int DeletedCount = BenchData::sized(10000);
 
 QString benchFolder;
 
@@ -138,6 +142,7 @@ void BM_DeleteLinkedContacts(benchmark::State &state)
             state.SkipWithError("the calendar does not read");
             return;
         }
+        waitForTheFileBatch();
         if (!contacts()->commitAddressBook()) {
             state.SkipWithError("the address book cannot be saved");
             return;
@@ -152,11 +157,15 @@ void BM_DeleteLinkedContacts(benchmark::State &state)
         }
         // As in the program: the event loop turns while the book is saved in the background and
         // the task pages and metadata files are written by the batch.
+        // The book and the tasks' archive are written by the task model's writer, the book first.
         const CommandTiming::Times taken = CommandTiming::run(
-            {[] { contacts()->sheetRemoveContact(1); }, {},
-             [tasks] { return !tasks->isSaving() && CommandTiming::taskFilesWritten(); }, [tasks] { tasks->waitForSaves(); }});
-        state.SetIterationTime(taken.writtenMs / 1e3);
-        times.add(taken);
+            {.command = [] { contacts()->sheetRemoveContact(1); },
+             .written = [tasks] { return !tasks->isSaving() && CommandTiming::taskFilesWritten(); },
+             .watch = [tasks](QObject *context, const std::function<void()> &check) {
+                 QObject::connect(tasks, &QABTaskLocalModel::savesEnded, context, check);
+             }});
+        if (!times.add(state, taken))
+            return;
     }
     times.report(state);
     state.counters["people"] = double(book->people().size());
@@ -179,6 +188,24 @@ void BM_ExportAllAsVCards(benchmark::State &state)
     state.counters["MiB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
 }
 
+// What the tasks mode installs on the task store: reminders armed, pages kept (written by the
+// task file batch after each change, naming contacts through the program's directory).
+void installTheTaskModesObservers()
+{
+    struct Observers
+    {
+        QABContactDirectory directory;
+        QVKReminderArming reminderArming;
+        QVKTodoPageWriter pageWriter;
+    };
+    static auto *made = new Observers; // kept to the end, as the store that calls them
+    QVKContactDirectory::setSharedDirectory(&made->directory);
+    QVKTodoPageCache::createHtmlCache();
+    QABTaskLocalModel *tasks = QABTaskLocalModel::sharedInstance();
+    tasks->setStoreObservers({&made->reminderArming, &made->pageWriter});
+    tasks->setPathForTodoManager(QABTaskLocalModel::calendarPath());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -188,7 +215,7 @@ int main(int argc, char **argv)
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QABTaskLocalModel::sharedInstance()->setPathForTodoManager(QABTaskLocalModel::calendarPath());
+    installTheTaskModesObservers();
     UserDefaults::standardUserDefaults()->setBoolForKey(false, QStringLiteral("QABAssistantShouldLaunchAssistant"));
     fillTheAddressBook();
     contacts()->applicationIsStarting();

@@ -8,7 +8,8 @@
 // - the first keystroke on the book just read, and each keystroke of typing a two-word search,
 //   through the mode's own search, under 30 ms;
 // - the first sort by a text column in this process under 150 ms, a sort by a column sorted by
-//   before and an inversion under 30 ms; select all with its handler under 100 ms.
+//   before and an inversion under 30 ms; select all with its handler under 100 ms; the next and
+//   previous card from 10,000 persons selected apart under 100 ms.
 // Painting a screen of 40 rows with every column shown, categories and ratings set, under 16 ms
 // once the icons are drawn; scrolling through all 100,000 rows page by page draws each icon once
 // (the counter "iconsDrawn" stays at the number of image and colour pairs met, and
@@ -280,6 +281,44 @@ void BM_SelectAllWithTheHandler(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SelectAllWithTheHandler)->Unit(benchmark::kMillisecond);
+
+// The next or previous card (the card view's keys) with 10,000 persons selected apart, every
+// tenth row from the sixth on: the row after, or before, the first selected becomes the
+// selection. The 10,000 are selected again outside the clock.
+void stepCardFromTenThousandSelected(benchmark::State &state, bool next)
+{
+    startedMode();
+    contacts()->updateDisplayViewWithItem(contacts()->groupController()->ABNode());
+    const QList<QCKPersonPtr> &shown = contacts()->displayedContacts();
+    QList<QCKPersonPtr> chosen;
+    for (qsizetype row = 5; row < shown.size() && chosen.size() < 10000; row += 10)
+        chosen.append(shown.at(row));
+    for (auto _ : state) {
+        state.PauseTiming();
+        contacts()->selectContacts(chosen);
+        state.ResumeTiming();
+        if (next)
+            contacts()->selectNextCard();
+        else
+            contacts()->selectPreviousCard();
+        paintTable();
+    }
+    if (contacts()->contactTableView()->selectedRowNumbers() != QList<int>{next ? 6 : 4})
+        state.SkipWithError("the card after or before the first selected is not the one selected");
+    state.counters["selectedBefore"] = double(chosen.size());
+}
+
+void BM_NextCardFromTenThousandSelected(benchmark::State &state)
+{
+    stepCardFromTenThousandSelected(state, true);
+}
+BENCHMARK(BM_NextCardFromTenThousandSelected)->Unit(benchmark::kMillisecond);
+
+void BM_PreviousCardFromTenThousandSelected(benchmark::State &state)
+{
+    stepCardFromTenThousandSelected(state, false);
+}
+BENCHMARK(BM_PreviousCardFromTenThousandSelected)->Unit(benchmark::kMillisecond);
 
 // Every column, rows of 16 points, the table high enough for 40 rows.
 QABContactTableView *tableWithEveryColumn()

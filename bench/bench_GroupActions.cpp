@@ -4,12 +4,15 @@
 // completion lists for them under 300 ms; removing a group of 10,000 members under 200 ms;
 // removing 10,000 members from their group under 1 s. The commands that change the book report
 // the window's answer ("answerMs", until the first turn of the event loop after the command),
-// the longest time the event loop did not turn after it ("longestStallMs") and the time until the
-// book is saved ("writtenMs", the benchmark's time).
+// the longest time the event loop did not turn after it ("longestStallMs", the delayed selection
+// handling run meanwhile, brought forward on a fake clock) and the time until the book is saved
+// in the background and the selection handled ("writtenMs", the benchmark's time).
 #include "QtBenchmarkMain.h"
 #include "BenchCategories.h"
 #include "CommandTiming.h"
 #include "UserStores.h"
+
+#include "FakeClock.h"
 
 #include "Contracts/ClassNames.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
@@ -31,13 +34,12 @@
 #include <QHash>
 #include <QTemporaryDir>
 
-#include <cstdio>
-
 namespace {
 
-constexpr int SelectedCount = 10000;
+const int SelectedCount = BenchData::sized(10000);
 
 BenchCategories categories;
+FakeClock *fakeClock = nullptr;
 QList<QCKPersonPtr> selected;
 
 QABAddressBookController *contacts()
@@ -58,19 +60,27 @@ void selectTheTenThousand()
         selected.append(people.at(i));
 }
 
-// The background save joined: the book is on disk.
-void joinTheSave()
+// A command of the mode timed until the book is saved in the background and the selection
+// handling due after it has run.
+CommandTiming::Times timeCommand(const std::function<void()> &command)
 {
-    if (!contacts()->commitAddressBook())
-        std::fprintf(stderr, "the address book could not be saved\n");
+    return CommandTiming::run(
+        {.command = command,
+         .answered = [] { fakeClock->advance(QABAddressBookController::SelectionDelayMsecs); },
+         .written = [] { return !contacts()->addressBookSaving() && !contacts()->selectionHandlerIsPending(); },
+         .watch = [](QObject *context, const std::function<void()> &check) {
+             QObject::connect(contacts(), &QABAddressBookController::addressBookSaved, context, check);
+         }});
 }
 
 // The selected persons shown and selected in the list, as the user left them.
 bool selectInTheList()
 {
     contacts()->selectContacts(selected);
-    contacts()->delayedTableViewSelectionDidChange();
-    return contacts()->selectedObjects().size() == SelectedCount;
+    fakeClock->advance(QABAddressBookController::SelectionDelayMsecs);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return !contacts()->selectionHandlerIsPending() && contacts()->selectedObjects().size() == SelectedCount;
 }
 
 void chooseData(QComboBox *popUp, const QString &data)
@@ -113,10 +123,8 @@ void BM_MassEditTenThousand(benchmark::State &state)
             state.SkipWithError("the sheet's rows are not on");
             return;
         }
-        const CommandTiming::Times taken =
-            CommandTiming::run({[panel] { panel->editGroupOKButton->click(); }, {}, [] { return true; }, &joinTheSave});
-        state.SetIterationTime(taken.writtenMs / 1e3);
-        times.add(taken);
+        if (!times.add(state, timeCommand([panel] { panel->editGroupOKButton->click(); })))
+            return;
         if (selected.first()->valueForProperty(kABLastNameProperty).toString() != QStringLiteral("Edited ") + tag
             || categories.linkForKey(selected.last()->uniqueId()) != QStringLiteral("1")) {
             state.SkipWithError("the edit did not reach the contacts");
@@ -150,10 +158,8 @@ void BM_RemoveGroupOfTenThousand(benchmark::State &state)
         groups()->buildNodes();
         const QFKNodePtr node = groups()->findNodeForUid(group->uniqueId());
         groups()->setSelectedGroupNode(node);
-        const CommandTiming::Times taken =
-            CommandTiming::run({[node] { groups()->sheetRemoveGroup(Alert::DefaultReturn, node); }, {}, [] { return true; }, &joinTheSave});
-        state.SetIterationTime(taken.writtenMs / 1e3);
-        times.add(taken);
+        if (!times.add(state, timeCommand([node] { groups()->sheetRemoveGroup(Alert::DefaultReturn, node); })))
+            return;
     }
     times.report(state);
 }
@@ -179,11 +185,9 @@ void BM_RemoveTenThousandFromGroup(benchmark::State &state)
             state.SkipWithError("the members are not all selected");
             break;
         }
-        const CommandTiming::Times taken = CommandTiming::run(
-            {[node] { contacts()->sheetRemoveContactFromGroup(Alert::DefaultReturn, node); }, // "Remove from Group"
-             {}, [] { return true; }, &joinTheSave});
-        state.SetIterationTime(taken.writtenMs / 1e3);
-        times.add(taken);
+        // "Remove from Group"
+        if (!times.add(state, timeCommand([node] { contacts()->sheetRemoveContactFromGroup(Alert::DefaultReturn, node); })))
+            break;
     }
     times.report(state);
     state.counters["left"] = double(group->members().size());
@@ -198,6 +202,8 @@ int main(int argc, char **argv)
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    FakeClock clock(QDateTime::currentDateTime());
+    fakeClock = &clock;
     categories.contactKeys = {QStringLiteral("1")};
     ClassRegistry::registerObject<BenchCategories, CategoryService>(ClassName::QABLabelController, &categories);
     UserDefaults *defaults = UserDefaults::standardUserDefaults();

@@ -1,8 +1,10 @@
 // The print trays at scale: 10,000 contacts added to a tray that holds 10,000 (goal: under
-// 100 ms), a contact tray of 10,000 deposits restored from its file (goal: under 300 ms), and
-// a tray of 10,000 contacts sorted by name, alone and through a header click (goal: under 50 ms),
-// the List preview of 200 selected contacts (goal: under 500 ms) and a Cards job of 500 tasks
-// written as a PDF (goal: under 20 ms a card).
+// 100 ms), a contact tray of 10,000 deposits restored from its file (goal: under 300 ms), a tray
+// of 10,000 contacts sorted by name, alone and through a header click with 100 of them selected
+// (goal: under 50 ms), the same click with all of them selected (the tray's preview of the
+// selection rebuilt after it) and on the tray's table alone (goal: under 50 ms), the List preview
+// of 200 selected contacts (goal: under 500 ms) and a Cards job of 500 tasks written as a PDF
+// (goal: under 20 ms a card).
 #include "BenchData.h"
 #include "QtBenchmarkMain.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
@@ -18,6 +20,7 @@
 #include "Plugins/PrintTray/PrintTrayMainView.h"
 #include "Plugins/PrintTray/PrintTraySortOrders.h"
 #include "Plugins/PrintTray/PrintTrayTable.h"
+#include "Plugins/PrintTray/PrintTrayTableModel.h"
 #include "Plugins/PrintTray/QABPDController.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
@@ -108,8 +111,8 @@ void BM_SortContactTrayByName(benchmark::State &state)
 BENCHMARK(BM_SortContactTrayByName)->Unit(benchmark::kMillisecond);
 
 // The same as the user sees it: a click on the "Element" header of the shown tray, which sorts
-// the queue and reloads the table keeping a selection of 100 rows.
-void BM_ClickNameHeaderOfFullTray(benchmark::State &state)
+// the queue and reloads the table keeping the selection: 100 rows, or all 10,000.
+void clickNameHeaderOfFullTray(benchmark::State &state, int selectedCount)
 {
     QABPDController *tray = QABPDController::sharedInstance();
     tray->clearPrintButtonActivated(nullptr);
@@ -120,14 +123,49 @@ void BM_ClickNameHeaderOfFullTray(benchmark::State &state)
     QWidget *view = tray->displayView();
     view->resize(1000, 600);
     QList<int> selected;
-    for (int row = 0; row < ElementCount; row += ElementCount / 100)
+    for (int row = 0; row < ElementCount; row += ElementCount / selectedCount)
         selected.append(row);
     tray->printTable()->selectRows(selected);
     for (auto _ : state)
         tray->printTable()->didClickTableColumn(QLatin1String(PrintTray::Column::Name));
-    benchmark::DoNotOptimize(tray->printTable()->selectedRows().size());
+    state.counters["selected"] = double(tray->printTable()->selectedRows().size());
+}
+
+void BM_ClickNameHeaderOfFullTray(benchmark::State &state)
+{
+    clickNameHeaderOfFullTray(state, 100);
 }
 BENCHMARK(BM_ClickNameHeaderOfFullTray)->Unit(benchmark::kMillisecond);
+
+void BM_ClickNameHeaderOfFullTrayAllSelected(benchmark::State &state)
+{
+    clickNameHeaderOfFullTray(state, ElementCount);
+}
+BENCHMARK(BM_ClickNameHeaderOfFullTrayAllSelected)->Unit(benchmark::kMillisecond);
+
+// The same click on a tray's table alone, over a queue of 10,000 contacts all selected: the sort
+// and the reload that finds every selected element's new row, without the tray's preview of the
+// selection rebuilt after it.
+void BM_ClickNameHeaderOfTableAllSelected(benchmark::State &state)
+{
+    QList<QCKPersonPtr> persons = newPersons(ElementCount);
+    for (int i = 0; i < ElementCount; ++i)
+        persons[i]->setValueForProperty(QStringLiteral("First%1").arg((i * 7919) % ElementCount), kABFirstNameProperty);
+    PrintTrayQueue<QCKPerson> queue;
+    queue.add(persons, QDateTime::currentDateTime());
+    PrintTrayElementModel<QCKPerson> model(queue);
+    PrintTrayTable table(&model, {}, [&queue](const QString &identifier, bool descending) {
+        PrintTray::sortQueue(queue, identifier, descending);
+    });
+    QList<int> all;
+    for (int row = 0; row < ElementCount; ++row)
+        all.append(row);
+    table.selectRows(all);
+    for (auto _ : state)
+        table.didClickTableColumn(QLatin1String(PrintTray::Column::Name));
+    state.counters["selected"] = double(table.selectedRows().size());
+}
+BENCHMARK(BM_ClickNameHeaderOfTableAllSelected)->Unit(benchmark::kMillisecond);
 
 // The preview as a selection change rebuilds it: 200 selected contacts of the bench-data cards
 // (each with phones, e-mail addresses, a company and a note), printed with those attributes,

@@ -41,7 +41,7 @@ bool holdOnlyTheListsTasks()
     model->saveDataSource();
     QABTaskLocalController::sharedInstance()->fullReload();
     waitForTheFileBatch();
-    return model->todoManager()->todoArray().size() == UserStores::TaskCount;
+    return model->todoManager()->todoArray().size() == UserStores::taskCount();
 }
 
 void importTenThousandIntoTenThousand(benchmark::State &state)
@@ -69,16 +69,21 @@ void importTenThousandIntoTenThousand(benchmark::State &state)
             ended = true;
             importMs += double(importing.nsecsElapsed()) / 1e6;
         });
+        const auto import = [&] {
+            importing.start();
+            controller->importTasksWithFilenames({g_importedPath});
+        };
+        // The import's end, the archive written by the task model's writer, then its files.
         const CommandTiming::Times taken = CommandTiming::run(
-            {[&] {
-                 importing.start();
-                 controller->importTasksWithFilenames({g_importedPath});
-             },
-             {}, [&ended] { return ended && !QABTaskLocalModel::sharedInstance()->isSaving() && CommandTiming::taskFilesWritten(); }, {}});
+            {.command = import,
+             .written = [&ended, model] { return ended && !model->isSaving() && CommandTiming::taskFilesWritten(); },
+             .watch = [model](QObject *context, const std::function<void()> &check) {
+                 QObject::connect(model, &QABTaskLocalModel::savesEnded, context, check);
+             }});
         QObject::disconnect(end);
-        state.SetIterationTime(taken.writtenMs / 1e3);
-        times.add(taken);
-        if (model->todoManager()->todoArray().size() != 2 * UserStores::TaskCount) {
+        if (!times.add(state, taken))
+            return;
+        if (model->todoManager()->todoArray().size() != 2 * UserStores::taskCount()) {
             state.SkipWithError("the tasks were not all imported");
             return;
         }
@@ -99,7 +104,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QDir().mkpath(Paths::dataFolder());
     const QStringList contacts = TaskListFixture::shared().contactIds;
-    const QByteArray calendar = UserStores::linkedCalendar(contacts, UserStores::TaskCount, "imported-");
+    const QByteArray calendar = UserStores::linkedCalendar(contacts, UserStores::taskCount(), "imported-");
     g_importedPath = home.filePath(QStringLiteral("tasks.ics"));
     if (calendar.isEmpty() || !UserStores::writeFile(g_importedPath, calendar))
         return 1;

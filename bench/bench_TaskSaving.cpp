@@ -1,7 +1,8 @@
 // Over a user's stores (TaskListFixture.h: 100,000 contacts, 10,000 tasks), the task list shown
 // offscreen: saving one task edited in its window, with the list in month mode, the whole save
 // and its costly steps apart (the archive write, the list's period refresh); completing,
-// reopening and deleting all 10,000 tasks at once with the list's keys.
+// reopening and deleting all 10,000 tasks at once with the list's keys, the question of the
+// deletion, and a header click sorting the list with the 10,000 selected.
 #include "QtBenchmarkMain.h"
 
 #include "CommandTiming.h"
@@ -11,6 +12,7 @@
 #include "Plugins/TaskLocal/Controllers/QABTaskWindowController.h"
 #include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
 #include "Plugins/TaskLocal/Models/TaskCompletion.h"
+#include "Plugins/TaskLocal/Models/TaskSortOrder.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
@@ -18,7 +20,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -127,7 +131,13 @@ bool listSettled()
 CommandTiming::Times timeListCommand(const std::function<void()> &command)
 {
     TaskListFixture &f = fixture();
-    return CommandTiming::run({command, [&f] { f.clock.advance(QABTaskLocalController::SelectionDelayMsecs); }, &listSettled, {}});
+    return CommandTiming::run(
+        {.command = command,
+         .answered = [&f] { f.clock.advance(QABTaskLocalController::SelectionDelayMsecs); },
+         .written = &listSettled,
+         .watch = [](QObject *context, const std::function<void()> &check) {
+             QObject::connect(QABTaskLocalModel::sharedInstance(), &QABTaskLocalModel::savesEnded, context, check);
+         }});
 }
 
 // Space with every task selected: completes them, or reopens them when all are completed.
@@ -149,13 +159,12 @@ void bulkCompletion(benchmark::State &state, bool completing)
             timeListCommand([] {});
         }
         fixture().selectEveryTask();
-        if (list()->selectedObjects().size() != UserStores::TaskCount) {
+        if (list()->selectedObjects().size() != UserStores::taskCount()) {
             state.SkipWithError("the tasks are not all selected");
             return;
         }
-        const CommandTiming::Times taken = timeListCommand([] { TaskListFixture::pressKeyInTaskTable(Qt::Key_Space); });
-        state.SetIterationTime(taken.writtenMs / 1e3);
-        times.add(taken);
+        if (!times.add(state, timeListCommand([] { TaskListFixture::pressKeyInTaskTable(Qt::Key_Space); })))
+            return;
         if (everyTaskCompleted() != completing) {
             state.SkipWithError(completing ? "tasks are left open" : "tasks are left completed");
             return;
@@ -198,9 +207,8 @@ void BM_DeleteTenThousandTasks(benchmark::State &state)
             state.SkipWithError("no question asked");
             return;
         }
-        const CommandTiming::Times taken = timeListCommand([answer] { answer->click(); });
-        state.SetIterationTime(taken.writtenMs / 1e3);
-        times.add(taken);
+        if (!times.add(state, timeListCommand([answer] { answer->click(); })))
+            return;
         if (!store()->todoArray().isEmpty()) {
             state.SkipWithError("tasks are left");
             return;
@@ -215,6 +223,69 @@ void BM_DeleteTenThousandTasks(benchmark::State &state)
     state.counters["tasks"] = double(all.size());
 }
 BENCHMARK(BM_DeleteTenThousandTasks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// Delete pressed with every task selected, until the question is shown; answered "Cancel"
+// outside the clock.
+void BM_AskToDeleteTenThousandTasks(benchmark::State &state)
+{
+    fixture().selectEveryTask();
+    for (auto _ : state) {
+        TaskListFixture::pressKeyInTaskTable(Qt::Key_Delete);
+        state.PauseTiming();
+        QMessageBox *sheet = list()->removalSheet();
+        QAbstractButton *cancel = nullptr;
+        for (QAbstractButton *button : sheet ? sheet->buttons() : QList<QAbstractButton *>()) {
+            if (button->text() == QStringLiteral("Cancel"))
+                cancel = button;
+        }
+        if (!cancel) {
+            state.SkipWithError("no question asked");
+            return;
+        }
+        cancel->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["tasks"] = double(list()->selectedObjects().size());
+}
+BENCHMARK(BM_AskToDeleteTenThousandTasks)->Unit(benchmark::kMillisecond);
+
+// A click on the header of the title column with every task selected: the list sorted by it
+// (ascending and descending in turn) and reloaded, the tasks kept selected.
+void clickHeader(QHeaderView *header, int section)
+{
+    const QPoint centre(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, centre, header->viewport()->mapToGlobal(centre), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(header->viewport(), &event);
+    }
+}
+
+void BM_HeaderClickTenThousandSelected(benchmark::State &state)
+{
+    fixture();
+    QTKTableView *table = list()->taskTableView();
+    const QString title = TaskSortOrder::identifier(TaskSortOrder::Column::Title);
+    const int section = table->columnWithIdentifier(title);
+    CommandTimes times;
+    for (auto _ : state) {
+        fixture().selectEveryTask();
+        const QString before = table->indicatorImageInTableColumn(title);
+        if (!times.add(state, timeListCommand([table, section] { clickHeader(table->horizontalHeader(), section); })))
+            return;
+        if (table->highlightedTableColumn() != title || table->indicatorImageInTableColumn(title) == before) {
+            state.SkipWithError("the click did not sort by the title");
+            return;
+        }
+        if (list()->selectedObjects().size() != UserStores::taskCount()) {
+            state.SkipWithError("the tasks did not stay selected");
+            return;
+        }
+    }
+    times.report(state);
+}
+BENCHMARK(BM_HeaderClickTenThousandSelected)->Unit(benchmark::kMillisecond)->Iterations(4)->UseManualTime();
 
 } // namespace
 

@@ -24,7 +24,7 @@ struct Peer
     {
         static const Peer peer = [] {
             Peer peer;
-#ifdef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__) || !defined(KCONTACTS_PEER) // the sanitized builds leave the peer out
             peer.why = "the address sanitizer refuses the scope of its own KContacts needs: run the Release build";
 #else
             void *library = dlopen(KCONTACTS_PEER, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);

@@ -99,9 +99,27 @@ function(cardwell_test_moc name)
   target_include_directories(${name} PRIVATE ${folder})
 endfunction()
 
-# cardwell_add_test(<name> SOURCES ... [LIBS ...]): one QtTest executable under CTest.
+# The environment of every test: offscreen, and any sanitizer report fatal.
+function(cardwell_test_environment variable)
+  set(environment "QT_QPA_PLATFORM=offscreen")
+  if(CARDWELL_SANITIZE)
+    list(APPEND environment
+      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
+  set(${variable} "${environment}" PARENT_SCOPE)
+endfunction()
+
+# cardwell_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT <s>] [COST <s>] [DESKTOP <size>]): one
+# QtTest executable under CTest.
+#
+# COST, for a test that runs 10 s or more: its seconds in the CI run (scripts/test.sh on two
+# cores: the Debug build under the sanitizers, ctest -j2), as its "Passed" line says, rounded.
+# CTest starts the costliest tests first, so that the longest one never starts last while the
+# other core idles; a fresh clone has no times of earlier runs to go by. Update the figure when
+# the test's time changes by more than a tenth.
 function(cardwell_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;DESKTOP" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;DESKTOP;COST" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE CardwellTestSupport Qt6::Test ${ARG_LIBS})
   target_precompile_headers(${name} REUSE_FROM CardwellTestPrecompiled)
@@ -119,16 +137,14 @@ function(cardwell_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
-  set(environment "QT_QPA_PLATFORM=offscreen")
-  if(CARDWELL_SANITIZE)
-    list(APPEND environment
-      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
-      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
-  endif()
+  cardwell_test_environment(environment)
   if(ARG_DESKTOP)
     cardwell_desktop_environment(environment)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${environment}")
+  if(ARG_COST)
+    set_tests_properties(${name} PROPERTIES COST ${ARG_COST})
+  endif()
 endfunction()
 
 # libxkbcommon-x11 copies counted, unterminated names with strndup, which AddressSanitizer's strict

@@ -5,9 +5,11 @@
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Plugins/AddressBook/Controllers/AddressBookSaver.h"
 
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 
@@ -44,6 +46,42 @@ private slots:
         } // the one more, waited for
         QCOMPARE(saves.load(), 3);
         QCOMPARE(mostAtOnce.load(), 1);
+    }
+
+    // Told once on the main thread when the background saves are over, the one more included,
+    // and never before.
+    void theEndOfTheBackgroundSavesIsTold()
+    {
+        QSemaphore started;
+        QSemaphore gate;
+        AddressBookSaver saver([&] {
+            started.release();
+            gate.acquire();
+            return Status::success();
+        });
+        const auto unblock = qScopeGuard([&gate] { gate.release(3); }); // a failed check leaves no save waiting
+        int told = 0;
+        saver.setIdleHandler([&told] {
+            QVERIFY(QThread::currentThread() == QCoreApplication::instance()->thread());
+            ++told;
+        });
+        QVERIFY(!saver.isSaving());
+        saver.requestSave();
+        started.acquire();
+        saver.requestSave(); // one more, after the running one
+        QVERIFY(saver.isSaving());
+        gate.release();
+        started.acquire(); // the one more runs
+        QCoreApplication::processEvents();
+        QVERIFY(saver.isSaving());
+        QCOMPARE(told, 0);
+        gate.release();
+        QTRY_COMPARE(told, 1);
+        QVERIFY(!saver.isSaving());
+        gate.release(); // for the save saveNow makes on this thread, which tells nothing
+        saver.saveNow();
+        QCoreApplication::processEvents();
+        QCOMPARE(told, 1);
     }
 
     void aFailureIsLoggedAndToldOnce()

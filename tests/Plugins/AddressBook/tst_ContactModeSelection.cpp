@@ -158,6 +158,40 @@ private slots:
         contacts()->searchWithTextInNode(QString(), contacts()->groupController()->selectedGroupNode());
     }
 
+    // The card after or before the first selected row as the selection lists its rows (in the
+    // order they were selected), alone; nothing when there is no such row.
+    void nextAndPreviousCard_data()
+    {
+        QTest::addColumn<bool>("next");
+        QTest::addColumn<QList<int>>("selected"); // in the order selected
+        QTest::addColumn<QList<int>>("after");
+        QTest::newRow("next of none is the first") << true << QList<int>{} << QList<int>{0};
+        QTest::newRow("next") << true << QList<int>{0} << QList<int>{1};
+        QTest::newRow("none after the last") << true << QList<int>{2} << QList<int>{2};
+        QTest::newRow("next of the first selected") << true << QList<int>{1, 0} << QList<int>{2};
+        QTest::newRow("previous of none") << false << QList<int>{} << QList<int>{};
+        QTest::newRow("none before the first") << false << QList<int>{0} << QList<int>{0};
+        QTest::newRow("previous") << false << QList<int>{2} << QList<int>{1};
+        QTest::newRow("previous of the first selected") << false << QList<int>{1, 2} << QList<int>{0};
+    }
+
+    void nextAndPreviousCard()
+    {
+        QFETCH(bool, next);
+        QFETCH(QList<int>, selected);
+        QFETCH(QList<int>, after);
+        FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+        QCOMPARE(contacts()->displayedContacts().size(), 3);
+        selectRows(selected);
+        if (next)
+            contacts()->selectNextCard();
+        else
+            contacts()->selectPreviousCard();
+        QCOMPARE(contacts()->contactTableView()->selectedRowNumbers(), after);
+        clock.advance(200);
+        QTRY_VERIFY(!contacts()->selectionHandlerIsPending());
+    }
+
     void tabsFollowTheSelection()
     {
         FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));

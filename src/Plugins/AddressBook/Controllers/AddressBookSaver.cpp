@@ -34,10 +34,18 @@ void AddressBookSaver::run()
         std::lock_guard lock(m_mutex);
         if (!m_pending) {
             m_running = false;
+            if (m_idleHandler)
+                Threads::performOnMainThread(m_idleHandler);
             return;
         }
         m_pending = false;
     }
+}
+
+bool AddressBookSaver::isSaving() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_running;
 }
 
 Status AddressBookSaver::saveNow()

@@ -27,6 +27,10 @@ public:
     AddressBookSaver &operator=(const AddressBookSaver &) = delete;
 
     void setFailureHandler(FailureHandler handler) { m_failureHandler = std::move(handler); }
+    // Called on the main thread each time the background saves have ended.
+    void setIdleHandler(std::function<void()> handler) { m_idleHandler = std::move(handler); }
+    // Whether a background save runs (or is due after the running one).
+    bool isSaving() const;
 
     // From the main thread: saves on a worker, or once more after the running save.
     void requestSave();
@@ -41,7 +45,8 @@ private:
 
     SaveFunction m_save;
     FailureHandler m_failureHandler;
-    std::mutex m_mutex;
+    std::function<void()> m_idleHandler;
+    mutable std::mutex m_mutex;
     std::mutex m_saving; // one save at a time, whichever thread makes it
     std::thread m_thread;
     bool m_running = false;

@@ -40,6 +40,7 @@
 #include <QHash>
 #include <QMimeData>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -66,9 +67,6 @@ const QString SplitterPositionKey = QStringLiteral("ContactHorizontalSplitterPos
 const QString TabIdentifierKey = QStringLiteral("ContactTabIdentifier");
 const QString AssistantKey = QStringLiteral("QABAssistantShouldLaunchAssistant");
 const QString SearchKey = QStringLiteral("Search");
-
-// The selection handler waits this long when the table has more than two rows.
-constexpr qint64 SelectionDelayMsecs = 200;
 
 int entryCount(const QCKPerson &person, const QString &property)
 {
@@ -134,6 +132,20 @@ void tellUnreadableRecords(qsizetype persons, qsizetype groups, qsizetype others
     alert.begin(shell ? shell->mainWindow() : nullptr);
 }
 
+// The first of the selected rows as the selection model lists them (its ranges in order), -1
+// for none. Only the rows up to it are asked about: asking the model for all its selected rows
+// asks each range about every row, the square of thousands of rows selected apart.
+int firstSelectedRow(const QItemSelectionModel &selection)
+{
+    for (const QItemSelectionRange &range : selection.selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (selection.isRowSelected(row, range.parent()))
+                return row;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 QABAddressBookController *QABAddressBookController::sharedInstance()
@@ -165,6 +177,10 @@ QABAddressBookController::QABAddressBookController()
                                         reason);
         const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
         alert.begin(shell ? shell->mainWindow() : nullptr);
+    });
+    m_saver.setIdleHandler([guard = QPointer(this)] {
+        if (guard)
+            emit guard->addressBookSaved();
     });
 
     NotificationCenter *center = NotificationCenter::defaultCenter();
@@ -530,8 +546,8 @@ void QABAddressBookController::selectNextCard()
 {
     if (!m_contactTableView)
         return;
-    const QModelIndexList selected = m_contactTableView->selectionModel()->selectedRows();
-    const int row = selected.isEmpty() ? 0 : selected.first().row() + 1;
+    const int first = firstSelectedRow(*m_contactTableView->selectionModel());
+    const int row = first < 0 ? 0 : first + 1;
     if (row < m_displayedContacts.size())
         selectRows({row});
 }
@@ -540,9 +556,9 @@ void QABAddressBookController::selectPreviousCard()
 {
     if (!m_contactTableView)
         return;
-    const QModelIndexList selected = m_contactTableView->selectionModel()->selectedRows();
-    if (!selected.isEmpty() && selected.first().row() > 0)
-        selectRows({selected.first().row() - 1});
+    const int first = firstSelectedRow(*m_contactTableView->selectionModel());
+    if (first > 0)
+        selectRows({first - 1});
 }
 
 void QABAddressBookController::tableViewSelectionDidChange()

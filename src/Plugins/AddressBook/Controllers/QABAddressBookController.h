@@ -218,8 +218,9 @@ public:
     QString statusText() const { return m_statusText; }
     void clearStatusTextField();
 
-    // Selection: deferred 0.2 s when the table has more than two rows, the newer change replacing
-    // the pending one; at once otherwise.
+    // Selection: deferred SelectionDelayMsecs when the table has more than two rows, the newer
+    // change replacing the pending one; at once otherwise.
+    static constexpr qint64 SelectionDelayMsecs = 200;
     void tableViewSelectionDidChange();
     void delayedTableViewSelectionDidChange();
     bool selectionHandlerIsPending() const { return m_selectionHandler.isPending(); }
@@ -251,6 +252,8 @@ public:
     void updateContacts();
     // Saves the address book in the background after an edit (see AddressBookSaver).
     void saveAddressBook();
+    // Whether the book is being saved in the background; addressBookSaved() tells the end.
+    bool addressBookSaving() const { return m_saver.isSaving(); }
     // AddressBookCommit
     Status commitAddressBook() override;
     void reloadTaskTableView();
@@ -404,6 +407,8 @@ public:
 signals:
     // A long import read or export ended (done, failed or cancelled).
     void longWorkFinished();
+    // The background saves of the book ended, each written or its failure told.
+    void addressBookSaved();
 
 private:
     void showImportSheet(int unreadCards);
