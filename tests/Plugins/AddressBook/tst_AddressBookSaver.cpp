@@ -79,7 +79,7 @@ private slots:
         QTRY_COMPARE(told, 1);
         QVERIFY(!saver.isSaving());
         gate.release(); // for the save saveNow makes on this thread, which tells nothing
-        saver.saveNow();
+        QVERIFY(saver.saveNow());
         QCoreApplication::processEvents();
         QCOMPARE(told, 1);
     }
