@@ -247,6 +247,10 @@ QList<QCKGroupPtr> QCKRecord::parentGroups() const
 void QCKRecord::takeContentsFrom(QCKRecord &other)
 {
     QMutexLocker lock(&m_mutex);
+    // Qt 6.4's move assignment forgets a heap buffer the target holds (a record of more than
+    // three properties): it goes back to its own storage first.
+    m_properties.clear();
+    m_properties.squeeze();
     m_properties = std::move(other.m_properties);
     m_packed = std::move(other.m_packed);
     m_modified = other.m_modified;
