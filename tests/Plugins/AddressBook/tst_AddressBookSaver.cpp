@@ -50,13 +50,15 @@ private slots:
     {
         LogCapture log;
         int told = 0;
-        AddressBookSaver saver([] { return Status::failure(QStringLiteral("disk full")); });
-        saver.setFailureHandler([&told](const QString &reason) {
-            QCOMPARE(reason, QStringLiteral("disk full"));
-            ++told;
-        });
-        saver.requestSave();
-        QVERIFY(!saver.saveNow());
+        {
+            AddressBookSaver saver([] { return Status::failure(QStringLiteral("disk full")); });
+            saver.setFailureHandler([&told](const QString &reason) {
+                QCOMPARE(reason, QStringLiteral("disk full"));
+                ++told;
+            });
+            saver.requestSave();
+            QVERIFY(!saver.saveNow());
+        } // the worker, which reports once its save is over, waited for
         QCoreApplication::processEvents(); // the worker's report was queued before it ended
         QCOMPARE(told, 1);
         QCOMPARE(log.lines().filter(QStringLiteral("cannot save the address book: disk full")).size(), 2);
