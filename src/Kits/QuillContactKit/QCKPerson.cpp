@@ -234,6 +234,12 @@ void QCKPerson::fullNameWithFirstAndLast(bool first)
     firstNameFirst = first;
 }
 
+bool QCKPerson::isNameProperty(const QString &property)
+{
+    return property == kABFirstNameProperty || property == kABMiddleNameProperty || property == kABLastNameProperty
+        || property == kABOrganizationProperty || property == kABPersonFlags;
+}
+
 void QCKPerson::setHtmlMode(bool htmlMode)
 {
     pageMode = htmlMode;

@@ -3,6 +3,7 @@
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKGroup.h"
 #include "Kits/QuillContactKit/QCKMultiValue.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillContactKit/QCKRecordCodec.h"
 #include "Kits/QuillContactKit/QCKSmartGroup.h"
@@ -162,6 +163,7 @@ bool QCKRecord::setValueForProperty(const QVariant &value, const QString &proper
     std::optional<QVariant> stored = QCKProperties::normalized(value, QCKProperties::typeOfProperty(property));
     if (!stored)
         return false;
+    willChangeValue(property, *stored);
     QCKAddressBook *book = nullptr;
     {
         QMutexLocker lock(&m_mutex);
@@ -182,6 +184,7 @@ bool QCKRecord::setValueForProperty(const QVariant &value, const QString &proper
 
 bool QCKRecord::removeValueForProperty(const QString &property)
 {
+    willChangeValue(property, QVariant());
     QCKAddressBook *book = nullptr;
     {
         QMutexLocker lock(&m_mutex);
@@ -215,6 +218,15 @@ void QCKRecord::touchLocked()
 {
     m_modified = currentTime();
     m_stamp = newStamp();
+}
+
+void QCKRecord::willChangeValue(const QString &property, const QVariant &value) const
+{
+    if (!isPerson() || !QCKPerson::isNameProperty(property))
+        return;
+    QCKAddressBook *book = addressBook();
+    if (book && valueForProperty(property) != value)
+        book->personsWillBeRenamed({m_uniqueId});
 }
 
 void QCKRecord::didChange(QCKAddressBook *book) const
