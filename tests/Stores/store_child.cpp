@@ -22,6 +22,7 @@
 //       "rename-in-window:<last name>"
 //                           the first contact selected opened in its window for editing, its
 //                           last name typed, then Save
+//       "last-name-first"   the Contacts pane's choice of full names starting with the last name
 //       "saving"            prints "saving yes" while the task archive's writer is at work, else
 //                           "saving no"
 //       "fill-disk:<folder>" fills the file system of that folder (a file "filler" in it)
@@ -88,6 +89,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSet>
 #include <QTimer>
 
@@ -114,6 +116,7 @@ int make(int persons, int tasks, int linked)
     for (int i = 0; i < persons; ++i) {
         const QCKPersonPtr person = QCKPerson::create();
         person->setValueForProperty(QStringLiteral("Person %1").arg(i, 5, 10, QLatin1Char('0')), kABLastNameProperty);
+        person->setValueForProperty(QStringLiteral("First %1").arg(i), kABFirstNameProperty);
         if (!book->addRecord(person))
             return fail(QStringLiteral("cannot add a person"));
         ids.append(person->uniqueId());
@@ -381,6 +384,15 @@ bool runOneStep(const QString &step)
         return massEdit(argument.section(u':', 0, 0), argument.section(u':', 1, 1), argument.section(u':', 2, 2));
     if (step.startsWith(QLatin1String("rename-in-window:")))
         return renameInWindow(argument);
+    if (step == QLatin1String("last-name-first")) {
+        contacts()->setupPreferences();
+        contacts()->loadPreferences();
+        const QList<QRadioButton *> choices = contacts()->preferencesClientView()->findChildren<QRadioButton *>();
+        if (choices.size() < 2)
+            return false;
+        choices.at(1)->click(); // the second of the name order
+        return true;
+    }
     if (step == QLatin1String("saving")) {
         print(QABTaskLocalModel::sharedInstance()->isSaving() ? QStringLiteral("saving yes") : QStringLiteral("saving no"));
         return true;

@@ -353,14 +353,16 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
-    // A linked contact renamed, by the mass edit's OK or in its own window: the metadata files of
-    // its tasks name it by its new name, at once and after a fresh start.
+    // A linked contact renamed, by the mass edit's OK or in its own window, or every name shown
+    // the other way round: the metadata files of the tasks name the contacts by their new names,
+    // at once and after a fresh start.
     void renamedContactRewritesTaskMetadata_data()
     {
         QTest::addColumn<QString>("rename");
         QTest::addColumn<int>("renamed");
         QTest::newRow("mass edit") << "mass-edit:Renamed::" << 2;
         QTest::newRow("contact window") << "rename-in-window:Renamed" << 1;
+        QTest::newRow("full names starting with the last name") << "last-name-first" << 0;
     }
 
     void renamedContactRewritesTaskMetadata()

@@ -234,6 +234,11 @@ void QCKPerson::fullNameWithFirstAndLast(bool first)
     firstNameFirst = first;
 }
 
+bool QCKPerson::fullNameStartsWithFirstName()
+{
+    return firstNameFirst;
+}
+
 bool QCKPerson::isNameProperty(const QString &property)
 {
     return property == kABFirstNameProperty || property == kABMiddleNameProperty || property == kABLastNameProperty
