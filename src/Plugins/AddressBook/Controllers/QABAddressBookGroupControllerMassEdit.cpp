@@ -257,7 +257,7 @@ void QABAddressBookGroupController::finishUnfinishedMassEdits()
         }
         applyMassEdit(entry, persons);
     }
-    Log::line(QStringLiteral("QABAddressBookGroupController: %@ mass edits left unfinished by a stop are applied again"),
+    Log::line(QStringLiteral("QABAddressBookGroupController: mass edits a stop left unfinished, applied again: %@"),
               QString::number(read.value().size()));
     m_unfinishedMassEdits.adopt(std::move(read).value());
     QABAddressBookController *mode = QABAddressBookController::sharedInstance();
