@@ -52,6 +52,9 @@ public:
     virtual void addLinkForKeys(const QString &key, const QStringList &objectIds) = 0;
     virtual void removeLink(const QString &objectId) = 0;
     virtual void removeLinks(const QStringList &objectIds) = 0;
+    // Whether changes wait for a write that failed (they are written at the next change or at
+    // quit). A service that writes nothing has none.
+    virtual bool hasUnsavedChanges() { return false; }
     // Opens the preferences on the Categories pane.
     virtual void createNewCategory(QObject *sender) = 0;
 

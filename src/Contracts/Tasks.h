@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 // A task table whose look the Appearance pane sets: the local task list
 // ("QABTaskLocalController"), the task table of the contacts mode ("QABTaskForContactController")
@@ -33,6 +34,11 @@ public:
     // Until every save asked so far is on the disk or has failed: before the store's files are
     // replaced under it (a restore). A model that writes at once has nothing to wait for.
     virtual void waitForSaves() {}
+    // The names of these contacts are about to change, or they leave the address book (told by
+    // the shell before the change): the files that name them (the metadata of their tasks) are
+    // marked stale and written again after the book. A model that names no contact has nothing
+    // to do.
+    virtual void contactNamesChanging(const QStringList &contactIds) { Q_UNUSED(contactIds); }
 };
 
 // Posted by the local task model after it added tasks for contacts, and by the task list after a

@@ -1,7 +1,10 @@
 #include "Controllers/QABContactDirectory.h"
 
+#include "Contracts/ClassNames.h"
+#include "Contracts/Tasks.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
+#include "Platform/ClassRegistry.h"
 
 namespace {
 
@@ -11,6 +14,21 @@ QCKPersonPtr personWithId(const QString &uniqueId)
 }
 
 } // namespace
+
+QABContactDirectory::QABContactDirectory()
+{
+    // Edits are made on the book's thread, where this runs at once, before the change.
+    QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+    m_renames = QObject::connect(book, &QCKAddressBook::personNamesChanging, book, [](const QStringList &personIds) {
+        if (auto *tasks = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel))
+            tasks->contactNamesChanging(personIds);
+    });
+}
+
+QABContactDirectory::~QABContactDirectory()
+{
+    QObject::disconnect(m_renames);
+}
 
 std::optional<QString> QABContactDirectory::displayName(const QString &uniqueId) const
 {

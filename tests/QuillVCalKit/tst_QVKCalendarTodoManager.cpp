@@ -311,6 +311,57 @@ private slots:
                  QVariantList{});
     }
 
+    // Linked contacts renamed: their tasks alone are told changed, nothing re-indexed; their files
+    // wait for the store's write under the mark, then name the new names.
+    void renamedContactsRewriteTheirTasksFiles()
+    {
+        struct Renamable : QVKContactDirectory
+        {
+            QString name = QStringLiteral("Ann Lee");
+            std::optional<QString> displayName(const QString &uniqueId) const override
+            {
+                return uniqueId == QLatin1String("c1") ? std::optional<QString>(name) : std::nullopt;
+            }
+            std::optional<QString> nameWithOrganization(const QString &uniqueId) const override { return displayName(uniqueId); }
+        } directory;
+        struct Told : QVKCalendarTodoManagerObserver
+        {
+            QStringList changed;
+            void todosChanged(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos) override
+            {
+                changed += summaries(todos);
+            }
+        } told;
+        QVKContactDirectory::setSharedDirectory(&directory);
+        const auto uninstall = qScopeGuard([] { QVKContactDirectory::setSharedDirectory(nullptr); });
+        Store s;
+        s.store.setMustCreateMetadata(true);
+        s.store.reloadTodos(s.store.todoArray()); // their files made
+        saveAndWrite(s.store);
+        QVERIFY(!marked());
+        s.store.addObserver(&told);
+        const quint64 changes = s.store.changeCount();
+
+        QCOMPARE(summaries(s.store.contactsRenamed({QStringLiteral("c1"), QStringLiteral("c9")})), QStringList{"A"});
+        QCOMPARE(told.changed, QStringList{"A"});
+        QCOMPARE(s.store.changeCount(), changes + 1);
+        QVERIFY(marked());
+        QVERIFY(s.store.contactsRenamed({QStringLiteral("c9")}).isEmpty());
+        QCOMPARE(summaries(s.store.findTodoWithContactsId({"c1"})), QStringList{"A"});
+        QCOMPARE(summaries(s.store.findTodoWithDatePropertyAndValue(kQVKDueProperty, QStringLiteral("20060405"))),
+                 (QStringList{"A", "B"}));
+
+        directory.name = QStringLiteral("Ann Smith");
+        const auto attendees = [&s] {
+            return PropertyList::readDictionary(metadataFile(uidOf(s.a))).value().value(kQVKAttendeesProperty).toStringList();
+        };
+        QCOMPARE(attendees(), QStringList{"Ann Lee"});
+        saveAndWrite(s.store);
+        QCOMPARE(attendees(), QStringList{"Ann Smith"});
+        QVERIFY(!marked());
+        s.store.removeObserver(&told);
+    }
+
     void tree()
     {
         QVKCalendarTodoManager store;

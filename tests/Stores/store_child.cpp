@@ -3,6 +3,9 @@
 //   store_child make <persons> <tasks> <linked>
 //       writes a profile: <persons> persons, <tasks> tasks of which the first <linked> are each
 //       linked to two persons; the settings of a profile in use (no first-run assistant)
+//   store_child lock <database>
+//       another program holding the SQLite database's write lock: prints "locked" once it holds
+//       it, and keeps it until its standard input closes
 //   store_child
 //       starts as cardwell does, then runs the steps of CW_STORE_CHILD_STEPS in order, separated
 //       by ";", prints "ready" and waits for a signal:
@@ -10,8 +13,22 @@
 //                           on and kills the program right after the n-th (0: never)
 //       "contacts", "tasks" the mode, as its menu command shows it
 //       "select-contacts:<n>" the first n rows of the contact list selected
+//       "select-named:<last name>" the first row of the contact list with that last name selected
 //       "delete-contacts"   the contact list's Delete key, the question answered as the user does
 //       "complete-all"      every task of the list selected, then the Space key
+//       "mass-edit:<last name>:<phone>:<category key>"
+//                           Edit > Edit Several Contacts… on the contacts selected: the last
+//                           name, the phone (when given) and the category (when given) set, then OK
+//       "rename-in-window:<last name>"
+//                           the first contact selected opened in its window for editing, its
+//                           last name typed, then Save
+//       "last-name-first"   the Contacts pane's choice of full names starting with the last name
+//       "saving"            prints "saving yes" while the task archive's writer is at work, else
+//                           "saving no"
+//       "fill-disk:<folder>" fills the file system of that folder (a file "filler" in it)
+//       "crash"             the program killed (SIGKILL) there
+//       "block-file:<name>" a folder put in the place of that file of the data folder, so that
+//                           writing the file fails from then on
 //       "import:<file>"     the calendar file opened from the file manager, until its import ends
 //       "backup:<package>"  File > Back Up into that package
 //       "restore:<package>" File > Restore of that package, answered as the user does
@@ -19,28 +36,37 @@
 //                           (the task archive's writer, the metadata check, the task file batch)
 //       "steps"             prints "steps <n>": the changes counted since "arm"
 //       "report"            settles, then prints the stores and their metadata files: a "person <id>" line per
-//                           person, a "task <uid> <ids>" line per task (its linked contacts,
+//                           person, a "card <id> <last name>|<primary phone>|<category key>"
+//                           line per person, a "task <uid> <ids>" line per task (its linked contacts,
 //                           joined by ","), a "metadata <problem> <file>" line for each file
 //                           of the metadata folder that does not match the task store, and a
 //                           "page stale <uid>" line for each task page of the cache that does not
 //                           show its task as it is
 #include "WriteSteps.h"
 
+#include "Contracts/Categories.h"
+#include "Contracts/ClassNames.h"
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABApplicationMain.h"
 #include "Controllers/QABController.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
+#include "Kits/QuillAddressBookKit/QABKContactForm.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillMessageKit/QMEKDocumentController.h"
 #include "Kits/QuillToolKit/QTKTableView.h"
 #include "Modules/Backup/QABDBBackupController.h"
 #include "Modules/ImportTasks/QABTaskImportController.h"
+#include "Platform/ClassRegistry.h"
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
 #include "Platform/UserDefaults.h"
+#include "Plugins/AddressBook/Controllers/AddressBookGroup.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
+#include "Plugins/AddressBook/Controllers/QABContactLocalKeyNoteController.h"
+#include "Plugins/AddressBook/Controllers/QABContactWindowController.h"
 #include "Plugins/TaskLocal/Controllers/QABTaskLocalController.h"
 #include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
 #include "QuillFoundationKit/QFKMenuItem.h"
@@ -53,16 +79,27 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSet>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <iostream>
+#include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -79,6 +116,7 @@ int make(int persons, int tasks, int linked)
     for (int i = 0; i < persons; ++i) {
         const QCKPersonPtr person = QCKPerson::create();
         person->setValueForProperty(QStringLiteral("Person %1").arg(i, 5, 10, QLatin1Char('0')), kABLastNameProperty);
+        person->setValueForProperty(QStringLiteral("First %1").arg(i), kABFirstNameProperty);
         if (!book->addRecord(person))
             return fail(QStringLiteral("cannot add a person"));
         ids.append(person->uniqueId());
@@ -107,6 +145,26 @@ void print(const QString &line)
 {
     std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
+}
+
+// Holds the database's write lock, as another program writing to it would, until told to stop.
+int holdLock(const QString &database)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(database).constData(), &db) != SQLITE_OK)
+        return fail(QStringLiteral("cannot open %1").arg(database));
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return fail(why);
+    }
+    print(QStringLiteral("locked"));
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return 0;
 }
 
 QABAddressBookController *contacts()
@@ -173,8 +231,16 @@ QFileDialog *openFilePanel()
 
 void report()
 {
-    for (const QCKPersonPtr &person : QCKAddressBook::sharedAddressBook()->people())
+    auto *categories = ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
+    for (const QCKPersonPtr &person : QCKAddressBook::sharedAddressBook()->people()) {
         print(QStringLiteral("person ") + person->uniqueId());
+        const QCKMultiValue phones = person->valueForProperty(kABPhoneProperty).value<QCKMultiValue>();
+        const int primary = phones.indexForIdentifier(phones.primaryIdentifier());
+        print(QStringLiteral("card %1 %2|%3|%4")
+                  .arg(person->uniqueId(), person->valueForProperty(kABLastNameProperty).toString(),
+                       primary >= 0 ? phones.valueAtIndex(primary).toString() : QString(),
+                       categories ? categories->linkForKey(person->uniqueId()) : QString()));
+    }
     const QVKCalendarTodoManager *store = QABTaskLocalModel::sharedInstance()->todoManager();
     if (!store) {
         print(QStringLiteral("no task store"));
@@ -203,6 +269,76 @@ void report()
         if (!expected.contains(name))
             print(QStringLiteral("metadata extra ") + name);
     }
+}
+
+template <class Panel>
+Panel *visiblePanel()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *panel = qobject_cast<Panel *>(window); panel && panel->isVisible())
+            return panel;
+    }
+    return nullptr;
+}
+
+bool massEdit(const QString &lastName, const QString &phone, const QString &categoryKey)
+{
+    if (!triggerMenuCommand("multipleEditContactMenuItemActivated"))
+        return false;
+    // The question before the sheet, when it is asked.
+    if (auto *question = visiblePanel<QABMultipleDialogPanel>())
+        question->openButton->click();
+    auto *sheet = visiblePanel<QABEditGroupPanel>();
+    if (!sheet) {
+        print(QStringLiteral("no mass edit sheet"));
+        return false;
+    }
+    sheet->editGroupLastNameTextField->setEditText(lastName);
+    sheet->editGroupPhoneTextField->setEditText(phone);
+    if (!categoryKey.isEmpty()) {
+        const int category = sheet->editGroupLabelPopupButton->findData(categoryKey);
+        if (category < 0) {
+            print(QStringLiteral("no category ") + categoryKey);
+            return false;
+        }
+        sheet->editGroupLabelPopupButton->setCurrentIndex(category);
+        sheet->editGroupLabelButton->setChecked(true);
+    }
+    sheet->editGroupOKButton->click();
+    return true;
+}
+
+bool renameInWindow(const QString &lastName)
+{
+    const QCKPersonPtr person = contacts()->selectedObjects().value(0);
+    if (!person)
+        return false;
+    QABContactWindowController *windows = QABContactWindowController::sharedInstance();
+    windows->editInSeparateWindow({person});
+    QABContactLocalKeyNoteController *window = windows->controllerForContact(person->uniqueId());
+    if (!window) {
+        print(QStringLiteral("no contact window"));
+        return false;
+    }
+    QLineEdit *field = window->form()->fieldForProperty(kABLastNameProperty);
+    field->selectAll();
+    field->insert(lastName);
+    window->saveButton()->click();
+    return true;
+}
+
+bool fillDisk(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder + QStringLiteral("/filler")).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        return false;
+    const QByteArray block(4096, 'x');
+    for (const qsizetype size : {block.size(), qsizetype(1)}) {
+        while (::write(fd, block.constData(), size_t(size)) == size) {
+        }
+    }
+    ::close(fd);
+    return true;
 }
 
 // Answers whether the next step may run at once; false stops the steps.
@@ -244,6 +380,43 @@ bool runOneStep(const QString &step)
         pressKey(table, Qt::Key_Space);
         return true;
     }
+    if (step.startsWith(QLatin1String("mass-edit:")))
+        return massEdit(argument.section(u':', 0, 0), argument.section(u':', 1, 1), argument.section(u':', 2, 2));
+    if (step.startsWith(QLatin1String("rename-in-window:")))
+        return renameInWindow(argument);
+    if (step == QLatin1String("last-name-first")) {
+        contacts()->setupPreferences();
+        contacts()->loadPreferences();
+        const QList<QRadioButton *> choices = contacts()->preferencesClientView()->findChildren<QRadioButton *>();
+        if (choices.size() < 2)
+            return false;
+        choices.at(1)->click(); // the second of the name order
+        return true;
+    }
+    if (step == QLatin1String("saving")) {
+        print(QABTaskLocalModel::sharedInstance()->isSaving() ? QStringLiteral("saving yes") : QStringLiteral("saving no"));
+        return true;
+    }
+    if (step.startsWith(QLatin1String("fill-disk:")))
+        return fillDisk(argument);
+    if (step.startsWith(QLatin1String("select-named:"))) {
+        QABContactTableView *table = contacts()->contactTableView();
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            if (contacts()->displayedContacts().value(row)->valueForProperty(kABLastNameProperty).toString() == argument) {
+                table->setFocus();
+                table->selectionModel()->select(table->model()->index(row, 0),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                return true;
+            }
+        }
+        return false;
+    }
+    if (step.startsWith(QLatin1String("block-file:"))) {
+        const QString path = Paths::dataFile(argument);
+        return (!QFileInfo::exists(path) || QFile::remove(path)) && QDir().mkpath(path + QStringLiteral("/blocked"));
+    }
+    if (step == QLatin1String("crash"))
+        ::kill(::getpid(), SIGKILL);
     if (step == QLatin1String("steps")) {
         print(QStringLiteral("steps %1").arg(WriteSteps::count()));
         return true;
@@ -368,6 +541,8 @@ void runSteps(QStringList steps)
 
 int main(int argc, char *argv[])
 {
+    if (argc == 3 && qstrcmp(argv[1], "lock") == 0)
+        return holdLock(QString::fromLocal8Bit(argv[2]));
     if (argc == 5 && qstrcmp(argv[1], "make") == 0) {
         QCoreApplication application(argc, argv);
         return make(QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toInt(), QByteArray(argv[4]).toInt());

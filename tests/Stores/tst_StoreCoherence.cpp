@@ -1,19 +1,26 @@
 // The stores and the files that follow them (the task links in the task store, the tasks'
-// search-metadata files, the task pages) agree after any stop: the program, run as the user runs
-// it (store_child), is killed right after a change it makes on the disk, and a fresh start finds
-// every link of the persons still there, and a metadata folder with one file per task holding
-// its present content and nothing else.
+// search-metadata files, the task pages, the contacts' category links) agree after any stop and
+// any failure: the program, run as the user runs it (store_child), is killed right after a change
+// it makes on the disk, or finds a store it cannot write, and a fresh start finds every link of
+// the persons still there, a command whole or absent, and a metadata folder with one file per
+// task holding its present content and nothing else.
+#include "SmallFileSystem.h"
 #include "TestMain.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <sys/mount.h>
+#include <memory>
 
 namespace {
 
@@ -110,17 +117,58 @@ QHash<QByteArray, QList<QByteArray>> links(const QByteArray &report)
     return found;
 }
 
-// What a fresh start finds wrong, against the links before the change: a link of a person still
-// in the book gone, a task gone, a metadata file or a page that does not match the store.
-QStringList faultsAfterStart(const Profile &profile, const QHash<QByteArray, QList<QByteArray>> &before)
+// A folder made read-only in place while it lives (a read-only bind mount over itself): writes
+// below it fail for every user, root included, as the tests run.
+class ReadOnlyFolder
 {
-    const Run start = profile.run(QStringLiteral("report"));
-    if (!start.ready)
-        return {QStringLiteral("the fresh start did not get through:\n") + QString::fromUtf8(start.output)};
+public:
+    explicit ReadOnlyFolder(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        if (::mount(m_path.constData(), m_path.constData(), nullptr, MS_BIND, nullptr) != 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        m_mounted = true;
+        if (::mount(nullptr, m_path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_mounted)
+            ::umount2(m_path.constData(), MNT_DETACH);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+
+    // Empty once the folder is read-only.
+    QString error() const { return m_error; }
+
+private:
+    QByteArray m_path;
+    QString m_error;
+    bool m_mounted = false;
+};
+
+// The persons of a report whose last name is `name`.
+QList<QByteArray> cardsWithLastName(const QByteArray &report, const QByteArray &name)
+{
+    QList<QByteArray> found;
+    for (const QByteArray &card : lines(report, "card")) {
+        const qsizetype space = card.indexOf(' ');
+        if (card.mid(space + 1).split('|').value(0) == name)
+            found.append(card.left(space));
+    }
+    return found;
+}
+
+// What a report finds wrong, against the links before the change: a link of a person still in
+// the book gone, a task gone, a metadata file or a page that does not match the store.
+QStringList faultsIn(const QByteArray &report, const QHash<QByteArray, QList<QByteArray>> &before)
+{
     QStringList faults;
-    const QList<QByteArray> personList = lines(start.output, "person");
+    const QList<QByteArray> personList = lines(report, "person");
     const QSet<QByteArray> persons(personList.cbegin(), personList.cend());
-    const QHash<QByteArray, QList<QByteArray>> after = links(start.output);
+    const QHash<QByteArray, QList<QByteArray>> after = links(report);
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         if (!after.contains(it.key())) {
             faults << QStringLiteral("task %1 is gone").arg(QString::fromLatin1(it.key()));
@@ -131,9 +179,18 @@ QStringList faultsAfterStart(const Profile &profile, const QHash<QByteArray, QLi
                 faults << QStringLiteral("task %1 lost its link to %2").arg(QString::fromLatin1(it.key()), QString::fromLatin1(person));
         }
     }
-    for (const QByteArray &line : lines(start.output, "metadata") + lines(start.output, "page"))
+    for (const QByteArray &line : lines(report, "metadata") + lines(report, "page"))
         faults << QString::fromUtf8(line);
     return faults;
+}
+
+// The same after a fresh start.
+QStringList faultsAfterStart(const Profile &profile, const QHash<QByteArray, QList<QByteArray>> &before)
+{
+    const Run start = profile.run(QStringLiteral("report"));
+    if (!start.ready)
+        return {QStringLiteral("the fresh start did not get through:\n") + QString::fromUtf8(start.output)};
+    return faultsIn(start.output, before);
 }
 
 } // namespace
@@ -233,6 +290,234 @@ private slots:
                                                       .arg(changes)
                                                       .arg(faults.mid(0, 8).join(u'\n'))));
         }
+    }
+
+    // The address book cannot be written while linked contacts are deleted (another program holds
+    // its write lock past the busy timeout, or its disk is full): the task archive waits for it,
+    // the window goes on meanwhile, and after a quit or a kill the next start has both contacts
+    // back with every link. (A quit while the book is locked takes the quit's way of a full disk,
+    // after three busy timeouts more.)
+    void linkedDeletionWithTheBookUnwritable_data()
+    {
+        QTest::addColumn<bool>("locked"); // else a full disk
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("locked, killed") << true << ";crash";
+        QTest::newRow("full disk, quit") << false << "";
+        QTest::newRow("full disk, killed") << false << ";crash";
+    }
+
+    void linkedDeletionWithTheBookUnwritable()
+    {
+        QFETCH(bool, locked);
+        QFETCH(QString, stop);
+        const auto [original, report] = madeProfile(4, 8, 8);
+        const Profile profile = copyOf(original);
+        const QString bookFolder = profile.home() + QStringLiteral("/.local/share/Cardwell/AddressBook");
+        QProcess holder;
+        std::unique_ptr<SmallFileSystem> disk;
+        QString fill;
+        if (locked) {
+            holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            holder.start(QStringLiteral(STORE_CHILD), {QStringLiteral("lock"), bookFolder + QStringLiteral("/AddressBook.sqlite")});
+            QByteArray said;
+            while (!said.contains("locked\n") && holder.state() != QProcess::NotRunning) {
+                holder.waitForReadyRead(-1);
+                said += holder.readAllStandardOutput();
+            }
+            QVERIFY2(said.contains("locked\n"), "the other program could not lock the address book");
+        } else {
+            // The book alone on a small file system, filled once the program runs.
+            const QString kept = bookFolder + QStringLiteral(".kept");
+            QVERIFY(QDir().rename(bookFolder, kept));
+            disk = std::make_unique<SmallFileSystem>(bookFolder, 4 * 1024 * 1024);
+            QVERIFY2(disk->isMounted(), qPrintable(disk->error()));
+            QVERIFY(copyTree(kept, bookFolder));
+            fill = QStringLiteral(";fill-disk:") + bookFolder;
+        }
+        const Run deleting =
+            profile.run(QStringLiteral("contacts") + fill + QStringLiteral(";select-contacts:2;delete-contacts;saving;settle") + stop);
+        if (locked) {
+            holder.closeWriteChannel();
+            QVERIFY(holder.waitForFinished(-1));
+            // The book's save waits for the lock on the writer's thread, not the window's.
+            QVERIFY2(deleting.output.contains("saving yes"), deleting.output.constData());
+        } else {
+            QVERIFY(QFile::remove(bookFolder + QStringLiteral("/filler")));
+        }
+        QCOMPARE(deleting.ready, stop.isEmpty());
+        const Run start = profile.run(QStringLiteral("report"));
+        QVERIFY2(start.ready, start.output.constData());
+        QCOMPARE(lines(start.output, "person").size(), 4);
+        QCOMPARE(links(start.output), links(report));
+        const QStringList faults = faultsIn(start.output, links(report));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // A linked contact renamed, by the mass edit's OK or in its own window, or every name shown
+    // the other way round: the metadata files of the tasks name the contacts by their new names,
+    // at once and after a fresh start.
+    void renamedContactRewritesTaskMetadata_data()
+    {
+        QTest::addColumn<QString>("rename");
+        QTest::addColumn<int>("renamed");
+        QTest::newRow("mass edit") << "mass-edit:Renamed::" << 2;
+        QTest::newRow("contact window") << "rename-in-window:Renamed" << 1;
+        QTest::newRow("full names starting with the last name") << "last-name-first" << 0;
+    }
+
+    void renamedContactRewritesTaskMetadata()
+    {
+        QFETCH(QString, rename);
+        QFETCH(int, renamed);
+        const auto [original, report] = madeProfile(4, 6, 6);
+        const Profile profile = copyOf(original);
+        const Run renaming = profile.run(QStringLiteral("contacts;select-contacts:2;") + rename + QStringLiteral(";report"));
+        QVERIFY2(renaming.ready, renaming.output.constData());
+        QCOMPARE(cardsWithLastName(renaming.output, "Renamed").size(), renamed);
+        const QList<QByteArray> stale = lines(renaming.output, "metadata") + lines(renaming.output, "page");
+        QVERIFY2(stale.isEmpty(), stale.join('\n').constData());
+        const QStringList faults = faultsAfterStart(profile, links(report));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // A mass edit (names, phone, category) killed after each of its changes on the disk in turn:
+    // the next start shows it whole or not at all, and the metadata of the tasks of the contacts
+    // renamed matches.
+    void massEditKilledAfterEachChange()
+    {
+        const auto [original, report] = madeProfile(4, 2, 2);
+        const QHash<QByteArray, QList<QByteArray>> before = links(report);
+        const QList<QByteArray> absent = lines(report, "card");
+        const QString edit = QStringLiteral("contacts;select-contacts:3;arm:%1;mass-edit:Renamed:0612345678:1;settle;steps");
+        const Profile whole = copyOf(original);
+        const Run counted = whole.run(edit.arg(0));
+        QVERIFY2(counted.ready, counted.output.constData());
+        const int changes = lines(counted.output, "steps").value(0).toInt();
+        const Run wholeStart = whole.run(QStringLiteral("report"));
+        const QList<QByteArray> edited = lines(wholeStart.output, "card");
+        QCOMPARE(cardsWithLastName(wholeStart.output, "Renamed").size(), 3);
+        QCOMPARE(std::count_if(edited.cbegin(), edited.cend(), [](const QByteArray &card) { return card.endsWith("|0612345678|1"); }),
+                 3);
+        QElapsedTimer timer;
+        timer.start();
+        for (int killAfter = 1; killAfter <= changes; ++killAfter) {
+            const Profile profile = copyOf(original);
+            const Run killed = profile.run(edit.arg(killAfter));
+            QVERIFY2(!killed.ready, qPrintable(QStringLiteral("not killed after change %1").arg(killAfter)));
+            const Run start = profile.run(QStringLiteral("report"));
+            QVERIFY2(start.ready, start.output.constData());
+            const QList<QByteArray> cards = lines(start.output, "card");
+            QVERIFY2(cards == absent || cards == edited,
+                     qPrintable(QStringLiteral("killed after change %1 of %2, half applied:\n%3")
+                                    .arg(killAfter)
+                                    .arg(changes)
+                                    .arg(QString::fromUtf8(cards.join('\n')))));
+            const QStringList faults = faultsIn(start.output, before);
+            QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("killed after change %1 of %2: %3")
+                                                      .arg(killAfter)
+                                                      .arg(changes)
+                                                      .arg(faults.join(u'\n'))));
+        }
+        qInfo("%d kills in %lld s", changes, timer.elapsed() / 1000);
+    }
+
+    // A mass edit whose category links cannot be written, then a later change of one of its
+    // contacts, both in the book on the disk: the next start finishes the links alone and keeps
+    // the later change.
+    void massEditWithUnwritableLinksKeepsLaterChanges()
+    {
+        const auto [original, report] = madeProfile(4, 0, 0);
+        const Profile profile = copyOf(original);
+        const Run editing = profile.run(QStringLiteral("contacts;block-file:labelsProperties.plist;select-contacts:2;"
+                                                       "mass-edit:Renamed::1;select-named:Renamed;rename-in-window:Later"));
+        QVERIFY2(editing.ready, editing.output.constData());
+        QVERIFY(QDir(profile.home() + QStringLiteral("/.local/share/Cardwell/labelsProperties.plist")).removeRecursively());
+        const Run start = profile.run(QStringLiteral("report"));
+        QVERIFY2(start.ready, start.output.constData());
+        const QList<QByteArray> cards = lines(start.output, "card");
+        const auto count = [&cards](const QByteArray &end) {
+            return std::count_if(cards.cbegin(), cards.cend(), [&end](const QByteArray &card) { return card.endsWith(end); });
+        };
+        QVERIFY2(count(" Renamed||1") == 1 && count(" Later||1") == 1, cards.join('\n').constData());
+    }
+
+    // A store left empty with the mark that its metadata may not match (every task deleted, then
+    // a stop before the files went): the next start checks the folder and empties it of the files
+    // of tasks gone.
+    void emptyStoreWithTheMarkIsChecked()
+    {
+        const auto [original, report] = madeProfile(2, 0, 0);
+        const Profile profile = copyOf(original);
+        const QString folder = profile.home() + QStringLiteral("/.cache/Cardwell/Metadata/Tasks");
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 0; i < 3; ++i) {
+            QFile orphan(folder + QStringLiteral("/gone-%1.cw7task").arg(i));
+            QVERIFY(orphan.open(QIODevice::WriteOnly));
+        }
+        const QString mark = profile.home() + QStringLiteral("/.local/share/Cardwell/TaskMetadata.unchecked");
+        QVERIFY(QFile(mark).open(QIODevice::WriteOnly));
+        const Run start = profile.run(QStringLiteral("report"));
+        QVERIFY2(start.ready, start.output.constData());
+        QVERIFY(links(start.output).isEmpty());
+        const QList<QByteArray> faults = lines(start.output, "metadata");
+        QVERIFY2(faults.isEmpty(), faults.join('\n').constData());
+        QVERIFY(!QFileInfo::exists(mark));
+    }
+
+    // The cache folder read-only while tasks change, so that their metadata files cannot follow,
+    // then writable again: the next start mends every file.
+    void readOnlyCacheFolderThenWritable()
+    {
+        const auto [original, report] = madeProfile(2, 50, 0);
+        const Profile profile = copyOf(original);
+        {
+            const ReadOnlyFolder readOnly(profile.home() + QStringLiteral("/.cache/Cardwell"));
+            QVERIFY2(readOnly.error().isEmpty(), qPrintable(readOnly.error()));
+            const Run changing = profile.run(QStringLiteral("tasks;complete-all;report"));
+            QVERIFY2(changing.ready, changing.output.constData());
+            QCOMPARE(lines(changing.output, "metadata").size(), 50); // nothing followed
+        }
+        const QStringList faults = faultsAfterStart(profile, links(report));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 8).join(u'\n')));
+    }
+
+    // A restore killed after each of its changes on the disk in turn: at the next start the
+    // metadata matches the task store, whichever tasks it holds.
+    void restoreKilledAfterEachChange()
+    {
+        const auto [original, report] = madeProfile(2, 1, 1);
+        // The package holds the tasks as made; the profile then completes them all.
+        const QString package = m_folder.filePath(QStringLiteral("killed-restore.cw7backup"));
+        const Profile changed = copyOf(original);
+        const Run preparing = changed.run(QStringLiteral("backup:%1;tasks;complete-all;settle").arg(package));
+        QVERIFY2(preparing.ready && !preparing.output.contains("backup not written"), preparing.output.constData());
+        // The tasks alone, as a package may hold: the address book's copy alone would take a
+        // hundred changes more, none of which touches the tasks or their files.
+        for (const QString &member : {QStringLiteral("ab.abbu"), QStringLiteral("labels.plist"),
+                                      QStringLiteral("labelsProperties.plist"), QStringLiteral("Communications")}) {
+            const QFileInfo entry(package + u'/' + member);
+            QVERIFY(entry.isDir() ? QDir(entry.filePath()).removeRecursively() : QFile::remove(entry.filePath()));
+        }
+        const QString restoring = QStringLiteral("arm:%1;restore:") + package + QStringLiteral(";settle;steps");
+        const Run counted = copyOf(changed).run(restoring.arg(0));
+        QVERIFY2(counted.ready, counted.output.constData());
+        const int changes = lines(counted.output, "steps").value(0).toInt();
+        QVERIFY(changes > 10);
+        QElapsedTimer timer;
+        timer.start();
+        for (int killAfter = 1; killAfter <= changes; ++killAfter) {
+            const Profile profile = copyOf(changed);
+            const Run killed = profile.run(restoring.arg(killAfter));
+            QVERIFY2(!killed.ready, qPrintable(QStringLiteral("not killed after change %1").arg(killAfter)));
+            const Run start = profile.run(QStringLiteral("report"));
+            QVERIFY2(start.ready, start.output.constData());
+            const QList<QByteArray> faults = lines(start.output, "metadata") + lines(start.output, "page");
+            QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("killed after change %1 of %2: %3")
+                                                      .arg(killAfter)
+                                                      .arg(changes)
+                                                      .arg(QString::fromUtf8(faults.join('\n')))));
+        }
+        qInfo("%d kills in %lld s", changes, timer.elapsed() / 1000);
     }
 
     // A restore while the files of a bulk change are still being written: nothing written for

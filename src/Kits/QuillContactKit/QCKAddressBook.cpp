@@ -301,6 +301,13 @@ bool QCKAddressBook::removeRecord(const QCKRecordPtr &record)
 
 qsizetype QCKAddressBook::removeRecords(const QList<QCKRecordPtr> &records)
 {
+    QSet<QString> leavingPersons;
+    for (const QCKRecordPtr &record : records) {
+        if (record && record->isPerson() && record->addressBook() == this)
+            leavingPersons.insert(record->uniqueId());
+    }
+    if (!leavingPersons.isEmpty())
+        personsWillBeRenamed(QStringList(leavingPersons.cbegin(), leavingPersons.cend()));
     QList<QCKRecordPtr> gone;
     QSet<const QCKRecord *> leaving;
     QSet<QString> ids;
@@ -449,6 +456,13 @@ void QCKAddressBook::checkForOutsideChanges()
     }
     for (const QCKRecordPtr &record : std::as_const(detached))
         attach(record, nullptr);
+    QStringList persons;
+    for (const QString &id : std::as_const(announced)) {
+        if (id.endsWith(PersonSuffix))
+            persons.append(id);
+    }
+    if (!persons.isEmpty())
+        personsWillBeRenamed(persons);
     if (!announced.isEmpty() || meChanged)
         NotificationCenter::defaultCenter()->postNotification(kQCKDatabaseChangedExternallyNotification, this,
                                                               {{kABUpdatedRecords, announced}});

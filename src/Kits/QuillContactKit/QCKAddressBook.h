@@ -92,6 +92,13 @@ public slots:
     // Merges and announces what other processes changed; runs when the file changes.
     void checkForOutsideChanges();
 
+signals:
+    // Persons of the store whose display name is about to change (QCKPerson::isNameProperty)
+    // or who are about to leave the store, told on the editing thread before the change, so that
+    // what names them elsewhere is marked stale before the change can reach any file; and persons
+    // changed or removed by another program, told once they are merged. Each id once per call.
+    void personNamesChanging(const QStringList &personIds);
+
 private:
     friend class QCKRecord;
 
@@ -112,6 +119,7 @@ private:
     void insertLocked(QCKRecordPtr record);
     void removeLocked(const QCKRecordPtr &record);
     void recordChanged(const QCKRecord &record);
+    void personsWillBeRenamed(const QStringList &personIds) { emit personNamesChanging(personIds); }
     QStringList merge(const AddressBookChanges &changes, QList<QCKRecordPtr> *detached);
     static void attach(const QCKRecordPtr &record, QCKAddressBook *book);
 

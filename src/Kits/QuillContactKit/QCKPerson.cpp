@@ -234,6 +234,17 @@ void QCKPerson::fullNameWithFirstAndLast(bool first)
     firstNameFirst = first;
 }
 
+bool QCKPerson::fullNameStartsWithFirstName()
+{
+    return firstNameFirst;
+}
+
+bool QCKPerson::isNameProperty(const QString &property)
+{
+    return property == kABFirstNameProperty || property == kABMiddleNameProperty || property == kABLastNameProperty
+        || property == kABOrganizationProperty || property == kABPersonFlags;
+}
+
 void QCKPerson::setHtmlMode(bool htmlMode)
 {
     pageMode = htmlMode;

@@ -51,6 +51,10 @@ public:
     // For the whole program: full names start with the first name (true, the default) or with
     // the last name.
     static void fullNameWithFirstAndLast(bool firstNameFirst);
+    static bool fullNameStartsWithFirstName();
+    // Whether the display names are made of that property (the names, the organisation, the
+    // show-as bits): a change of it may rename the person.
+    static bool isNameProperty(const QString &property);
     // For the whole program: whether cards are shown as pages (the "ContactViewMode" setting).
     // Kept for the card views; nothing here changes with it yet.
     static void setHtmlMode(bool htmlMode);

@@ -3,6 +3,7 @@
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKGroup.h"
 #include "Kits/QuillContactKit/QCKMultiValue.h"
+#include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillContactKit/QCKRecordCodec.h"
 #include "Kits/QuillContactKit/QCKSmartGroup.h"
@@ -162,6 +163,7 @@ bool QCKRecord::setValueForProperty(const QVariant &value, const QString &proper
     std::optional<QVariant> stored = QCKProperties::normalized(value, QCKProperties::typeOfProperty(property));
     if (!stored)
         return false;
+    willChangeValue(property, *stored);
     QCKAddressBook *book = nullptr;
     {
         QMutexLocker lock(&m_mutex);
@@ -182,6 +184,7 @@ bool QCKRecord::setValueForProperty(const QVariant &value, const QString &proper
 
 bool QCKRecord::removeValueForProperty(const QString &property)
 {
+    willChangeValue(property, QVariant());
     QCKAddressBook *book = nullptr;
     {
         QMutexLocker lock(&m_mutex);
@@ -217,6 +220,15 @@ void QCKRecord::touchLocked()
     m_stamp = newStamp();
 }
 
+void QCKRecord::willChangeValue(const QString &property, const QVariant &value) const
+{
+    if (!isPerson() || !QCKPerson::isNameProperty(property))
+        return;
+    QCKAddressBook *book = addressBook();
+    if (book && valueForProperty(property) != value)
+        book->personsWillBeRenamed({m_uniqueId});
+}
+
 void QCKRecord::didChange(QCKAddressBook *book) const
 {
     if (book)
@@ -247,6 +259,10 @@ QList<QCKGroupPtr> QCKRecord::parentGroups() const
 void QCKRecord::takeContentsFrom(QCKRecord &other)
 {
     QMutexLocker lock(&m_mutex);
+    // Qt 6.4's move assignment forgets a heap buffer the target holds (a record of more than
+    // three properties): it goes back to its own storage first.
+    m_properties.clear();
+    m_properties.squeeze();
     m_properties = std::move(other.m_properties);
     m_packed = std::move(other.m_packed);
     m_modified = other.m_modified;

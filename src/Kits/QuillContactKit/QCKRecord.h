@@ -118,6 +118,9 @@ protected:
     }
 
     // A change is stamped while m_mutex is held, then told to the store once it is released.
+    // A person's name is told before it changes (QCKAddressBook::personNamesChanging), with
+    // m_mutex not held.
+    void willChangeValue(const QString &property, const QVariant &value) const;
     void touchLocked();
     void didChange(QCKAddressBook *book) const;
 

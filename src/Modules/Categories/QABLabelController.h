@@ -59,6 +59,7 @@ public:
     void addLinkForKeys(const QString &key, const QStringList &objectIds) override;
     void removeLink(const QString &objectId) override;
     void removeLinks(const QStringList &objectIds) override;
+    bool hasUnsavedChanges() override { return m_labelsPending || m_linksPending; }
     void createNewCategory(QObject *sender) override;
     QImage switchImageForKey(const QString &key, bool enabled) override;
     QImage checkedImageForKey(const QString &key, bool enabled) override;

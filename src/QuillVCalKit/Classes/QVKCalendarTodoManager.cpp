@@ -299,6 +299,17 @@ void QVKCalendarTodoManager::addContactToTodosWithTodos(const QString &contactId
     }
 }
 
+QList<QVKCalendarTodoPtr> QVKCalendarTodoManager::contactsRenamed(const QStringList &contactIds)
+{
+    const QList<QVKCalendarTodoPtr> linked = findTodoWithContactsId(contactIds);
+    if (linked.isEmpty())
+        return linked;
+    ++m_changeCount;
+    for (QVKCalendarTodoManagerObserver *observer : m_observers)
+        observer->todosChanged(*this, linked);
+    return linked;
+}
+
 void QVKCalendarTodoManager::removeRemindersFromTasks()
 {
     QVKCalendarReminderManager *scheduler = QVKCalendarReminderManager::sharedInstance();

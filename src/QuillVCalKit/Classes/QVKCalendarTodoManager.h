@@ -159,6 +159,11 @@ public:
     // linked to it is left as it is), keeping the contact index in line; observers are told of
     // each change.
     void addContactToTodosWithTodos(const QString &contactId, const QList<QVKCalendarTodoPtr> &todos);
+    // The names of these contacts change (or they leave the address book): the tasks linked to
+    // them, whose metadata files and pages name them, are told changed to the observers, as by
+    // reloadTodos but without re-indexing (nothing indexed changes), and answered in index order.
+    // The caller saves the store.
+    QList<QVKCalendarTodoPtr> contactsRenamed(const QStringList &contactIds);
     // Hands every reminder of every task to the scheduler's removeReminder; tasks keep them.
     void removeRemindersFromTasks();
     // Writes the display page of every task into the task page cache.

@@ -664,6 +664,59 @@ private slots:
         QCOMPARE(uniqueIds(reopened.people()), QStringList{ann->uniqueId()});
     }
 
+    // Persons whose display name is about to change are told before the change, once per call:
+    // a name property changed (not set to what it is), a person leaving; persons changed by
+    // another program once merged. Nothing for other properties, groups or records in no store.
+    void namesAboutToChangeAreTold()
+    {
+        QCKAddressBook mine(path());
+        fill(mine);
+        const QCKPersonPtr ann = mine.people().at(0);
+        const QCKPersonPtr bob = mine.people().at(1);
+        QList<QStringList> told;
+        QStringList namesWhenTold;
+        connect(&mine, &QCKAddressBook::personNamesChanging, this, [&](const QStringList &ids) {
+            QStringList sorted = ids;
+            sorted.sort();
+            told.append(sorted);
+            namesWhenTold.append(ann->displayName());
+        });
+
+        ann->setValueForProperty(QStringLiteral("Anna"), kABFirstNameProperty);
+        QCOMPARE(told, QList<QStringList>{{ann->uniqueId()}});
+        QCOMPARE(namesWhenTold, QStringList{"Ann Lee"});
+        ann->setValueForProperty(QStringLiteral("Anna"), kABFirstNameProperty);
+        ann->setValueForProperty(QStringLiteral("Boss"), kABJobTitleProperty);
+        ann->setValueForProperty(QStringLiteral("A note"), kABNoteProperty);
+        mine.groups().first()->setValueForProperty(QStringLiteral("Pals"), kABGroupNameProperty);
+        QCKPersonPtr alone = personNamed(QStringLiteral("Al"), QStringLiteral("One"));
+        alone->setValueForProperty(QStringLiteral("Alan"), kABFirstNameProperty);
+        QCOMPARE(told.size(), 1);
+        for (const QString &property : {kABMiddleNameProperty, kABOrganizationProperty})
+            bob->setValueForProperty(QStringLiteral("X"), property);
+        bob->setValueForProperty(kABShowAsCompany, kABPersonFlags);
+        bob->removeValueForProperty(kABLastNameProperty);
+        bob->removeValueForProperty(kABLastNameProperty);
+        QCOMPARE(told.size(), 5);
+        QCOMPARE(told.last(), QStringList{bob->uniqueId()});
+
+        QVERIFY(mine.addRecord(alone));
+        QCOMPARE(told.size(), 5);
+        QStringList leaving{ann->uniqueId(), alone->uniqueId()};
+        leaving.sort();
+        QCOMPARE(mine.removeRecords({ann, mine.groups().first(), alone, ann}), 3);
+        QCOMPARE(told.size(), 6);
+        QCOMPARE(told.last(), leaving);
+        QVERIFY(mine.save());
+
+        QCKAddressBook other(path());
+        person(other, bob->uniqueId())->setValueForProperty(QStringLiteral("Robert"), kABFirstNameProperty);
+        QVERIFY(other.save());
+        QTRY_COMPARE(told.size(), 7);
+        QCOMPARE(told.last(), QStringList{bob->uniqueId()});
+        QCOMPARE(bob->valueForProperty(kABFirstNameProperty).toString(), QStringLiteral("Robert"));
+    }
+
     void backupThenRevertRestoresEveryRecord()
     {
         QCKAddressBook book(path());

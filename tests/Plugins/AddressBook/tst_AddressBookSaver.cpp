@@ -88,16 +88,51 @@ private slots:
     {
         LogCapture log;
         int told = 0;
-        AddressBookSaver saver([] { return Status::failure(QStringLiteral("disk full")); });
-        saver.setFailureHandler([&told](const QString &reason) {
-            QCOMPARE(reason, QStringLiteral("disk full"));
-            ++told;
-        });
-        saver.requestSave();
-        QVERIFY(!saver.saveNow());
+        {
+            AddressBookSaver saver([] { return Status::failure(QStringLiteral("disk full")); });
+            saver.setFailureHandler([&told](const QString &reason) {
+                QCOMPARE(reason, QStringLiteral("disk full"));
+                ++told;
+            });
+            saver.requestSave();
+            QVERIFY(!saver.saveNow());
+        } // the worker, which reports once its save is over, waited for
         QCoreApplication::processEvents(); // the worker's report was queued before it ended
         QCOMPARE(told, 1);
         QCOMPARE(log.lines().filter(QStringLiteral("cannot save the address book: disk full")).size(), 2);
+    }
+
+    // Each save that succeeds tells, on the main thread, the last edit noted before it began:
+    // an edit noted while it runs waits for the next save.
+    void aSaveTellsTheEditsItHolds()
+    {
+        QSemaphore started;
+        QSemaphore gate;
+        std::atomic<bool> failing = false;
+        QList<quint64> told;
+        {
+            AddressBookSaver saver([&] {
+                started.release();
+                gate.acquire();
+                return failing ? Status::failure(QStringLiteral("disk full")) : Status::success();
+            });
+            saver.setSavedHandler([&told](quint64 notedUpTo) { told.append(notedUpTo); });
+            QCOMPARE(saver.noteEdit(), quint64(1));
+            saver.requestSave();
+            started.acquire(); // the save has begun
+            QCOMPARE(saver.noteEdit(), quint64(2));
+            gate.release();
+            QTRY_COMPARE(told, QList<quint64>{1});
+            failing = true;
+            gate.release();
+            QVERIFY(!saver.saveNow());
+            failing = false;
+            gate.release();
+            QVERIFY(saver.saveNow()); // on the main thread: told at once
+            QCOMPARE(told, (QList<quint64>{1, 2}));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(told, (QList<quint64>{1, 2}));
     }
 
     void editThenQuitAtOnceKeepsTheEdit()

@@ -18,6 +18,7 @@
 #include "Platform/UserDefaults.h"
 #include "Plugins/AddressBook/Controllers/AddressBookGroup.h"
 #include "Plugins/AddressBook/Controllers/ContactMassEdit.h"
+#include "Plugins/AddressBook/Controllers/UnfinishedMassEdits.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookGroupController.h"
 #include "Plugins/AddressBook/Controllers/QABSmartGroup.h"
@@ -766,6 +767,46 @@ private slots:
         for (const QString &property : {kABPhoneProperty, kABAddressProperty, kABEmailProperty})
             p->removeValueForProperty(property);
         p->setValueForProperty(QStringLiteral("Poe"), kABLastNameProperty);
+    }
+
+    // A mass edit a stop left unfinished (its record in the data folder): the next start applies it
+    // again, every row, and its category; once the book holding it is saved, the record goes.
+    void unfinishedMassEditIsAppliedAgain()
+    {
+        UnfinishedMassEdits::Entry entry;
+        entry.edit.lastName = {true, QStringLiteral("Zed")};
+        entry.edit.phone = {true, QStringLiteral("42")};
+        entry.edit.phoneLabel = kABPhoneWorkLabel;
+        entry.edit.addressOn = true;
+        entry.edit.addressLabel = kABWorkLabel;
+        entry.edit.city = QStringLiteral("Paris");
+        entry.edit.countryCode = QStringLiteral("fr");
+        entry.personIds = {m_cid->uniqueId(), QStringLiteral("gone:ABPerson")};
+        entry.categoryOn = true;
+        entry.categoryKey = QStringLiteral("red");
+        UnfinishedMassEdits record;
+        QVERIFY(record.add(entry));
+        QVERIFY(QFileInfo::exists(UnfinishedMassEdits::path()));
+
+        groups()->finishUnfinishedMassEdits();
+        QCOMPARE(m_cid->valueForProperty(kABLastNameProperty).toString(), QStringLiteral("Zed"));
+        const QCKMultiValue phones = m_cid->valueForProperty(kABPhoneProperty).value<QCKMultiValue>();
+        QCOMPARE(phones.count(), 1);
+        QCOMPARE(phones.valueAtIndex(0).toString(), QStringLiteral("42"));
+        QCOMPARE(phones.labelAtIndex(0), kABPhoneWorkLabel);
+        const QCKMultiValue addresses = m_cid->valueForProperty(kABAddressProperty).value<QCKMultiValue>();
+        QCOMPARE(addresses.count(), 1);
+        QCOMPARE(addresses.labelAtIndex(0), kABWorkLabel);
+        QCOMPARE(addresses.valueAtIndex(0).toMap(),
+                 (QVariantMap{{kABAddressCityKey, QStringLiteral("Paris")}, {kABAddressCountryCodeKey, QStringLiteral("fr")}}));
+        QCOMPARE(m_categories.links.value(m_cid->uniqueId()), QStringLiteral("red"));
+        QVERIFY(!m_categories.links.contains(QStringLiteral("gone:ABPerson")));
+        QTRY_VERIFY(!QFileInfo::exists(UnfinishedMassEdits::path()));
+
+        for (const QString &property : {kABPhoneProperty, kABAddressProperty})
+            m_cid->removeValueForProperty(property);
+        m_cid->setValueForProperty(QStringLiteral("Poe"), kABLastNameProperty);
+        m_categories.links.remove(m_cid->uniqueId());
     }
 
     void massEditCategoryAndConfirmation()

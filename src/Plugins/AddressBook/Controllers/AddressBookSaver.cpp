@@ -58,7 +58,16 @@ Status AddressBookSaver::saveNow()
 Status AddressBookSaver::save()
 {
     std::lock_guard saving(m_saving);
-    return m_save();
+    // What was edited before the save takes the book's changes is in it.
+    const quint64 noted = m_noted.load();
+    Status saved = m_save();
+    if (saved && m_savedHandler) {
+        if (Threads::isMainThread())
+            m_savedHandler(noted);
+        else
+            Threads::performOnMainThread([handler = m_savedHandler, noted] { handler(noted); });
+    }
+    return saved;
 }
 
 void AddressBookSaver::report(const Status &status)

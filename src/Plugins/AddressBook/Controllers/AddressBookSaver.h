@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -19,6 +20,9 @@ public:
     using SaveFunction = std::function<Status()>;
     // Called on the main thread with the reason of the first failed save of the run.
     using FailureHandler = std::function<void(const QString &reason)>;
+    // Called on the main thread after each save that succeeded, with the last edit number noted
+    // before it began: the book on the disk holds every edit noted up to it.
+    using SavedHandler = std::function<void(quint64 notedUpTo)>;
 
     explicit AddressBookSaver(SaveFunction save);
     // Waits for the running save.
@@ -27,6 +31,9 @@ public:
     AddressBookSaver &operator=(const AddressBookSaver &) = delete;
 
     void setFailureHandler(FailureHandler handler) { m_failureHandler = std::move(handler); }
+    void setSavedHandler(SavedHandler handler) { m_savedHandler = std::move(handler); }
+    // From the main thread, once an edit is made in memory: its number, for the saved handler.
+    quint64 noteEdit() { return ++m_noted; }
     // Called on the main thread each time the background saves have ended.
     void setIdleHandler(std::function<void()> handler) { m_idleHandler = std::move(handler); }
     // Whether a background save runs (or is due after the running one).
@@ -45,7 +52,9 @@ private:
 
     SaveFunction m_save;
     FailureHandler m_failureHandler;
+    SavedHandler m_savedHandler;
     std::function<void()> m_idleHandler;
+    std::atomic<quint64> m_noted = 0;
     mutable std::mutex m_mutex;
     std::mutex m_saving; // one save at a time, whichever thread makes it
     std::thread m_thread;

@@ -85,6 +85,92 @@ void ContactMassEdit::applyTo(QCKPerson &person) const
     person.setValueForProperty(QVariant::fromValue(addresses), kABAddressProperty);
 }
 
+namespace {
+
+const QString EditOnKey = QStringLiteral("On");
+const QString EditTextKey = QStringLiteral("Text");
+
+QVariantMap editFieldList(const ContactMassEdit::Field &field)
+{
+    return {{EditOnKey, field.on}, {EditTextKey, field.text}};
+}
+
+// Missing values are those of an empty sheet; a value of another type is not an edit.
+bool readEditBool(const QVariantMap &list, const QString &key, bool *value)
+{
+    const QVariant found = list.value(key, false);
+    if (found.metaType().id() != QMetaType::Bool)
+        return false;
+    *value = found.toBool();
+    return true;
+}
+
+bool readEditText(const QVariantMap &list, const QString &key, QString *value)
+{
+    const QVariant found = list.value(key, QString());
+    if (found.metaType().id() != QMetaType::QString)
+        return false;
+    *value = found.toString();
+    return true;
+}
+
+bool readEditField(const QVariantMap &list, const QString &key, ContactMassEdit::Field *field)
+{
+    const QVariant found = list.value(key, QVariantMap());
+    if (found.metaType().id() != QMetaType::QVariantMap)
+        return false;
+    const QVariantMap map = found.toMap();
+    return readEditBool(map, EditOnKey, &field->on) && readEditText(map, EditTextKey, &field->text);
+}
+
+} // namespace
+
+QVariantMap ContactMassEdit::toPropertyList() const
+{
+    return {{QStringLiteral("LastName"), editFieldList(lastName)},
+            {QStringLiteral("FirstName"), editFieldList(firstName)},
+            {QStringLiteral("JobTitle"), editFieldList(jobTitle)},
+            {QStringLiteral("Organization"), editFieldList(organization)},
+            {QStringLiteral("HomePage"), editFieldList(homePage)},
+            {QStringLiteral("WorkHomePage"), workHomePage},
+            {QStringLiteral("Phone"), editFieldList(phone)},
+            {QStringLiteral("PhoneLabel"), phoneLabel},
+            {QStringLiteral("Email"), editFieldList(email)},
+            {QStringLiteral("EmailLabel"), emailLabel},
+            {QStringLiteral("AddressOn"), addressOn},
+            {QStringLiteral("AddressLabel"), addressLabel},
+            {QStringLiteral("Street"), street},
+            {QStringLiteral("City"), city},
+            {QStringLiteral("Country"), country},
+            {QStringLiteral("State"), state},
+            {QStringLiteral("ZIP"), zip},
+            {QStringLiteral("CountryCode"), countryCode}};
+}
+
+std::optional<ContactMassEdit> ContactMassEdit::fromPropertyList(const QVariantMap &list)
+{
+    ContactMassEdit edit;
+    const bool read = readEditField(list, QStringLiteral("LastName"), &edit.lastName)
+        && readEditField(list, QStringLiteral("FirstName"), &edit.firstName)
+        && readEditField(list, QStringLiteral("JobTitle"), &edit.jobTitle)
+        && readEditField(list, QStringLiteral("Organization"), &edit.organization)
+        && readEditField(list, QStringLiteral("HomePage"), &edit.homePage)
+        && readEditBool(list, QStringLiteral("WorkHomePage"), &edit.workHomePage)
+        && readEditField(list, QStringLiteral("Phone"), &edit.phone)
+        && readEditText(list, QStringLiteral("PhoneLabel"), &edit.phoneLabel)
+        && readEditField(list, QStringLiteral("Email"), &edit.email)
+        && readEditText(list, QStringLiteral("EmailLabel"), &edit.emailLabel)
+        && readEditBool(list, QStringLiteral("AddressOn"), &edit.addressOn)
+        && readEditText(list, QStringLiteral("AddressLabel"), &edit.addressLabel)
+        && readEditText(list, QStringLiteral("Street"), &edit.street) && readEditText(list, QStringLiteral("City"), &edit.city)
+        && readEditText(list, QStringLiteral("Country"), &edit.country) && readEditText(list, QStringLiteral("State"), &edit.state)
+        && readEditText(list, QStringLiteral("ZIP"), &edit.zip)
+        && readEditText(list, QStringLiteral("CountryCode"), &edit.countryCode);
+    if (!read)
+        return std::nullopt;
+    return edit;
+}
+
 ContactMassEdit::Completions ContactMassEdit::completionsFor(const QList<QCKPersonPtr> &persons)
 {
     Completions lists;

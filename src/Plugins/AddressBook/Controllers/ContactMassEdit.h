@@ -5,6 +5,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
 
 class QCKPerson;
 
@@ -33,6 +36,10 @@ struct ContactMassEdit
     // e-mail, address. An empty text removes a name or home page; an empty phone or e-mail
     // changes nothing.
     void applyTo(QCKPerson &person) const;
+
+    // The edit as a property list, and back (nothing for a dictionary that is not one).
+    QVariantMap toPropertyList() const;
+    static std::optional<ContactMassEdit> fromPropertyList(const QVariantMap &list);
 
     // The values the persons already have, each list sorted case-insensitively, repeats kept.
     struct Completions

@@ -44,6 +44,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QSet>
 
 #include <pwd.h>
@@ -177,6 +178,10 @@ QABAddressBookController::QABAddressBookController()
                                         reason);
         const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
         alert.begin(shell ? shell->mainWindow() : nullptr);
+    });
+    m_saver.setSavedHandler([mode = QPointer<QABAddressBookController>(this)](quint64 notedUpTo) {
+        if (mode)
+            mode->m_groupController->addressBookSaved(notedUpTo);
     });
     m_saver.setIdleHandler([guard = QPointer(this)] {
         if (guard)
@@ -727,6 +732,8 @@ void QABAddressBookController::applicationIsStarting()
     UserDefaults *defaults = UserDefaults::standardUserDefaults();
     if (defaults->boolForKey(AssistantKey))
         addFirstLaunchCompany();
+    // Before the contacts are listed: they show the edits a stop left unfinished, applied again.
+    m_groupController->finishUnfinishedMassEdits();
 
     displayView();
     m_allSortedContacts = QCKAddressBook::sharedAddressBook()->people();
@@ -820,6 +827,7 @@ void QABAddressBookController::suicideReload()
         selectedIds.insert(person->uniqueId());
     m_importedContacts.clear();
     m_draggedContacts.clear();
+    m_groupController->forgetUnfinishedMassEdits();
     // The search shown: the field's while the mode is on screen, else the group's own.
     const QFKNodePtr shown = selectedNode();
     const QString search = ownsSearchField() ? searchFieldText()

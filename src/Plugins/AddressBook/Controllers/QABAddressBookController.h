@@ -256,6 +256,8 @@ public:
     bool addressBookSaving() const { return m_saver.isSaving(); }
     // AddressBookCommit
     Status commitAddressBook() override;
+    // An edit made in memory, numbered for what follows the saves that hold it (AddressBookSaver).
+    quint64 noteAddressBookEdit() { return m_saver.noteEdit(); }
     void reloadTaskTableView();
 
     // The divider between the table and the lower tabs (see ContactModeLayout).

@@ -1,8 +1,12 @@
 // The Contacts preference pane of the contacts mode.
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 
+#include "Contracts/ClassNames.h"
+#include "Contracts/Tasks.h"
 #include "Kits/QuillAddressBookKit/QABKLabels.h"
+#include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
+#include "Platform/ClassRegistry.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookWebViewController.h"
@@ -123,7 +127,18 @@ QString QABAddressBookController::defaultCountryCode()
 
 void QABAddressBookController::applyNameOrder()
 {
-    QCKPerson::fullNameWithFirstAndLast(defaults()->integerForKey(FullNameOrderKey) == 0);
+    const bool firstNameFirst = defaults()->integerForKey(FullNameOrderKey) == 0;
+    if (firstNameFirst == QCKPerson::fullNameStartsWithFirstName())
+        return;
+    // Every full name changes with the order: what names the persons elsewhere (the metadata of
+    // their tasks) is written again.
+    if (auto *tasks = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel)) {
+        QStringList ids;
+        for (const QCKPersonPtr &person : QCKAddressBook::sharedAddressBook()->people())
+            ids.append(person->uniqueId());
+        tasks->contactNamesChanging(ids);
+    }
+    QCKPerson::fullNameWithFirstAndLast(firstNameFirst);
 }
 
 void QABAddressBookController::loadPreferences()
@@ -150,8 +165,9 @@ void QABAddressBookController::savePreferences()
     defaults()->setObjectForKey(country.isEmpty() ? QVariant() : QVariant(country), CountryKey);
     defaults()->setBoolForKey(m_exportNotesButton->isChecked(), ExportNotesKey);
     defaults()->setBoolForKey(m_autoFillButton->isChecked(), AutofillKey);
-    (void)defaults()->synchronize(); // a failed write is logged by the defaults and retried at quit
+    // Before the setting is on the disk: what the new order renames is marked stale first.
     applyNameOrder();
+    (void)defaults()->synchronize(); // a failed write is logged by the defaults and retried at quit
     // Cards and their pages follow the new name order at once.
     QCKPerson::cleanHtmlCache();
     if (m_webViewController)

@@ -3,6 +3,7 @@
 #include "Contracts/Contacts.h"
 #include "Kits/QuillAddressBookKit/QABSmartListDatasource.h"
 #include "Plugins/AddressBook/Controllers/ContactMassEdit.h"
+#include "Plugins/AddressBook/Controllers/UnfinishedMassEdits.h"
 
 #include <QList>
 #include <QObject>
@@ -169,6 +170,14 @@ public:
     QABEditGroupPanel *editGroupPanel();
     // The rows as set in the sheet.
     ContactMassEdit massEditFromPanel() const;
+    // A mass edit is recorded before it changes anything and applied again by the next start
+    // when a stop left it unfinished (UnfinishedMassEdits): at start, before the contacts are
+    // listed, the edits a stop left are applied again and saved.
+    void finishUnfinishedMassEdits();
+    // Told by the address book's saver, on the main thread, after each save that succeeded.
+    void addressBookSaved(quint64 notedUpTo);
+    // A restore replaced the stores: the unfinished edits of the ones before are dropped.
+    void forgetUnfinishedMassEdits();
     // What an enterprise group window asks once it has saved its company
     // (QABAddressBookGroupControllerEnterprise.cpp).
     bool addGroupFromEGroupToAddressBook(const QCKGroupPtr &group) override;
@@ -189,6 +198,9 @@ private:
     bool isEnterpriseNode(const QFKNodePtr &node) const;
     void applyCategory(const QString &id, const QString &key);
     void fillMassEditPopUps();
+    // The entry's edit on the persons (the book's part unless it is written already) and their
+    // category links.
+    void applyMassEdit(const UnfinishedMassEdits::Entry &entry, const QList<QCKPersonPtr> &persons);
     void reorderRoots();
     void finishRemoval();
     void buildGroupMenus();
@@ -225,6 +237,7 @@ private:
     QPointer<QABGroupNamePanel> m_groupPanel;
     QPointer<QABGroupNamePanel> m_renameGroupPanel;
     QPointer<QABEditGroupPanel> m_editGroupPanel;
+    UnfinishedMassEdits m_unfinishedMassEdits;
     QPointer<QABSmartListDatasource> m_smartList;
     bool m_isEditingSmartGroup = false;
     QFKNodePtr m_draggedItemNode;

@@ -4,11 +4,14 @@
 #include "Contracts/Categories.h"
 #include "Contracts/ClassNames.h"
 #include "Kits/QuillAddressBookKit/QABKLabels.h"
+#include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillToolKit/QTKOutlineView.h"
 #include "Platform/Gui/BusyCursor.h"
 #include "Platform/ClassRegistry.h"
+#include "Platform/DamagedFile.h"
+#include "Platform/Log.h"
 #include "Platform/Gui/Sheet.h"
 #include "Platform/Strings.h"
 #include "Platform/UserDefaults.h"
@@ -175,42 +178,107 @@ ContactMassEdit QABAddressBookGroupController::massEditFromPanel() const
     return edit;
 }
 
+void QABAddressBookGroupController::applyMassEdit(const UnfinishedMassEdits::Entry &entry, const QList<QCKPersonPtr> &persons)
+{
+    if (!entry.bookWritten) {
+        for (const QCKPersonPtr &person : persons) {
+            entry.edit.applyTo(*person);
+            person->removeURLs();
+        }
+    }
+    if (!entry.categoryOn)
+        return;
+    if (auto *service = ClassRegistry::find<CategoryService>(ClassName::QABLabelController)) {
+        QStringList ids;
+        ids.reserve(persons.size());
+        for (const QCKPersonPtr &person : persons)
+            ids.append(person->uniqueId());
+        if (entry.categoryKey.isEmpty())
+            service->removeLinks(ids);
+        else
+            service->addLinkForKeys(entry.categoryKey, ids);
+    }
+}
+
 void QABAddressBookGroupController::editGroupPanelOKActivated()
 {
     QABEditGroupPanel *panel = editGroupPanel();
     QABAddressBookController *mode = QABAddressBookController::sharedInstance();
     const QList<QCKPersonPtr> persons = mode->selectedObjects();
-    const ContactMassEdit edit = massEditFromPanel();
+    UnfinishedMassEdits::Entry entry;
+    entry.edit = massEditFromPanel();
+    entry.personIds.reserve(persons.size());
+    for (const QCKPersonPtr &person : persons)
+        entry.personIds.append(person->uniqueId());
+    entry.categoryOn = panel->editGroupLabelButton->isChecked();
+    entry.categoryKey = panel->editGroupLabelPopupButton->currentData().toString();
     const BusyCursor busy; // thousands of contacts take a while
+    // On the disk before anything changes: from here on, a stop leaves the edit to the next start.
+    if (const Status recorded = m_unfinishedMassEdits.add(entry); !recorded)
+        Log::line(QStringLiteral("QABAddressBookGroupController: the mass edit is not recorded: %@"), recorded.error());
+    applyMassEdit(entry, persons);
+    m_unfinishedMassEdits.applied(mode->noteAddressBookEdit());
     ContactWebViewController *card = mode->webViewController();
     auto *windows = ClassRegistry::find<ContactWindowRefresh>(ClassName::QABContactWindowController);
     for (const QCKPersonPtr &person : persons) {
-        edit.applyTo(*person);
-        person->removeURLs();
         if (card)
             card->displayOwnerIfNecessary(person);
         if (windows)
             windows->reloadWebViewForContact(person);
-    }
-    if (panel->editGroupLabelButton->isChecked()) {
-        if (auto *service = ClassRegistry::find<CategoryService>(ClassName::QABLabelController)) {
-            QStringList ids;
-            for (const QCKPersonPtr &person : persons)
-                ids.append(person->uniqueId());
-            const QString key = panel->editGroupLabelPopupButton->currentData().toString();
-            if (key.isEmpty())
-                service->removeLinks(ids);
-            else
-                service->addLinkForKeys(key, ids);
-        }
     }
     Sheet::end(panel, 1);
     if (auto *server = ClassRegistry::find<SharedNodesServer>(ClassName::QABRDVServer))
         server->updateSharedNodes();
     if (auto *ipod = ClassRegistry::find<ContactMirror>(ClassName::QABIpodContactController))
         ipod->updateContacts();
+    // Its end drops the record (addressBookSaved).
     mode->saveAddressBook();
     mode->reloadContactTableViewKeepingSelection(true);
+}
+
+void QABAddressBookGroupController::finishUnfinishedMassEdits()
+{
+    Expected<QList<UnfinishedMassEdits::Entry>> read = UnfinishedMassEdits::read();
+    if (!read) {
+        // Written whole by this program: what cannot be read is set aside, not guessed at.
+        Log::line(QStringLiteral("QABAddressBookGroupController: %@"), read.error());
+        if (const Expected<QString> aside = DamagedFile::moveAside(UnfinishedMassEdits::path()); !aside)
+            Log::line(QStringLiteral("QABAddressBookGroupController: %@"), aside.error());
+        return;
+    }
+    if (read.value().isEmpty())
+        return;
+    QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+    for (const UnfinishedMassEdits::Entry &entry : read.value()) {
+        QList<QCKPersonPtr> persons;
+        for (const QString &id : entry.personIds) {
+            if (QCKPersonPtr person = std::dynamic_pointer_cast<QCKPerson>(book->recordForUniqueId(id)))
+                persons.append(std::move(person));
+        }
+        applyMassEdit(entry, persons);
+    }
+    Log::line(QStringLiteral("QABAddressBookGroupController: mass edits a stop left unfinished, applied again: %@"),
+              QString::number(read.value().size()));
+    m_unfinishedMassEdits.adopt(std::move(read).value());
+    QABAddressBookController *mode = QABAddressBookController::sharedInstance();
+    m_unfinishedMassEdits.applied(mode->noteAddressBookEdit());
+    mode->saveAddressBook();
+}
+
+void QABAddressBookGroupController::addressBookSaved(quint64 notedUpTo)
+{
+    if (m_unfinishedMassEdits.isEmpty())
+        return;
+    auto *service = ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
+    const bool linksSaved = !service || !service->hasUnsavedChanges();
+    if (const Status written = m_unfinishedMassEdits.bookSaved(notedUpTo, linksSaved); !written)
+        Log::line(QStringLiteral("QABAddressBookGroupController: %@"), written.error());
+}
+
+void QABAddressBookGroupController::forgetUnfinishedMassEdits()
+{
+    if (const Status forgotten = m_unfinishedMassEdits.forget(); !forgotten)
+        Log::line(QStringLiteral("QABAddressBookGroupController: %@"), forgotten.error());
 }
 
 void QABAddressBookGroupController::editGroupPanelCancelActivated()

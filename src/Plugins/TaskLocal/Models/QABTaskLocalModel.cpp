@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QTimer>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -261,6 +262,29 @@ void QABTaskLocalModel::archiveSaveEnded(const QVKArchiveSave &save, quint64 ser
 void QABTaskLocalModel::waitForSaves()
 {
     m_writer->waitForAll();
+}
+
+void QABTaskLocalModel::contactNamesChanging(const QStringList &contactIds)
+{
+    if (!m_todoManager) {
+        if (const Status marked = QVKTaskMetadataFiles::setMark(); !marked)
+            Log::line(QStringLiteral("QABTaskLocalModel: %@"), marked.error());
+        return;
+    }
+    // Tasks may hold the bare form of an id, which names the person as well.
+    QStringList ids = contactIds;
+    for (const QString &id : contactIds) {
+        if (id.endsWith(QLatin1String(":ABPerson")))
+            ids.append(id.chopped(qsizetype(sizeof(":ABPerson") - 1)));
+    }
+    if (m_todoManager->contactsRenamed(ids).isEmpty() || m_renameSaveQueued)
+        return;
+    // One save for the many names a command changes.
+    m_renameSaveQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_renameSaveQueued = false;
+        saveDataSource();
+    });
 }
 
 bool QABTaskLocalModel::isSaving() const

@@ -50,6 +50,11 @@ public:
     // copy ("QABIpodModel").
     void saveDataSource() override;
     void waitForSaves() override;
+    // The tasks linked to these contacts are told changed to the store at once (their metadata
+    // files wait for the store's next write, under the mark), and the store is saved at the next
+    // turn of the event loop, the address book first. Before the store is read, the mark alone
+    // is set: the start's check writes every file from the names as they are then.
+    void contactNamesChanging(const QStringList &contactIds) override;
     // At quit: the saves under way finished, the archive written when it does not hold the
     // tasks yet, then the store's calendar file ("CardwellTodo.ics") when the tasks changed.
     void saveAtQuit();
@@ -117,4 +122,5 @@ private:
     // The store's change count that its archive holds, when it is known to hold the store.
     std::optional<quint64> m_archivedChangeCount;
     bool m_savedThisRun = false;
+    bool m_renameSaveQueued = false;
 };

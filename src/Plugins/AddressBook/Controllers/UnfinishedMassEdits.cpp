@@ -1,0 +1,133 @@
+#include "Plugins/AddressBook/Controllers/UnfinishedMassEdits.h"
+
+#include "Platform/Paths.h"
+#include "Platform/PropertyList.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString EditsKey = QStringLiteral("Edits");
+const QString EntryEditKey = QStringLiteral("Edit");
+const QString EntryPersonsKey = QStringLiteral("Persons");
+const QString EntryCategoryOnKey = QStringLiteral("CategoryOn");
+const QString EntryCategoryKey = QStringLiteral("Category");
+const QString EntryBookWrittenKey = QStringLiteral("BookWritten");
+
+std::optional<UnfinishedMassEdits::Entry> entryFrom(const QVariant &value)
+{
+    if (value.metaType().id() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap map = value.toMap();
+    const QVariant edit = map.value(EntryEditKey);
+    const QVariant persons = map.value(EntryPersonsKey);
+    const QVariant categoryOn = map.value(EntryCategoryOnKey);
+    const QVariant category = map.value(EntryCategoryKey);
+    const QVariant bookWritten = map.value(EntryBookWrittenKey);
+    if (edit.metaType().id() != QMetaType::QVariantMap || persons.metaType().id() != QMetaType::QVariantList
+        || categoryOn.metaType().id() != QMetaType::Bool || category.metaType().id() != QMetaType::QString
+        || bookWritten.metaType().id() != QMetaType::Bool)
+        return std::nullopt;
+    std::optional<ContactMassEdit> read = ContactMassEdit::fromPropertyList(edit.toMap());
+    if (!read)
+        return std::nullopt;
+    UnfinishedMassEdits::Entry entry;
+    entry.edit = std::move(*read);
+    for (const QVariant &id : persons.toList()) {
+        if (id.metaType().id() != QMetaType::QString)
+            return std::nullopt;
+        entry.personIds.append(id.toString());
+    }
+    entry.categoryOn = categoryOn.toBool();
+    entry.categoryKey = category.toString();
+    entry.bookWritten = bookWritten.toBool();
+    return entry;
+}
+
+} // namespace
+
+QString UnfinishedMassEdits::path()
+{
+    return Paths::dataFile(QStringLiteral("MassEdits.unfinished"));
+}
+
+Expected<QList<UnfinishedMassEdits::Entry>> UnfinishedMassEdits::read()
+{
+    if (!QFileInfo::exists(path()))
+        return QList<Entry>();
+    const Expected<QVariantMap> file = PropertyList::readDictionary(path());
+    if (!file)
+        return Expected<QList<Entry>>::failure(file.error());
+    const QVariant edits = file.value().value(EditsKey);
+    if (edits.metaType().id() != QMetaType::QVariantList)
+        return Expected<QList<Entry>>::failure(QStringLiteral("%1 holds no list of edits").arg(path()));
+    QList<Entry> entries;
+    for (const QVariant &value : edits.toList()) {
+        std::optional<Entry> entry = entryFrom(value);
+        if (!entry)
+            return Expected<QList<Entry>>::failure(QStringLiteral("%1 holds an edit that cannot be read").arg(path()));
+        entries.append(std::move(*entry));
+    }
+    return entries;
+}
+
+Status UnfinishedMassEdits::write() const
+{
+    if (m_entries.isEmpty()) {
+        QFile file(path());
+        if (file.exists() && !file.remove())
+            return Status::failure(QStringLiteral("cannot remove %1: %2").arg(path(), file.errorString()));
+        return Status::success();
+    }
+    QVariantList edits;
+    for (const Entry &entry : m_entries) {
+        edits.append(QVariantMap{{EntryEditKey, entry.edit.toPropertyList()},
+                                 {EntryPersonsKey, QVariant(entry.personIds)},
+                                 {EntryCategoryOnKey, entry.categoryOn},
+                                 {EntryCategoryKey, entry.categoryKey},
+                                 {EntryBookWrittenKey, entry.bookWritten}});
+    }
+    return PropertyList::writeFile(path(), QVariantMap{{EditsKey, edits}});
+}
+
+Status UnfinishedMassEdits::add(const Entry &entry)
+{
+    m_entries.append(entry);
+    return write();
+}
+
+void UnfinishedMassEdits::applied(quint64 number)
+{
+    for (Entry &entry : m_entries) {
+        if (entry.appliedAs == 0)
+            entry.appliedAs = number;
+    }
+}
+
+Status UnfinishedMassEdits::bookSaved(quint64 upTo, bool linksSaved)
+{
+    bool changed = false;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        const bool inBook = it->bookWritten || (it->appliedAs != 0 && it->appliedAs <= upTo);
+        if (inBook && linksSaved) {
+            it = m_entries.erase(it);
+            changed = true;
+            continue;
+        }
+        if (inBook && !it->bookWritten) {
+            it->bookWritten = true;
+            changed = true;
+        }
+        ++it;
+    }
+    return changed ? write() : Status::success();
+}
+
+Status UnfinishedMassEdits::forget()
+{
+    if (m_entries.isEmpty() && !QFileInfo::exists(path()))
+        return Status::success();
+    m_entries.clear();
+    return write();
+}
