@@ -33,6 +33,10 @@ public:
     // Until every save asked so far is on the disk or has failed: before the store's files are
     // replaced under it (a restore). A model that writes at once has nothing to wait for.
     virtual void waitForSaves() {}
+    // After a large piece of work on the store (an import of thousands of tasks): once the saves
+    // asked so far and the files that follow the tasks are written, the memory the work no longer
+    // holds is handed back to the system. A model that keeps nothing has nothing to hand back.
+    virtual void releaseMemoryOnceWritten() {}
 };
 
 // Posted by the local task model after it added tasks for contacts, and by the task list after a

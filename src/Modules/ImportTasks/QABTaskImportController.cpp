@@ -458,9 +458,13 @@ void QABTaskImportController::addToStore()
         // As the store arms what it reads: a task done never alerts.
         QVKReminderArming::armReminders(m_readTasks);
     }
-    m_readTasks.clear();
-    if (model)
+    m_readTasks = {}; // with its room
+    if (model) {
         model->saveDataSource();
+        // The calendars' parse, the copy the archive is encoded from and the metadata files
+        // written: memory the process would hold for the rest of its run.
+        model->releaseMemoryOnceWritten();
+    }
 }
 
 void QABTaskImportController::finishImportation()

@@ -50,6 +50,9 @@ public:
     // copy ("QABIpodModel").
     void saveDataSource() override;
     void waitForSaves() override;
+    // Hands the memory back (MemoryRelease) once the archive writes asked so far have ended and
+    // the task file batch has nothing pending.
+    void releaseMemoryOnceWritten() override;
     // At quit: the saves under way finished, the archive written when it does not hold the
     // tasks yet, then the store's calendar file ("CardwellTodo.ics") when the tasks changed.
     void saveAtQuit();
@@ -103,6 +106,7 @@ private:
     void startArchiveSave();
     void archiveSaveEnded(const QVKArchiveSave &save, quint64 serial, quint64 changeCount, const Status &written);
     bool archiveIsBehind() const;
+    void releaseMemoryIfWritten();
     void addDatedTask(const QCKPersonPtr &person, const QDateTime &date, const QString &summaryFormat);
 
     QVKCalendarTodoManager::Ptr m_todoManager;
@@ -117,4 +121,5 @@ private:
     // The store's change count that its archive holds, when it is known to hold the store.
     std::optional<quint64> m_archivedChangeCount;
     bool m_savedThisRun = false;
+    bool m_memoryReleaseOwed = false;
 };
