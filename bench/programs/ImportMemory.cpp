@@ -2,15 +2,17 @@
 // holds. Once its main window is painted it notes its resident memory, waits until everything the
 // start began is written (the task archive, the task file batch, the metadata check) and, when
 // $CW_BENCH_IMPORT names a calendar file, imports it through the task import's controller as the
-// Import command's file panel hands it over and waits until everything is written again. Then it
-// lets the event loop idle for IdleMsecs and writes "memory <MiB at the paint> <MiB now> <tasks in
-// the store>" (resident memory, VmRSS) before it quits the ordinary way. Run by bench_ImportMemory.
+// Import command's file panel hands it over and waits until everything is written again. Then,
+// the contacts' search texts made, it lets the event loop idle for IdleMsecs and writes
+// "memory <MiB at the paint> <MiB now> <tasks in the store>" (resident memory, VmRSS) before it
+// quits the ordinary way. Run by bench_ImportMemory.
 #include "FirstWindowPaint.h"
 
 #include "Controllers/CrashHandler.h"
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABApplicationMain.h"
 #include "Modules/ImportTasks/QABTaskImportController.h"
+#include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 #include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 #include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
@@ -19,6 +21,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -76,9 +79,10 @@ private:
             return;
         }
         auto *waiting = new QObject(this);
-        const auto again = [this, waiting, then] {
-            if (!settled())
+        const auto again = [this, waiting, then, done = std::make_shared<bool>(false)] {
+            if (*done || !settled())
                 return;
+            *done = true; // the other signals may still come before `waiting` goes
             waiting->deleteLater();
             // Once the emitter has finished with its signal.
             QTimer::singleShot(0, this, then);
@@ -93,6 +97,9 @@ private:
 
     void idleThenReport()
     {
+        // The contacts' search texts, made in the background once the contacts mode is shown, are
+        // part of what it holds once idle, however long a loaded processor keeps them waiting.
+        QABAddressBookController::sharedInstance()->searchTexts().waitForPreparation();
         QTimer::singleShot(IdleMsecs, this, [this] {
             const QVKCalendarTodoManager *store = QABTaskLocalModel::sharedInstance()->todoManager();
             std::printf("memory %.1f %.1f %lld\n", m_paintedMiB, residentMiB(),
