@@ -134,6 +134,8 @@ void startedMode()
     showTheMode();
     if (contacts()->allSortedContacts().isEmpty())
         contacts()->applicationIsStarting();
+    // As the shell does once the mode is shown: its search texts begin then.
+    contacts()->startTabViews();
 }
 
 // The first keystroke of a search on the book just read, until the table is painted: once the

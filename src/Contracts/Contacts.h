@@ -115,7 +115,8 @@ public:
     virtual void selectMyCard() = 0;
     // Drops and reads again every contact and group from the address book, then refreshes.
     virtual void suicideReload() = 0;
-    // The first call of a run selects the stored lower tab; later calls do nothing.
+    // After a switch to the mode: the first call of a run selects the stored lower tab and starts
+    // making the search texts; later calls do nothing.
     virtual void startTabViews() = 0;
     virtual void setDoubleAction(DoubleAction action) = 0;
     // Reloads the rows of the contact table.

@@ -39,6 +39,10 @@ public:
     // marked stale and written again after the book. A model that names no contact has nothing
     // to do.
     virtual void contactNamesChanging(const QStringList &contactIds) { Q_UNUSED(contactIds); }
+    // After a large piece of work on the store (an import of thousands of tasks): once the saves
+    // asked so far and the files that follow the tasks are written, the memory the work no longer
+    // holds is handed back to the system. A model that keeps nothing has nothing to hand back.
+    virtual void releaseMemoryOnceWritten() {}
 };
 
 // Posted by the local task model after it added tasks for contacts, and by the task list after a

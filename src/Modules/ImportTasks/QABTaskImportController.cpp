@@ -462,13 +462,17 @@ void QABTaskImportController::addToStore()
         // As the store arms what it reads: a task done never alerts.
         QVKReminderArming::armReminders(m_readTasks);
     }
-    m_readTasks.clear();
+    m_readTasks = {}; // with its room
 }
 
 void QABTaskImportController::saveStore()
 {
-    if (auto *model = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel))
+    if (auto *model = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel)) {
         model->saveDataSource();
+        // The calendars' parse, the copy the archive is encoded from and the metadata files
+        // written: memory the process would hold for the rest of its run.
+        model->releaseMemoryOnceWritten();
+    }
 }
 
 void QABTaskImportController::finishImportation()

@@ -243,15 +243,18 @@ void QVKTaskFileBatch::writeOffThread()
     QMetaObject::invokeMethod(this, &QVKTaskFileBatch::settle, Qt::QueuedConnection);
 }
 
-// Once nothing is pending the order is let go, and those waiting are told.
+// Once nothing is pending the order is let go, and those waiting are told. The tables go with
+// their room, which a change of thousands of tasks made large.
 void QVKTaskFileBatch::settle()
 {
     {
         QMutexLocker lock(&m_mutex);
         if (!m_pending.isEmpty() || !m_inFlight.isEmpty() || m_writersRunning > 0 || m_writeOrder.isEmpty())
             return;
-        m_writeOrder.clear();
+        m_writeOrder = {};
         m_writeNext = 0;
+        m_pending = {};
+        m_inFlight = {};
     }
     emit finished();
 }

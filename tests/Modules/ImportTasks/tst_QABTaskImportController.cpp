@@ -5,6 +5,7 @@
 #include "Modules/ImportTasks/QABTaskImportController.h"
 
 #include "Contracts/ClassNames.h"
+#include "Contracts/Contacts.h"
 #include "Contracts/Import.h"
 #include "Contracts/Shell.h"
 #include "FakeClock.h"
@@ -12,6 +13,7 @@
 #include "Kits/QuillToolKit/QTKTableView.h"
 #include "LogCapture.h"
 #include "Platform/ClassRegistry.h"
+#include "Platform/MemoryRelease.h"
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
 #include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
@@ -20,6 +22,8 @@
 #include "QuillVCalKit/Classes/QVKCalendarReminderManager.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 #include "QuillVCalKit/Classes/QVKReminderTimer.h"
+#include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
+#include "QuillVCalKit/Classes/QVKTaskMetadataFiles.h"
 #include "TestMain.h"
 #include "Widgets/QABMainWindow.h"
 
@@ -34,6 +38,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -65,6 +70,21 @@ class FakeTaskList : public QuietTaskList
 {
 public:
     void updateTasks() override { journal().append(QStringLiteral("updateTasks")); }
+};
+
+// The book the tasks name, committed before each archive write on the model's writer: held
+// until let go, so that the archive write stays under way meanwhile.
+class HeldBook : public QObject, public AddressBookCommit
+{
+public:
+    QSemaphore letGo;
+
+    Status commitAddressBook() override
+    {
+        if (!letGo.tryAcquire(1, WaitCeilingMs))
+            return Status::failure(QStringLiteral("the test did not let the book go"));
+        return Status::success();
+    }
 };
 
 // What the progress sheet showed while the loop ran: each status text as it was drawn (once), each
@@ -552,6 +572,51 @@ private slots:
         QCoreApplication::processEvents(); // the reading's own end, come late
         QCOMPARE(stored().size(), 1201);
         QVERIFY(ended.isEmpty());
+    }
+
+    // The memory an import took (the calendar's parse, the copy its archive is encoded from, the
+    // metadata files of its tasks) is handed back to the system once, when all of it is written:
+    // the archive (after the book it names), then the metadata files. A later save owes nothing.
+    void anImportHandsItsMemoryBackOnceWritten()
+    {
+        HeldBook book;
+        ClassRegistry::registerObject<HeldBook, AddressBookCommit>(ClassName::QABAddressBookController, &book);
+        const auto unregister = qScopeGuard([&] {
+            book.letGo.release(100);
+            model->waitForSaves();
+            ClassRegistry::unregisterClass(ClassName::QABAddressBookController);
+        });
+        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Many//EN\r\n";
+        constexpr int Count = 300;
+        for (int i = 0; i < Count; ++i)
+            text += "BEGIN:VTODO\r\nSUMMARY:Task " + QByteArray::number(i) + "\r\nEND:VTODO\r\n";
+        text += "END:VCALENDAR\r\n";
+        const QString path = writeFile(QStringLiteral("handed-back.ics"), text);
+        const int before = MemoryRelease::handedBackCount();
+        QSignalSpy ended(controller, &QABTaskImportController::importationEnded);
+        controller->importTasksWithFilenames({path});
+        QVERIFY(ended.wait(WaitCeilingMs));
+        QVERIFY(model->isSaving()); // the archive waits for the book
+        QTRY_COMPARE(QVKTaskFileBatch::sharedInstance()->pendingCount(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(MemoryRelease::handedBackCount(), before);
+
+        book.letGo.release(2); // this save's and the next one's
+        QTRY_COMPARE(MemoryRelease::handedBackCount(), before + 1);
+        QVERIFY(!model->isSaving());
+        QCOMPARE(QVKTaskFileBatch::sharedInstance()->pendingCount(), 0);
+        QCOMPARE(archived().size(), Count);
+        for (const QVKCalendarTodoPtr &task : stored())
+            QVERIFY(QFileInfo::exists(QVKTaskMetadataFiles::metadataPath(*task, Paths::taskMetadataFolder())));
+
+        const QVKCalendarTodoPtr changed = stored().first();
+        changed->setObjectForKey(QStringLiteral("Changed"), kQVKSummaryProperty);
+        model->todoManager()->reloadTodo(changed);
+        model->saveDataSource();
+        model->waitForSaves();
+        QTRY_COMPARE(QVKTaskFileBatch::sharedInstance()->pendingCount(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(MemoryRelease::handedBackCount(), before + 1);
     }
 
     // While a backup is restored, calendar files are not imported (the restore replaces the

@@ -94,6 +94,19 @@ private slots:
         QCOMPARE(controller->doubleAction(), QABAddressBookController::DoubleAction::OpenInSeparateWindow);
     }
 
+    // The search texts of the whole book are made once the mode is shown, not while the program
+    // starts on another mode.
+    void theSearchTextsWaitForTheModeToBeShown()
+    {
+        QABAddressBookController *controller = QABAddressBookController::sharedInstance();
+        QVERIFY(!controller->hasBeenStarted());
+        controller->searchTexts().waitForPreparation();
+        QCOMPARE(controller->searchTexts().textCount(), 0);
+        controller->startTabViews();
+        controller->searchTexts().waitForPreparation();
+        QCOMPARE(controller->searchTexts().textCount(), controller->allSortedContacts().size());
+    }
+
     void headerClicksSortAndAreKept()
     {
         QABAddressBookController *controller = QABAddressBookController::sharedInstance();

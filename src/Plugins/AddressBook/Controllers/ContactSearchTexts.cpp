@@ -46,6 +46,8 @@ void ContactSearchTexts::prepareInBackground(const QList<QCKPersonPtr> &persons)
     stopPreparation();
     if (qsizetype(m_entries.size()) > 2 * persons.size() + 1024)
         clear(); // mostly persons gone
+    // Room for every person at once: grown by doubling, up to half of it would stay unused.
+    m_entries.reserve(std::max(m_entries.size(), size_t(persons.size())));
     if (!QCoreApplication::instance())
         return;
     // No thread outlives the application: what it reads is torn down after.
@@ -137,7 +139,7 @@ void ContactSearchTexts::makeText(Entry &entry, const QCKPerson &person)
     entry.validUtf16 = QStringView(m_made).isValidUtf16();
     m_madeUtf8 = entry.validUtf16 ? m_made.toUtf8() : QByteArray();
     entry.text = place(m_madeUtf8);
-    entry.length = m_madeUtf8.size();
+    entry.length = qint32(m_madeUtf8.size());
 }
 
 qsizetype ContactSearchTexts::entryFor(const QCKPerson &person, quint64 latest)

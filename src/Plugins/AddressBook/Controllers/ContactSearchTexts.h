@@ -53,7 +53,7 @@ private:
         quint64 stamp;           // the person's changeStamp() the text was made at
         quint64 verifiedAt;      // QCKRecord::latestChangeStamp() when the text was last known current
         const char *text;        // in m_blocks, as UTF-8
-        qsizetype length;
+        qint32 length;           // a person's text is far shorter; a book's entries are many
         bool validUtf16;         // when not, no word matches it
     };
     struct Block

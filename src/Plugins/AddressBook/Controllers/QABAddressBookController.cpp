@@ -742,8 +742,6 @@ void QABAddressBookController::applicationIsStarting()
     m_displayedContacts = m_allSortedContacts;
     m_pluginNode->nodeData()[QStringLiteral("Number")] = QString::number(m_allSortedContacts.size());
     reloadTable();
-    // Made while the user has not typed yet, so that the first keystroke finds them made.
-    m_searchTexts.prepareInBackground(m_allSortedContacts);
 
     m_doubleAction = defaults->integerForKey(DoubleActionIndexKey) != 0 ? DoubleAction::OpenInSeparateWindow
                                                                           : DoubleAction::Edit;
@@ -779,6 +777,16 @@ void QABAddressBookController::startTabViews()
     displayView();
     showTab(ContactModeLayout::tabForIdentifier(UserDefaults::standardUserDefaults()->stringForKey(TabIdentifierKey)));
     m_hasBeenStarted = true;
+    prepareSearchTexts();
+}
+
+// The search texts of a large book take tens of megabytes: they are made once the mode is shown
+// (at start when it opens on contacts), while the user has not typed yet, so that the first
+// keystroke finds them made, and not at all while the user stays in another mode.
+void QABAddressBookController::prepareSearchTexts()
+{
+    if (m_hasBeenStarted)
+        m_searchTexts.prepareInBackground(m_allSortedContacts);
 }
 
 void QABAddressBookController::saveAddressBook()
@@ -846,7 +854,7 @@ void QABAddressBookController::suicideReload()
     if (m_contactTableView)
         m_contactTableView->clearSelection();
     reloadTable();
-    m_searchTexts.prepareInBackground(m_allSortedContacts);
+    prepareSearchTexts();
     // The search in the field, the rows, the selection, the card and the status line all follow
     // the book as it now is.
     if (!search.isEmpty())

@@ -294,6 +294,7 @@ private:
     void buildPrefView();
     void addFirstLaunchCompany();
     void reloadTable();
+    void prepareSearchTexts();
     void restoreSelection(const QList<QCKPersonPtr> &selected);
     void selectRows(const QList<int> &rows);
     void setRemoveContactButtonEnabled(bool enabled);

@@ -13,6 +13,7 @@
 #include "Platform/Clock.h"
 #include "Platform/Gui/Alert.h"
 #include "Platform/Log.h"
+#include "Platform/MemoryRelease.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
@@ -81,6 +82,9 @@ QABTaskLocalModel::QABTaskLocalModel() : m_writer(new SerialWorker(this))
 {
     Q_UNUSED(bundleRegistered);
     connect(m_writer, &SerialWorker::idle, this, &QABTaskLocalModel::savesEnded);
+    connect(m_writer, &SerialWorker::idle, this, &QABTaskLocalModel::releaseMemoryIfWritten);
+    connect(QVKTaskFileBatch::sharedInstance(), &QVKTaskFileBatch::finished, this,
+            &QABTaskLocalModel::releaseMemoryIfWritten);
 }
 
 QABTaskLocalModel::~QABTaskLocalModel()
@@ -290,6 +294,22 @@ void QABTaskLocalModel::contactNamesChanging(const QStringList &contactIds)
 bool QABTaskLocalModel::isSaving() const
 {
     return m_writer->isBusy();
+}
+
+void QABTaskLocalModel::releaseMemoryOnceWritten()
+{
+    m_memoryReleaseOwed = true;
+    releaseMemoryIfWritten();
+}
+
+// The archive encoded from a copy of the store, the metadata files of every task changed, and
+// whatever the work itself read (a calendar's parse) are gone once both have ended.
+void QABTaskLocalModel::releaseMemoryIfWritten()
+{
+    if (!m_memoryReleaseOwed || m_writer->isBusy() || QVKTaskFileBatch::sharedInstance()->pendingCount() > 0)
+        return;
+    m_memoryReleaseOwed = false;
+    MemoryRelease::handBackFreeMemory();
 }
 
 bool QABTaskLocalModel::archiveIsBehind() const

@@ -55,6 +55,9 @@ public:
     // turn of the event loop, the address book first. Before the store is read, the mark alone
     // is set: the start's check writes every file from the names as they are then.
     void contactNamesChanging(const QStringList &contactIds) override;
+    // Hands the memory back (MemoryRelease) once the archive writes asked so far have ended and
+    // the task file batch has nothing pending.
+    void releaseMemoryOnceWritten() override;
     // At quit: the saves under way finished, the archive written when it does not hold the
     // tasks yet, then the store's calendar file ("CardwellTodo.ics") when the tasks changed.
     void saveAtQuit();
@@ -108,6 +111,7 @@ private:
     void startArchiveSave();
     void archiveSaveEnded(const QVKArchiveSave &save, quint64 serial, quint64 changeCount, const Status &written);
     bool archiveIsBehind() const;
+    void releaseMemoryIfWritten();
     void addDatedTask(const QCKPersonPtr &person, const QDateTime &date, const QString &summaryFormat);
 
     QVKCalendarTodoManager::Ptr m_todoManager;
@@ -123,4 +127,5 @@ private:
     std::optional<quint64> m_archivedChangeCount;
     bool m_savedThisRun = false;
     bool m_renameSaveQueued = false;
+    bool m_memoryReleaseOwed = false;
 };
