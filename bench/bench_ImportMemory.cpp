@@ -162,7 +162,7 @@ void importIntoTenThousand(benchmark::State &state)
             state.SkipWithError("the program did not import, idle and end (see errors.txt in its home)");
             return;
         }
-        if (importing.tasks != 2 * UserStores::TaskCount || starting.tasks != importing.tasks) {
+        if (importing.tasks != 2 * UserStores::taskCount() || starting.tasks != importing.tasks) {
             state.SkipWithError("the tasks were not all imported and read back");
             return;
         }
@@ -207,7 +207,7 @@ void prepareHome()
 {
     const QStringList contacts = UserStores::writeBook();
     const QByteArray tasks = UserStores::linkedCalendar(contacts);
-    const QByteArray imported = UserStores::linkedCalendar(contacts, UserStores::TaskCount, "imported-");
+    const QByteArray imported = UserStores::linkedCalendar(contacts, UserStores::taskCount(), "imported-");
     if (tasks.isEmpty() || imported.isEmpty() || !QDir().mkpath(Paths::dataFolder()) ||
         !UserStores::writeFile(Paths::dataFile(QStringLiteral("CardwellTodo.ics")), tasks) ||
         !UserStores::writeFile(importedCalendarPath(), imported))
@@ -215,7 +215,7 @@ void prepareHome()
     UserDefaults::standardUserDefaults()->setBoolForKey(false, QStringLiteral("QABAssistantShouldLaunchAssistant"));
     if (!openOn(TasksMode))
         qFatal("cannot write the settings");
-    if (runProgram().tasks != UserStores::TaskCount)
+    if (runProgram().tasks != UserStores::taskCount())
         qFatal("the program did not start over the tasks (see errors.txt in its home)");
     if (!keepTaskStore())
         qFatal("cannot keep a copy of the task store");
