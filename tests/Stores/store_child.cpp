@@ -30,6 +30,13 @@
 //       "block-file:<name>" a folder put in the place of that file of the data folder, so that
 //                           writing the file fails from then on
 //       "import:<file>"     the calendar file opened from the file manager, until its import ends
+//       "import-begin:<file>" the same, the steps going on at once
+//       "quit-when:<point>" SIGTERM (as a logout sends) at that point of the running import: "now",
+//                           "read" (a file read, its tasks counted on the sheet) or "added" (its
+//                           tasks in the store, not yet saved); the program quits and the steps end
+//       "open:<path>"       the file handed over as a file manager does (the question of a
+//                           restore answered OK, when it is asked)
+//       "import-end"        waits for the running import's end
 //       "backup:<package>"  File > Back Up into that package
 //       "restore:<package>" File > Restore of that package, answered as the user does
 //       "settle"            waits until the stores and every file that follows them are written
@@ -88,6 +95,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -417,6 +425,22 @@ bool runOneStep(const QString &step)
     }
     if (step == QLatin1String("crash"))
         ::kill(::getpid(), SIGKILL);
+    if (step.startsWith(QLatin1String("import-begin:"))) {
+        QABApplication::sharedInstance()->openFile(argument);
+        return QABTaskImportController::sharedInstance()->isImporting();
+    }
+    if (step.startsWith(QLatin1String("open:"))) {
+        QABApplication::sharedInstance()->openFile(argument);
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            for (QMessageBox *box : window->findChildren<QMessageBox *>()) {
+                if (box->isVisible())
+                    return answer(QStringLiteral("OK"));
+            }
+        }
+        return true;
+    }
+    if (step == QLatin1String("import-end")) // none running
+        return true;
     if (step == QLatin1String("steps")) {
         print(QStringLiteral("steps %1").arg(WriteSteps::count()));
         return true;
@@ -426,6 +450,43 @@ bool runOneStep(const QString &step)
         return true;
     }
     return step.isEmpty();
+}
+
+// Raises SIGTERM once the running import reaches `point`.
+bool quitWhen(const QString &point)
+{
+    QABTaskImportController *import = QABTaskImportController::sharedInstance();
+    if (!import->isImporting())
+        return false;
+    if (point == QLatin1String("now")) {
+        ::raise(SIGTERM);
+        return true;
+    }
+    // Past that point already: at its end at the latest.
+    QObject::connect(import, &QABTaskImportController::importationEnded, qApp, [] { ::raise(SIGTERM); },
+                     Qt::SingleShotConnection);
+    if (point == QLatin1String("read")) {
+        QProgressBar *bar = import->panelProgressIndicator();
+        auto *once = new QMetaObject::Connection;
+        *once = QObject::connect(bar, &QProgressBar::valueChanged, qApp, [bar, once](int value) {
+            if (bar->maximum() > 0 && value == bar->maximum()) {
+                QObject::disconnect(*once);
+                delete once;
+                ::raise(SIGTERM);
+            }
+        });
+        return true;
+    }
+    if (point == QLatin1String("added")) {
+        struct QuitOnAdd : QVKCalendarTodoManagerObserver
+        {
+            void todosAdded(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &) override { ::raise(SIGTERM); }
+        };
+        static QuitOnAdd quitOnAdd;
+        QABTaskLocalModel::sharedInstance()->todoManager()->addObserver(&quitOnAdd);
+        return true;
+    }
+    return false;
 }
 
 void backUp(const QString &package, const std::function<void()> &then)
@@ -507,6 +568,19 @@ void runSteps(QStringList steps)
             if (step == QLatin1String("report"))
                 steps.prepend(QStringLiteral("reported"));
             settleThen([steps] { runSteps(steps); });
+            return;
+        }
+        if (step.startsWith(QLatin1String("quit-when:"))) {
+            // The quit ends the program: no step comes after it.
+            if (!quitWhen(step.section(u':', 1))) {
+                print(QStringLiteral("failed ") + step);
+                std::exit(3);
+            }
+            return;
+        }
+        if (step == QLatin1String("import-end") && QABTaskImportController::sharedInstance()->isImporting()) {
+            QObject::connect(QABTaskImportController::sharedInstance(), &QABTaskImportController::importationEnded, qApp,
+                             [steps] { runSteps(steps); }, Qt::SingleShotConnection);
             return;
         }
         if (step.startsWith(QLatin1String("import:"))) {

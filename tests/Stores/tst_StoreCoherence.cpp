@@ -21,6 +21,7 @@
 #include <cstring>
 #include <sys/mount.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -53,6 +54,19 @@ bool copyTree(const QString &from, const QString &to)
             return false;
     }
     return true;
+}
+
+// A calendar file of `count` tasks, their UIDs `prefix`-0 and on.
+bool writeCalendar(const QString &path, const QString &prefix, int count)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n");
+    for (int i = 0; i < count; ++i)
+        file.write(QStringLiteral("BEGIN:VTODO\r\nUID:%1-%2\r\nSUMMARY:Imported %2\r\nEND:VTODO\r\n").arg(prefix).arg(i).toUtf8());
+    file.write("END:VCALENDAR\r\n");
+    return file.flush();
 }
 
 // A home folder of its own for the program, with the XDG folders inside.
@@ -202,6 +216,7 @@ class TestStoreCoherence : public QObject
 private:
     QTemporaryDir m_folder;
     int m_profiles = 0;
+    std::optional<std::pair<Profile, QByteArray>> m_importedInto;
 
     // A copy of `templateHome`, a profile of its own.
     Profile copyOf(const Profile &original)
@@ -266,13 +281,7 @@ private slots:
         const QHash<QByteArray, QList<QByteArray>> before = links(report);
         const QString calendar = m_folder.filePath(QStringLiteral("import.ics"));
         if (command.contains(QLatin1String("%1"))) {
-            QFile file(calendar);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n");
-            for (int i = 0; i < 300; ++i)
-                file.write(QStringLiteral("BEGIN:VTODO\r\nUID:imported-%1\r\nSUMMARY:Imported %1\r\nEND:VTODO\r\n").arg(i).toUtf8());
-            file.write("END:VCALENDAR\r\n");
-            file.close();
+            QVERIFY(writeCalendar(calendar, QStringLiteral("imported"), 300));
             command = command.arg(calendar);
         }
         const QString steps = QStringLiteral("arm:%1;") + command + QStringLiteral(";settle;steps");
@@ -290,6 +299,47 @@ private slots:
                                                       .arg(changes)
                                                       .arg(faults.mid(0, 8).join(u'\n'))));
         }
+    }
+
+    // A task import of two files (2,000 tasks) met by a quit (SIGTERM, as a logout sends) wherever
+    // it is, or by a backup handed over to be restored: the quit carries the import to its end and
+    // the restore is refused, so the next start holds all of it, with its metadata files.
+    void importInterrupted_data()
+    {
+        QTest::addColumn<QString>("during");
+        QTest::newRow("quit while the first file is read") << "quit-when:now";
+        QTest::newRow("quit between the files") << "quit-when:read";
+        QTest::newRow("quit once added, before the save") << "quit-when:added";
+        QTest::newRow("restore handed over") << "open:%1;import-end;settle";
+    }
+
+    void importInterrupted()
+    {
+        QFETCH(QString, during);
+        if (!m_importedInto)
+            m_importedInto = madeProfile(6, 400, 400); // one for every row
+        const auto &[original, report] = *m_importedInto;
+        const QHash<QByteArray, QList<QByteArray>> before = links(report);
+        QStringList calendars;
+        for (int file = 0; file < 2; ++file) {
+            calendars << m_folder.filePath(QStringLiteral("interrupted-%1.ics").arg(file));
+            QVERIFY(writeCalendar(calendars.last(), QStringLiteral("imported-%1").arg(file), 1000));
+        }
+        if (during.contains(QLatin1String("%1"))) {
+            // A package of other tasks: had it been restored, the original ones would be gone.
+            const QString package = m_folder.filePath(QStringLiteral("during-import.cw7backup"));
+            const Run backingUp = madeProfile(1, 5, 0).first.run(QStringLiteral("backup:%1").arg(package));
+            QVERIFY2(backingUp.ready && !backingUp.output.contains("backup not written"), backingUp.output.constData());
+            during = during.arg(package);
+        }
+        const Profile profile = copyOf(original);
+        const Run importing = profile.run(QStringLiteral("tasks;import-begin:%1;import-begin:%2;").arg(calendars.at(0), calendars.at(1)) + during);
+        QVERIFY2(!importing.output.contains("failed "), importing.output.constData());
+        const Run start = profile.run(QStringLiteral("report"));
+        QVERIFY2(start.ready, start.output.constData());
+        const QStringList faults = faultsIn(start.output, before);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 8).join(u'\n')));
+        QCOMPARE(lines(start.output, "task").size(), 2400);
     }
 
     // The address book cannot be written while linked contacts are deleted (another program holds
