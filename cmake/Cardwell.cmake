@@ -110,8 +110,9 @@ function(cardwell_test_environment variable)
   set(${variable} "${environment}" PARENT_SCOPE)
 endfunction()
 
-# cardwell_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT <s>] [COST <s>] [DESKTOP <size>]): one
-# QtTest executable under CTest.
+# cardwell_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT <s>] [COST <s>] [DESKTOP <size>]
+# [FUNCTIONS ...]): one QtTest executable under CTest; FUNCTIONS, when given, the test functions
+# that this run of it runs (cardwell_add_test_run runs others).
 #
 # COST, for a test that runs 10 s or more: its seconds in the CI run (scripts/test.sh on two
 # cores: the Debug build under the sanitizers, ctest -j2), as its "Passed" line says, rounded.
@@ -119,7 +120,7 @@ endfunction()
 # other core idles; a fresh clone has no times of earlier runs to go by. Update the figure when
 # the test's time changes by more than a tenth.
 function(cardwell_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;DESKTOP;COST" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;DESKTOP;COST" "SOURCES;LIBS;FUNCTIONS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE CardwellTestSupport Qt6::Test ${ARG_LIBS})
   target_precompile_headers(${name} REUSE_FROM CardwellTestPrecompiled)
@@ -127,10 +128,10 @@ function(cardwell_add_test name)
   cardwell_warnings(${name})
   if(ARG_DESKTOP)
     # On a desktop of its own (tests/Desktop/with-desktop.sh), ARG_DESKTOP its screen's size.
-    add_test(NAME ${name} COMMAND ${CARDWELL_WITH_DESKTOP} ${ARG_DESKTOP} $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${CARDWELL_WITH_DESKTOP} ${ARG_DESKTOP} $<TARGET_FILE:${name}> ${ARG_FUNCTIONS})
     set_tests_properties(${name} PROPERTIES LABELS desktop)
   else()
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${name} ${ARG_FUNCTIONS})
   endif()
   # A ceiling against a hung test, about ten times the slowest ordinary test's run; never an
   # expected duration.
@@ -163,6 +164,16 @@ function(cardwell_add_desktop_test name target screen)
   cardwell_desktop_environment(environment)
   get_test_property(${target} TIMEOUT timeout)
   set_tests_properties(${name} PROPERTIES LABELS desktop TIMEOUT ${timeout} ENVIRONMENT "${environment}")
+endfunction()
+
+# cardwell_add_test_run(<name> <test target> COST <s> FUNCTIONS ...): more test functions of a
+# long test of cardwell_add_test, run beside it (its environment and ceiling).
+function(cardwell_add_test_run name target)
+  cmake_parse_arguments(ARG "" "COST" "FUNCTIONS" ${ARGN})
+  add_test(NAME ${name} COMMAND ${target} ${ARG_FUNCTIONS})
+  get_test_property(${target} ENVIRONMENT environment)
+  get_test_property(${target} TIMEOUT timeout)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${environment}" COST ${ARG_COST})
 endfunction()
 
 # cardwell_add_test_fakes(<name> HEADER <file.h> LIBS ...): the meta-objects of a folder's test
