@@ -254,8 +254,10 @@ private slots:
             const QStringList faults = faultsAfterStart(profile, before);
             QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("killed after change %1: %2").arg(killAfter).arg(faults.join(u'\n'))));
             if (deleting.ready) {
-                // Went through: every change was a place to stop.
-                QCOMPARE(lines(deleting.output, "steps").value(0).toInt(), killAfter - 1);
+                // Went through: every change was a place to stop. (The writers on threads may
+                // join two writes of one file in a run, so a run can make a change fewer.)
+                const int changes = lines(deleting.output, "steps").value(0).toInt();
+                QVERIFY2(changes > 0 && changes < killAfter, deleting.output.constData());
                 break;
             }
             ++kills;
