@@ -149,6 +149,15 @@ QByteArray oneTodo(const QByteArray &summary)
            "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
 }
 
+// A calendar of `count` tasks, "Task 0" and on.
+QByteArray manyTodos(int count)
+{
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Many//EN\r\n";
+    for (int i = 0; i < count; ++i)
+        text += "BEGIN:VTODO\r\nSUMMARY:Task " + QByteArray::number(i) + "\r\nEND:VTODO\r\n";
+    return text + "END:VCALENDAR\r\n";
+}
+
 QString writeFile(const QString &relativePath, const QByteArray &bytes)
 {
     const QString path = QDir::home().filePath(relativePath);
@@ -503,12 +512,8 @@ private slots:
         const QVKCalendarTodoPtr held = std::make_shared<QVKCalendarTodo>();
         held->setObjectForKey(QStringLiteral("Held before"), kQVKSummaryProperty);
         model->todoManager()->addTodo(held);
-        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Many//EN\r\n";
         constexpr int Count = 1200;
-        for (int i = 0; i < Count; ++i)
-            text += "BEGIN:VTODO\r\nSUMMARY:Task " + QByteArray::number(i) + "\r\nEND:VTODO\r\n";
-        text += "END:VCALENDAR\r\n";
-        const QString path = writeFile(QStringLiteral("many.ics"), text);
+        const QString path = writeFile(QStringLiteral("many.ics"), manyTodos(Count));
         QSignalSpy ended(controller, &QABTaskImportController::importationEnded);
         int turnsWhileImporting = 0;
         QTimer turns;
@@ -554,11 +559,7 @@ private slots:
     // taken in, all the tasks at once, and saved; nothing comes in twice afterwards.
     void aQuitCarriesTheImportToItsEnd()
     {
-        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Many//EN\r\n";
-        for (int i = 0; i < 1200; ++i)
-            text += "BEGIN:VTODO\r\nSUMMARY:Task " + QByteArray::number(i) + "\r\nEND:VTODO\r\n";
-        text += "END:VCALENDAR\r\n";
-        const QString many = writeFile(QStringLiteral("quitting-many.ics"), text);
+        const QString many = writeFile(QStringLiteral("quitting-many.ics"), manyTodos(1200));
         const QString one = writeFile(QStringLiteral("quitting-one.ics"), oneTodo("After"));
         QSignalSpy ended(controller, &QABTaskImportController::importationEnded);
         controller->importTasksWithFilenames({many, one});
@@ -586,12 +587,8 @@ private slots:
             model->waitForSaves();
             ClassRegistry::unregisterClass(ClassName::QABAddressBookController);
         });
-        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Many//EN\r\n";
         constexpr int Count = 300;
-        for (int i = 0; i < Count; ++i)
-            text += "BEGIN:VTODO\r\nSUMMARY:Task " + QByteArray::number(i) + "\r\nEND:VTODO\r\n";
-        text += "END:VCALENDAR\r\n";
-        const QString path = writeFile(QStringLiteral("handed-back.ics"), text);
+        const QString path = writeFile(QStringLiteral("handed-back.ics"), manyTodos(Count));
         const int before = MemoryRelease::handedBackCount();
         QSignalSpy ended(controller, &QABTaskImportController::importationEnded);
         controller->importTasksWithFilenames({path});
