@@ -6,6 +6,7 @@
 #include <QMetaMethod>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 
 #include <array>
 
@@ -15,6 +16,7 @@ struct ClassRegistry::Entry
     ClassRegistry::SharedInstance sharedInstance;
     ClassRegistry::Interfaces interfaces;
     ClassRegistry::Factory factory;
+    const QObject *object = nullptr; // the one object registered, if any
 };
 
 namespace {
@@ -58,6 +60,31 @@ void ClassRegistry::registerClass(const QString &name, const QMetaObject *metaOb
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
     r.classes.insert(name, Entry{metaObject, std::move(sharedInstance), std::move(interfaces), std::move(factory)});
+}
+
+void ClassRegistry::registerInstance(const QString &name, const QMetaObject *metaObject, QObject *object,
+                                     Interfaces interfaces, std::function<void()> onLookUp)
+{
+    QPointer<QObject> guard(object);
+    SharedInstance instance = [guard, onLookUp = std::move(onLookUp)]() -> QObject * {
+        if (onLookUp)
+            onLookUp();
+        return guard.data();
+    };
+    Registry &r = registry();
+    {
+        QMutexLocker lock(&r.mutex);
+        r.classes.insert(name, Entry{metaObject, std::move(instance), std::move(interfaces), {}, object});
+    }
+    // A dead object's entry would hand out a dangling pointer; a later registration under the
+    // same name stays.
+    QObject::connect(object, &QObject::destroyed, [name, object] {
+        Registry &r = registry();
+        QMutexLocker lock(&r.mutex);
+        const auto found = r.classes.constFind(name);
+        if (found != r.classes.cend() && found->object == object)
+            r.classes.erase(found);
+    });
 }
 
 ClassRegistry::Entry ClassRegistry::entry(const QString &name)

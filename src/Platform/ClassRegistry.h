@@ -108,17 +108,12 @@ public:
                       [] { return static_cast<QObject *>(new Class); });
     }
     // Registers one object of `Class` as the shared instance of the class `name`; tests use it
-    // to stand in for a class with a fake.
+    // to stand in for a class with a fake. The class leaves the registry when the object dies.
     template <class Class, class... Implemented>
     static void registerObject(const QString &name, Class *object, std::function<void()> onLookUp = {})
     {
-        registerClass(name, &Class::staticMetaObject,
-                      [object, onLookUp] {
-                          if (onLookUp)
-                              onLookUp();
-                          return static_cast<QObject *>(object);
-                      },
-                      interfaceTable<Class, Implemented...>());
+        registerInstance(name, &Class::staticMetaObject, object, interfaceTable<Class, Implemented...>(),
+                         std::move(onLookUp));
     }
 
     // Runs the Q_INVOKABLE operation (or slot) `method` with `args`, converted to its parameter
@@ -147,6 +142,8 @@ private:
     {
         return QByteArray(typeid(Interface).name());
     }
+    static void registerInstance(const QString &name, const QMetaObject *metaObject, QObject *object,
+                                 Interfaces interfaces, std::function<void()> onLookUp);
     static Entry entry(const QString &name); // a copy; empty when the class is absent
     static void *cast(const QString &name, const QByteArray &interface, QObject *object);
     static QObject *makeInstance(const QString &name);

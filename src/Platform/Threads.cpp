@@ -4,6 +4,19 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <unistd.h>
+
+namespace {
+
+// Without an application object: before it is made, only the process's first thread runs our
+// code; after it is gone, a worker still ending must not run work meant for the main thread.
+bool onTheProcessMainThread()
+{
+    return gettid() == getpid();
+}
+
+} // namespace
+
 bool Threads::isMainThread()
 {
     const QCoreApplication *app = QCoreApplication::instance();
@@ -13,7 +26,12 @@ bool Threads::isMainThread()
 void Threads::performOnMainThreadAndWait(std::function<void()> work)
 {
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app || isMainThread()) {
+    if (!app) {
+        if (onTheProcessMainThread())
+            work();
+        return;
+    }
+    if (isMainThread()) {
         work();
         return;
     }
@@ -24,7 +42,8 @@ void Threads::performOnMainThread(std::function<void()> work)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app) {
-        work();
+        if (onTheProcessMainThread())
+            work();
         return;
     }
     QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);

@@ -9,11 +9,12 @@ public:
     static bool isMainThread();
 
     // Runs `work` on the main thread and returns once it is done; on the main thread itself (or
-    // before the application object exists) it runs at once. The main thread must not be waiting
-    // for the calling thread meanwhile.
+    // on the process's first thread while no application object exists) it runs at once. Work
+    // handed over by another thread while no application object exists is dropped: no main
+    // thread will run it. The main thread must not be waiting for the calling thread meanwhile.
     static void performOnMainThreadAndWait(std::function<void()> work);
-    // Queues `work` for the main thread's event loop and returns at once (runs it at once before
-    // the application object exists).
+    // Queues `work` for the main thread's event loop and returns at once (without an application
+    // object: runs it at once on the process's first thread, drops it on any other).
     static void performOnMainThread(std::function<void()> work);
 
     // Runs `body` on a new thread of its own that nobody joins. Objects the body hands to

@@ -121,6 +121,27 @@ private slots:
         QVERIFY(!ClassRegistry::find<Adder>(name));
     }
 
+    void aDeadObjectLeavesTheRegistry()
+    {
+        const QString name = QStringLiteral("QABTaskController");
+        RecordingController replacement;
+        {
+            RecordingController fake;
+            ClassRegistry::registerObject<RecordingController, Adder>(name, &fake);
+        }
+        QVERIFY(!ClassRegistry::hasClass(name));
+        QVERIFY(!ClassRegistry::find<Adder>(name));
+
+        // An object replaced under its name takes only its own entry with it.
+        {
+            RecordingController earlier;
+            ClassRegistry::registerObject<RecordingController, Adder>(name, &earlier);
+            ClassRegistry::registerObject<RecordingController, Adder>(name, &replacement);
+        }
+        QCOMPARE(ClassRegistry::find<Adder>(name), static_cast<Adder *>(&replacement));
+        ClassRegistry::unregisterClass(name);
+    }
+
     // Operations whose name comes from data (a menu item's action).
     void invokeByName()
     {

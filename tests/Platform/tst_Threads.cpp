@@ -1,11 +1,32 @@
 #include "Platform/Threads.h"
 #include "TestMain.h"
 
+#include <QProcess>
 #include <QThread>
 
 #include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
+
+// Run by a child of the test, before its application object exists: a worker's hand-over is
+// dropped (no main thread would run it), the first thread's runs at once. Exits with the outcome.
+[[maybe_unused]] const bool withoutApplication = [] {
+    if (!qEnvironmentVariableIsSet("CW_THREADS_WITHOUT_APPLICATION"))
+        return false;
+    std::atomic_bool workerRan = false;
+    std::thread worker([&] {
+        Threads::performOnMainThread([&] { workerRan = true; });
+        Threads::performOnMainThreadAndWait([&] { workerRan = true; });
+    });
+    worker.join();
+    bool firstRan = false;
+    Threads::performOnMainThread([&] { firstRan = true; });
+    _exit(!workerRan && firstRan ? 0 : 1);
+}();
 
 // Records its destruction, whatever thread it happens on.
 class Probe : public QObject
@@ -61,6 +82,18 @@ private slots:
         Threads::performOnMainThread([&] { ran = true; });
         QVERIFY(!ran);
         QTRY_VERIFY(ran);
+    }
+
+    void withoutApplicationOnlyTheFirstThreadRunsWork()
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("CW_THREADS_WITHOUT_APPLICATION"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(WaitCeilingMs));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
     }
 
     void detachedThreadEndsItsOwnScope()

@@ -241,6 +241,9 @@ private slots:
         pane->show();
     }
 
+    // The book's saver hands its end to the main thread: no test ends while it runs.
+    void cleanup() { QTRY_VERIFY(!contacts()->addressBookSaving()); }
+
     void init()
     {
         resetGroups();
