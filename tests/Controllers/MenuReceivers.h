@@ -221,6 +221,8 @@ private:
     }
 };
 
+Q_DECLARE_METATYPE(FakeCategories::Category)
+
 class FakePlugin : public QObject, public PluginMenuCommand
 {
 public:

@@ -601,7 +601,5 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(FakeCategories::Category)
-
 CW_TEST_MAIN(TestMainMenu)
 #include "tst_MainMenu.moc"

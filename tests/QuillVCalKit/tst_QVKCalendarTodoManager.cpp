@@ -18,10 +18,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <libical/ical.h>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -717,6 +720,70 @@ private slots:
         QCOMPARE(store.checkMetadataFiles(), 0u);
     }
 
+    void theMarkStaysWhileAWholeCheckIsOwed_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("after a restore's mark") << false;
+        QTest::newRow("after a quit's dropped writes") << true;
+    }
+
+    // What a whole check owes is paid by a whole check alone: after a restore's mark, or files a
+    // quit dropped unwritten, later saves whose own files are all written keep the mark.
+    void theMarkStaysWhileAWholeCheckIsOwed()
+    {
+        QFETCH(bool, quit);
+        QVKTaskFileBatch *batch = QVKTaskFileBatch::sharedInstance();
+        QVKCalendarTodoManager store;
+        store.setMustCreateMetadata(true);
+        QList<QVKCalendarTodoPtr> todos;
+        for (int i = 0; i < 20; ++i)
+            todos.append(task(QStringLiteral("Task %1").arg(i)));
+        store.addTodos(todos);
+        saveAndWrite(store);
+        QVERIFY(!marked());
+
+        if (quit) {
+            // Every writer held until the quit has dropped what waits (then only the held
+            // writes are pending), so that the metadata files are dropped, none written.
+            std::atomic<int> held = 0;
+            std::atomic<bool> saved = false;
+            const auto hold = [batch, &held, &saved] {
+                ++held;
+                while (!saved.load() || batch->pendingCount() > held.load())
+                    QThread::yieldCurrentThread();
+            };
+            for (int i = 0; i < 4; ++i)
+                batch->schedule(QDir::home().filePath(QStringLiteral("held-%1").arg(i)), hold, QVKTaskFileBatch::Lifetime::ThisRun);
+            const auto letGo = qScopeGuard([batch, &saved] { // also when a check below fails
+                saved = true;
+                batch->cancelAll();
+            });
+            for (const QVKCalendarTodoPtr &todo : std::as_const(todos))
+                todo->setObjectForKey(QStringLiteral("COMPLETED"), kQVKStatusProperty);
+            store.reloadTodos(todos);
+            QVERIFY(store.saveToArchive());
+            saved = true;
+            QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+            QCOMPARE(batch->pendingCount(), 0);
+        } else {
+            QVERIFY(store.setMetadataUnchecked());
+        }
+        QVERIFY(marked());
+        todos.first()->setObjectForKey(QStringLiteral("later"), kQVKSummaryProperty);
+        store.reloadTodo(todos.first());
+        saveAndWrite(store);
+        QCOMPARE(metadataSummary(uidOf(todos.first())), QStringLiteral("later"));
+        QVERIFY(marked());
+
+        QVERIFY(checkMetadataFilesAndWrite(store));
+        QVERIFY(!marked());
+        if (quit) {
+            for (const QVKCalendarTodoPtr &todo : std::as_const(todos))
+                QCOMPARE(PropertyList::readDictionary(metadataFile(uidOf(todo))).value().value(kQVKStatusProperty).toString(),
+                         QStringLiteral("METADATA_STATUS_COMPLETED"));
+        }
+    }
+
     // Scheduled again while its older content waits for a writer or is being written, a file
     // gets its newest content; whoever shows a file finishes its pending write at once.
     void writesLandNewestLast()
@@ -751,6 +818,32 @@ private slots:
         QCOMPARE(batch->pendingCount(), 0);
         for (const QString &path : std::as_const(paths))
             QCOMPARE(text(path), QByteArray("second"));
+    }
+
+    // Those told of the end may schedule more (the metadata's sync), which a writer can end
+    // before its own settle has run: finishAll returns only once they have been told of that
+    // end too, so that what they do then (the mark's removal) is done.
+    void finishAllReturnsOnceTheEndIsTold()
+    {
+        QVKTaskFileBatch *batch = QVKTaskFileBatch::sharedInstance();
+        const QString folder = QDir::home().filePath(QStringLiteral("told"));
+        QSemaphore written;
+        int told = 0;
+        QObject receiver;
+        connect(batch, &QVKTaskFileBatch::finished, &receiver, [&] {
+            if (++told > 1)
+                return;
+            batch->schedule(folder + QStringLiteral("/after"), [&written] { written.release(); },
+                            QVKTaskFileBatch::Lifetime::ThisRun);
+            // A writer ends it while the finishing thread is still here.
+            written.acquire();
+            while (batch->pendingCount() > 0)
+                QThread::yieldCurrentThread();
+        });
+        batch->schedule(folder + QStringLiteral("/first"), [] {}, QVKTaskFileBatch::Lifetime::ThisRun);
+        batch->finishAll();
+        QCOMPARE(told, 2);
+        QCOMPARE(batch->pendingCount(), 0);
     }
 
     // Many tasks in and out at once: each is indexed (and then unindexed) as one at a time

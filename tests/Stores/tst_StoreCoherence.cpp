@@ -551,25 +551,29 @@ private slots:
             QVERIFY(entry.isDir() ? QDir(entry.filePath()).removeRecursively() : QFile::remove(entry.filePath()));
         }
         const QString restoring = QStringLiteral("arm:%1;restore:") + package + QStringLiteral(";settle;steps");
-        const Run counted = copyOf(changed).run(restoring.arg(0));
-        QVERIFY2(counted.ready, counted.output.constData());
-        const int changes = lines(counted.output, "steps").value(0).toInt();
-        QVERIFY(changes > 10);
         QElapsedTimer timer;
         timer.start();
-        for (int killAfter = 1; killAfter <= changes; ++killAfter) {
+        int kills = 0;
+        for (int killAfter = 1;; ++killAfter) {
             const Profile profile = copyOf(changed);
             const Run killed = profile.run(restoring.arg(killAfter));
-            QVERIFY2(!killed.ready, qPrintable(QStringLiteral("not killed after change %1").arg(killAfter)));
             const Run start = profile.run(QStringLiteral("report"));
             QVERIFY2(start.ready, start.output.constData());
             const QList<QByteArray> faults = lines(start.output, "metadata") + lines(start.output, "page");
-            QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("killed after change %1 of %2: %3")
+            QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("killed after change %1: %2")
                                                       .arg(killAfter)
-                                                      .arg(changes)
                                                       .arg(QString::fromUtf8(faults.join('\n')))));
+            if (killed.ready) {
+                // Went through: every change was a place to stop. (The writers on threads may
+                // join two writes of one file in a run, so a run can make a change fewer.)
+                const int changes = lines(killed.output, "steps").value(0).toInt();
+                QVERIFY2(changes > 0 && changes < killAfter, killed.output.constData());
+                break;
+            }
+            ++kills;
         }
-        qInfo("%d kills in %lld s", changes, timer.elapsed() / 1000);
+        QVERIFY(kills > 10);
+        qInfo("%d kills in %lld s", kills, timer.elapsed() / 1000);
     }
 
     // A restore while the files of a bulk change are still being written: nothing written for

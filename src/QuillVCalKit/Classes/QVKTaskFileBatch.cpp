@@ -149,7 +149,9 @@ void QVKTaskFileBatch::finishAll()
             waitForWritersLocked(lock);
         }
         settle();
-    } while (pendingCount() > 0);
+        // A writer may end what those told scheduled before its own settle has run: the order is
+        // settled (and they told) here, not by that settle later.
+    } while (!isSettled());
 }
 
 // The metadata dropped here is owed to the next start, which its owner's mark tells to check.
@@ -159,6 +161,12 @@ void QVKTaskFileBatch::finishForQuit()
     dropPendingLocked();
     while (!m_inFlight.isEmpty())
         m_written.wait(&m_mutex);
+}
+
+bool QVKTaskFileBatch::isSettled() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_writeOrder.isEmpty();
 }
 
 qsizetype QVKTaskFileBatch::pendingCount() const

@@ -51,7 +51,7 @@ public:
     // Runs the pending write of `path` now; false when none was pending.
     bool finish(const QString &path);
     // Everything pending written now, on this thread, and the writers waited for, until nothing
-    // is pending (what those told of the end schedule included).
+    // is pending and those told of the end have been told (what they schedule included).
     void finishAll();
     // At quit: the files being written are finished, the rest dropped.
     void finishForQuit();
@@ -78,6 +78,8 @@ private:
     void startWritersLocked();
     void writeOffThread();
     void settle();
+    // Nothing scheduled since the last settle.
+    bool isSettled() const;
     void waitForWritersLocked(QMutexLocker<QMutex> &lock);
     void writeLocked(QMutexLocker<QMutex> &lock, QString path);
     Entry takeLocked(QString path);

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 // Stand-ins for the subsystems a backup and a restore call. Every call goes into one journal as
 // "Name.operation" or "Name.operation(file name)", so tests check the order across classes.
@@ -128,6 +129,14 @@ class FakeTasks : public QuietTaskList, public TaskModel
     Q_OBJECT
 
 public:
+    // An archive write held back (its address book commit waits): it lands once the model is
+    // waited for, or when the test lets it go.
+    std::function<void()> heldSave;
+    void waitForSaves() override
+    {
+        if (heldSave)
+            std::exchange(heldSave, {})();
+    }
     // TaskModel
     void restoreFromFile(const QString &path) override
     {

@@ -795,6 +795,30 @@ private slots:
         QVERIFY(QFileInfo::exists(QStringLiteral(SCREENSHOTS "/backup-progress.png")));
     }
 
+    // A restore begun while the tasks' archive write is held back (its book commit waits):
+    // the restore waits for it before the first file changes, so that it never lands over the
+    // package's tasks.
+    void restoreWaitsForAHeldTaskSave()
+    {
+        const QMap<QString, QByteArray> package = snapshot(m_package);
+        const QString archive = Paths::dataFile(QStringLiteral("CardwellTodo.data"));
+        m_tasks.heldSave = [archive] {
+            QVKCalendarTodoManager today;
+            auto task = std::make_shared<QVKCalendarTodo>();
+            task->setObjectForKey(QStringLiteral("Today's task"), kQVKSummaryProperty);
+            today.addTodo(task);
+            today.setArchivePath(archive);
+            QVERIFY(today.saveToArchive());
+        };
+        const auto letGo = qScopeGuard([this] { m_tasks.heldSave = {}; });
+
+        QCOMPARE(restore(m_package), int(QABDBBackupController::Restored));
+        if (m_tasks.heldSave)
+            std::exchange(m_tasks.heldSave, {})(); // the book lets it go only now
+        QCOMPARE(readAll(archive), package.value(QStringLiteral("CardwellTodo.data")));
+        QVERIFY(Journal::calls().contains(QStringLiteral("QABTaskLocalModel.restoreFromFile(CardwellTodo.data)")));
+    }
+
     // The current data of a kind the package lacks stays as it is, e-mails and all; the
     // confirmation says which kinds it holds and which it lacks.
     void lackingMembers()

@@ -125,6 +125,8 @@ void declareSize(const QString &path, const QByteArray &name, quint32 size)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Entry)
+
 class tst_QABMergeContainers : public QObject
 {
     Q_OBJECT
@@ -441,8 +443,6 @@ private slots:
         QCOMPARE(fileBytes(copy), bytes);
     }
 };
-
-Q_DECLARE_METATYPE(Entry)
 
 CW_TEST_MAIN(tst_QABMergeContainers)
 #include "tst_QABMergeContainers.moc"

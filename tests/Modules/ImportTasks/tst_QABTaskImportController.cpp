@@ -589,13 +589,15 @@ private slots:
         });
         constexpr int Count = 300;
         const QString path = writeFile(QStringLiteral("handed-back.ics"), manyTodos(Count));
+        // What an earlier case owed is handed back now, not counted in this one.
+        QVKTaskFileBatch::sharedInstance()->finishAll();
+        model->releaseMemoryOnceWritten();
         const int before = MemoryRelease::handedBackCount();
         QSignalSpy ended(controller, &QABTaskImportController::importationEnded);
         controller->importTasksWithFilenames({path});
         QVERIFY(ended.wait(WaitCeilingMs));
         QVERIFY(model->isSaving()); // the archive waits for the book
-        QTRY_COMPARE(QVKTaskFileBatch::sharedInstance()->pendingCount(), 0);
-        QCoreApplication::processEvents();
+        QVKTaskFileBatch::sharedInstance()->finishAll(); // those told of its end told
         QCOMPARE(MemoryRelease::handedBackCount(), before);
 
         book.letGo.release(2); // this save's and the next one's
@@ -611,8 +613,7 @@ private slots:
         model->todoManager()->reloadTodo(changed);
         model->saveDataSource();
         model->waitForSaves();
-        QTRY_COMPARE(QVKTaskFileBatch::sharedInstance()->pendingCount(), 0);
-        QCoreApplication::processEvents();
+        QVKTaskFileBatch::sharedInstance()->finishAll();
         QCOMPARE(MemoryRelease::handedBackCount(), before + 1);
     }
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScopeGuard>
 
 using Keeper = QABMetadataCheckerController::Keeper;
 
@@ -151,6 +152,31 @@ private slots:
         QCOMPARE(faxes.created, 0);
         ClassRegistry::unregisterClass(QString::fromLatin1(ClassName::QCMKCallManager));
         ClassRegistry::unregisterClass(QString::fromLatin1(ClassName::QCMKFaxManager));
+    }
+
+    // At start, two record kinds lacking files (enough for the panel): each kind's files are
+    // written in turn, and the panel closes once the last is.
+    void everyKindLackingFilesIsWrittenAndThePanelCloses()
+    {
+        FakeKeeper calls(150);
+        FakeKeeper chats(0);
+        FakeKeeper documents(0);
+        FakeKeeper faxes(60);
+        const QList<std::pair<const char *, FakeKeeper *>> kinds{{ClassName::QCMKCallManager, &calls},
+                                                                 {ClassName::QCMKChatManager, &chats},
+                                                                 {ClassName::QCMKDocManager, &documents},
+                                                                 {ClassName::QCMKFaxManager, &faxes}};
+        for (const auto &[name, keeper] : kinds)
+            ClassRegistry::registerObject<FakeKeeper, MetadataKeeper>(QString::fromLatin1(name), keeper);
+        const auto unregister = qScopeGuard([&kinds] {
+            for (const auto &[name, keeper] : kinds)
+                ClassRegistry::unregisterClass(QString::fromLatin1(name));
+        });
+        QABMetadataCheckerController checker;
+        checker.startCheckingMetadataFiles();
+        QCOMPARE((QList<int>{calls.created, chats.created, documents.created, faxes.created}), (QList<int>{1, 0, 0, 1}));
+        QVERIFY(checker.metadataCheckerPanel);
+        QVERIFY(!checker.metadataCheckerPanel->isVisible());
     }
 };
 

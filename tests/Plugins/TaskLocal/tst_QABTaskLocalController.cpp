@@ -594,9 +594,23 @@ private slots:
     }
 
     // At quit, completed tasks older than the period go (for good without a trash), then the
-    // date and criterion are kept and the store written.
+    // date and criterion are kept and the store written: the quit's own change alone, over an
+    // archive that held every task, is written too.
     void quitRemovesOldCompletedTasks()
     {
+        QABTaskLocalModel *model = QABTaskLocalModel::sharedInstance();
+        model->saveDataSource();
+        model->waitForSaves();
+        const auto archived = [] {
+            const Expected<QVKCalendarTodoManager::Ptr> read =
+                QVKCalendarTodoManager::initWithArchiveFile(QABTaskLocalModel::archivePath());
+            QStringList summaries;
+            for (const QVKCalendarTodoPtr &each : read ? read.value()->todoArray() : QList<QVKCalendarTodoPtr>())
+                summaries.append(each->objectForKey(kQVKSummaryProperty).toString());
+            summaries.sort();
+            return summaries;
+        };
+        QVERIFY(archived().contains(QStringLiteral("Old receipt")));
         defaults()->setIntegerForKey(1, QStringLiteral("TaskDeleteActivate"));
         m_clock->setNow(QDateTime(QDate(2026, 3, 18), QTime(10, 0))); // limit: 11 March
         selectCriterion(2);
@@ -607,7 +621,7 @@ private slots:
         QVERIFY(log.contains("1 old completed tasks deleted for good"));
         QCOMPARE(defaults()->stringForKey(QStringLiteral("TaskLastDate")), list()->localCalendarDate().toString("yyyyMMdd"));
         QCOMPARE(defaults()->integerForKey(QStringLiteral("TaskFilterIndex")), 2);
-        QVERIFY(QFile::exists(QABTaskLocalModel::archivePath()));
+        QCOMPARE(archived(), QStringList({"Buy milk", "Call Bob", "Plan trip", "Tax form", "Write report"}));
 
         // With the trash plug-in the tasks go there, and the trash is written once.
         FakeTrash trash;
@@ -617,6 +631,7 @@ private slots:
         QCOMPARE(trash.trashed, QStringList({"Tax form"}));
         QCOMPARE(trash.saves, 1);
         QVERIFY(!task("Tax form"));
+        QCOMPARE(archived(), QStringList({"Buy milk", "Call Bob", "Plan trip", "Write report"}));
         ClassRegistry::unregisterClass(ClassName::QABTrashTaskController);
     }
 };

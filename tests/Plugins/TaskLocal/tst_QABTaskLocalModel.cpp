@@ -2,8 +2,10 @@
 
 #include "FakeClock.h"
 #include "LogCapture.h"
+#include "TaskFileWaits.h"
 #include "TestMain.h"
 
+#include "Contracts/Contacts.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Platform/NotificationCenter.h"
@@ -16,12 +18,19 @@
 #include "QuillVCalKit/Classes/QVKCalendarReminderManager.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManagerObserver.h"
+#include "QuillVCalKit/Classes/QVKContactDirectory.h"
+#include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
+#include "QuillVCalKit/Classes/QVKTaskMetadataFiles.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QMessageBox>
 #include <QTimeZone>
+
+#include <atomic>
 
 namespace {
 
@@ -99,6 +108,48 @@ void closeAlerts()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The address book's answer, which the test sets; the tasks' archive waits for it.
+class FakeBook : public QObject, public AddressBookCommit
+{
+public:
+    std::atomic<bool> fails = false;
+
+    Status commitAddressBook() override
+    {
+        return fails ? Status::failure(QStringLiteral("the disk is full")) : Status::success();
+    }
+};
+
+// Names one person, under its full id and its bare one.
+class RenamableDirectory : public QVKContactDirectory
+{
+public:
+    QString name = QStringLiteral("Ann Lee");
+
+    std::optional<QString> displayName(const QString &uniqueId) const override
+    {
+        return uniqueId == QLatin1String("p1") || uniqueId == QLatin1String("p1:ABPerson") ? std::optional<QString>(name)
+                                                                                            : std::nullopt;
+    }
+    std::optional<QString> nameWithOrganization(const QString &uniqueId) const override { return displayName(uniqueId); }
+};
+
+// A value of the task's metadata file, as written; "none" without a file.
+QVariant metadataValue(const QVKCalendarTodoPtr &todo, const QString &key)
+{
+    const Expected<QVariantMap> file =
+        PropertyList::readDictionary(QVKTaskMetadataFiles::metadataPath(*todo, Paths::taskMetadataFolder()));
+    return file ? file.value().value(key) : QVariant(QStringLiteral("none"));
+}
+
+// Nothing of an earlier case pending, dropped or marked: the metadata files start in order.
+void settleMetadata()
+{
+    QVKTaskFileBatch::sharedInstance()->finishAll();
+    QVKTaskFileBatch::sharedInstance()->forgetDroppedWrites();
+    QFile::remove(QVKTaskMetadataFiles::markPath());
+}
+
 } // namespace
 
 class tst_QABTaskLocalModel : public QObject
@@ -136,6 +187,27 @@ private slots:
         model->setStoreObservers({});
         ClassRegistry::unregisterClass(ClassName::QABTaskPluginController);
         ClassRegistry::unregisterClass(ClassName::QABIpodModel);
+    }
+
+    // First of the cases, so that nothing has been saved in this run: a stop left the calendar
+    // file older than the archive, and a quit without a change writes it again from the store.
+    void aQuitRewritesACalendarFileOlderThanTheArchive()
+    {
+        const QString archive = Paths::dataFile("CardwellTodo.data");
+        const QString calendar = Paths::dataFile("CardwellTodo.ics");
+        writeStore(calendar, {task("before")});
+        writeStore(archive, {task("before"), task("after")});
+        QFile older(calendar);
+        QVERIFY(older.open(QIODevice::ReadWrite));
+        QVERIFY(older.setFileTime(QFileInfo(archive).lastModified().addSecs(-60), QFileDevice::FileModificationTime));
+        older.close();
+        QVERIFY(model->loadTodoManagerWithContentsOfFile(archive));
+
+        model->saveAtQuit();
+        const Expected<QVKCalendarTodoManager::Ptr> written = QVKCalendarTodoManager::initWithContentsOfFile(calendar);
+        QVERIFY(written.ok());
+        QCOMPARE(uids(written.value().get()), (QStringList{"before", "after"}));
+        QVERIFY(QFileInfo(calendar).lastModified() >= QFileInfo(archive).lastModified());
     }
 
     // The calendar forms are read as text, anything else as an archive; the other path follows.
@@ -277,6 +349,7 @@ private slots:
         writeStore(backup, {task("restored-1"), task("restored-2")});
 
         model->restoreFromFile(backup);
+        QVERIFY(!model->isSaving()); // ends with the store on the disk
         QCOMPARE(uids(model->todoManager()), (QStringList{"restored-1", "restored-2"}));
         QCOMPARE(model->todoManager()->archivePath(), Paths::dataFile("CardwellTodo.data"));
         QCOMPARE(model->todoManager()->icsPath(), Paths::dataFile("CardwellTodo.ics"));
@@ -446,6 +519,102 @@ private slots:
         QVERIFY(!todo->objectForKey(kQVKCompletedProperty).isValid());
         QVERIFY(scheduler->timerForReminderUID(reminder->reminderUID()));
         scheduler->removeReminder(reminder);
+    }
+
+    // A save through the model writes every reminder of a task into the archive, as set.
+    void aSaveKeepsEveryReminder()
+    {
+        FakeClock clock(local(2026, 1, 1));
+        QVERIFY(model->loadTodoManagerWithContentsOfFile(Paths::dataFile("CardwellTodo.data"))); // missing: empty
+        model->setPathForTodoManager(Paths::dataFile("CardwellTodo.ics"));
+        const auto disarm = qScopeGuard([this] { model->todoManager()->removeRemindersFromTasks(); });
+        const QVKCalendarTodoPtr reminded = task("reminded");
+        const auto describe = [](const QVKCalendarTodoPtr &todo) {
+            QStringList reminders;
+            for (const QVKCalendarReminderPtr &reminder : todo ? todo->reminders() : QList<QVKCalendarReminderPtr>())
+                reminders << QStringLiteral("%1 %2 %3")
+                                 .arg(reminder->reminderUID())
+                                 .arg(reminder->reminderMode())
+                                 .arg(reminder->runTimeCalendarDate().toMSecsSinceEpoch());
+            return reminders;
+        };
+        const QList<std::pair<int, QDateTime>> alarms{{QVKCalendarReminder::Message, local(2026, 2, 1, 9)},
+                                                      {QVKCalendarReminder::Email, local(2026, 2, 2, 10)},
+                                                      {QVKCalendarReminder::Sound, local(2026, 2, 3, 11)}};
+        for (const auto &[mode, date] : alarms) {
+            auto reminder = std::make_shared<QVKCalendarReminder>();
+            reminder->setReminderMode(mode);
+            reminder->setRunTimeCalendarDate(date);
+            reminded->addReminder(reminder);
+        }
+        model->todoManager()->addTodo(reminded);
+        model->saveDataSource();
+        model->waitForSaves();
+
+        const Expected<QVKCalendarTodoManager::Ptr> archive =
+            QVKCalendarTodoManager::initWithArchiveFile(Paths::dataFile("CardwellTodo.data"));
+        QVERIFY(archive.ok());
+        QCOMPARE(describe(archive.value()->findTodoWithId(QStringLiteral("reminded"))), describe(reminded));
+        QCOMPARE(reminded->reminders().size(), 3);
+    }
+
+    // A task changed while the address book cannot be saved waits with the archive; the next
+    // save once the book can be writes its metadata file as changed, and the mark goes.
+    void aChangeMadeWhileTheBookCannotBeSavedReachesItsMetadataLater()
+    {
+        FakeBook book;
+        ClassRegistry::registerObject<FakeBook, AddressBookCommit>(ClassName::QABAddressBookController, &book);
+        const auto unregister = qScopeGuard([this] {
+            model->waitForSaves();
+            ClassRegistry::unregisterClass(ClassName::QABAddressBookController);
+        });
+        settleMetadata();
+        writeStore(Paths::dataFile("CardwellTodo.data"), {task("changed"), task("other")});
+        QVERIFY(model->loadTodoManagerWithContentsOfFile(Paths::dataFile("CardwellTodo.data")));
+        const QVKCalendarTodoPtr changed = model->todoManager()->findTodoWithId(QStringLiteral("changed"));
+        QVERIFY(changed);
+
+        changed->setObjectForKey(QStringLiteral("Changed while the book was full"), kQVKSummaryProperty);
+        model->todoManager()->reloadTodo(changed);
+        book.fails = true;
+        LogCapture log;
+        model->saveDataSource();
+        writeSavedTaskFiles(*model);
+        QVERIFY(log.contains(QStringLiteral("the address book they name could not be saved")));
+        QCOMPARE(metadataValue(changed, kQVKSummaryProperty), QVariant(QStringLiteral("none")));
+        QVERIFY(QVKTaskMetadataFiles::markFound());
+
+        book.fails = false;
+        model->saveDataSource();
+        writeSavedTaskFiles(*model);
+        QCOMPARE(metadataValue(changed, kQVKSummaryProperty), QVariant(QStringLiteral("Changed while the book was full")));
+        QVERIFY(!QVKTaskMetadataFiles::markFound());
+    }
+
+    // A task may name a person by the bare form of the id: when that person is renamed, its
+    // metadata file names the new name after the save that follows at once.
+    void aTaskLinkedByTheBareIdFollowsARename()
+    {
+        RenamableDirectory directory;
+        QVKContactDirectory::setSharedDirectory(&directory);
+        const auto uninstall = qScopeGuard([] { QVKContactDirectory::setSharedDirectory(nullptr); });
+        settleMetadata();
+        writeStore(Paths::dataFile("CardwellTodo.data"), {task("linked", {QStringLiteral("p1")}), task("alone")});
+        QVERIFY(model->loadTodoManagerWithContentsOfFile(Paths::dataFile("CardwellTodo.data")));
+        const QVKCalendarTodoPtr linked = model->todoManager()->findTodoWithId(QStringLiteral("linked"));
+        QVERIFY(linked);
+        model->todoManager()->reloadTodo(linked); // its file written
+        model->saveDataSource();
+        writeSavedTaskFiles(*model);
+        QCOMPARE(metadataValue(linked, kQVKAttendeesProperty).toStringList(), QStringList{"Ann Lee"});
+
+        directory.name = QStringLiteral("Ann Smith");
+        model->contactNamesChanging({QStringLiteral("p1:ABPerson")});
+        QVERIFY(QVKTaskMetadataFiles::markFound());
+        // The save comes at the next turn of the event loop, then the file.
+        QTRY_COMPARE(metadataValue(linked, kQVKAttendeesProperty).toStringList(), QStringList{"Ann Smith"});
+        writeSavedTaskFiles(*model);
+        QVERIFY(!QVKTaskMetadataFiles::markFound());
     }
 };
 
