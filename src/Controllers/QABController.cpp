@@ -18,6 +18,7 @@
 #include "Platform/ClassRegistry.h"
 #include "Platform/Desktop/Autostart.h"
 #include "Platform/Gui/Alert.h"
+#include "Platform/Gui/BlockedWindowClose.h"
 #include "Platform/Gui/PageStack.h"
 #include "Platform/Gui/WindowPlacement.h"
 #include "Platform/Log.h"
@@ -248,6 +249,8 @@ QABController::QABController()
     m_mainWindow->close(); // hidden until the first mode switch
 }
 
+QABController::~QABController() = default;
+
 void QABController::awakeFromNib()
 {
     m_menubarView->setBorderMode(QTKBorderView::TopEdge | QTKBorderView::BottomEdge);
@@ -273,8 +276,21 @@ void QABController::awakeFromNib()
     connect(m_searchTextField, &QLineEdit::returnPressed, this, [this] { searchActivated(m_searchTextField); });
     connect(m_sharingStatusButton, &QToolButton::clicked, this, [this] { sharingStatusButtonActivated(m_sharingStatusButton); });
 
-    m_mainWindow->setMinimumSize(MinimumWidth, MinimumHeight);
+    m_mainWindow->setMinimumFrameSize(QSize(MinimumWidth, MinimumHeight));
     m_mainWindow->setDelegate(this);
+    // Closing the main window quits, also while the task import's sheet blocks it: the quit
+    // carries the import to its end.
+    m_blockedClose = std::make_unique<BlockedWindowClose>(m_mainWindow, [this] {
+        const auto *import = ClassRegistry::find<TaskImport>(ClassName::QABTaskImportController);
+        if (!import || !import->isImporting() || !QABApplication::sharedInstance())
+            return false;
+        QMetaObject::invokeMethod(this, [this] {
+            if (QABApplication *application = QABApplication::sharedInstance())
+                application->terminate(m_mainWindow);
+        }, Qt::QueuedConnection);
+        return true;
+    });
+    m_blockedClose->install(QCoreApplication::instance());
 
     using BoxAction = void (QABController::*)(QObject *);
     const std::pair<QCheckBox *, BoxAction> boxes[] = {
@@ -477,7 +493,7 @@ QSize QABController::windowWillResizeToSize(QABMainWindow *, const QSize &propos
         if (ModeController *controller = modeController(mode))
             controller->lockSplitViews();
     }
-    return proposedSize.expandedTo(QSize(MinimumWidth, MinimumHeight));
+    return proposedSize.expandedTo(m_mainWindow->minimumSize());
 }
 
 void QABController::windowDidResize(QABMainWindow *)
@@ -705,6 +721,7 @@ void QABController::restoreMainWindowFrame()
     if (frame.isValid()) {
         m_shownFrame = WindowPlacement::fittedClient(m_mainWindow, frame);
         m_mainWindow->setGeometry(m_shownFrame);
+        m_defaultFrameFitted = !m_userFrame.isValid() && m_shownFrame.size() != frame.size();
     }
     if (defaults()->boolForKey(MainWindowMaximizedKey))
         m_mainWindow->setWindowState(m_mainWindow->windowState() | Qt::WindowMaximized);
@@ -719,9 +736,14 @@ void QABController::saveMainWindowFrame()
     // The frame this start showed, as it showed it or as fitted again once the desktop drew its
     // decorations, is the user's only fitted to this screen: the user's own stays kept for a
     // larger one. A frame the user moved or resized replaces it.
-    if (m_userFrame.isValid() &&
-        (frame == m_shownFrame || frame == WindowPlacement::fittedClient(m_mainWindow, m_shownFrame)))
+    const bool asShown = frame == m_shownFrame || frame == WindowPlacement::fittedClient(m_mainWindow, m_shownFrame);
+    if (m_userFrame.isValid() && asShown)
         frame = m_userFrame;
+    // The first start's frame, made smaller for a small screen and left so: none is the user's,
+    // and a larger screen shows the window at its own size.
+    defaults()->setBoolForKey(maximized, MainWindowMaximizedKey);
+    if (m_defaultFrameFitted && asShown)
+        return;
     QVariantMap kept{{QStringLiteral("X"), frame.x()},
                      {QStringLiteral("Y"), frame.y()},
                      {QStringLiteral("Width"), frame.width()},
@@ -736,7 +758,6 @@ void QABController::saveMainWindowFrame()
                                                 {QStringLiteral("Right"), margins.right()},
                                                 {QStringLiteral("Bottom"), margins.bottom()}});
     defaults()->setObjectForKey(kept, MainWindowFrameKey);
-    defaults()->setBoolForKey(maximized, MainWindowMaximizedKey);
 }
 
 void QABController::openDoubleClickedFiles()

@@ -15,6 +15,9 @@
 #include <QString>
 #include <QToolButton>
 
+#include <memory>
+
+class BlockedWindowClose;
 class PageStack;
 class QABMenuController;
 class QFKMenuItem;
@@ -23,8 +26,8 @@ class QTKNavigationBar;
 
 // The controller of the main window: it loads the plug-ins, owns the window with its mode
 // selector, the page of each mode and the search field, switches modes, keeps the window at
-// least 800 x 600, draws the task badge on the application icon and tells the user about an
-// unexpected exception. It runs the start and the quit of the program, and opens the documents
+// least 800 x 600 with its decorations (on a smaller screen, the screen's size), draws the task
+// badge on the application icon and tells the user about an unexpected exception. It runs the start and the quit of the program, and opens the documents
 // handed over while the program was launching. It registers the preference panes the first time
 // the preferences window opens, and is itself the General pane.
 //
@@ -157,6 +160,7 @@ signals:
 
 private:
     QABController();
+    ~QABController() override;
     void awakeFromNib();
     // Highlights the mode's button and makes its controller the active one; false, doing
     // nothing, when that mode is on show already.
@@ -189,4 +193,6 @@ private:
     // this start showed for it, fitted to the screen.
     QRect m_userFrame;
     QRect m_shownFrame;
+    bool m_defaultFrameFitted = false; // none stored, and the window's own frame did not fit
+    std::unique_ptr<BlockedWindowClose> m_blockedClose;
 };

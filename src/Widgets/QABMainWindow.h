@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QSize>
 
 class QABMainWindowDelegate;
 class QAction;
@@ -28,12 +29,23 @@ public:
     // Shows the window in front of the others and gives it the keyboard.
     void makeKeyAndOrderFront();
 
+    // The least size of the window, its decorations included. On a screen with less room the
+    // window may be as small as the room: its whole frame stays on the screen.
+    void setMinimumFrameSize(const QSize &size);
+    QSize minimumFrameSize() const { return m_minimumFrameSize; }
+
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The minimum size of the client area from the frame's, the decorations and the screen's
+    // room, which the desktop may only tell once it has drawn the window.
+    void fitMinimumSize();
+
     QABMainWindowDelegate *m_delegate = nullptr;
+    QSize m_minimumFrameSize;
     QAction *m_findAction;
 };

@@ -78,17 +78,24 @@ struct DrivenProfile
     // The same, then ends it at once: for windows left with edits, whose quit would ask.
     QByteArray look(const QString &steps) const { return drive(steps, {}, SIGKILL); }
 
-private:
-    QByteArray drive(const QString &steps, const QString &desktop, int ending) const
+    // Starts the program in `child` with `steps` (on a desktop of its own when `desktop` names a
+    // screen size), for a test that reads it and waits for its end itself.
+    void start(QProcess &child, const QString &steps, const QString &desktop = {}) const
     {
         QProcessEnvironment stepped = environment;
         stepped.insert(QStringLiteral("CW_QUIT_CHILD_STEP"), steps);
-        QProcess child;
         child.setProcessEnvironment(stepped);
         if (desktop.isEmpty())
             child.start(QStringLiteral(QUIT_CHILD), {});
         else
             child.start(QStringLiteral(WITH_DESKTOP), {desktop, QStringLiteral(QUIT_CHILD)});
+    }
+
+private:
+    QByteArray drive(const QString &steps, const QString &desktop, int ending) const
+    {
+        QProcess child;
+        start(child, steps, desktop);
         QByteArray output;
         while (!output.contains("ready\n") && child.waitForReadyRead(120000))
             output += child.readAllStandardOutput();

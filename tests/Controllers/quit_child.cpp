@@ -31,6 +31,9 @@
 //   the task rows' count ("taskrows");
 // - "outside:<first> <last>": another connection to the address book, as another program has it,
 //   adds that person; "told": waits until the program's book has told of the change.
+// - "import:<calendar file>": the task import of that file started; "wmclose": the request the
+//   window manager sends when the main window's close button is clicked (X11), sent to it;
+//   "tell-quit": once the quit has begun, prints "quitting <1 while a task import runs, else 0>";
 // - "stop-in-quit": once the quit has begun, prints "quitting" and stops the process (SIGSTOP)
 //   until a SIGCONT lets it finish; "complete-tasks": every task of the task list (all tasks)
 //   selected and completed with the Space key.
@@ -42,6 +45,7 @@
 #include "Kits/QuillToolKit/QTKSplitView.h"
 #include "Modules/Backup/QABDBBackupController.h"
 #include "Contracts/ClassNames.h"
+#include "Contracts/Import.h"
 #include "Contracts/TaskWindows.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
 #include "Kits/QuillAddressBookKit/QABKImagePickerController.h"
@@ -67,6 +71,8 @@
 #include "Platform/NotificationCenter.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <xcb/xcb.h>
 #include <QApplication>
 #include <QFileDialog>
 #include <QProcess>
@@ -324,6 +330,33 @@ bool openWindow(const QString &what)
     return false;
 }
 
+// What the window manager sends when the close button of `window` is clicked: WM_DELETE_WINDOW
+// under WM_PROTOCOLS, to the client that made the window.
+bool sendWindowManagerClose(const QWidget *window)
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !window || !window->windowHandle())
+        return false;
+    const auto atom = [connection](const char *name) {
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, quint16(qstrlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->windowHandle()->winId());
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    xcb_flush(connection);
+    return true;
+}
+
 // Answers whether the next step may run at once.
 bool runOneStep(const QString &step)
 {
@@ -337,6 +370,22 @@ bool runOneStep(const QString &step)
         });
         return true;
     }
+    if (step == QLatin1String("tell-quit")) {
+        QObject::connect(QABApplication::sharedInstance(), &QABApplication::quitBegan, qApp, [] {
+            const auto *import = ClassRegistry::find<TaskImport>(ClassName::QABTaskImportController);
+            std::printf("quitting %d\n", import && import->isImporting() ? 1 : 0);
+            std::fflush(stdout);
+        });
+        return true;
+    }
+    if (step.startsWith(QLatin1String("import:"))) {
+        auto *import = ClassRegistry::find<TaskImport>(ClassName::QABTaskImportController);
+        if (import)
+            import->importTasksWithFilenames({step.mid(7)});
+        return import && import->isImporting();
+    }
+    if (step == QLatin1String("wmclose"))
+        return sendWindowManagerClose(mainWindow());
     if (step.startsWith(QLatin1String("menu:")))
         return triggerMenuCommand(step.mid(5).toLatin1());
     if (step.startsWith(QLatin1String("frame:"))) {

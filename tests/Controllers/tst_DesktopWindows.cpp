@@ -4,11 +4,15 @@
 #include "DrivenProgram.h"
 #include "TestMain.h"
 
+#include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMargins>
+#include <QScopeGuard>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -218,6 +222,73 @@ private slots:
                      output.constData());
         }
         QCOMPARE(profile.settings().value("MainWindowFrame").toMap().value("Y").toInt(), 200);
+    }
+
+    // On a screen lower than 800 x 600 with decorations, the whole frame stays on the screen, its
+    // bottom border and grips too: at a first start, over a larger stored frame, and maximised.
+    // The frame made smaller for it is not stored: the user's stays, and a first start keeps none.
+    void wholeFrameOnAShortScreen_data()
+    {
+        QTest::addColumn<QVariantMap>("settings");
+        QTest::addColumn<QVariantMap>("kept");
+        const QVariantMap frame = frameSetting(0, 0, 1024, 900);
+        QTest::newRow("first start") << QVariantMap() << QVariantMap();
+        QTest::newRow("stored larger frame") << QVariantMap{{"MainWindowFrame", frame}} << frame;
+        QTest::newRow("maximised") << QVariantMap{{"MainWindowFrame", frame}, {"MainWindowMaximized", true}} << frame;
+    }
+    void wholeFrameOnAShortScreen()
+    {
+        QFETCH(QVariantMap, settings);
+        QFETCH(QVariantMap, kept);
+        const DrivenProfile profile;
+        settings.insert("QABAssistantShouldLaunchAssistant", false);
+        QVERIFY(profile.setSettings(settings));
+        const QByteArray output = profile.run(QStringLiteral("settled;native;windows"), QStringLiteral("1024x600"));
+        const QRect screen = rect(printed(output, "nativescreen").value(0));
+        const QRect main = rect(printed(output, "nativemain").value(0));
+        QVERIFY2(screen == QRect(0, 0, 1024, 600) && main.isValid() && screen.contains(main), output.constData());
+        QCOMPARE(output.contains(" maximized"), settings.value("MainWindowMaximized").toBool());
+        const QVariantMap stored = profile.settings().value("MainWindowFrame").toMap();
+        QCOMPARE(stored.isEmpty(), kept.isEmpty());
+        for (const char *key : {"X", "Y", "Width", "Height"})
+            QCOMPARE(stored.value(key).toInt(), kept.value(key).toInt());
+    }
+
+    // A click on the main window's close button while the task import's sheet is up quits, as
+    // Ctrl+Q does: once the import has come to its end, with all of its tasks kept.
+    void closeDuringAnImportQuitsAfterIt()
+    {
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false}}));
+        // The calendar comes through a pipe: the import waits for it until the quit has begun.
+        const QString pipe = profile.home.filePath(QStringLiteral("calendar.ics"));
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        QProcess child;
+        profile.start(child, QStringLiteral("settled;tell-quit;import:%1;wmclose").arg(pipe), QStringLiteral("1600x1000"));
+        QByteArray output;
+        while (!output.contains("quitting") && child.waitForReadyRead(120000))
+            output += child.readAllStandardOutput();
+        const auto end = qScopeGuard([&child] {
+            if (child.state() != QProcess::NotRunning) {
+                child.kill();
+                child.waitForFinished();
+            }
+        });
+        QVERIFY2(output.contains("quitting 1\n"), output.constData());
+        QByteArray calendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Many//EN\r\n";
+        constexpr int Count = 300;
+        for (int i = 0; i < Count; ++i)
+            calendar += "BEGIN:VTODO\r\nSUMMARY:Task " + QByteArray::number(i) + "\r\nEND:VTODO\r\n";
+        calendar += "END:VCALENDAR\r\n";
+        QFile writer(pipe);
+        QVERIFY(writer.open(QIODevice::WriteOnly));
+        QCOMPARE(writer.write(calendar), calendar.size());
+        writer.close();
+        QVERIFY(child.waitForFinished(120000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, child.readAllStandardError().constData());
+
+        output = profile.run(QStringLiteral("menu:taskViewMenuItemActivated;menu:allTasksMenuItemActivated;tasks"));
+        QCOMPARE(printed(output, "taskrows"), QList<QList<int>>{{Count}});
     }
 
     // The frame the user left comes back to the pixel at the next start, on another screen too,

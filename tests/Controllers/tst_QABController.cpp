@@ -4,6 +4,7 @@
 #include "Kits/QuillToolKit/QTKNavigationBar.h"
 #include "LogCapture.h"
 #include "Platform/Gui/PageStack.h"
+#include "Platform/Gui/WindowPlacement.h"
 #include "Platform/NotificationCenter.h"
 #include "RecordingController.h"
 #include "ShellTestMain.h"
@@ -88,7 +89,7 @@ private slots:
         QCOMPARE(pages->indexOfIdentifier(QStringLiteral("QABTaskController")), 1);
         QCOMPARE(pages->indexOfIdentifier(QStringLiteral("QABComCenterController")), 2);
         QCOMPARE(qobject_cast<QLabel *>(pages->widget(1))->text(), QStringLiteral("QABTaskController"));
-        QCOMPARE(controller->mainWindow()->minimumSize(), QSize(800, 600));
+        QCOMPARE(controller->mainWindow()->minimumFrameSize(), QSize(800, 600));
     }
 
     void switchingModes()
@@ -142,8 +143,12 @@ private slots:
         QABMainWindow *window = controller->mainWindow();
         window->makeKeyAndOrderFront();
         RecordingController::journal.clear();
+        // At least 800 x 600 with its decorations, or the screen's room when it has less.
+        const QSize room = WindowPlacement::availableArea(window->screen()).size();
+        const QSize minimum = QSize(800, 600).boundedTo(room).shrunkBy(WindowPlacement::decorations(window));
+        QCOMPARE(window->minimumSize(), minimum);
         window->resize(700, 500);
-        QTRY_COMPARE(window->size(), QSize(800, 600));
+        QTRY_COMPARE(window->size(), minimum);
         const QStringList modes{QStringLiteral("QABContactController"), QStringLiteral("QABTaskController"),
                                 QStringLiteral("QABComCenterController")};
         QStringList locks;
@@ -155,8 +160,8 @@ private slots:
 
         window->resize(801, 601);
         QTRY_COMPARE(window->size(), QSize(801, 601));
-        QCOMPARE(controller->windowWillResizeToSize(window, QSize(700, 500)), QSize(800, 600));
-        QCOMPARE(controller->windowWillResizeToSize(window, QSize(1200, 500)), QSize(1200, 600));
+        QCOMPARE(controller->windowWillResizeToSize(window, QSize(700, 500)), minimum);
+        QCOMPARE(controller->windowWillResizeToSize(window, QSize(1200, 500)), QSize(1200, minimum.height()));
     }
 
     void searchField()

@@ -1,5 +1,6 @@
 #include "Kits/QuillCalendarKit/QCLKTaskFormFields.h"
 
+#include "Kits/QuillToolKit/QTKStarView.h"
 #include "Platform/CalendarDateFormat.h"
 #include "Platform/Clock.h"
 #include "Platform/Strings.h"
@@ -62,12 +63,10 @@ void QCLKTaskFormFields::makeTaskFields(QWidget *page)
         changed();
     });
 
-    m_stars = new QSpinBox(page);
-    m_stars->setRange(0, 5);
-    m_stars->setSuffix(tasksText(" stars"));
+    m_stars = new QTKStarView(page);
     m_stars->setAccessibleName(tasksText("Priority"));
-    m_priorityName = new QLabel(page);
-    connect(m_stars, &QSpinBox::valueChanged, this, [this](int stars) {
+    m_priorityName = new QLabel(QVKCalendarTodo::number2priority(QVKCalendarTodo::stars2number(0)), page);
+    connect(m_stars, &QTKStarView::valueChanged, this, [this](int stars) {
         m_priorityName->setText(QVKCalendarTodo::number2priority(QVKCalendarTodo::stars2number(stars)));
         if (m_loading)
             return;

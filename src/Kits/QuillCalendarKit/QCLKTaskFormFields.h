@@ -15,6 +15,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QSlider;
 class QSpinBox;
+class QTKStarView;
 class QToolButton;
 class QWidget;
 
@@ -66,7 +67,7 @@ public:
     QLineEdit *start() const { return m_start; }
     QLineEdit *due() const { return m_due; }
     QSpinBox *duration() const { return m_duration; }
-    QSpinBox *stars() const { return m_stars; }
+    QTKStarView *stars() const { return m_stars; }
     QLabel *priorityName() const { return m_priorityName; }
     QLineEdit *percentText() const { return m_percentText; }
     QSlider *percentSlider() const { return m_percentSlider; }
@@ -106,7 +107,7 @@ private:
     QLineEdit *m_start = nullptr;
     QLineEdit *m_due = nullptr;
     QSpinBox *m_duration = nullptr;
-    QSpinBox *m_stars = nullptr;
+    QTKStarView *m_stars = nullptr;
     QLabel *m_priorityName = nullptr;
     QLineEdit *m_percentText = nullptr;
     QSlider *m_percentSlider = nullptr;

@@ -3,6 +3,7 @@
 #include "Kits/QuillCalendarKit/QCLKTaskForm.h"
 #include "Kits/QuillCalendarKit/QCLKTaskFormFields.h"
 #include "Kits/QuillToolKit/QTKItemWindowController.h"
+#include "Kits/QuillToolKit/QTKStarView.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 
 #include <QObject>
@@ -61,7 +62,8 @@ public:
     QLineEdit *startField() const { return m_fields->start(); }
     QLineEdit *dueField() const { return m_fields->due(); }
     QSpinBox *durationField() const { return m_fields->duration(); }
-    QSpinBox *starsField() const { return m_fields->stars(); }
+    QTKStarView *starsField() const { return m_fields->stars(); }
+    QLabel *priorityNameField() const { return m_fields->priorityName(); }
     QLineEdit *percentField() const { return m_fields->percentText(); }
     QLineEdit *urlField() const { return m_url; }
     QToolButton *urlButton() const { return m_urlButton; }

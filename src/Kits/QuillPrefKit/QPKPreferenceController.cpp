@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -36,6 +37,22 @@ QIcon barIcon(const QIcon &image)
         return image;
     return QIcon(image.pixmap(available).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
+
+// The overview of the panes: it asks for the room of its whole list, so that the window shows all
+// of it where the screen allows (a scroll area's own hint stops at 24 lines, which left a list
+// scrolling by a few rows with a handle most of its track long).
+class OverviewArea : public QScrollArea
+{
+public:
+    QSize sizeHint() const override
+    {
+        const QWidget *list = widget();
+        if (!list)
+            return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        return list->sizeHint() + QSize(frame + verticalScrollBar()->sizeHint().width(), frame);
+    }
+};
 
 // Tells its controller when it closes, so the pane on show is saved.
 class PreferencesWindow : public QWidget
@@ -77,7 +94,7 @@ QPKPreferenceController::QPKPreferenceController(QObject *parent)
     m_toolbar->setIconSize(QSize(IconSize, IconSize));
     m_toolbar->setMovable(false);
 
-    auto *overview = new QScrollArea;
+    auto *overview = new OverviewArea;
     overview->setWidgetResizable(true);
     overview->setFrameShape(QFrame::NoFrame);
     m_stack->addWidget(overview);

@@ -67,21 +67,33 @@ void QTKMultiEditableImageCell::paint(QPainter *painter, const QStyleOptionViewI
     const QVariant colorMode = index.data(WithColorRole);
     const bool withColor = !colorMode.isValid() || colorMode.toBool();
     const QColor outline = selected ? opt.palette.color(QPalette::HighlightedText) : opt.palette.color(QPalette::Mid);
+    drawStars(painter, opt.rect, rating, outline,
+              selected ? outline : (withColor ? QColor(0xf0, 0xb0, 0x20) : QColor(0x90, 0x90, 0x90)));
+}
+
+void QTKMultiEditableImageCell::drawStars(QPainter *painter, const QRect &cellRect, int rating, const QColor &outline,
+                                          const QColor &fill)
+{
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     for (int star = 1; star <= StarCount; ++star) {
-        const QPainterPath path = starPath(starRect(opt.rect, star));
+        const QPainterPath path = starPath(starRect(cellRect, star));
         if (star <= rating)
-            painter->fillPath(path, selected ? outline : (withColor ? QColor(0xf0, 0xb0, 0x20) : QColor(0x90, 0x90, 0x90)));
+            painter->fillPath(path, fill);
         painter->setPen(outline);
         painter->drawPath(path);
     }
     painter->restore();
 }
 
-QSize QTKMultiEditableImageCell::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+QSize QTKMultiEditableImageCell::starsSize()
 {
     return QSize(StarCount * PreferredStar + 2 * Padding, PreferredStar);
+}
+
+QSize QTKMultiEditableImageCell::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return starsSize();
 }
 
 bool QTKMultiEditableImageCell::editorEvent(QEvent *event, QAbstractItemModel *model,

@@ -18,6 +18,10 @@ public:
 
     // The star (1 to 5) under `position` in a cell drawn in `cellRect`; 0 outside the stars.
     static int starAtPosition(const QRect &cellRect, const QPoint &position);
+    // Five stars in `cellRect`, the first `rating` filled with `fill`, all outlined with `outline`.
+    static void drawStars(QPainter *painter, const QRect &cellRect, int rating, const QColor &outline, const QColor &fill);
+    // The size the stars are drawn best at.
+    static QSize starsSize();
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

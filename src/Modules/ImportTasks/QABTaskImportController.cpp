@@ -392,6 +392,7 @@ void QABTaskImportController::startImportation(const QStringList &paths)
     m_importPaths = paths;
     m_nextPath = 0;
     m_unreadable.clear();
+    m_partlyRead.clear();
     m_readTasks.clear();
     setStatus(tasksText("Preparing importation..."));
     m_panelProgressIndicator->setRange(0, 0);
@@ -416,32 +417,37 @@ void QABTaskImportController::readNextFile()
         return;
     }
     m_readingPath = m_importPaths.at(m_nextPath++);
-    m_reading = QtConcurrent::run([path = m_readingPath] { return QVKCalendarTodoManager::todoFromICalFile(path); });
+    m_readingUnread = std::make_shared<int>(0);
+    m_reading = QtConcurrent::run([path = m_readingPath, unread = m_readingUnread] {
+        return QVKCalendarTodoManager::todoFromICalFile(path, unread.get());
+    });
     auto *watcher = new QFutureWatcher<Expected<QList<QVKCalendarTodoPtr>>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
         if (!m_reading.isValid())
             return; // taken in by the quit already
         m_reading = {};
-        fileRead(m_readingPath, watcher->result());
+        fileRead(m_readingPath, watcher->result(), *m_readingUnread);
     });
     watcher->setFuture(m_reading);
 }
 
-void QABTaskImportController::fileRead(const QString &path, const Expected<QList<QVKCalendarTodoPtr>> &read)
+void QABTaskImportController::fileRead(const QString &path, const Expected<QList<QVKCalendarTodoPtr>> &read, int unread)
 {
-    takeFile(path, read);
+    takeFile(path, read, unread);
     readNextFile();
 }
 
 // A file's tasks join the import (the bar counts each); none is in the store yet.
-void QABTaskImportController::takeFile(const QString &path, const Expected<QList<QVKCalendarTodoPtr>> &read)
+void QABTaskImportController::takeFile(const QString &path, const Expected<QList<QVKCalendarTodoPtr>> &read, int unread)
 {
     if (!read) {
         // The reader has logged why.
         m_unreadable.append(path);
         return;
     }
+    if (unread > 0)
+        m_partlyRead.append({path, unread});
     const QList<QVKCalendarTodoPtr> &tasks = read.value();
     setStatus(Strings::format(tasksText("Importing... %@"), QFileInfo(path).fileName()));
     m_panelProgressIndicator->setRange(0, int(tasks.size()));
@@ -488,8 +494,8 @@ void QABTaskImportController::finishImportation()
     Sheet::end(m_panelImporting, QDialog::Accepted);
     m_importPaths.clear();
     m_importing = false;
-    if (!m_unreadable.isEmpty())
-        showUnreadableFiles(std::exchange(m_unreadable, {}));
+    if (!m_unreadable.isEmpty() || !m_partlyRead.isEmpty())
+        showUnreadableFiles(std::exchange(m_unreadable, {}), std::exchange(m_partlyRead, {}));
     emit importationEnded();
 }
 
@@ -500,30 +506,49 @@ void QABTaskImportController::finishForQuit()
         return;
     if (m_reading.isValid()) {
         const QFuture<Expected<QList<QVKCalendarTodoPtr>>> reading = std::exchange(m_reading, {});
-        takeFile(m_readingPath, reading.result());
+        const Expected<QList<QVKCalendarTodoPtr>> read = reading.result(); // its count is known after
+        takeFile(m_readingPath, read, *m_readingUnread);
     }
     while (m_nextPath < m_importPaths.size()) {
         const QString path = m_importPaths.at(m_nextPath++);
-        takeFile(path, QVKCalendarTodoManager::todoFromICalFile(path));
+        int unread = 0;
+        const Expected<QList<QVKCalendarTodoPtr>> read = QVKCalendarTodoManager::todoFromICalFile(path, &unread);
+        takeFile(path, read, unread);
     }
     addToStore();
     saveStore();
     Sheet::end(m_panelImporting, QDialog::Accepted);
     m_importPaths.clear();
     m_importing = false;
+    // No alert outlives the quit: what could not be read is told in the log.
+    logUnreadableFiles(std::exchange(m_unreadable, {}), std::exchange(m_partlyRead, {}));
 }
 
-void QABTaskImportController::showUnreadableFiles(const QStringList &paths)
+void QABTaskImportController::showUnreadableFiles(const QStringList &paths, const QList<std::pair<QString, int>> &partlyRead)
 {
     QStringList names;
     for (const QString &path : paths)
         names.append(QDir::toNativeSeparators(path));
+    QStringList parts;
+    if (!names.isEmpty())
+        parts.append(Strings::format(tasksText("Cardwell cannot read tasks from these files:\n%@"), names.join(u'\n')));
+    for (const auto &[path, unread] : partlyRead)
+        parts.append(Strings::format(tasksText("%d tasks of %@ could not be read; the others were imported."), unread,
+                                     QDir::toNativeSeparators(path)));
     Alert alert;
     alert.title = tasksText("Some files could not be read");
-    alert.message = Strings::format(tasksText("Cardwell cannot read tasks from these files:\n%@"),
-                                    names.join(u'\n'));
+    alert.message = parts.join(QStringLiteral("\n\n"));
     alert.defaultButton = tasksText("OK");
     m_unreadableFilesAlert = alert.begin(mainWindow());
+}
+
+void QABTaskImportController::logUnreadableFiles(const QStringList &paths, const QList<std::pair<QString, int>> &partlyRead)
+{
+    for (const QString &path : paths)
+        Log::line(QStringLiteral("QABTaskImportController: the quit imported no task of %@, which cannot be read"), path);
+    for (const auto &[path, unread] : partlyRead)
+        Log::line(QStringLiteral("QABTaskImportController: the quit imported %@ without %d of its tasks, which cannot be read"),
+                  path, unread);
 }
 
 CW_REGISTER_SHARED_CLASS(QABTaskImportController, TaskImport);

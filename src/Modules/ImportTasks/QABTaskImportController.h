@@ -94,13 +94,17 @@ private:
     void importCsvTaskFromPanel(int returnCode);
     void startImportation(const QStringList &paths);
     void readNextFile();
-    void fileRead(const QString &path, const Expected<QList<QVKCalendarTodoPtr>> &read);
-    void takeFile(const QString &path, const Expected<QList<QVKCalendarTodoPtr>> &read);
+    void fileRead(const QString &path, const Expected<QList<QVKCalendarTodoPtr>> &read, int unread);
+    // `unread`: the tasks the file begins that could not be read.
+    void takeFile(const QString &path, const Expected<QList<QVKCalendarTodoPtr>> &read, int unread);
     void addToStore();
     void saveStore();
     void finishImportation();
     void setStatus(const QString &text);
-    void showUnreadableFiles(const QStringList &paths);
+    // The files that could not be read, and those read in part with the count of tasks left out.
+    void showUnreadableFiles(const QStringList &paths, const QList<std::pair<QString, int>> &partlyRead);
+    // The same in the log, for a quit that carries the import to its end.
+    void logUnreadableFiles(const QStringList &paths, const QList<std::pair<QString, int>> &partlyRead);
 
     QPointer<QDialog> m_dialogPanel;
     QButtonGroup *m_choiceMatrix = nullptr;
@@ -123,9 +127,11 @@ private:
     QStringList m_importPaths; // of the import running
     qsizetype m_nextPath = 0;
     QStringList m_unreadable;
+    QList<std::pair<QString, int>> m_partlyRead;
     QList<QVKCalendarTodoPtr> m_readTasks; // of the files read so far, none in the store yet
     QString m_readingPath;                 // the file on the worker now
     QFuture<Expected<QList<QVKCalendarTodoPtr>>> m_reading;
+    std::shared_ptr<int> m_readingUnread;  // its count of tasks that could not be read, once read
     bool m_importing = false;
     DelayedPerform m_importChosenFiles;
     DelayedPerform m_displayMappingSheet;

@@ -4,16 +4,17 @@
 #include "Contracts/Communications.h"
 #include "Contracts/Tasks.h"
 #include "Platform/ClassRegistry.h"
+#include "Platform/DelayedPerform.h"
 #include "Platform/Strings.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+#include "Widgets/QABMainWindow.h"
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
-#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -63,12 +64,16 @@ struct CheckRun : std::enable_shared_from_this<CheckRun>
 {
     QList<QABMetadataCheckerController::Keeper> lacking;
     qsizetype next = 0;
+    bool done = false;
     QPointer<QDialog> panel;
     QPointer<QProgressBar> progress;
+    std::unique_ptr<DelayedPerform> panelDelay;
 
     void writeNext()
     {
         if (next == lacking.size()) {
+            done = true;
+            panelDelay.reset();
             if (panel) {
                 if (progress)
                     progress->setRange(0, 1);
@@ -77,10 +82,12 @@ struct CheckRun : std::enable_shared_from_this<CheckRun>
             }
             return;
         }
-        // The panel is drawn, and the user's events go through, before each keeper writes.
-        QCoreApplication::processEvents();
         const QABMetadataCheckerController::Keeper &keeper = lacking.at(next++);
-        keeper.createLackingMetadataFiles([run = shared_from_this()] { run->writeNext(); });
+        keeper.createLackingMetadataFiles([run = shared_from_this()] {
+            // At the next turn of the event loop: the panel is drawn, and the user's events go
+            // through, before the next keeper writes.
+            QTimer::singleShot(0, QCoreApplication::instance(), [run] { run->writeNext(); });
+        });
     }
 };
 
@@ -98,30 +105,45 @@ void QABMetadataCheckerController::startCheckingKeepers(const QList<Keeper> &kee
         run->lacking.append(keeper);
     }
     if (sum >= PanelThreshold) {
-        loadPanel();
-        metadataCheckerPanel->show();
-        metadataCheckerPanel->raise();
-        metadataCheckerProgress->setRange(0, 0);
-        run->panel = metadataCheckerPanel;
-        run->progress = metadataCheckerProgress;
+        // Shown only when the writing lasts long enough for the panel to be read, once the main
+        // window had its time to come up; a check that ends sooner shows nothing.
+        run->panelDelay = std::make_unique<DelayedPerform>();
+        run->panelDelay->schedule(PanelDelayMsecs, [checker = QPointer(this), weak = std::weak_ptr<CheckRun>(run)] {
+            const std::shared_ptr<CheckRun> pending = weak.lock();
+            if (!pending || pending->done)
+                return;
+            auto [panel, progress] = makePanel();
+            pending->panel = panel;
+            pending->progress = progress;
+            if (checker) {
+                checker->metadataCheckerPanel = panel;
+                checker->metadataCheckerProgress = progress;
+            }
+            progress->setRange(0, 0);
+            panel->show();
+            panel->raise();
+        });
     }
     run->writeNext();
 }
 
-// The interface file "QABMetadataChecker".
-void QABMetadataCheckerController::loadPanel()
+// The interface file "QABMetadataChecker": a panel over the main window (centred on the screen
+// while none is on show).
+std::pair<QDialog *, QProgressBar *> QABMetadataCheckerController::makePanel()
 {
-    metadataCheckerPanel = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    metadataCheckerPanel->setObjectName(QStringLiteral("QABMetadataChecker"));
-    metadataCheckerPanel->setWindowTitle(Strings::localized("CW7Strings", QStringLiteral("Search Metadata")));
+    const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
+    QWidget *main = shell ? shell->mainWindow() : nullptr;
+    auto *panel = new QDialog(main && main->isVisible() ? main : nullptr,
+                              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    panel->setObjectName(QStringLiteral("QABMetadataChecker"));
+    panel->setWindowTitle(Strings::localized("CW7Strings", QStringLiteral("Search Metadata")));
     auto *label = new QLabel(Strings::localized("CW7Strings", QStringLiteral("Creating search metadata files…")));
-    metadataCheckerProgress = new QProgressBar;
-    metadataCheckerProgress->setTextVisible(false);
-    auto *layout = new QVBoxLayout(metadataCheckerPanel);
+    auto *progress = new QProgressBar;
+    progress->setTextVisible(false);
+    auto *layout = new QVBoxLayout(panel);
     layout->addWidget(label);
-    layout->addWidget(metadataCheckerProgress);
-    metadataCheckerPanel->setFixedWidth(320);
-    metadataCheckerPanel->adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        metadataCheckerPanel->move(screen->availableGeometry().center() - metadataCheckerPanel->rect().center());
+    layout->addWidget(progress);
+    panel->setFixedWidth(320);
+    panel->adjustSize();
+    return {panel, progress};
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QDialog;
 class QProgressBar;
@@ -16,8 +17,10 @@ class QProgressBar;
 // calls, chats, documents and faxes, then the task store of "QABTaskLocalModel") how many files
 // it lacks, and has every keeper that lacks some write them, in that order, each once the one
 // before is done. The task store checks its files on a worker thread, so the window goes on
-// meanwhile. From 200 missing files on, a small panel with a busy indicator shows until the last
-// keeper is done. Made for one check; the check goes on when the object is let go.
+// meanwhile. From 200 missing files on, a small panel with a busy indicator shows over the main
+// window until the last keeper is done, once the writing has lasted a second: a shorter one
+// shows nothing. The keepers write one at a turn of the event loop. Made for one check; the
+// check goes on when the object is let go.
 class QABMetadataCheckerController : public QObject, public MetadataChecker
 {
     Q_OBJECT
@@ -35,6 +38,8 @@ public:
     };
 
     static constexpr qint64 PanelThreshold = 200;
+    // How long the writing runs before the panel shows.
+    static constexpr qint64 PanelDelayMsecs = 1000;
 
     QABMetadataCheckerController();
     ~QABMetadataCheckerController() override;
@@ -45,11 +50,11 @@ public:
     // The keepers present now, in the order asked.
     static QList<Keeper> presentKeepers();
 
-    // Outlets of the interface file "QABMetadataChecker", made only when the panel is needed;
-    // the panel closes and goes once the check is done.
+    // Outlets of the interface file "QABMetadataChecker", made only when the panel shows while
+    // this object lives; the panel closes and goes once the check is done.
     QPointer<QDialog> metadataCheckerPanel;
     QPointer<QProgressBar> metadataCheckerProgress;
 
 private:
-    void loadPanel();
+    static std::pair<QDialog *, QProgressBar *> makePanel();
 };

@@ -261,6 +261,11 @@ QRect WindowPlacement::fitted(const QRect &frame, const QRect &available, const 
     return result;
 }
 
+QRect WindowPlacement::availableArea(const QScreen *screen)
+{
+    return usableArea(screen);
+}
+
 QMargins WindowPlacement::decorations(const QWidget *window)
 {
     if (window->windowFlags() & Qt::FramelessWindowHint)

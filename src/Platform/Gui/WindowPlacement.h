@@ -4,6 +4,7 @@
 #include <QRect>
 
 class QApplication;
+class QScreen;
 class QWidget;
 
 // Keeps windows inside the available area of their screen (what panels and docks leave; on a
@@ -17,6 +18,9 @@ class QWidget;
 class WindowPlacement
 {
 public:
+    // The area of `screen` windows are kept in, decorations included.
+    static QRect availableArea(const QScreen *screen);
+
     // `frame` (a window with its decorations) fitted into `available`: no larger than it unless
     // `minimum` is, and moved as little as needed; a frame that cannot fit keeps its top left
     // corner (and so its title bar) on the area.

@@ -343,7 +343,13 @@ void QABComCenterController::loadColumnZero()
     m_matchingPersonsArray = {nullptr, nullptr};
     m_columns[1]->reload();
     m_browserBorderView->setSecondTitle(comText("Contacts"));
+    // The browser allows no empty selection: the first category is chosen, and column 1 with it.
+    if (!m_labels.isEmpty())
+        m_columnViews[0]->selectionModel()->setCurrentIndex(m_columns[0]->index(0, 0), QItemSelectionModel::ClearAndSelect);
     m_selectingByProgram = false;
+    m_lastColumn0SelectedRow = -1;
+    if (!m_labels.isEmpty())
+        reloadColumnOne();
 }
 
 void QABComCenterController::columnZeroSelectionChanged()
@@ -378,6 +384,8 @@ void QABComCenterController::reloadColumnOne()
     m_matchingPersonsArray = ComCenterRules::mergeMatchingPersons(m_matchingPersonsArray, persons);
     m_selectingByProgram = true;
     m_columns[1]->reload();
+    // Nor in column 1: "All" until another row is chosen.
+    m_columnViews[1]->selectionModel()->setCurrentIndex(m_columns[1]->index(0, 0), QItemSelectionModel::ClearAndSelect);
     m_selectingByProgram = false;
 
     m_loadingView->stopAnimation();
@@ -483,9 +491,10 @@ void QABComCenterController::updateContactMainViewForPluginNode(const QFKNodePtr
     if (node != m_selectedPluginNode || !node) {
         m_selectedPluginNode = node;
         loadColumnZero();
-        m_lastColumn0SelectedRow = -1;
         m_resultController->clearResultView();
         m_resultController->tableViewSelectionDidChange();
+        // The rows chosen with the columns: their records, as after a click.
+        comBrowserOneClick();
     }
 
     QCMKKindManager *manager = recordClass.isEmpty() ? nullptr : QCMKRecordManager::manager(recordClass);

@@ -22,7 +22,9 @@ class RecordStore;
 
 // The communications mode: the page with the communication source list, the period calendar,
 // the category and person browser above the result list, and the preview of the selected
-// records. A click in the browser queries the record store 0.2 s after the last one.
+// records. A click in the browser queries the record store 0.2 s after the last one. Neither
+// column is ever without a chosen row: each is loaded with its first row chosen (column 1 "All"),
+// or the one kept, and a source shown anew queries what its columns chose.
 class QABComCenterController : public QObject, public ComModeController
 {
     Q_OBJECT

@@ -87,6 +87,9 @@ public:
     // The tasks of an iCalendar or vCalendar file for an import, read as above, each with a
     // fresh UID to which its reminders refer; no store keeps them.
     static Expected<QList<QVKCalendarTodoPtr>> todoFromICalFile(const QString &path);
+    // The same; `unreadTodos` receives how many of the tasks the file begins could not be read
+    // (a file whose structure is damaged is read in part).
+    static Expected<QList<QVKCalendarTodoPtr>> todoFromICalFile(const QString &path, int *unreadTodos);
     // Sets a store file that could not be read aside ("<path>.unreadable-<time>", nothing
     // replaced) and answers its new path. Once it is gone its path is a fresh target, which the
     // stores of this process write again; a file still in place is never written over.

@@ -263,8 +263,10 @@ void takeTodos(icalcomponent *component, const QString &source, const std::funct
 }
 
 // Parses iCalendar text one top-level component at a time, handing each VTODO to `take`. An
-// error when the text holds no complete component.
-Status parseTodos(const QByteArray &text, const QString &source, const std::function<void(icalcomponent *)> &take)
+// error when the text holds no complete component. `begunTodos`, when given, counts the tasks
+// the text begins ("BEGIN:VTODO" lines), read or not.
+Status parseTodos(const QByteArray &text, const QString &source, const std::function<void(icalcomponent *)> &take,
+                  int *begunTodos = nullptr)
 {
     // Malformed lines become X-LIC-ERROR properties rather than stop the program.
     icalerror_set_error_state(ICAL_PARSE_ERROR, ICAL_ERROR_NONFATAL);
@@ -275,6 +277,8 @@ Status parseTodos(const QByteArray &text, const QString &source, const std::func
     bool inside = false;
     while (char *line = icalparser_get_line(parser, nextLine)) {
         const bool blank = *line == '\0';
+        if (begunTodos && qstrnicmp(line, "BEGIN:VTODO", 11) == 0 && QByteArrayView(line + 11).trimmed().isEmpty())
+            ++*begunTodos;
         // The line stays ours, whatever libical's header says: its own loop frees it too.
         icalcomponent *component = icalparser_add_line(parser, line);
         icalmemory_free_buffer(line);
@@ -544,19 +548,32 @@ Expected<QVKCalendarTodoManager::Ptr> QVKCalendarTodoManager::initWithVCalString
 
 Expected<QList<QVKCalendarTodoPtr>> QVKCalendarTodoManager::todoFromICalFile(const QString &path)
 {
+    return todoFromICalFile(path, nullptr);
+}
+
+Expected<QList<QVKCalendarTodoPtr>> QVKCalendarTodoManager::todoFromICalFile(const QString &path, int *unreadTodos)
+{
     using Result = Expected<QList<QVKCalendarTodoPtr>>;
     const Expected<QByteArray> text = calendarText(path);
     QList<QVKCalendarTodoPtr> todos;
     const QDateTime now = Clock::now();
     const QTimeZone zone = QVK::localZone();
+    int begun = 0;
     const Status parsed =
-        text ? parseTodos(text.value(), path,
-                          [&todos, &now, &zone](icalcomponent *vtodo) { todos.append(readTodo(vtodo, now, zone, true)); })
+        text ? parseTodos(
+                   text.value(), path,
+                   [&todos, &now, &zone](icalcomponent *vtodo) { todos.append(readTodo(vtodo, now, zone, true)); }, &begun)
              : Status::failure(text.error());
     if (!parsed) {
         Log::line(QStringLiteral("QVKCalendarTodoManager: tasks cannot be read: %@"), parsed.error());
         return Result::failure(parsed.error());
     }
+    const int unread = std::max(0, begun - int(todos.size()));
+    if (unread)
+        Log::line(QStringLiteral("QVKCalendarTodoManager: %@ begins %d tasks, %d of them could not be read"), path, begun,
+                  unread);
+    if (unreadTodos)
+        *unreadTodos = unread;
     return todos;
 }
 

@@ -6,6 +6,7 @@
 #include "Kits/QuillCalendarKit/QCLKTaskDocumentProtocol.h"
 #include "Kits/QuillCalendarKit/QCLKTaskKeyNoteController.h"
 #include "Kits/QuillCalendarKit/QCLKTaskPrintController.h"
+#include "Kits/QuillToolKit/QTKMultiEditableImageCell.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/Gui/HtmlView.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -114,6 +116,46 @@ private slots:
         QCOMPARE(controller.starsField()->value(), 4);
         QCOMPARE(controller.percentField()->text(), QStringLiteral("40"));
         screenshot(controller.taskWindow(), "task-window-edit");
+        controller.taskWindow()->hide();
+    }
+
+    // The priority is a row of stars beside its name: a click on a star sets that many, a click
+    // on the last one set takes it back, and the save stores the number of the stars.
+    void starsSetByAClick()
+    {
+        FakeDelegate delegate;
+        QCLKTaskKeyNoteController controller(false);
+        const QVKCalendarTodoPtr task = sampleTask();
+        controller.setDisplayedTask(task);
+        controller.setDocumentDelegate(&delegate);
+        controller.editTask(nullptr);
+        controller.taskWindow()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(controller.taskWindow()));
+        QTKStarView *stars = controller.starsField();
+        QCOMPARE(stars->value(), 4);
+        QVERIFY(stars->width() >= stars->sizeHint().width());
+        // The middle of a star as drawn.
+        const auto clickStar = [stars](int star) {
+            QList<int> columns;
+            for (int x = 0; x < stars->width(); ++x) {
+                if (QTKMultiEditableImageCell::starAtPosition(stars->rect(), QPoint(x, stars->height() / 2)) == star)
+                    columns.append(x);
+            }
+            QVERIFY(!columns.isEmpty());
+            QTest::mouseClick(stars, Qt::LeftButton, {}, QPoint(columns.at(columns.size() / 2), stars->height() / 2));
+        };
+        clickStar(2);
+        QCOMPARE(stars->value(), 2);
+        QCOMPARE(controller.priorityNameField()->text(), QVKCalendarTodo::number2priority(QStringLiteral("3")));
+        QVERIFY(controller.isDocumentEdited());
+        clickStar(2);
+        QCOMPARE(stars->value(), 1);
+        clickStar(5);
+        QCOMPARE(stars->value(), 5);
+        screenshot(controller.taskWindow(), "task-window-stars");
+        controller.saveButton()->click();
+        QCOMPARE(delegate.saved.size(), 1);
+        QCOMPARE(task->objectForKey(kQVKPriorityProperty).toString(), QStringLiteral("9"));
         controller.taskWindow()->hide();
     }
 

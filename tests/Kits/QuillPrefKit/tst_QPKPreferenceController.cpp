@@ -2,9 +2,15 @@
 #include "LogCapture.h"
 #include "TestMain.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -288,6 +294,77 @@ private slots:
         const QSize roomy = shown->size();
         window.controller.showPreferencesPanelWithClient(&window.general);
         QCOMPARE(shown->size(), roomy);
+    }
+
+    // The window shows the whole overview where the screen has room for it; on a screen too
+    // small, its scroll bar stands at the top of its track with the list at its top, at the bottom
+    // at the list's end, its handle as long as the part on show.
+    void overviewScrollBarFollowsTheList_data()
+    {
+        QTest::addColumn<int>("panes");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("nine groups: all on show") << 15 << true;
+        QTest::newRow("eighteen groups: scrolled") << 40 << false;
+    }
+    void overviewScrollBarFollowsTheList()
+    {
+        QFETCH(int, panes);
+        QFETCH(bool, fits);
+        Window window;
+        QStringList calls;
+        std::vector<std::unique_ptr<FakePane>> more;
+        for (int i = 0; i < panes; ++i) {
+            more.push_back(std::make_unique<FakePane>(&calls, QStringLiteral("More%1").arg(i),
+                                                      QStringLiteral("Category %1").arg(i / 3)));
+            window.controller.addPreferenceClientWithDefaultToolbarItem(more.back().get(), false);
+        }
+        window.controller.setCategoryOrder({QStringLiteral("Interface")});
+        window.controller.showAllPanes();
+        QWidget *shown = window.controller.window();
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        auto *area = shown->findChild<QScrollArea *>();
+        QVERIFY(area);
+        QScrollBar *bar = area->verticalScrollBar();
+        const auto *first = area->widget()->findChild<QLabel *>();
+        QCOMPARE(first->text(), QStringLiteral("Interface"));
+        QCOMPARE(first->mapTo(area->viewport(), QPoint()).y(), area->widget()->layout()->contentsMargins().top());
+        QDir().mkpath(QStringLiteral(SCREENSHOT_FOLDER));
+        QVERIFY(shown->grab().save(QStringLiteral(SCREENSHOT_FOLDER "/preference-overview-%1.png").arg(panes)));
+        if (fits) {
+            QCOMPARE(bar->maximum(), 0);
+            return;
+        }
+        QVERIFY2(bar->isVisible() && bar->maximum() > 0, "the overview must scroll");
+        QCOMPARE(bar->value(), bar->minimum());
+
+        const auto handle = [bar] {
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = bar->orientation();
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.sliderPosition = bar->sliderPosition();
+            option.sliderValue = bar->value();
+            option.singleStep = bar->singleStep();
+            option.pageStep = bar->pageStep();
+            option.upsideDown = bar->invertedAppearance();
+            return std::pair(bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar),
+                             bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar));
+        };
+        auto [slider, groove] = handle();
+        QCOMPARE(slider.top(), groove.top());
+        // Its length is the part on show of the whole list, give or take the style's rounding.
+        const double shownPart = double(bar->pageStep()) / (bar->maximum() - bar->minimum() + bar->pageStep());
+        QVERIFY2(std::abs(double(slider.height()) / groove.height() - shownPart) < 0.05,
+                 qPrintable(QStringLiteral("handle %1 of %2, page %3 of %4").arg(slider.height()).arg(groove.height())
+                                .arg(bar->pageStep()).arg(bar->maximum())));
+        QCOMPARE(bar->pageStep(), area->viewport()->height());
+
+        // Moving the handle down shows the list's end.
+        bar->setValue(bar->maximum());
+        std::tie(slider, groove) = handle();
+        QCOMPARE(slider.bottom(), groove.bottom());
+        QVERIFY(first->mapTo(area->viewport(), QPoint()).y() < 0);
     }
 
     void unregisteredPaneIsNotShown()

@@ -504,6 +504,55 @@ private slots:
             saveScreenshot(alert, QStringLiteral("task-import-unreadable-files"));
     }
 
+    // A calendar whose structure is damaged (a stray BEGIN:VTODO or END:VTODO every 41 lines) is
+    // imported in part: the user is told how many of its tasks could not be read, by an alert at
+    // the end of the import, in the log when a quit carries the import to its end.
+    void partlyDamagedCalendarTellsItsCount_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("import") << false;
+        QTest::newRow("quit during the import") << true;
+    }
+    void partlyDamagedCalendarTellsItsCount()
+    {
+        QFETCH(bool, quit);
+        const QList<QByteArray> lines = manyTodos(400).split('\n');
+        QByteArray damaged;
+        int begun = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0 && i % 41 == 0)
+                damaged += (i / 41) % 2 ? "END:VTODO\r\n" : "BEGIN:VTODO\r\n";
+            damaged += lines.at(i) + (i + 1 < lines.size() ? "\n" : "");
+        }
+        begun = int(damaged.count("BEGIN:VTODO"));
+        const QString path = writeFile(QStringLiteral("damaged.ics"), damaged);
+        const QString good = writeFile(QStringLiteral("good.ics"), oneTodo("Whole"));
+        LogCapture log;
+        QSignalSpy ended(controller, &QABTaskImportController::importationEnded);
+        controller->importTasksWithFilenames({path, good});
+        if (quit)
+            controller->finishForQuit();
+        else
+            QVERIFY(ended.wait(WaitCeilingMs));
+        const int read = int(stored().size()) - 1;
+        QVERIFY2(read > 0 && read < 400, qPrintable(QString::number(read)));
+        const int unread = begun - read;
+        QMessageBox *alert = controller->unreadableFilesAlert();
+        if (quit) {
+            QVERIFY(!alert);
+            QVERIFY2(log.contains(QStringLiteral("QABTaskImportController: the quit imported %1 without %2 of its tasks")
+                                      .arg(path).arg(unread)),
+                     qPrintable(log.lines().join(u'\n')));
+            return;
+        }
+        QVERIFY(alert && alert->isVisible());
+        QCOMPARE(alert->text(), QStringLiteral("Some files could not be read"));
+        QVERIFY2(alert->informativeText().contains(QStringLiteral("%1 tasks of %2 could not be read").arg(unread).arg(path)),
+                 qPrintable(alert->informativeText()));
+        QVERIFY(!alert->informativeText().contains(good));
+        saveScreenshot(alert, QStringLiteral("task-import-partly-read"));
+    }
+
     // A large file is read away from the window and its tasks added in one step: the event loop
     // turns meanwhile (the window answers and the sheet moves), and the store ends as one import
     // at once would leave it: the tasks it held, then the file's in order, saved once.

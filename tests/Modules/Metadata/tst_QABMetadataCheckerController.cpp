@@ -2,7 +2,10 @@
 
 #include "Contracts/ClassNames.h"
 #include "Contracts/Communications.h"
+#include "Contracts/Shell.h"
+#include "FakeClock.h"
 #include "Platform/ClassRegistry.h"
+#include "Widgets/QABMainWindow.h"
 
 #include "TestMain.h"
 
@@ -16,15 +19,9 @@ using Keeper = QABMetadataCheckerController::Keeper;
 
 namespace {
 
-// What the keepers were asked, and whether the panel was up when each one wrote.
-struct Journal
-{
-    QStringList created;
-    QList<bool> panelShown;
-};
-
-// Calls, chats, documents, faxes, then the task store, with the counts given.
-QList<Keeper> keepers(const QList<qint64> &counts, QABMetadataCheckerController &checker, Journal &journal)
+// Calls, chats, documents, faxes, then the task store, with the counts given; each writes at once
+// and notes its name.
+QList<Keeper> keepers(const QList<qint64> &counts, QStringList &created)
 {
     const QStringList names{QStringLiteral("calls"), QStringLiteral("chats"), QStringLiteral("documents"),
                             QStringLiteral("faxes"), QStringLiteral("tasks")};
@@ -33,18 +30,30 @@ QList<Keeper> keepers(const QList<qint64> &counts, QABMetadataCheckerController 
         const QString name = names.at(i);
         const qint64 count = counts.at(i);
         list.append({name, name == QLatin1String("tasks"), [count] { return count; },
-                     [&journal, &checker, name](const std::function<void()> &done) {
-                         journal.created << name;
-                         journal.panelShown << (checker.metadataCheckerPanel && checker.metadataCheckerPanel->isVisible());
-                         if (journal.created.size() == 1 && checker.metadataCheckerPanel) {
-                             QDir(SCREENSHOTS).mkpath(QStringLiteral("."));
-                             checker.metadataCheckerPanel->grab().save(QStringLiteral(SCREENSHOTS "/metadata-checker-panel.png"));
-                         }
+                     [&created, name](const std::function<void()> &done) {
+                         created << name;
                          done();
                      }});
     }
     return list;
 }
+
+// Stands in for the shell, with its main window.
+class FakeShell : public QObject, public MainWindowController
+{
+public:
+    QABMainWindow window;
+
+    QABMainWindow *mainWindow() const override { return const_cast<QABMainWindow *>(&window); }
+    QLineEdit *searchTextField() const override { return nullptr; }
+    void tintin(const QString &) override {}
+    void resetSearch() override {}
+    void enableSearchTextField() override {}
+    void findActivated(QObject *) override {}
+    void disableSearchTextField() override {}
+    void reloadMainWindow() override {}
+    void displayBadgeWithNumber(const QString &) override {}
+};
 
 } // namespace
 
@@ -71,47 +80,60 @@ class TestQABMetadataCheckerController : public QObject
     Q_OBJECT
 
 private slots:
+    // Every keeper that lacks files writes, in order, one at a turn of the event loop; a check
+    // that ends within a second shows no panel, however many files it wrote.
     void counts_data()
     {
         QTest::addColumn<QList<qint64>>("counts"); // calls, chats, documents, faxes, tasks
-        QTest::addColumn<bool>("panel");
         QTest::addColumn<QStringList>("created");
-        QTest::newRow("150 calls and 50 tasks: panel") << QList<qint64>{150, 0, 0, 0, 50} << true
-                                                       << QStringList{"calls", "tasks"};
-        QTest::newRow("199 in all: no panel, files written") << QList<qint64>{100, 0, 0, 99, 0} << false
-                                                             << QStringList{"calls", "faxes"};
-        QTest::newRow("nothing missing: nobody asked") << QList<qint64>{0, 0, 0, 0, 0} << false << QStringList{};
-        QTest::newRow("tasks -4: neither counted nor asked") << QList<qint64>{203, 0, 0, 0, -4} << true
-                                                             << QStringList{"calls"};
-        QTest::newRow("every keeper, in order") << QList<qint64>{1, 2, 3, 4, 5} << false
+        QTest::newRow("150 calls and 50 tasks") << QList<qint64>{150, 0, 0, 0, 50} << QStringList{"calls", "tasks"};
+        QTest::newRow("199 in all") << QList<qint64>{100, 0, 0, 99, 0} << QStringList{"calls", "faxes"};
+        QTest::newRow("nothing missing: nobody asked") << QList<qint64>{0, 0, 0, 0, 0} << QStringList{};
+        QTest::newRow("tasks -4: neither counted nor asked") << QList<qint64>{203, 0, 0, 0, -4} << QStringList{"calls"};
+        QTest::newRow("every keeper, in order") << QList<qint64>{1, 2, 3, 4, 5}
                                                 << QStringList{"calls", "chats", "documents", "faxes", "tasks"};
     }
 
     void counts()
     {
         QFETCH(QList<qint64>, counts);
-        QFETCH(bool, panel);
         QFETCH(QStringList, created);
+        FakeClock clock(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
         QABMetadataCheckerController checker;
-        Journal journal;
-        checker.startCheckingKeepers(keepers(counts, checker, journal));
-        QCOMPARE(journal.created, created);
-        QCOMPARE(journal.panelShown, QList<bool>(created.size(), panel));
-        QCOMPARE(checker.metadataCheckerPanel != nullptr, panel);
-        if (panel) {
-            QVERIFY(!checker.metadataCheckerPanel->isVisible());
-            QVERIFY(QFileInfo::exists(QStringLiteral(SCREENSHOTS "/metadata-checker-panel.png")));
-        }
+        QStringList asked;
+        checker.startCheckingKeepers(keepers(counts, asked));
+        QTRY_COMPARE(asked, created);
+        clock.advance(QABMetadataCheckerController::PanelDelayMsecs);
+        QCoreApplication::processEvents();
+        QVERIFY(!checker.metadataCheckerPanel);
     }
 
-    // A keeper that writes on a worker (the task store) holds the next one and the panel until
-    // it is done, even when the checker that began the check is gone meanwhile.
+    // A keeper that writes on a worker (the task store) holds the next one until it is done, even
+    // when the checker that began the check is gone meanwhile. From 200 missing files on, a
+    // writing that lasts a second shows the panel over the main window until the end.
+    void aKeeperDoneLaterKeepsThePanelUp_data()
+    {
+        QTest::addColumn<qint64>("missing");
+        QTest::addColumn<bool>("panel");
+        QTest::newRow("300 missing: panel") << qint64(300) << true;
+        QTest::newRow("199 missing: none") << qint64(198) << false;
+    }
     void aKeeperDoneLaterKeepsThePanelUp()
     {
+        QFETCH(qint64, missing);
+        QFETCH(bool, panel);
+        FakeClock clock(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
+        FakeShell shell;
+        ClassRegistry::registerObject<FakeShell, MainWindowController>(ClassName::QABController, &shell);
+        const auto unregister = qScopeGuard([] { ClassRegistry::unregisterClass(ClassName::QABController); });
+        shell.window.resize(900, 600);
+        shell.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell.window));
+
         std::function<void()> tasksDone;
         QStringList created;
         QList<Keeper> list{
-            {QStringLiteral("tasks"), true, [] { return qint64(300); },
+            {QStringLiteral("tasks"), true, [missing] { return missing; },
              [&](std::function<void()> done) {
                  created << QStringLiteral("tasks");
                  tasksDone = std::move(done);
@@ -122,19 +144,35 @@ private slots:
                  done();
              }},
         };
-        QPointer<QDialog> panel;
         {
             QABMetadataCheckerController checker;
             checker.startCheckingKeepers(list);
-            panel = checker.metadataCheckerPanel;
         }
         QCOMPARE(created, QStringList{QStringLiteral("tasks")});
-        QVERIFY(panel && panel->isVisible());
         QVERIFY(tasksDone);
+        // Nothing within the second.
+        clock.advance(QABMetadataCheckerController::PanelDelayMsecs - 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!shell.window.findChild<QDialog *>(QStringLiteral("QABMetadataChecker")));
+        clock.advance(1);
+        QPointer<QDialog> shown;
+        if (panel) {
+            QTRY_VERIFY((shown = shell.window.findChild<QDialog *>(QStringLiteral("QABMetadataChecker"))));
+            QTRY_VERIFY(shown->isVisible());
+            QVERIFY(QTest::qWaitForWindowExposed(shown));
+            QCOMPARE(shown->parentWidget(), &shell.window);
+            QVERIFY(shown->findChild<QProgressBar *>()->maximum() == 0);
+            QDir(SCREENSHOTS).mkpath(QStringLiteral("."));
+            QVERIFY(shown->grab().save(QStringLiteral(SCREENSHOTS "/metadata-checker-panel.png")));
+        } else {
+            QCoreApplication::processEvents();
+            QVERIFY(!shell.window.findChild<QDialog *>(QStringLiteral("QABMetadataChecker")));
+        }
         tasksDone();
-        QCOMPARE(created, (QStringList{QStringLiteral("tasks"), QStringLiteral("after")}));
-        QVERIFY(!panel->isVisible());
-        QTRY_VERIFY(!panel); // let go with the check
+        QTRY_COMPARE(created, (QStringList{QStringLiteral("tasks"), QStringLiteral("after")}));
+        if (panel) {
+            QTRY_VERIFY(!shown); // closed and let go with the check
+        }
     }
 
     // Made by name, it asks the record managers the registry holds.
@@ -148,7 +186,7 @@ private slots:
             ClassRegistry::create<MetadataChecker>(ClassName::QABMetadataCheckerController);
         QVERIFY(checker);
         checker->startCheckingMetadataFiles();
-        QCOMPARE(calls.created, 1);
+        QTRY_COMPARE(calls.created, 1);
         QCOMPARE(faxes.created, 0);
         ClassRegistry::unregisterClass(QString::fromLatin1(ClassName::QCMKCallManager));
         ClassRegistry::unregisterClass(QString::fromLatin1(ClassName::QCMKFaxManager));

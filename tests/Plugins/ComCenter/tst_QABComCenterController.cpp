@@ -53,6 +53,14 @@ QCMKRecordPtr call(const QString &subject, const QDateTime &date, qint64 duratio
     return record;
 }
 
+// The query the mode runs for the rows it chose as it was shown, let through and forgotten.
+void firstQueryDone(FakeClock &clock, FakeRecordStore &store)
+{
+    clock.advance(200);
+    QTRY_COMPARE(store.queries.size(), 1);
+    store.queries.clear();
+}
+
 QStringList subjects(const QList<QCMKRecordPtr> &records)
 {
     QStringList out;
@@ -82,6 +90,7 @@ private slots:
     void rowsPassTheirArguments();
     void columnOneAndItsTitle();
     void reloadBrowserKeepsTheChoice();
+    void columnsNeverWithoutSelection();
     void newAnswerEmptiesSearchAndReappliesPeriod();
     void weekToMonthKeepsTheAnchor();
     void searchNarrowsOrStartsAgain();
@@ -169,7 +178,7 @@ void tst_QABComCenterController::busyWhileQuerying()
     // Column 1 is computed under its spinner.
     bool columnSpinner = false;
     m_store.duringPersons = [&] { columnSpinner = mode.loadingView()->isSpinning() && mode.loadingView()->isVisible(); };
-    mode.clickRow(0, 0);
+    mode.clickRow(1, 0);
     QVERIFY(columnSpinner);
     QVERIFY(!mode.loadingView()->isSpinning());
     QVERIFY(!mode.loadingView()->isVisible());
@@ -183,7 +192,6 @@ void tst_QABComCenterController::busyWhileQuerying()
         QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
         (void)list->resultView()->grab().save(QStringLiteral(SCREENSHOT_DIR "/ComCenterLoading.png"));
     };
-    mode.clickRow(0, 1);
     clock.advance(200);
     QTRY_COMPARE(m_store.queries.size(), 1);
     QVERIFY(spinning);
@@ -245,21 +253,22 @@ void tst_QABComCenterController::columnOneAndItsTitle()
     QCOMPARE(column1->model()->index(4, 0).data().toString(), QStringLiteral("Others"));
     QCOMPARE(mode.contactsTitle(), QStringLiteral("Contacts (5)"));
 
-    // Another category resets column 1 and clears the list until a person is chosen.
+    // Another category resets column 1 to "All", which is queried as a click would be.
     mode.resultController()->setResults({{"QCMKRecord", {call("x", Start)}}});
     mode.clickRow(1, 0);
     QCOMPARE(column1->model()->rowCount(), 2);
+    QCOMPARE(mode.selectedRowInColumn(1), 0);
     QCOMPARE(mode.contactsTitle(), QStringLiteral("Contacts"));
     clock.advance(200);
-    QTRY_VERIFY(mode.resultController()->shownRecords().isEmpty());
-    QVERIFY(m_store.queries.isEmpty());
+    QTRY_COMPARE(m_store.queries, QStringList{"QCMKRecord [INCOMING] nil"});
+    QVERIFY(mode.resultController()->shownRecords().isEmpty());
 
     // The same node again keeps the columns; another one reloads column 0.
     mode.updateContactMainViewForPluginNode(m_sources.selected);
     QCOMPARE(mode.selectedRowInColumn(0), 1);
     m_sources.selected = std::make_shared<QFKNode>(QVariantMap{{"Class", "QCMKCall"}, {"Name", "Phone Calls"}});
     mode.updateContactMainViewForPluginNode(m_sources.selected);
-    QCOMPARE(mode.selectedRowInColumn(0), -1);
+    QCOMPARE(mode.selectedRowInColumn(0), 0);
     QCOMPARE(mode.resultController()->selectedNodeClass(), QStringLiteral("QCMKCall"));
     QVERIFY(m_shell.field.isEnabled());
 }
@@ -269,6 +278,7 @@ void tst_QABComCenterController::reloadBrowserKeepsTheChoice()
     FakeClock clock(Start);
     QABComCenterController mode;
     mode.updateContactMainViewForPluginNode(m_sources.selected);
+    firstQueryDone(clock, m_store);
     mode.selectRowInColumn(0, 0);
 
     mode.selectRowInColumn(4, 1); // Others
@@ -281,12 +291,50 @@ void tst_QABComCenterController::reloadBrowserKeepsTheChoice()
     QCOMPARE(mode.matchingPersonsArray().at(2), m_cy);
     m_store.personsByLabel[QStringLiteral("ALL")] = {m_ann};
     NotificationCenter::defaultCenter()->postNotification(QStringLiteral("ReloadBrowser"));
-    QCOMPARE(mode.selectedRowInColumn(1), -1);
+    QCOMPARE(mode.selectedRowInColumn(1), 0); // gone: "All"
     QCOMPARE(mode.selectedRowInColumn(0), 0);
     // No query was run by the reloads.
     clock.advance(1000);
     QCoreApplication::processEvents();
     QVERIFY(m_store.queries.isEmpty());
+}
+
+// Each column is loaded with a row chosen, and that choice is queried as a click would be: the
+// mode at a start, another source, and a record just saved show their records without a click.
+void tst_QABComCenterController::columnsNeverWithoutSelection()
+{
+    FakeClock clock(Start);
+    QABComCenterController mode;
+    m_store.records = {call("Budget", Start.addDays(-1), 60)};
+    mode.updateContactMainViewForPluginNode(m_sources.selected);
+    QCOMPARE(mode.selectedRowInColumn(0), 0);
+    QCOMPARE(mode.selectedRowInColumn(1), 0);
+    clock.advance(200);
+    QTRY_COMPARE(m_store.queries, QStringList{"QCMKRecord [ALL] nil"});
+    QCOMPARE(subjects(mode.resultController()->shownRecords()), QStringList{"Budget"});
+
+    // Another source: its first category and "All" again.
+    m_store.queries.clear();
+    mode.clickRow(2, 0);
+    mode.clickRow(1, 1);
+    m_sources.selected = std::make_shared<QFKNode>(QVariantMap{{"Class", "QCMKCall"}, {"Name", "Phone Calls"}});
+    mode.updateContactMainViewForPluginNode(m_sources.selected);
+    QCOMPARE(mode.selectedRowInColumn(0), 0);
+    QCOMPARE(mode.selectedRowInColumn(1), 0);
+    clock.advance(200);
+    QTRY_COMPARE(m_store.queries.value(m_store.queries.size() - 1), QStringLiteral("QCMKCall [ALL] nil"));
+
+    // A call saved: the notice of its editor lists it under the rows chosen.
+    m_store.queries.clear();
+    m_store.records.append(call("Saved call", Start));
+    NotificationCenter::defaultCenter()->postNotification(QStringLiteral("AsynchronousNewRecords"));
+    clock.advance(200);
+    QTRY_COMPARE(m_store.queries, QStringList{"QCMKCall [ALL] nil"});
+    QCOMPARE(subjects(mode.resultController()->shownRecords()), (QStringList{"Budget", "Saved call"}));
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    QWidget *page = mode.comMainView();
+    page->resize(1000, 600);
+    QVERIFY(page->grab().save(QStringLiteral(SCREENSHOT_DIR "/ComCenterSavedCall.png")));
 }
 
 void tst_QABComCenterController::newAnswerEmptiesSearchAndReappliesPeriod()
@@ -445,6 +493,7 @@ void tst_QABComCenterController::selectionStatusAndRemoveButton()
     FakeClock clock(Start);
     QABComCenterController mode;
     mode.updateContactMainViewForPluginNode(m_sources.selected);
+    firstQueryDone(clock, m_store);
     QABComCenterResult *list = mode.resultController();
     auto email = std::make_shared<QCMKEmail>();
     (void)email->setValueForProperty(Start.addDays(-5), kQCMKDateProperty);

@@ -3,6 +3,7 @@
 #include "Contracts/Categories.h"
 #include "Contracts/TaskWindows.h"
 #include "Kits/QuillCalendarKit/QCLKTaskFormFields.h"
+#include "Kits/QuillToolKit/QTKStarView.h"
 
 #include <QDialog>
 #include <QObject>
@@ -76,7 +77,7 @@ public:
     QLineEdit *taskStartCalendarComboBox() const { return m_fields->start(); }
     QLineEdit *taskDueCalendarComboBox() const { return m_fields->due(); }
     QSpinBox *taskDurationStepper() const { return m_fields->duration(); }
-    QSpinBox *taskStarView() const { return m_fields->stars(); }
+    QTKStarView *taskStarView() const { return m_fields->stars(); }
     QLabel *taskPriorityTextField() const { return m_fields->priorityName(); }
     QLineEdit *taskPercentTextField() const { return m_fields->percentText(); }
     QSlider *taskPercentSlider() const { return m_fields->percentSlider(); }
