@@ -31,6 +31,7 @@
 //   the task rows' count ("taskrows");
 // - "outside:<first> <last>": another connection to the address book, as another program has it,
 //   adds that person; "told": waits until the program's book has told of the change.
+// - "stored-tasks:<count>": waits until the task store holds that many tasks.
 // - "stop-in-quit": once the quit has begun, prints "quitting" and stops the process (SIGSTOP)
 //   until a SIGCONT lets it finish; "complete-tasks": every task of the task list (all tasks)
 //   selected and completed with the Space key.
@@ -43,6 +44,8 @@
 #include "Modules/Backup/QABDBBackupController.h"
 #include "Contracts/ClassNames.h"
 #include "Contracts/TaskWindows.h"
+#include "Contracts/Tasks.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
 #include "Kits/QuillAddressBookKit/QABKImagePickerController.h"
 #include "Kits/QuillCalendarKit/QCLKReminderController.h"
@@ -215,6 +218,13 @@ bool restored()
 }
 
 // Every visible window is on the screen with the decorations the desktop gave it.
+qsizetype storedTasks()
+{
+    auto *model = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel);
+    const QVKCalendarTodoManager *store = model ? model->todoManager() : nullptr;
+    return store ? store->todoArray().size() : 0;
+}
+
 bool settled()
 {
     for (QWidget *window : QApplication::topLevelWidgets()) {
@@ -511,7 +521,8 @@ void runSteps(QStringList steps)
         if ((step == QLatin1String("documents") && !QMEKDocumentController::sharedInstance()->canCreateDocuments()) ||
             (step == QLatin1String("settled") && !settled()) || (step == QLatin1String("another") && !anotherWindow()) ||
             (step == QLatin1String("active") && !anotherActive()) || (step == QLatin1String("restored") && !restored()) ||
-            (step == QLatin1String("told") && outsideChangesTold < outsideChangesMade)) {
+            (step == QLatin1String("told") && outsideChangesTold < outsideChangesMade) ||
+            (step.startsWith(QLatin1String("stored-tasks:")) && storedTasks() < step.mid(13).toInt())) {
             // The launch lets documents be made a moment after the start; the desktop shows
             // windows in its own time; the book hears of an outside change from the file's watcher.
             steps.prepend(step);
@@ -528,7 +539,8 @@ void runSteps(QStringList steps)
         }
         const bool waited = step == QLatin1String("documents") || step == QLatin1String("settled") ||
                             step == QLatin1String("another") || step == QLatin1String("active") ||
-                            step == QLatin1String("restored") || step == QLatin1String("told");
+                            step == QLatin1String("restored") || step == QLatin1String("told") ||
+                            step.startsWith(QLatin1String("stored-tasks:"));
         if (!waited && !runOneStep(step))
             return;
     }
