@@ -7,13 +7,14 @@
 #include "Platform/Strings.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -65,6 +66,9 @@ struct CheckRun : std::enable_shared_from_this<CheckRun>
     qsizetype next = 0;
     QPointer<QDialog> panel;
     QPointer<QProgressBar> progress;
+    // With the panel up, each keeper writes at a turn of the event loop of its own, so that the
+    // panel is drawn and the user's events go through before it; without, at once.
+    bool turns = false;
 
     void writeNext()
     {
@@ -77,8 +81,15 @@ struct CheckRun : std::enable_shared_from_this<CheckRun>
             }
             return;
         }
-        // The panel is drawn, and the user's events go through, before each keeper writes.
-        QCoreApplication::processEvents();
+        if (!turns) {
+            write();
+            return;
+        }
+        QTimer::singleShot(0, qApp, [run = shared_from_this()] { run->write(); });
+    }
+
+    void write()
+    {
         const QABMetadataCheckerController::Keeper &keeper = lacking.at(next++);
         keeper.createLackingMetadataFiles([run = shared_from_this()] { run->writeNext(); });
     }
@@ -104,6 +115,7 @@ void QABMetadataCheckerController::startCheckingKeepers(const QList<Keeper> &kee
         metadataCheckerProgress->setRange(0, 0);
         run->panel = metadataCheckerPanel;
         run->progress = metadataCheckerProgress;
+        run->turns = true;
     }
     run->writeNext();
 }

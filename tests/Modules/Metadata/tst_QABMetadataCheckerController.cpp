@@ -94,11 +94,15 @@ private slots:
         QABMetadataCheckerController checker;
         Journal journal;
         checker.startCheckingKeepers(keepers(counts, checker, journal));
+        const QPointer<QDialog> shown = checker.metadataCheckerPanel;
+        QCOMPARE(shown != nullptr, panel);
+        // Under the panel each keeper writes at a turn of its own; without it, all at once.
+        if (panel)
+            QTRY_COMPARE(journal.created, created);
         QCOMPARE(journal.created, created);
         QCOMPARE(journal.panelShown, QList<bool>(created.size(), panel));
-        QCOMPARE(checker.metadataCheckerPanel != nullptr, panel);
         if (panel) {
-            QVERIFY(!checker.metadataCheckerPanel->isVisible());
+            QTRY_VERIFY(!shown || !shown->isVisible());
             QVERIFY(QFileInfo::exists(QStringLiteral(SCREENSHOTS "/metadata-checker-panel.png")));
         }
     }
@@ -127,12 +131,12 @@ private slots:
             checker.startCheckingKeepers(list);
             panel = checker.metadataCheckerPanel;
         }
-        QCOMPARE(created, QStringList{QStringLiteral("tasks")});
+        QVERIFY(created.isEmpty()); // at the next turn, the panel drawn
+        QTRY_COMPARE(created, QStringList{QStringLiteral("tasks")});
         QVERIFY(panel && panel->isVisible());
         QVERIFY(tasksDone);
         tasksDone();
-        QCOMPARE(created, (QStringList{QStringLiteral("tasks"), QStringLiteral("after")}));
-        QVERIFY(!panel->isVisible());
+        QTRY_COMPARE(created, (QStringList{QStringLiteral("tasks"), QStringLiteral("after")}));
         QTRY_VERIFY(!panel); // let go with the check
     }
 
