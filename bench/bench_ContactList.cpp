@@ -40,6 +40,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -136,6 +137,8 @@ void startedMode()
         contacts()->applicationIsStarting();
     // As the shell does once the mode is shown: its search texts begin then.
     contacts()->startTabViews();
+    // A search here is walked in one slice, to its end: what the figures time is the whole walk.
+    contacts()->setSearchSlice(std::numeric_limits<qint64>::max());
 }
 
 // The first keystroke of a search on the book just read, until the table is painted: once the

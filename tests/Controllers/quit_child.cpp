@@ -34,6 +34,7 @@
 // - "import:<calendar file>": the task import of that file started; "wmclose": the request the
 //   window manager sends when the main window's close button is clicked (X11), sent to it;
 //   "tell-quit": once the quit has begun, prints "quitting <1 while a task import runs, else 0>";
+// - "stored-tasks:<count>": waits until the task store holds that many tasks.
 // - "stop-in-quit": once the quit has begun, prints "quitting" and stops the process (SIGSTOP)
 //   until a SIGCONT lets it finish; "complete-tasks": every task of the task list (all tasks)
 //   selected and completed with the Space key.
@@ -47,6 +48,8 @@
 #include "Contracts/ClassNames.h"
 #include "Contracts/Import.h"
 #include "Contracts/TaskWindows.h"
+#include "Contracts/Tasks.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
 #include "Kits/QuillAddressBookKit/QABKImagePickerController.h"
 #include "Kits/QuillCalendarKit/QCLKReminderController.h"
@@ -221,6 +224,13 @@ bool restored()
 }
 
 // Every visible window is on the screen with the decorations the desktop gave it.
+qsizetype storedTasks()
+{
+    auto *model = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel);
+    const QVKCalendarTodoManager *store = model ? model->todoManager() : nullptr;
+    return store ? store->todoArray().size() : 0;
+}
+
 bool settled()
 {
     for (QWidget *window : QApplication::topLevelWidgets()) {
@@ -560,7 +570,8 @@ void runSteps(QStringList steps)
         if ((step == QLatin1String("documents") && !QMEKDocumentController::sharedInstance()->canCreateDocuments()) ||
             (step == QLatin1String("settled") && !settled()) || (step == QLatin1String("another") && !anotherWindow()) ||
             (step == QLatin1String("active") && !anotherActive()) || (step == QLatin1String("restored") && !restored()) ||
-            (step == QLatin1String("told") && outsideChangesTold < outsideChangesMade)) {
+            (step == QLatin1String("told") && outsideChangesTold < outsideChangesMade) ||
+            (step.startsWith(QLatin1String("stored-tasks:")) && storedTasks() < step.mid(13).toInt())) {
             // The launch lets documents be made a moment after the start; the desktop shows
             // windows in its own time; the book hears of an outside change from the file's watcher.
             steps.prepend(step);
@@ -577,7 +588,8 @@ void runSteps(QStringList steps)
         }
         const bool waited = step == QLatin1String("documents") || step == QLatin1String("settled") ||
                             step == QLatin1String("another") || step == QLatin1String("active") ||
-                            step == QLatin1String("restored") || step == QLatin1String("told");
+                            step == QLatin1String("restored") || step == QLatin1String("told") ||
+                            step.startsWith(QLatin1String("stored-tasks:"));
         if (!waited && !runOneStep(step))
             return;
     }

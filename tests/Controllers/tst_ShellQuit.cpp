@@ -19,8 +19,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <array>
 #include <csignal>
 #include <memory>
 
@@ -419,6 +421,87 @@ private slots:
         QVERIFY(later.waitForFinished(120000));
         QVERIFY(later.exitStatus() == QProcess::NormalExit && later.exitCode() == 0);
         QVERIFY(!later.readAllStandardError().contains("not answering"));
+    }
+
+    // Two launches with a calendar each while the program is quitting (stopped in its quit, then
+    // let go or killed): once the quit has ended one of them runs and the other hands its
+    // calendar to it, whichever took the place first; both calendars are imported, and no launch
+    // says that the program is not answering.
+    void twoLaunchesDuringAQuitImportBoth_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("the quit ends") << false;
+        QTest::newRow("the quitting program killed") << true;
+    }
+    void twoLaunchesDuringAQuitImportBoth()
+    {
+        if (isChild())
+            QSKIP("the scenarios' own process");
+        QFETCH(bool, killed);
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false}}));
+        const auto calendar = [&profile](const QString &name, int count) {
+            QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Many//EN\r\n";
+            for (int i = 0; i < count; ++i)
+                text += "BEGIN:VTODO\r\nSUMMARY:" + name.toUtf8() + ' ' + QByteArray::number(i) + "\r\nEND:VTODO\r\n";
+            text += "END:VCALENDAR\r\n";
+            const QString path = profile.home.filePath(name + QStringLiteral(".ics"));
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() ? path : QString();
+        };
+        const QStringList calendars = {calendar(QStringLiteral("Thousand"), 1000), calendar(QStringLiteral("Two hundred"), 200)};
+        QVERIFY(!calendars.contains(QString()));
+
+        QProcessEnvironment stopping = profile.environment;
+        stopping.insert(QStringLiteral("CW_QUIT_CHILD_STEP"), QStringLiteral("stop-in-quit"));
+        QProcess first;
+        first.setProcessEnvironment(stopping);
+        first.start(QStringLiteral(QUIT_CHILD), {});
+        QByteArray firstOutput;
+        while (!firstOutput.contains("ready\n") && first.waitForReadyRead(120000))
+            firstOutput += first.readAllStandardOutput();
+        QCOMPARE(::kill(pid_t(first.processId()), SIGTERM), 0);
+        while (!firstOutput.contains("quitting\n") && first.waitForReadyRead(120000))
+            firstOutput += first.readAllStandardOutput();
+        QVERIFY2(firstOutput.contains("quitting\n"), first.readAllStandardError().constData()); // stopped there
+
+        QProcessEnvironment importing = profile.environment;
+        importing.insert(QStringLiteral("CW_QUIT_CHILD_STEP"), QStringLiteral("stored-tasks:1200"));
+        std::array<QProcess, 2> launches;
+        std::array<QByteArray, 2> outputs;
+        std::array<QByteArray, 2> logs;
+        for (size_t i = 0; i < launches.size(); ++i) {
+            QProcess &launch = launches[i];
+            connect(&launch, &QProcess::readyReadStandardOutput, this, [&launch, &output = outputs[i]] { output += launch.readAllStandardOutput(); });
+            connect(&launch, &QProcess::readyReadStandardError, this, [&launch, &log = logs[i]] { log += launch.readAllStandardError(); });
+            launch.setProcessEnvironment(importing);
+            launch.start(QStringLiteral(QUIT_CHILD), {calendars.at(qsizetype(i))});
+        }
+        const auto end = qScopeGuard([&launches] {
+            for (QProcess &launch : launches) {
+                if (launch.state() != QProcess::NotRunning) {
+                    launch.kill();
+                    launch.waitForFinished(120000);
+                }
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(logs[0].contains("waiting for the running Cardwell to quit") &&
+                                     logs[1].contains("waiting for the running Cardwell to quit"),
+                                 120000);
+
+        QCOMPARE(::kill(pid_t(first.processId()), killed ? SIGKILL : SIGCONT), 0);
+        QVERIFY(first.waitForFinished(120000));
+        QVERIFY(killed || (first.exitStatus() == QProcess::NormalExit && first.exitCode() == 0));
+        QTRY_VERIFY_WITH_TIMEOUT(outputs[0].contains("ready\n") || outputs[1].contains("ready\n"), 240000);
+        const size_t runner = outputs[0].contains("ready\n") ? 0 : 1;
+        QProcess &handing = launches[1 - runner];
+        QTRY_VERIFY_WITH_TIMEOUT(handing.state() == QProcess::NotRunning, 120000);
+        QVERIFY2(handing.exitStatus() == QProcess::NormalExit && handing.exitCode() == 0, logs[1 - runner].constData());
+        QCOMPARE(::kill(pid_t(launches[runner].processId()), SIGTERM), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(launches[runner].state() == QProcess::NotRunning, 120000);
+        QVERIFY(launches[runner].exitStatus() == QProcess::NormalExit && launches[runner].exitCode() == 0);
+        for (const QByteArray &log : logs)
+            QVERIFY2(!log.contains("not answering") && !log.contains("did not"), log.constData());
     }
 
     // A quit right after thousands of tasks changed waits for none of the files that follow

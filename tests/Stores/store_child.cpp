@@ -219,6 +219,9 @@ bool answer(const QString &title)
             for (QAbstractButton *button : box->buttons()) {
                 if (button->text() == title) {
                     button->click();
+                    // The answer is taken once the click has returned: before the next step, as
+                    // before the user's next action.
+                    QCoreApplication::sendPostedEvents();
                     return true;
                 }
             }

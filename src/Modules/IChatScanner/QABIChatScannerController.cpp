@@ -200,10 +200,10 @@ void QABIChatScannerController::loadScanningProgress()
     layout->addLayout(column, 1);
 }
 
-void QABIChatScannerController::iChatScannerFilesCount(unsigned count)
+bool QABIChatScannerController::iChatScannerFilesCount(unsigned count)
 {
     if (count <= QuietScanLimit)
-        return;
+        return false;
     loadScanningProgress();
     QDialog *panel = m_outlets.scanningProgressPanel;
     m_outlets.scanningProgressIndicator->setRange(0, int(qMin(count, unsigned(std::numeric_limits<int>::max()))));
@@ -216,8 +216,7 @@ void QABIChatScannerController::iChatScannerFilesCount(unsigned count)
         panel->move(frame.topLeft());
     }
     panel->show();
-    // The scan runs on this thread: one turn lets the panel reach the screen (user input waits).
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return true;
 }
 
 void QABIChatScannerController::iChatScannerDidScanFileIndexFileName(unsigned, const QString &fileName)

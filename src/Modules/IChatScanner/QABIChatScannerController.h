@@ -56,7 +56,7 @@ public:
     void prefRebuildButtonActivated(QObject *sender);
 
     // QABIChatScannerDelegate
-    void iChatScannerFilesCount(unsigned count) override;
+    bool iChatScannerFilesCount(unsigned count) override;
     void iChatScannerDidScanFileIndexFileName(unsigned index, const QString &fileName) override;
     void iChatScannerDidFinishScanning() override;
 

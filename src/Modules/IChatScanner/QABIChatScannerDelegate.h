@@ -8,7 +8,9 @@ class QABIChatScannerDelegate
 {
 public:
     virtual ~QABIChatScannerDelegate() = default;
-    virtual void iChatScannerFilesCount(unsigned count) = 0;
+    // True when a panel went up for the scan: the scan then reads the files from the next turn of
+    // the event loop on, so that the panel reaches the screen first.
+    virtual bool iChatScannerFilesCount(unsigned count) = 0;
     virtual void iChatScannerDidScanFileIndexFileName(unsigned index, const QString &fileName) = 0;
     virtual void iChatScannerDidFinishScanning() = 0;
 };

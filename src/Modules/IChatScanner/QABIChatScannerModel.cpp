@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <optional>
 #include <utility>
@@ -140,11 +141,20 @@ void QABIChatScannerModel::somethingChangedTreatment()
 void QABIChatScannerModel::importNames(const QStringList &names, bool withProgress, const char *operation)
 {
     m_importing = true;
+    QABIChatScannerDelegate *progress = withProgress ? delegateOf(m_delegate) : nullptr;
+    if (progress && progress->iChatScannerFilesCount(unsigned(names.size()))) {
+        // The panel reaches the screen first; a change meanwhile waits for the scan's end.
+        QTimer::singleShot(0, this, [this, names, operation] { scanNames(names, true, operation); });
+        return;
+    }
+    scanNames(names, withProgress, operation);
+}
+
+void QABIChatScannerModel::scanNames(const QStringList &names, bool withProgress, const char *operation)
+{
     const QSet<QString> goneThrough = m_fileNamesSet + QSet<QString>(names.cbegin(), names.cend());
     RecordKindManager *chats = chatManager();
     QABIChatScannerDelegate *progress = withProgress ? delegateOf(m_delegate) : nullptr;
-    if (progress)
-        progress->iChatScannerFilesCount(unsigned(names.size()));
     const QString folder = transcriptsFolder();
     std::optional<QCMKChatLogReader::People> people; // gathered at the first transcript
     for (qsizetype i = 0; i < names.size(); ++i) {

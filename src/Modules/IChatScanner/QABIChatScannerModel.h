@@ -53,6 +53,7 @@ private:
     bool readList();
     void writeList(const char *operation);
     void importNames(const QStringList &names, bool withProgress, const char *operation);
+    void scanNames(const QStringList &names, bool withProgress, const char *operation);
     void postNewRecords();
 
     bool m_isScanning = false;

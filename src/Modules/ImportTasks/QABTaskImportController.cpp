@@ -23,7 +23,6 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -396,10 +395,8 @@ void QABTaskImportController::startImportation(const QStringList &paths)
     m_readTasks.clear();
     setStatus(tasksText("Preparing importation..."));
     m_panelProgressIndicator->setRange(0, 0);
+    // The sheet reaches the screen while the first file is read on the worker.
     Sheet::begin(m_panelImporting, mainWindow());
-    // Once, so that the sheet is on screen before the first step; user input waits.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    m_panelImporting->repaint();
     readNextFile();
 }
 

@@ -12,9 +12,11 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -155,38 +157,38 @@ void SingleInstance::markQuitting()
     }
 }
 
-// Until the quitting holder has ended and this process holds the lock in its place.
-bool SingleInstance::waitForTheQuittingHolder(QString &error)
-{
-    Log::line("SingleInstance: waiting for the running Cardwell to quit");
-    const QDeadlineTimer deadline(m_quitTimeoutMs);
-    for (;;) {
-        const Lock locked = lock(error);
-        if (locked == Lock::Taken)
-            return true;
-        if (locked == Lock::Unusable)
-            return false;
-        if (deadline.hasExpired()) {
-            error = QStringLiteral("The running Cardwell did not end its quit.");
-            return false;
-        }
-        QThread::msleep(ConnectRetryMs);
-    }
-}
-
 Expected<SingleInstance::Role> SingleInstance::start(const QStringList &documents)
 {
     QString error;
-    const Lock locked = lock(error);
-    if (locked == Lock::Unusable) {
-        Log::line("SingleInstance: %@", error);
-        return Expected<Role>::failure(QStringLiteral("Cardwell could not find out whether it is already running."));
-    }
-    if (locked == Lock::HeldByAnother) {
+    // Set once a quitting holder is waited for: how long this launch waits for its end.
+    std::optional<QDeadlineTimer> quitDeadline;
+    for (;;) {
+        const Lock locked = lock(error);
+        if (locked == Lock::Unusable) {
+            Log::line("SingleInstance: %@", error);
+            return Expected<Role>::failure(QStringLiteral("Cardwell could not find out whether it is already running."));
+        }
+        if (locked == Lock::Taken)
+            break;
         // A live instance holds the lock: hand over to it, or give up; never run beside it. One
-        // that is quitting is waited for, and this launch runs in its place.
-        const HandOver handed = holderIsQuitting() ? HandOver::Quitting : handOver(documents, error);
-        switch (handed) {
+        // that is quitting is waited for: this launch then runs in its place, or, when another
+        // launch took its place first, hands its documents to that one.
+        if (holderIsQuitting()) {
+            if (!quitDeadline) {
+                Log::line("SingleInstance: waiting for the running Cardwell to quit");
+                quitDeadline.emplace(m_quitTimeoutMs);
+            }
+            if (quitDeadline->hasExpired()) {
+                Log::line("SingleInstance: The running Cardwell did not end its quit.");
+                return Role::NotAnswering;
+            }
+            QThread::msleep(ConnectRetryMs);
+            continue;
+        }
+        // An instance that took the place of a quitting one is still starting: it answers once
+        // its start is done, which may take longer than a running one's answer.
+        const int answerTimeout = quitDeadline ? std::max(m_answerTimeoutMs, m_quitTimeoutMs) : m_answerTimeoutMs;
+        switch (handOver(documents, answerTimeout, error)) {
         case HandOver::Done:
             return Role::HandedOver;
         case HandOver::NotAnswering:
@@ -196,13 +198,7 @@ Expected<SingleInstance::Role> SingleInstance::start(const QStringList &document
             Log::line("SingleInstance: %@", error);
             return Expected<Role>::failure(error);
         case HandOver::Quitting:
-            if (!waitForTheQuittingHolder(error)) {
-                Log::line("SingleInstance: %@", error);
-                if (!holdsLock())
-                    return Role::NotAnswering;
-                return Expected<Role>::failure(error);
-            }
-            break;
+            break; // it began its quit meanwhile: waited for like the first one
         }
     }
     if (!listen(error)) {
@@ -212,7 +208,7 @@ Expected<SingleInstance::Role> SingleInstance::start(const QStringList &document
     return Role::Running;
 }
 
-SingleInstance::HandOver SingleInstance::handOver(const QStringList &documents, QString &error)
+SingleInstance::HandOver SingleInstance::handOver(const QStringList &documents, int timeoutMs, QString &error)
 {
     const QByteArray request = encodeRequest(documents);
     if (quint32(request.size()) - 4 > MaxRequestBytes) {
@@ -220,7 +216,7 @@ SingleInstance::HandOver SingleInstance::handOver(const QStringList &documents, 
         return HandOver::Failed;
     }
     // The holder may have taken the lock a moment ago and not be listening yet.
-    const QDeadlineTimer deadline(m_answerTimeoutMs);
+    const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     for (;;) {
         socket.connectToServer(m_socketPath);

@@ -15,7 +15,7 @@ class QLocalSocket;
 // already running, after which the caller exits. While a live instance holds the lock, a launch
 // never becomes a second program, even when that instance does not answer. An instance that is
 // quitting says so in its lock file (markQuitting): a launch then waits for it to end and runs
-// in its place, documents and all. Both ends check that the other belongs to the same user. Call
+// in its place, documents and all, or hands them to the launch that took its place first. Both ends check that the other belongs to the same user. Call
 // it first thing at start, before anything touches the program's files or its temporary folder.
 class SingleInstance : public QObject
 {
@@ -57,7 +57,7 @@ signals:
 
 private:
     enum class HandOver { Done, NotAnswering, Quitting, Failed };
-    HandOver handOver(const QStringList &documents, QString &error);
+    HandOver handOver(const QStringList &documents, int timeoutMs, QString &error);
     bool listen(QString &error);
     void accept();
     void receive(QLocalSocket *socket);
@@ -67,7 +67,6 @@ private:
     QString lockPath() const;
     // Whether the holder of the lock has said it is quitting.
     bool holderIsQuitting() const;
-    bool waitForTheQuittingHolder(QString &error);
 
     QString m_socketPath;
     int m_lockFd = -1;

@@ -47,8 +47,14 @@ QMessageBox *Alert::begin(QWidget *window, EndHandler handler) const
     const int escapeCode = codes.value(escape);
 
     QObject::connect(box, &QDialog::finished, box, [box, codes, escapeCode, handler] {
-        if (handler)
-            handler(codes.value(box->clickedButton(), escapeCode));
+        if (!handler)
+            return;
+        // Run once the click that ended the alert has returned: the handler may reload a window
+        // or run a long command, which has no place inside the box's own click, and the box is
+        // deleted meanwhile. A window that goes first takes the handler with it.
+        const int code = codes.value(box->clickedButton(), escapeCode);
+        QObject *context = box->parentWidget() ? static_cast<QObject *>(box->parentWidget()) : QCoreApplication::instance();
+        QMetaObject::invokeMethod(context, [handler, code] { handler(code); }, Qt::QueuedConnection);
     });
     box->setWindowModality(window ? Qt::WindowModal : Qt::NonModal);
     box->show();

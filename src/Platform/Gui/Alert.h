@@ -26,9 +26,10 @@ public:
     QString otherButton;     // no such button when empty
 
     // Shows the alert and returns at once. `handler` runs once, with the code of the button
-    // chosen; then the alert deletes itself. Escape, or closing the alert's window, chooses the
-    // alternate button, else the other one, else the default one. An alert still open when
-    // its window is destroyed goes with it, and its handler never runs.
+    // chosen, at a turn of the event loop after the choice; the alert deletes itself meanwhile.
+    // Escape, or closing the alert's window, chooses the alternate button, else the other one,
+    // else the default one. An alert still open when its window is destroyed goes with it, and
+    // its handler never runs; so does a handler whose window goes before its turn.
     QMessageBox *begin(QWidget *window, EndHandler handler = {}) const;
 
     // A handler for an outcome that comes later (an opening, a reveal): a failure opens an alert

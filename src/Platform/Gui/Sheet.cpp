@@ -22,8 +22,9 @@ bool Sheet::begin(QDialog *panel, QWidget *window, EndHandler handler)
         [panel, previousParent, owner, flags, handler](int returnCode) {
             if (owner != previousParent)
                 panel->setParent(previousParent, flags);
+            // Once the click that ended the sheet has returned (see Alert::begin).
             if (handler)
-                handler(returnCode);
+                QMetaObject::invokeMethod(panel, [handler, returnCode] { handler(returnCode); }, Qt::QueuedConnection);
         },
         Qt::SingleShotConnection);
     panel->setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);

@@ -270,6 +270,7 @@ private slots:
         QAbstractButton *button = buttonTitled(question, answer);
         QVERIFY(button);
         button->click();
+        QCoreApplication::sendPostedEvents(); // the answer is taken once the click has returned
         QCOMPARE(controller.contactWindow()->isVisible(), !closed);
         QCOMPARE(willClose, closed ? 1 : 0);
         QCOMPARE(cancelled, closed ? 0 : 1);

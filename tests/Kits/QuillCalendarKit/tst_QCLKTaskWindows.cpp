@@ -70,7 +70,9 @@ void answer(QWidget *window, const QString &button)
     for (QAbstractButton *candidate : question->buttons()) {
         if (candidate->text() == button) {
             candidate->click();
-            // The answered alert goes before the next one is looked for.
+            // The answer is taken once the click has returned; the answered alert goes before
+            // the next one is looked for.
+            QCoreApplication::sendPostedEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return;
         }

@@ -172,6 +172,7 @@ private slots:
         QAbstractButton *button = buttonTitled(question, answer);
         QVERIFY(button);
         button->click();
+        QCoreApplication::sendPostedEvents(); // the answer is taken once the click has returned
         QCOMPARE(controller.recordWindow()->isVisible(), !closed);
         QCOMPARE(willClose, closed ? 1 : 0);
         QCOMPARE(closeCancelled, cancelled);

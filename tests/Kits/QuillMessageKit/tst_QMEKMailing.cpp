@@ -130,6 +130,7 @@ void press(QMessageBox *box, const QString &title)
     for (QAbstractButton *button : box->buttons()) {
         if (button->text() == title) {
             button->click();
+            QCoreApplication::sendPostedEvents(); // the answer is taken once the click has returned
             return;
         }
     }

@@ -93,6 +93,8 @@ void answer(QWidget *window, const QString &button)
     for (QAbstractButton *candidate : question->buttons()) {
         if (candidate->text() == button) {
             candidate->click();
+            // The answer is taken once the click has returned.
+            QCoreApplication::sendPostedEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return;
         }

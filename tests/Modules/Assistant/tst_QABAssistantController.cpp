@@ -152,6 +152,7 @@ private:
         for (QAbstractButton *candidate : box->buttons()) {
             if (candidate->text() == button) {
                 candidate->click();
+                QCoreApplication::sendPostedEvents(); // the answer is taken once the click has returned
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 return true;
             }

@@ -143,6 +143,7 @@ void answerAlert(bool ok)
     QAbstractButton *button = ok ? box->defaultButton() : box->buttons().value(1);
     QVERIFY(button);
     button->click();
+    QCoreApplication::sendPostedEvents(); // the answer is taken once the click has returned
 }
 
 QFileDialog *fileDialog()

@@ -254,6 +254,7 @@ private slots:
             QMessageBox *alert = openAlert();
             QVERIFY(alert);
             QTest::keyClick(alert, key);
+            QCoreApplication::sendPostedEvents(); // the answer is taken once the key has returned
             QTRY_VERIFY(!openAlert());
         }
         QCOMPARE(controller.mergeArrayController()->content().size(), 18);

@@ -80,6 +80,7 @@ void press(QMessageBox *box, const QString &title)
     for (QAbstractButton *button : box->buttons()) {
         if (button->text() == title) {
             button->click();
+            QCoreApplication::sendPostedEvents(); // the answer is taken once the click has returned
             return;
         }
     }
@@ -155,7 +156,8 @@ private slots:
         setScanning(true);
         pane()->loadPreferences();
         pane()->savePreferences(); // the pane becomes the delegate; no list yet: a full scan
-        QCOMPARE(transcriptsOfChats().size(), transcripts);
+        // Under the panel, the files are read once it has reached the screen.
+        QTRY_COMPARE(transcriptsOfChats().size(), transcripts);
         const QABIChatScannerController::Outlets &outlets = pane()->outlets();
         QCOMPARE(shows.count, shown ? 1 : 0);
         if (shown) {

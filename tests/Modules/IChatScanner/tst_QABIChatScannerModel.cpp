@@ -29,7 +29,11 @@ class RecordingDelegate : public QObject, public QABIChatScannerDelegate
 public:
     QStringList journal;
     std::function<void()> whileScanning; // run at the first transcript
-    void iChatScannerFilesCount(unsigned count) override { journal.append(QStringLiteral("count %1").arg(count)); }
+    bool iChatScannerFilesCount(unsigned count) override
+    {
+        journal.append(QStringLiteral("count %1").arg(count));
+        return false;
+    }
     void iChatScannerDidScanFileIndexFileName(unsigned index, const QString &name) override
     {
         journal.append(QStringLiteral("%1 %2").arg(index).arg(name));

@@ -256,7 +256,7 @@ private slots:
         open->encodingPopUp()->setCurrentIndex(open->encodingPopUp()->findData(int(TextEncoding::WindowsLatin1)));
         open->selectFile(path);
         QMetaObject::invokeMethod(open, "accept");
-        QVERIFY(!dialog->openPanel());
+        QTRY_VERIFY(!dialog->openPanel()); // let go once the panel's end has returned
         QCOMPARE(controller->encoding(), TextEncoding::WindowsLatin1);
         QVERIFY(!panel->isVisible());
         clock.advance(QABImportDialogController::MappingSheetDelayMsecs);
@@ -524,10 +524,11 @@ private slots:
         }
         QVERIFY(another);
         another->click();
+        QCoreApplication::sendPostedEvents(); // the answer is taken once the click has returned
         QABImportDialogController *dialog = QABImportDialogController::sharedInstance();
         QVERIFY(dialog->openPanel());
         dialog->openPanel()->reject();
-        QVERIFY(!dialog->openPanel());
+        QTRY_VERIFY(!dialog->openPanel());
         QVERIFY(journal().isEmpty());
     }
 };

@@ -215,6 +215,7 @@ private slots:
         }
         QVERIFY(another);
         another->click();
+        QCoreApplication::sendPostedEvents(); // the answer is taken once the click has returned
         QCOMPARE(journal(), QStringList{"importCsvActivated"});
     }
 };

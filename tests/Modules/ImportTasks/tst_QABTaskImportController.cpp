@@ -296,6 +296,7 @@ private slots:
         QVERIFY(controller->calendarFilePanel());
         QCOMPARE(controller->calendarFilePanel()->directory().absolutePath(), QDir::homePath());
         controller->calendarFilePanel()->reject();
+        QTRY_VERIFY(!controller->calendarFilePanel()); // let go once the panel's end has returned
         QVERIFY(QDir().mkpath(Paths::calendarsFolder()));
         controller->choiceMatrix()->button(QABTaskImportController::TextFile)->setChecked(true);
         controller->import(nullptr);
@@ -309,7 +310,7 @@ private slots:
         QVERIFY(files->nameFilters().join(u' ').contains(QLatin1String("(*.vcs *.ics)")));
         QCOMPARE(files->directory().absolutePath(), Paths::calendarsFolder());
         files->reject();
-        QVERIFY(!controller->calendarFilePanel());
+        QTRY_VERIFY(!controller->calendarFilePanel());
 
         controller->import(nullptr);
         controller->choiceMatrix()->button(QABTaskImportController::ICalCalendars)->setChecked(true);
@@ -341,7 +342,7 @@ private slots:
         QCOMPARE(open->fileMode(), QFileDialog::ExistingFile);
         QCOMPARE(open->directory().absolutePath(), QDir::homePath());
         open->reject();
-        QVERIFY(!controller->openPanel());
+        QTRY_VERIFY(!controller->openPanel());
         clock.advance(QABTaskImportController::PanelDelayMsecs);
         QCoreApplication::processEvents();
         QVERIFY(!text->csvImportPanel()->isVisible());
@@ -351,7 +352,7 @@ private slots:
         open->encodingPopUp()->setCurrentIndex(open->encodingPopUp()->findData(int(TextEncoding::MacOSRoman)));
         open->selectFile(path);
         QMetaObject::invokeMethod(open, "accept");
-        QVERIFY(!controller->openPanel());
+        QTRY_VERIFY(!controller->openPanel());
         QCOMPARE(text->encoding(), TextEncoding::MacOSRoman);
         QCoreApplication::processEvents();
         QVERIFY(!text->csvImportPanel()->isVisible());
@@ -371,6 +372,7 @@ private slots:
         }
         QVERIFY(another);
         another->click();
+        QCoreApplication::sendPostedEvents(); // the answer is taken once the click has returned
         QVERIFY(controller->openPanel() && controller->openPanel()->isVisible());
     }
 
@@ -394,7 +396,7 @@ private slots:
         QVERIFY(files);
         files->selectFile(path);
         QMetaObject::invokeMethod(files, "accept");
-        QVERIFY(!controller->calendarFilePanel());
+        QTRY_VERIFY(!controller->calendarFilePanel());
         QCOMPARE(controller->panelTitle()->text(), QStringLiteral("Import vCal/iCal files"));
         QCoreApplication::processEvents();
         QVERIFY(stored().isEmpty()); // not before 0.2 s
@@ -868,7 +870,8 @@ private slots:
         QSignalSpy ended(controller, &QABTaskImportController::importationEnded);
         controller->importICalImportActivated();
         QTRY_COMPARE(ended.size(), 1);
-        QCOMPARE(watch.statuses, (QStringList{"Preparing importation...", "Save database..."}));
+        // Without a file to read, the store is saved before the sheet is first drawn.
+        QCOMPARE(watch.statuses, QStringList{"Save database..."});
         QVERIFY(watch.values.isEmpty());
         QCOMPARE(journal(), QStringList{"updateTasks"});
         model->waitForSaves();

@@ -1,11 +1,15 @@
 // A second launch of the program as far as the single-instance check goes. Arguments: the
 // socket path, then the documents of the launch. Prints what happened; exits 0 when the
-// documents were handed over, 3 when this process became the running instance, 1 on failure.
+// documents were handed over, 3 when this process became the running instance, 4 when the
+// running instance did not answer, 1 on failure. With CW_LAUNCH_SERVE set, a launch that runs
+// takes hand-overs, printing "opened <path>" for each document, until its input is closed.
 #include "Platform/Desktop/SingleInstance.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 
 #include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char **argv)
 {
@@ -19,7 +23,24 @@ int main(int argc, char **argv)
         std::printf("failed: %s\n", qPrintable(role.error()));
         return 1;
     }
+    if (role.value() == SingleInstance::Role::NotAnswering) {
+        std::printf("not answering\n");
+        return 4;
+    }
     const bool handed = role.value() == SingleInstance::Role::HandedOver;
     std::printf("%s\n", handed ? "handed over" : "running");
-    return handed ? 0 : 3;
+    std::fflush(stdout);
+    if (handed || !qEnvironmentVariableIsSet("CW_LAUNCH_SERVE"))
+        return handed ? 0 : 3;
+    QObject::connect(&instance, &SingleInstance::openDocumentRequested, &app, [](const QString &path) {
+        std::printf("opened %s\n", qPrintable(path));
+        std::fflush(stdout);
+    });
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app] {
+        char byte = 0;
+        if (::read(STDIN_FILENO, &byte, 1) <= 0)
+            app.exit(3);
+    });
+    return app.exec();
 }

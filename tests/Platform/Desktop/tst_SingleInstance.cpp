@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <array>
 #include <climits>
 #include <memory>
 #include <fcntl.h>
@@ -243,6 +244,58 @@ private slots:
         QFile lock(socketPath() + QStringLiteral(".lock"));
         QVERIFY(lock.open(QIODevice::ReadOnly));
         QCOMPARE(lock.readAll(), QByteArray());
+    }
+
+    // Two launches wait for the same quit: once it has ended, one of them runs and the other
+    // hands its document to it, whichever took the lock first; no launch says that the running
+    // one is not answering.
+    void launchesDuringAQuitMeetInTheNextHolder()
+    {
+        auto running = std::make_unique<SingleInstance>(socketPath());
+        QCOMPARE(running->start({}).value(), SingleInstance::Role::Running);
+        running->markQuitting();
+        const QStringList documents = {m_work.filePath(QStringLiteral("Paul.vcf")), m_work.filePath(QStringLiteral("Tâches.ics"))};
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("CW_LAUNCH_SERVE"), QStringLiteral("1"));
+        std::array<QProcess, 2> launches;
+        std::array<QByteArray, 2> outputs;
+        // What a launch printed: read already while the event loop ran, or still to come.
+        const auto readUntil = [&](size_t i, const QByteArray &awaited) {
+            outputs[i] += launches[i].readAll();
+            while (!outputs[i].contains(awaited) && launches[i].waitForReadyRead(WaitCeilingMs))
+                outputs[i] += launches[i].readAll();
+            return outputs[i].contains(awaited);
+        };
+        for (size_t i = 0; i < launches.size(); ++i) {
+            launches[i].setProcessChannelMode(QProcess::MergedChannels);
+            launches[i].setProcessEnvironment(environment);
+            launches[i].start(QStringLiteral(SINGLEINSTANCE_LAUNCH), {socketPath(), documents.at(qsizetype(i))});
+            QVERIFY2(readUntil(i, "waiting for the running Cardwell to quit"), outputs[i].constData());
+        }
+        const auto stop = qScopeGuard([&launches] {
+            for (QProcess &launch : launches) {
+                launch.closeWriteChannel();
+                launch.waitForFinished(WaitCeilingMs);
+            }
+        });
+        running.reset(); // the quit ends
+
+        // The one that hands over ends; the other runs, with its own document and the other's.
+        QSignalSpy firstEnded(&launches[0], &QProcess::finished);
+        QSignalSpy secondEnded(&launches[1], &QProcess::finished);
+        QTRY_VERIFY_WITH_TIMEOUT(firstEnded.size() + secondEnded.size() > 0, WaitCeilingMs);
+        const size_t handing = firstEnded.isEmpty() ? 1 : 0;
+        const size_t runner = 1 - handing;
+        outputs[handing] += launches[handing].readAll();
+        QCOMPARE(launches[handing].exitCode(), 0);
+        QVERIFY2(outputs[handing].contains("handed over"), outputs[handing].constData());
+        QVERIFY2(readUntil(runner, "opened " + documents.at(qsizetype(handing)).toUtf8()), outputs[runner].constData());
+        QVERIFY2(outputs[runner].contains("running"), outputs[runner].constData());
+        launches[runner].closeWriteChannel();
+        QVERIFY(launches[runner].waitForFinished(WaitCeilingMs));
+        QCOMPARE(launches[runner].exitCode(), 3);
+        for (const QByteArray &output : outputs)
+            QVERIFY2(!output.contains("not answering") && !output.contains("did not"), output.constData());
     }
 
     // An instance that never ends its quit is waited for only so long: the launch then says that

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <memory>
+
 namespace {
 
 QAbstractButton *buttonTitled(QMessageBox *box, const QString &title)
@@ -63,8 +65,24 @@ private slots:
         QAbstractButton *chosen = buttonTitled(box, button);
         QVERIFY(chosen);
         QTest::mouseClick(chosen, Qt::LeftButton);
-        QCOMPARE(codes, QList<int>{code});
+        QVERIFY(codes.isEmpty()); // never inside the click
+        QTRY_COMPARE(codes, QList<int>{code});
         QTRY_VERIFY(box.isNull()); // the alert deletes itself
+    }
+
+    // The window goes between the click and the handler's turn: the handler goes with it.
+    void aHandlerGoesWithItsWindow()
+    {
+        auto window = std::make_unique<QWidget>();
+        window->show();
+        int ran = 0;
+        QMessageBox *box = threeButtons().begin(window.get(), [&ran](int) { ++ran; });
+        QTest::mouseClick(buttonTitled(box, QStringLiteral("Later")), Qt::LeftButton);
+        window.reset();
+        QPointer<QObject> marker = new QObject;
+        marker->deleteLater();
+        QTRY_VERIFY(marker.isNull()); // a turn of the event loop has come and gone
+        QCOMPARE(ran, 0);
     }
 
     void escapeChoosesTheAlternateElseTheOtherElseTheDefault_data()
@@ -89,7 +107,7 @@ private slots:
         QList<int> codes;
         QMessageBox *box = alert.begin(nullptr, [&codes](int returnCode) { codes.append(returnCode); });
         QTest::keyClick(box, Qt::Key_Escape);
-        QCOMPARE(codes, QList<int>{code});
+        QTRY_COMPARE(codes, QList<int>{code});
     }
 
     void freeStandingWithoutWindowAndOkByDefault()
@@ -134,7 +152,8 @@ private slots:
         QCOMPARE(panel->windowModality(), Qt::WindowModal);
 
         Sheet::end(panel, 7);
-        QCOMPARE(codes, QList<int>{7});
+        QVERIFY(codes.isEmpty()); // at the next turn
+        QTRY_COMPARE(codes, QList<int>{7});
         QVERIFY(!panel->isVisible());
         QCOMPARE(panel->parentWidget(), &owner);
 
@@ -144,7 +163,7 @@ private slots:
         QVERIFY(!panel->parentWidget());
         QCOMPARE(panel->windowModality(), Qt::NonModal);
         panel->reject();
-        QCOMPARE(again, QList<int>{0});
+        QTRY_COMPARE(again, QList<int>{0});
         QCOMPARE(codes, QList<int>{7});
         QCOMPARE(panel->parentWidget(), &owner);
     }
@@ -160,7 +179,7 @@ private slots:
         QVERIFY(!Sheet::begin(&panel, nullptr, [&ends](int) { ends += 10; }));
         QVERIFY(log.contains(QStringLiteral("Sheet: panel \"thereIsNewUpdatePanel\" is already on screen")));
         panel.accept();
-        QCOMPARE(ends, 1);
+        QTRY_COMPARE(ends, 1);
     }
 };
 

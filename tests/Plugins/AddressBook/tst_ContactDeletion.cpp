@@ -23,6 +23,9 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QMessageBox>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 namespace {
@@ -69,6 +72,8 @@ void press(const QString &title)
     for (QAbstractButton *button : box->buttons()) {
         if (button->text() == title) {
             button->click();
+            // The answer is taken once the click has returned.
+            QCoreApplication::sendPostedEvents();
             return;
         }
     }
@@ -406,6 +411,61 @@ private slots:
             QCOMPARE(node->nodeData().value(QStringLiteral("Number")).toString(), QStringLiteral("1"));
         }
         QVERIFY(journal().contains(QStringLiteral("Tasks.updateTasksWithContacts()")));
+    }
+
+    // Thousands of linked contacts deleted through the alert's default button while a search is
+    // shown: the answer is taken once the click has returned, and the search the deletion runs
+    // again goes on in slices at turns of the event loop, none inside the click. A turn inside it
+    // would let the desktop delete the alert there, and the click go on in freed memory.
+    void deletionThroughTheAlertWhileASearchIsSliced()
+    {
+        useTrash(false);
+        QList<QCKPersonPtr> gone;
+        QList<QCKPersonPtr> kept;
+        for (int i = 0; i < 3000; ++i)
+            gone.append(addPerson(QStringLiteral("Sliced%1").arg(i), QStringLiteral("Gone")));
+        for (int i = 0; i < 1500; ++i)
+            kept.append(addPerson(QStringLiteral("Sliced%1").arg(i), QStringLiteral("Kept")));
+        const QVKCalendarTodoPtr task = addTask(m_tasks.store, QStringLiteral("linked"), {gone.first(), kept.first()});
+        contacts()->suicideReload();
+        contacts()->setSearchSlice(0); // a slice per thousand persons or so
+        const auto restore = qScopeGuard([] { contacts()->setSearchSlice(40); });
+        QSignalSpy ended(contacts(), &QABAddressBookController::searchEnded);
+        contacts()->searchWithTextInNode(QStringLiteral("Sliced"), groups()->ABNode());
+        QTRY_COMPARE(ended.size(), 1);
+        QCOMPARE(contacts()->displayedContacts().size(), gone.size() + kept.size());
+        select(gone);
+        contacts()->delete_(nullptr);
+        QMessageBox *box = sheet();
+        QVERIFY(box);
+
+        bool clickReturned = false;
+        bool turnInsideTheClick = false;
+        QTimer::singleShot(0, qApp, [&] {
+            turnInsideTheClick = !clickReturned;
+            // What a desktop's event loop may do at any turn: the alert's deletion carried out.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        ended.clear();
+        box->defaultButton()->click();
+        clickReturned = true;
+        QVERIFY(stored(gone.first())); // not yet: the answer is taken at the next turn
+        QTRY_VERIFY(!stored(gone.first()));
+        QTRY_COMPARE(ended.size(), 1); // the search again, over the persons left
+        QVERIFY(!turnInsideTheClick);
+        QCOMPARE(contacts()->displayedContacts().size(), kept.size());
+        QCOMPARE(QSet<QCKPersonPtr>(contacts()->displayedContacts().cbegin(), contacts()->displayedContacts().cend()),
+                 QSet<QCKPersonPtr>(kept.cbegin(), kept.cend()));
+        for (const QCKPersonPtr &person : std::as_const(gone))
+            QVERIFY(!stored(person));
+        QCOMPARE(linksOf(task), QStringList{kept.first()->uniqueId()});
+        QCOMPARE(m_saving.batches.size(), 1);
+        QVERIFY(!sheet());
+
+        QList<QCKRecordPtr> removal(kept.cbegin(), kept.cend());
+        QCKAddressBook::sharedAddressBook()->removeRecords(removal);
+        contacts()->searchWithTextInNode(QString(), groups()->ABNode());
+        contacts()->suicideReload();
     }
 
     void aRestoredContactIsShownAmongAllContacts()

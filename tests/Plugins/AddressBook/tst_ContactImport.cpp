@@ -74,6 +74,7 @@ void press(const QString &title)
     for (QAbstractButton *button : box->buttons()) {
         if (button->text() == title) {
             button->click();
+            QCoreApplication::sendPostedEvents(); // the answer is taken once the click has returned
             return;
         }
     }
@@ -380,6 +381,7 @@ private slots:
             panel->setRequiredFileType(QStringLiteral("tsv"));
             panel->selectFile(m_dir->filePath(name));
             static_cast<QDialog *>(panel)->done(QDialog::Accepted);
+            QCoreApplication::sendPostedEvents(); // the panel's answer is taken once its end has returned
             QFile file(m_dir->filePath(name + QStringLiteral(".tsv")));
             return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : -1;
         };
@@ -404,6 +406,7 @@ private slots:
         QVERIFY(panel);
         panel->selectFile(path);
         static_cast<QDialog *>(panel)->done(QDialog::Accepted);
+        QCoreApplication::sendPostedEvents(); // the panel's answer is taken once its end has returned
         QMessageBox *box = sheet();
         QVERIFY(box);
         QCOMPARE(box->text(), QStringLiteral("The contacts could not be exported."));
@@ -427,6 +430,7 @@ private slots:
             QABExportPanel *panel = contacts()->exportPanel();
             panel->selectFile(path);
             static_cast<QDialog *>(panel)->done(QDialog::Accepted);
+            QCoreApplication::sendPostedEvents(); // the panel's answer is taken once its end has returned
             auto *progress = qobject_cast<QProgressDialog *>(contacts()->currentSheet());
             if (progress && cancel)
                 emit progress->canceled();

@@ -37,7 +37,10 @@ QList<QCKPersonPtr> matchingOneByOne(const QList<QCKPersonPtr> &persons, const Q
 
 QList<QCKPersonPtr> matchingTogether(ContactSearchTexts &texts, const QList<QCKPersonPtr> &persons, const QString &text)
 {
-    return texts.matching(persons, ContactSearch(text), [] { return true; }).value_or(QList<QCKPersonPtr>{});
+    ContactSearchTexts::Walk walk;
+    walk.candidates = persons;
+    return texts.advance(walk, ContactSearch(text), [] { return true; }) ? ContactSearchTexts::found(walk)
+                                                                        : QList<QCKPersonPtr>{};
 }
 
 } // namespace
@@ -165,17 +168,27 @@ private slots:
         QCOMPARE(texts.textCount(), few.size());
     }
 
-    void aStoppedWalkHasNoAnswer()
+    // A walk stopped by its question goes on later from where it stopped, with the texts as they
+    // are then: a person changed meanwhile is read anew.
+    void aStoppedWalkGoesOnWhereItStopped()
     {
         QList<QCKPersonPtr> persons;
         for (int i = 0; i < 2500; ++i)
             persons.append(person(QStringLiteral("P%1").arg(i), QStringLiteral("Q")));
         ContactSearchTexts texts;
+        const ContactSearch search(QStringLiteral("p1"));
+        ContactSearchTexts::Walk walk;
+        walk.candidates = persons;
         int asked = 0;
-        QVERIFY(!texts.matching(persons, ContactSearch(QStringLiteral("q")), [&] { return ++asked < 2; }));
+        QVERIFY(!texts.advance(walk, search, [&] { return ++asked < 2; }));
         QCOMPARE(asked, 2);
-        QCOMPARE(texts.matching(persons, ContactSearch(QStringLiteral("p1")), [] { return true; })->size(),
-                 matchingOneByOne(persons, QStringLiteral("p1")).size());
+        QCOMPARE(walk.next, 2048);
+        persons.at(2100)->setValueForProperty(QStringLiteral("P1x"), kABFirstNameProperty); // not yet read
+        persons.at(10)->setValueForProperty(QStringLiteral("R"), kABFirstNameProperty);   // read already
+        QVERIFY(texts.advance(walk, search, [] { return true; }));
+        QList<QCKPersonPtr> expected = matchingOneByOne(persons, QStringLiteral("p1"));
+        expected.insert(1, persons.at(10)); // found before it changed
+        QCOMPARE(ContactSearchTexts::found(walk), expected);
     }
 
     void foldingAndBlanks()

@@ -211,6 +211,7 @@ class tst_GroupActions : public QObject
             if (box->buttonRole(button) == (code == 1 ? QMessageBox::AcceptRole : code == 0 ? QMessageBox::RejectRole
                                                                                             : QMessageBox::ActionRole)) {
                 button->click();
+                QCoreApplication::sendPostedEvents(); // the answer is taken once the click has returned
                 return;
             }
         }
@@ -611,6 +612,7 @@ private slots:
         editor->setRules({{4, 0, QStringLiteral("@example.org")}, {0, 3, QStringLiteral("Cid")}}, true);
         saveShot(editor, "GroupActions-smartGroupEditor");
         QTest::mouseClick(editor->okButton(), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(); // the sheet's answer is taken once the click has returned
         const auto smart = std::dynamic_pointer_cast<QCKSmartGroup>(storedGroup(QStringLiteral("Mailable")));
         QVERIFY(smart);
         QCOMPARE(smart->members(), QList<QCKPersonPtr>{m_ann});
@@ -631,12 +633,14 @@ private slots:
         QCOMPARE(editor->rules().at(1).value, QStringLiteral("Cid"));
         editor->setRules({{1, 1, QStringLiteral("Roe")}}, true);
         editor->reject();
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(smart->members(), (QList<QCKPersonPtr>{m_ann, m_bob}));
         groups()->editGroup(nullptr);
         editor = groups()->smartList();
         editor->setRules({{1, 1, QStringLiteral("Roe")}}, true);
         editor->setSmartTitle(QStringLiteral("Roes"));
         QTest::mouseClick(editor->okButton(), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(); // the sheet's answer is taken once the click has returned
         QCOMPARE(smart->members(), QList<QCKPersonPtr>{m_bob});
         QCOMPARE(smart->valueForProperty(kABGroupNameProperty).toString(), QStringLiteral("Roes"));
 
@@ -651,6 +655,7 @@ private slots:
         QVERIFY(!editor->keptNotice()->isHidden());
         editor->setSmartTitle(QStringLiteral("Home mail"));
         QTest::mouseClick(editor->okButton(), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(); // the sheet's answer is taken once the click has returned
         QCOMPARE(smart->searchElement(), labelled);
         QCOMPARE(smart->valueForProperty(kABGroupNameProperty).toString(), QStringLiteral("Home mail"));
         groups()->removeFilter(QABAddressBookGroupController::SmartFilter);

@@ -11,6 +11,9 @@
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 
 #include <QImage>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 namespace {
@@ -175,6 +178,45 @@ private slots:
         controller->searchWithTextInNode(QStringLiteral("lee"), lastImport);
         QCOMPARE(lastNames(controller->displayedContacts()), QStringList{QStringLiteral("Lee")});
         controller->setImportArray({});
+    }
+
+    // A long search goes on at turns of the event loop, never inside the call that began it; a
+    // newer one started meanwhile replaces it, and only the newer one's rows are shown.
+    void aLongSearchGoesOnInSlices()
+    {
+        QABAddressBookController *controller = QABAddressBookController::sharedInstance();
+        const QFKNodePtr allContacts = controller->groupController()->selectedGroupNode();
+        const QList<QCKPersonPtr> before = controller->allSortedContacts();
+        QList<QCKPersonPtr> many = before;
+        for (int i = 0; i < 5000; ++i) {
+            QCKPersonPtr person = QCKPerson::create();
+            person->setValueForProperty(QStringLiteral("Many%1").arg(i), kABLastNameProperty);
+            many.append(person);
+        }
+        controller->setAllSortedContacts(many);
+        controller->searchWithTextInNode(QString(), allContacts);
+        controller->setSearchSlice(0); // a slice per thousand persons or so
+        const auto restore = qScopeGuard([controller, before, allContacts] {
+            controller->setSearchSlice(40);
+            controller->setAllSortedContacts(before);
+            controller->searchWithTextInNode(QString(), allContacts);
+        });
+        QSignalSpy ended(controller, &QABAddressBookController::searchEnded);
+        bool turned = false;
+        QTimer::singleShot(0, controller, [&turned] { turned = true; });
+        controller->searchWithTextInNode(QStringLiteral("Many"), allContacts);
+        QVERIFY(!turned); // no turn of the event loop inside the call
+        QVERIFY(ended.isEmpty());
+        QCOMPARE(controller->displayedContacts(), many);
+
+        QTRY_VERIFY(turned);
+        QVERIFY(ended.isEmpty());
+        controller->searchWithTextInNode(QStringLiteral("Many1"), allContacts);
+        QTRY_COMPARE(ended.size(), 1);
+        // Many1, Many10 to Many19, Many100 to Many199, Many1000 to Many1999.
+        QCOMPARE(controller->displayedContacts().size(), 1111);
+        QCOMPARE(allContacts->nodeData().value(QStringLiteral("Search")).toString(), QStringLiteral("Many1"));
+        QCOMPARE(controller->statusText(), QStringLiteral("1111 contact(s) found"));
     }
 
     void statusText()

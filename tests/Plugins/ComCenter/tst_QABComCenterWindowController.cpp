@@ -108,6 +108,7 @@ void answer(QWidget *window, const QString &button)
     for (QAbstractButton *candidate : question->buttons()) {
         if (candidate->text() == button) {
             candidate->click();
+            QCoreApplication::sendPostedEvents(); // the answer is taken once the click has returned
             return;
         }
     }

@@ -642,8 +642,10 @@ private slots:
         QVERIFY(sheet);
         QCOMPARE(sheet->text(), QString("Do you really want to delete this task?"));
         for (QAbstractButton *button : sheet->buttons()) {
-            if (button->text() == u"Cancel")
+            if (button->text() == u"Cancel") {
                 button->click();
+                QCoreApplication::sendPostedEvents(); // the answer is taken once the click has returned
+            }
         }
         QVERIFY(!QABTaskLocalController::sharedInstance()->removalSheet());
         QVERIFY(task("Lunch"));

@@ -126,6 +126,7 @@ void answer(QWidget *window, const QString &button)
     for (QAbstractButton *candidate : question->buttons()) {
         if (candidate->text() == button) {
             candidate->click();
+            QCoreApplication::sendPostedEvents(); // the answer is taken once the click has returned
             // The answered alert goes before the next one is looked for.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return;

@@ -66,6 +66,7 @@ void click(QMessageBox *box, const QString &text)
     for (QAbstractButton *button : box->buttons()) {
         if (button->text() == text) {
             button->click();
+            QCoreApplication::sendPostedEvents(); // the answer is taken once the click has returned
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return;
         }

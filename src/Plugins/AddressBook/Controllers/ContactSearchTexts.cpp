@@ -181,34 +181,36 @@ void ContactSearchTexts::compactWhenWasteful()
     m_wasted = 0;
 }
 
-std::optional<QList<QCKPersonPtr>> ContactSearchTexts::matching(const QList<QCKPersonPtr> &candidates,
-                                                                const ContactSearch &search,
-                                                                const std::function<bool()> &keepGoing)
+bool ContactSearchTexts::advance(Walk &walk, const ContactSearch &search, const std::function<bool()> &keepGoing)
 {
-    if (search.wordCount() == 0)
-        return candidates; // no word: every text matches
+    if (search.wordCount() == 0) {
+        walk.everyOne = true;
+        walk.next = walk.candidates.size();
+        return true;
+    }
+    // Anything may have changed since the walk last stopped, the texts too.
     stopPreparation();
     compactWhenWasteful();
     // Persons are read only for the answer, and not at all when every one matches.
-    std::vector<qsizetype> found;
-    quint64 latest = QCKRecord::latestChangeStamp();
-    for (qsizetype i = 0; i < candidates.size(); ++i) {
-        const Entry &entry = m_entries[size_t(entryFor(*candidates.at(i), latest))];
+    const quint64 latest = QCKRecord::latestChangeStamp();
+    while (walk.next < walk.candidates.size()) {
+        const qsizetype i = walk.next++;
+        const Entry &entry = m_entries[size_t(entryFor(*walk.candidates.at(i), latest))];
         if (entry.validUtf16 && search.matchesUtf8(QByteArrayView(entry.text, entry.length)))
-            found.push_back(i);
-        if ((i & 1023) == 1023) {
-            if (!keepGoing())
-                return std::nullopt;
-            // Anything may have changed meanwhile, the texts too.
-            stopPreparation();
-            latest = QCKRecord::latestChangeStamp();
-        }
+            walk.found.push_back(i);
+        if ((i & 1023) == 1023 && walk.next < walk.candidates.size() && !keepGoing())
+            return false;
     }
-    if (qsizetype(found.size()) == candidates.size())
-        return candidates;
+    return true;
+}
+
+QList<QCKPersonPtr> ContactSearchTexts::found(const Walk &walk)
+{
+    if (walk.everyOne || qsizetype(walk.found.size()) == walk.candidates.size())
+        return walk.candidates;
     QList<QCKPersonPtr> persons;
-    persons.reserve(qsizetype(found.size()));
-    for (const qsizetype i : found)
-        persons.append(candidates.at(i));
+    persons.reserve(qsizetype(walk.found.size()));
+    for (const qsizetype i : walk.found)
+        persons.append(walk.candidates.at(i));
     return persons;
 }

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class ContactSearch;
@@ -36,11 +35,21 @@ public:
     // Stops making them: what is left is made when needed.
     void stopPreparation();
 
-    // The persons of `candidates` whose text `search` matches, in their order. `keepGoing` is
-    // asked after each thousand or so persons: when it answers false the walk stops and there
-    // is no answer (the texts may change meanwhile: it may run a search).
-    std::optional<QList<QCKPersonPtr>> matching(const QList<QCKPersonPtr> &candidates, const ContactSearch &search,
-                                                const std::function<bool()> &keepGoing);
+    // A walk of `candidates` for the persons whose text a search matches; it may stop and go
+    // on later, from where it stopped.
+    struct Walk
+    {
+        QList<QCKPersonPtr> candidates;
+        qsizetype next = 0;            // the next candidate to read
+        std::vector<qsizetype> found;  // those matched so far
+        bool everyOne = false;         // a search without words matches every one
+    };
+    // Goes on with `walk` under `search`: true once it is at its end. `keepGoing` is asked after
+    // each thousand or so persons; when it answers false the walk stops there and false is
+    // answered. The texts may change before the next call: it reads them as they are then.
+    bool advance(Walk &walk, const ContactSearch &search, const std::function<bool()> &keepGoing);
+    // The persons a walk at its end found, in their order.
+    static QList<QCKPersonPtr> found(const Walk &walk);
 
     qsizetype textCount() const { return qsizetype(m_entries.size()); }
     // The memory the texts and their index take.

@@ -46,6 +46,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -427,40 +428,67 @@ void QABAddressBookController::searchActivated(QObject *sender)
     searchWithTextInNode(field ? field->text() : searchFieldText(), selectedNode());
 }
 
+// A search in progress: a long one goes on in slices, a turn of the event loop apart.
+struct QABAddressBookController::SearchRun
+{
+    SearchRun(quint64 generation, const QString &text, const QFKNodePtr &node, const QList<QCKPersonPtr> &displayed)
+        : generation(generation), text(text), node(node), displayedAtStart(displayed), search(text)
+    {
+    }
+    const quint64 generation;
+    const QString text;
+    const QFKNodePtr node;
+    const QList<QCKPersonPtr> displayedAtStart;
+    const ContactSearch search;
+    ContactSearchTexts::Walk walk;
+};
+
 void QABAddressBookController::searchWithTextInNode(const QString &text, const QFKNodePtr &node)
 {
     const quint64 generation = ++m_searchGeneration;
     clearStatusTextField();
-    const QList<QCKPersonPtr> selected = selectedObjects();
-    const QString previous = node ? node->nodeData().value(SearchKey).toString() : QString();
-    QList<QCKPersonPtr> shown;
     if (text.isEmpty()) {
-        shown = personsOfNode(node);
-    } else {
-        // Typing on searches the rows shown; the import list is searched like any group, also
-        // when the text does not extend the last one.
-        const QList<QCKPersonPtr> candidates =
-            ContactSearch::extendsPreviousSearch(text, previous) ? m_displayedContacts : personsOfNode(node);
-        const ContactSearch search(text);
-        QElapsedTimer slice;
-        slice.start();
-        // A long search lets newer keystrokes in; a newer search replaces this one.
-        const auto keepGoing = [&] {
-            if (slice.elapsed() <= 40)
-                return true;
-            QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
-            slice.restart();
-            return generation == m_searchGeneration;
-        };
-        std::optional<QList<QCKPersonPtr>> found = m_searchTexts.matching(candidates, search, keepGoing);
-        if (!found)
-            return;
-        shown = std::move(*found);
-        m_statusText = ContactStatusText::found(int(shown.size()));
-        if (m_searchFoundTextField)
-            m_searchFoundTextField->setText(m_statusText);
+        showSearchResult(text, node, personsOfNode(node));
+        return;
     }
-    m_displayedContacts = shown;
+    // Typing on searches the rows shown; the import list is searched like any group, also when
+    // the text does not extend the last one.
+    const QString previous = node ? node->nodeData().value(SearchKey).toString() : QString();
+    auto run = std::make_shared<SearchRun>(generation, text, node, m_displayedContacts);
+    run->walk.candidates = ContactSearch::extendsPreviousSearch(text, previous) ? m_displayedContacts : personsOfNode(node);
+    continueSearch(run);
+}
+
+void QABAddressBookController::continueSearch(const std::shared_ptr<SearchRun> &run)
+{
+    QElapsedTimer slice;
+    slice.start();
+    if (!m_searchTexts.advance(run->walk, run->search, [this, &slice] { return slice.elapsed() < m_searchSliceMsecs; })) {
+        // Newer keystrokes come in meanwhile; a newer search replaces this one.
+        QTimer::singleShot(0, this, [this, run] {
+            if (run->generation == m_searchGeneration)
+                continueSearch(run);
+        });
+        return;
+    }
+    if (m_displayedContacts != run->displayedAtStart) {
+        // The rows changed under the search (persons deleted or imported): what it found may
+        // name persons gone, so the node is searched again as it now is.
+        if (run->node == selectedNode())
+            searchWithTextInNode(run->text, run->node);
+        return;
+    }
+    QList<QCKPersonPtr> shown = ContactSearchTexts::found(run->walk);
+    m_statusText = ContactStatusText::found(int(shown.size()));
+    if (m_searchFoundTextField)
+        m_searchFoundTextField->setText(m_statusText);
+    showSearchResult(run->text, run->node, std::move(shown));
+}
+
+void QABAddressBookController::showSearchResult(const QString &text, const QFKNodePtr &node, QList<QCKPersonPtr> shown)
+{
+    const QList<QCKPersonPtr> selected = selectedObjects();
+    m_displayedContacts = std::move(shown);
     // Kept before the selection is restored, so that the status text it writes knows the search.
     if (node)
         node->nodeData()[SearchKey] = text;
@@ -474,6 +502,7 @@ void QABAddressBookController::searchWithTextInNode(const QString &text, const Q
     // shown in the card, the tabs and the status.
     if (m_selectionChanges == changesBefore && selectedObjects() != selected)
         tableViewSelectionDidChange();
+    emit searchEnded();
 }
 
 void QABAddressBookController::clearStatusTextField()

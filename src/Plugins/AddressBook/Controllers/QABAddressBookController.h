@@ -211,9 +211,12 @@ public:
 
     // The search of `text` over the persons of the selected group node: a text that only types
     // on after the node's last "Search" searches the rows shown, any other the node's persons;
-    // the text is kept as the node's "Search". A search started while another runs (a newer
-    // keystroke) drops the older one.
+    // the text is kept as the node's "Search". A search that takes long goes on in slices, a
+    // turn of the event loop apart, and shows its rows once at its end (searchEnded); one
+    // started meanwhile (a newer keystroke) drops the older one.
     void searchWithTextInNode(const QString &text, const QFKNodePtr &node);
+    // How long a slice of a search lasts at least (40 ms); it ends after a thousand or so persons.
+    void setSearchSlice(qint64 msecs) { m_searchSliceMsecs = msecs; }
     // The status text under the table.
     QString statusText() const { return m_statusText; }
     void clearStatusTextField();
@@ -330,6 +333,11 @@ private:
     QString m_statusText;
     // Raised by each search; an older search still walking its candidates stops when it changes.
     quint64 m_searchGeneration = 0;
+    qint64 m_searchSliceMsecs = 40;
+    struct SearchRun;
+    void continueSearch(const std::shared_ptr<SearchRun> &run);
+    // The rows of a search that has ended, the selection kept where it can be.
+    void showSearchResult(const QString &text, const QFKNodePtr &node, QList<QCKPersonPtr> shown);
     ContactSearchTexts m_searchTexts;
     quint64 m_selectionChanges = 0; // selection changes seen, to find those a reload made silently
 
@@ -412,6 +420,8 @@ signals:
     void longWorkFinished();
     // The background saves of the book ended, each written or its failure told.
     void addressBookSaved();
+    // A search has shown its rows (at once, or at the end of its last slice).
+    void searchEnded();
 
 private:
     void showImportSheet(int unreadCards);
