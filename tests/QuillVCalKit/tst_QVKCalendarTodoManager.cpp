@@ -1,4 +1,5 @@
 #include "FakeClock.h"
+#include "HeldFile.h"
 #include "LogCapture.h"
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <libical/ical.h>
 
@@ -715,6 +717,27 @@ private slots:
         QCOMPARE(metadataSummary(uidOf(unsaved)), QStringLiteral("not saved yet"));
         QVERIFY(!marked());
         QCOMPARE(store.checkMetadataFiles(), 0u);
+    }
+
+    // The check reads on a pool of the program's own, never on Qt's global one, whose threads
+    // the raster painter waits for (a single one on one core): held while a read waits.
+    void theCheckLeavesThePaintersPoolFree()
+    {
+        QVKCalendarTodoManager store;
+        store.setMustCreateMetadata(true);
+        const QVKCalendarTodoPtr one = task(QStringLiteral("one"));
+        store.addTodo(one);
+        saveAndWrite(store);
+        QVERIFY(store.setMetadataUnchecked());
+        QVERIFY(QFile::remove(metadataFile(uidOf(one))));
+        HeldFile held(metadataFile(uidOf(one)));
+        QVERIFY(held.made());
+        bool checked = false;
+        store.createLackingMetadataFiles([&] { checked = true; });
+        QTRY_VERIFY(held.readerWaiting());
+        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        QVERIFY(held.release("stale"));
+        QTRY_VERIFY(checked);
     }
 
     // Scheduled again while its older content waits for a writer or is being written, a file
