@@ -96,7 +96,9 @@ private:
     void readNextFile();
     void fileRead(const QString &path, const Expected<QList<QVKCalendarTodoPtr>> &read);
     void takeFile(const QString &path, const Expected<QList<QVKCalendarTodoPtr>> &read);
-    void addToStore();
+    void beginAdding();
+    void addNextTasks();
+    void addTasks(qsizetype count);
     void saveStore();
     void finishImportation();
     void setStatus(const QString &text);
@@ -123,7 +125,8 @@ private:
     QStringList m_importPaths; // of the import running
     qsizetype m_nextPath = 0;
     QStringList m_unreadable;
-    QList<QVKCalendarTodoPtr> m_readTasks; // of the files read so far, none in the store yet
+    QList<QVKCalendarTodoPtr> m_readTasks; // of the files read so far
+    qsizetype m_addedTasks = 0;            // of m_readTasks, in the store (the saves held meanwhile)
     QString m_readingPath;                 // the file on the worker now
     QFuture<Expected<QList<QVKCalendarTodoPtr>>> m_reading;
     bool m_importing = false;
