@@ -241,6 +241,14 @@ private slots:
         pane->show();
     }
 
+    // The book's saves run on the saver's thread: ended, and what they tell delivered, before the
+    // fakes they call go.
+    void cleanupTestCase()
+    {
+        QTRY_VERIFY(!contacts()->addressBookSaving());
+        QCoreApplication::processEvents();
+    }
+
     void init()
     {
         resetGroups();
