@@ -43,6 +43,10 @@ public:
     // asked so far and the files that follow the tasks are written, the memory the work no longer
     // holds is handed back to the system. A model that keeps nothing has nothing to hand back.
     virtual void releaseMemoryOnceWritten() {}
+    // While an import adds its tasks over several turns of the event loop: a save asked meanwhile
+    // is left to the holder's own save once it lets go, so that the disk holds all of the import
+    // or none of it. A model that writes at once has nothing to hold.
+    virtual void holdSaves(bool held) { Q_UNUSED(held); }
 };
 
 // Posted by the local task model after it added tasks for contacts, and by the task list after a

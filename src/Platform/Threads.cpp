@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -57,4 +60,25 @@ void Threads::detachNewThread(std::function<void()> body)
         thread->moveToThread(app->thread());
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
+}
+
+namespace {
+// Unrelated commands never queue behind each other for want of a thread, even on one core.
+constexpr int LeastLongJobThreads = 4;
+
+struct LongJobPool : QThreadPool
+{
+    LongJobPool()
+    {
+        setObjectName(QStringLiteral("LongJobs"));
+        setMaxThreadCount(std::max(QThread::idealThreadCount(), LeastLongJobThreads));
+    }
+};
+} // namespace
+
+QThreadPool *Threads::longJobs()
+{
+    // Waits at exit for a job still running, as the global pool would.
+    static LongJobPool pool;
+    return &pool;
 }

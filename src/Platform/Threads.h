@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class QThreadPool;
+
 // Secondary threads and the hand-over of work to the main thread.
 class Threads
 {
@@ -20,4 +22,9 @@ public:
     // Runs `body` on a new thread of its own that nobody joins. Objects the body hands to
     // deleteLater() are destroyed when it ends, and the thread object cleans itself up.
     static void detachNewThread(std::function<void()> body);
+
+    // The pool for long jobs (a file read, a check, a package, a merge). Never Qt's global pool:
+    // the raster painter hands its line and fill jobs to that one and waits for them, so with one
+    // core (one thread there) a long job in it would hold the window until it ends.
+    static QThreadPool *longJobs();
 };

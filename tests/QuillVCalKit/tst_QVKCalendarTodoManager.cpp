@@ -1,4 +1,5 @@
 #include "FakeClock.h"
+#include "HeldFile.h"
 #include "LogCapture.h"
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
@@ -21,6 +22,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QThread>
+#include <QThreadPool>
 
 #include <libical/ical.h>
 
@@ -782,6 +784,27 @@ private slots:
                 QCOMPARE(PropertyList::readDictionary(metadataFile(uidOf(todo))).value().value(kQVKStatusProperty).toString(),
                          QStringLiteral("METADATA_STATUS_COMPLETED"));
         }
+    }
+
+    // The check reads on a pool of the program's own, never on Qt's global one, whose threads
+    // the raster painter waits for (a single one on one core): held while a read waits.
+    void theCheckLeavesThePaintersPoolFree()
+    {
+        QVKCalendarTodoManager store;
+        store.setMustCreateMetadata(true);
+        const QVKCalendarTodoPtr one = task(QStringLiteral("one"));
+        store.addTodo(one);
+        saveAndWrite(store);
+        QVERIFY(store.setMetadataUnchecked());
+        QVERIFY(QFile::remove(metadataFile(uidOf(one))));
+        HeldFile held(metadataFile(uidOf(one)));
+        QVERIFY(held.made());
+        bool checked = false;
+        store.createLackingMetadataFiles([&] { checked = true; });
+        QTRY_VERIFY(held.readerWaiting());
+        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        QVERIFY(held.release("stale"));
+        QTRY_VERIFY(checked);
     }
 
     // Scheduled again while its older content waits for a writer or is being written, a file

@@ -19,6 +19,7 @@
 #include "Platform/Paths.h"
 #include "Platform/ProfileMove.h"
 #include "Platform/Strings.h"
+#include "Platform/Threads.h"
 #include "Platform/UserDefaults.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 #include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
@@ -202,7 +203,7 @@ void QABDBBackupController::runOnWorker(std::function<Status()> work, std::funct
     m_work = std::make_unique<Work>();
     m_work->result = result;
     m_work->then = std::move(then);
-    m_work->future = QtConcurrent::run([result, work = std::move(work)] { *result = work(); });
+    m_work->future = QtConcurrent::run(Threads::longJobs(), [result, work = std::move(work)] { *result = work(); });
     const Work *expected = m_work.get();
     auto *watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, expected] {

@@ -15,6 +15,7 @@
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/Strings.h"
+#include "Platform/Threads.h"
 #include "Platform/UserDefaults.h"
 
 #include <QCheckBox>
@@ -339,7 +340,7 @@ void QABDocumentMergeController::mergeValidButtonActivated()
         m_resultPause.schedule(ResultPauseMsecs,
                                [this, result, destination, failure] { showResult(result, destination, failure); });
     });
-    watcher->setFuture(QtConcurrent::run([model, host, progress, chosen, contacts, destination, createCommunication] {
+    watcher->setFuture(QtConcurrent::run(Threads::longJobs(), [model, host, progress, chosen, contacts, destination, createCommunication] {
         return model->createMergedFilesForTemplateMenuItemForContactsDestinationProgressBarCreateCommunication(
             chosen, contacts, destination, *progress, createCommunication);
     }));

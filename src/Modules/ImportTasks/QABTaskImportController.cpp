@@ -15,6 +15,7 @@
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/Strings.h"
+#include "Platform/Threads.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManagerObserver.h"
 #include "Widgets/QABMainWindow.h"
@@ -26,6 +27,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -45,6 +47,11 @@
 #include <utility>
 
 namespace {
+
+// The tasks go into the store a piece at a time while a turn lasts under its budget, so that the
+// window answers between turns whatever the import's size.
+constexpr qint64 AddingTurnMs = 40;
+constexpr qsizetype AddingPiece = 128;
 
 // An import cannot be cancelled: neither Escape nor the window's close button take its sheet away.
 class ImportProgressSheet : public QDialog
@@ -404,18 +411,15 @@ void QABTaskImportController::startImportation(const QStringList &paths)
 void QABTaskImportController::readNextFile()
 {
     if (m_nextPath >= m_importPaths.size()) {
-        // The tasks in, the store saved, the list told, each at a turn of its own: the window
-        // answers between them.
-        addToStore();
-        QTimer::singleShot(0, this, [this] {
-            saveStore();
-            QTimer::singleShot(0, this, &QABTaskImportController::finishImportation);
-        });
+        // The tasks in over several turns, the store saved, the list told, each at a turn of its
+        // own: the window answers between them.
+        beginAdding();
+        addNextTasks();
         return;
     }
     m_readingPath = m_importPaths.at(m_nextPath++);
     m_readingUnread = std::make_shared<int>(0);
-    m_reading = QtConcurrent::run([path = m_readingPath, unread = m_readingUnread] {
+    m_reading = QtConcurrent::run(Threads::longJobs(), [path = m_readingPath, unread = m_readingUnread] {
         return QVKCalendarTodoManager::todoFromICalFile(path, unread.get());
     });
     auto *watcher = new QFutureWatcher<Expected<QList<QVKCalendarTodoPtr>>>(this);
@@ -453,24 +457,56 @@ void QABTaskImportController::takeFile(const QString &path, const Expected<QList
     m_readTasks += tasks;
 }
 
-// Every task of the import into the store in one step (a stop before the save keeps none of
-// them, a quit saves them all).
-void QABTaskImportController::addToStore()
+// The import's tasks go into the store in pieces, while the store's saves are held: a stop
+// before the import's save keeps none of them, a quit saves them all.
+void QABTaskImportController::beginAdding()
 {
-    m_panelProgressIndicator->setRange(0, 0);
+    m_addedTasks = 0;
+    m_panelProgressIndicator->setRange(0, 0); // busy, moving at every turn
     setStatus(tasksText("Save database..."));
+    if (auto *model = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel))
+        model->holdSaves(true);
+}
+
+// As many tasks as a turn's budget allows, the rest at the next turns; then the save.
+void QABTaskImportController::addNextTasks()
+{
+    if (!m_importing)
+        return; // carried to its end by the quit
+    QElapsedTimer turn;
+    turn.start();
+    while (m_addedTasks < m_readTasks.size() && turn.elapsed() < AddingTurnMs)
+        addTasks(AddingPiece);
+    if (m_addedTasks < m_readTasks.size()) {
+        QTimer::singleShot(0, this, &QABTaskImportController::addNextTasks);
+        return;
+    }
+    QTimer::singleShot(0, this, [this] {
+        if (!m_importing)
+            return;
+        saveStore();
+        QTimer::singleShot(0, this, &QABTaskImportController::finishImportation);
+    });
+}
+
+void QABTaskImportController::addTasks(qsizetype count)
+{
+    const QList<QVKCalendarTodoPtr> piece = m_readTasks.mid(m_addedTasks, count);
+    m_addedTasks += piece.size();
     auto *model = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel);
     if (QVKCalendarTodoManager *store = model ? model->todoManager() : nullptr) {
-        store->addTodos(m_readTasks);
+        store->addTodos(piece);
         // As the store arms what it reads: a task done never alerts.
-        QVKReminderArming::armReminders(m_readTasks);
+        QVKReminderArming::armReminders(piece);
     }
-    m_readTasks = {}; // with its room
 }
 
 void QABTaskImportController::saveStore()
 {
+    m_readTasks = {}; // with its room
+    m_addedTasks = 0;
     if (auto *model = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel)) {
+        model->holdSaves(false);
         model->saveDataSource();
         // The calendars' parse, the copy the archive is encoded from and the metadata files
         // written: memory the process would hold for the rest of its run.
@@ -512,7 +548,9 @@ void QABTaskImportController::finishForQuit()
         const Expected<QList<QVKCalendarTodoPtr>> read = QVKCalendarTodoManager::todoFromICalFile(path, &unread);
         takeFile(path, read, unread);
     }
-    addToStore();
+    if (m_addedTasks == 0)
+        beginAdding();
+    addTasks(m_readTasks.size() - m_addedTasks);
     saveStore();
     Sheet::end(m_panelImporting, QDialog::Accepted);
     m_importPaths.clear();

@@ -97,7 +97,9 @@ private:
     void fileRead(const QString &path, const Expected<QList<QVKCalendarTodoPtr>> &read, int unread);
     // `unread`: the tasks the file begins that could not be read.
     void takeFile(const QString &path, const Expected<QList<QVKCalendarTodoPtr>> &read, int unread);
-    void addToStore();
+    void beginAdding();
+    void addNextTasks();
+    void addTasks(qsizetype count);
     void saveStore();
     void finishImportation();
     void setStatus(const QString &text);
@@ -128,7 +130,8 @@ private:
     qsizetype m_nextPath = 0;
     QStringList m_unreadable;
     QList<std::pair<QString, int>> m_partlyRead;
-    QList<QVKCalendarTodoPtr> m_readTasks; // of the files read so far, none in the store yet
+    QList<QVKCalendarTodoPtr> m_readTasks; // of the files read so far
+    qsizetype m_addedTasks = 0;            // of m_readTasks, in the store (the saves held meanwhile)
     QString m_readingPath;                 // the file on the worker now
     QFuture<Expected<QList<QVKCalendarTodoPtr>>> m_reading;
     std::shared_ptr<int> m_readingUnread;  // its count of tasks that could not be read, once read

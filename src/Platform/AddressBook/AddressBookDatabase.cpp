@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -1083,6 +1084,7 @@ void AddressBookDatabase::startWatching()
     const QString path = this->path();
     if (path.isEmpty())
         return;
+    m_watchedPath = path;
     if (!m_watcher) {
         m_watcher = new QFileSystemWatcher(this);
         m_checkTimer = new QTimer(this);
@@ -1101,7 +1103,8 @@ void AddressBookDatabase::startWatching()
 // then tells whether they were someone else's.
 void AddressBookDatabase::fileChanged()
 {
-    const QString path = this->path();
+    // Not path(): a write on another thread holds the lock while another program holds the book.
+    const QString &path = m_watchedPath;
     const QStringList watched = m_watcher->files();
     for (const QString &file : {path, path + QStringLiteral("-wal")}) {
         if (!watched.contains(file) && QFileInfo::exists(file))
@@ -1112,7 +1115,13 @@ void AddressBookDatabase::fileChanged()
 
 void AddressBookDatabase::checkOutside()
 {
-    QMutexLocker lock(&m_mutex);
+    // A write under way on another thread may wait for another program's lock up to the busy
+    // timeout: the window does not wait with it, it looks again later.
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        m_checkTimer->start();
+        return;
+    }
     if (!m_db || dataVersionLocked() == m_dataVersion)
         return;
     lock.unlock();

@@ -150,6 +150,7 @@ private:
     qint64 m_dataVersion = -1;
     QString m_seenMe;
 
+    QString m_watchedPath; // the main thread's copy of m_path, for the watcher
     QFileSystemWatcher *m_watcher = nullptr;
     QTimer *m_checkTimer = nullptr;
 };

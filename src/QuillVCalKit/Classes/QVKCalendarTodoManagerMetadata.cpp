@@ -5,6 +5,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
+#include "Platform/Threads.h"
 #include "Platform/UserDefaults.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
@@ -181,7 +182,7 @@ void QVKCalendarTodoManager::createLackingMetadataFiles(std::function<void()> do
         if (done)
             done();
     });
-    watcher->setFuture(QtConcurrent::run([files = std::move(files), waiting = std::move(waiting), folder, everyFile, dropped] {
+    watcher->setFuture(QtConcurrent::run(Threads::longJobs(), [files = std::move(files), waiting = std::move(waiting), folder, everyFile, dropped] {
         return checkFiles(files, waiting, folder, everyFile, *dropped);
     }));
 }

@@ -9,6 +9,7 @@
 #include "Contracts/Import.h"
 #include "Contracts/Shell.h"
 #include "FakeClock.h"
+#include "HeldFile.h"
 #include "Kits/QuillABPluginBaseKit/QABEncodingOpenPanel.h"
 #include "Kits/QuillToolKit/QTKTableView.h"
 #include "LogCapture.h"
@@ -32,6 +33,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -40,6 +42,7 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTimer>
 
 // The fakes carry no Q_OBJECT: the registry takes QObject's meta-object.
@@ -588,6 +591,21 @@ private slots:
         QCOMPARE(journal(), QStringList{"updateTasks"});
     }
 
+    // The file is read on a pool of the program's own, never on Qt's global one, whose threads
+    // the raster painter waits for (a single one on one core): held while the read waits.
+    void theReadLeavesThePaintersPoolFree()
+    {
+        HeldFile held(QDir::home().filePath(QStringLiteral("held.ics")));
+        QVERIFY(held.made());
+        QSignalSpy ended(controller, &QABTaskImportController::importationEnded);
+        controller->importTasksWithFilenames({QDir::home().filePath(QStringLiteral("held.ics"))});
+        QTRY_VERIFY(held.readerWaiting());
+        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        QVERIFY(held.release(ThreeTodos));
+        QVERIFY(ended.wait(WaitCeilingMs));
+        QCOMPARE(stored().size(), 3);
+    }
+
     // An import cannot be cancelled: Escape and the window's close leave its sheet up, and the
     // user's commands wait under it, until its tasks are all in and saved.
     void theSheetStaysUpUntilTheEnd()
@@ -623,6 +641,51 @@ private slots:
         QCOMPARE(archived().size(), 1201);
         QCoreApplication::processEvents(); // the reading's own end, come late
         QCOMPARE(stored().size(), 1201);
+        QVERIFY(ended.isEmpty());
+    }
+
+    // The tasks go into the store a piece at a time over several turns (here the store's first
+    // piece takes a turn's whole budget), the store's saves held meanwhile: a save another
+    // command asks for in the middle writes none of the import (a stop there keeps none of it),
+    // and a quit in the middle takes the rest in and saves all of it.
+    void aQuitInTheMiddleOfTheAddKeepsAll()
+    {
+        constexpr int Count = 1000;
+        const QString path = writeFile(QStringLiteral("middle.ics"), manyTodos(Count));
+        struct SlowFirstPiece : QVKCalendarTodoManagerObserver
+        {
+            std::function<void()> atFirst;
+            void todosAdded(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &) override
+            {
+                if (!atFirst)
+                    return;
+                QElapsedTimer slow;
+                slow.start();
+                while (slow.elapsed() <= 50) {
+                }
+                QTimer::singleShot(0, std::exchange(atFirst, {})); // before the import's next turn
+            }
+        } observer;
+        bool checked = false;
+        qsizetype inTheMiddle = 0;
+        observer.atFirst = [&] {
+            inTheMiddle = stored().size();
+            model->saveDataSource();
+            QVERIFY(archived().isEmpty());
+            controller->finishForQuit();
+            checked = true;
+        };
+        model->todoManager()->addObserver(&observer);
+        const auto remove = qScopeGuard([&] { model->todoManager()->removeObserver(&observer); });
+        QSignalSpy ended(controller, &QABTaskImportController::importationEnded);
+        controller->importTasksWithFilenames({path});
+        QTRY_VERIFY(checked);
+        QVERIFY2(inTheMiddle > 0 && inTheMiddle < Count, qPrintable(QString::number(inTheMiddle)));
+        QVERIFY(!controller->isImporting());
+        QCOMPARE(stored().size(), Count);
+        QCOMPARE(archived().size(), Count);
+        QCoreApplication::processEvents(); // the import's next turn, come late
+        QCOMPARE(stored().size(), Count);
         QVERIFY(ended.isEmpty());
     }
 

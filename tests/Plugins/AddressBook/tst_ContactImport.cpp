@@ -1,6 +1,7 @@
 // The contacts mode's vCard import over the real address book: the duplicate rule, the import
 // sheets and their ends, reading files, and the export as vCards and tab-separated text.
 #include "ContactModeFakes.h"
+#include "LogCapture.h"
 #include "TestMain.h"
 
 #include "Contracts/ClassNames.h"
@@ -20,9 +21,12 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -271,6 +275,32 @@ private slots:
         QVERIFY(contacts()->groupController()->importNode());
         QCOMPARE(contacts()->groupController()->importNode()->nodeData().value(QStringLiteral("Number")).toString(),
                  QStringLiteral("3"));
+    }
+
+    // The imported cards are written on the saver's thread: with the book held by another
+    // program, the Add gives the window back at once, and the save lands once the lock goes,
+    // nothing told as failed.
+    void anImportIntoAHeldBookSavesOnceTheLockGoes()
+    {
+        const QString path = writeFile(QStringLiteral("held.vcf"), card(QStringLiteral("Held"), QStringLiteral("Lock")));
+        contacts()->importContactsWithFilenames({path});
+        QCOMPARE(sheet()->text(), QStringLiteral("Adding 1 contact"));
+        QTRY_VERIFY(!contacts()->addressBookSaving());
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(QCKAddressBook::defaultDatabasePath()).constData(), &other,
+                                 SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const auto closeOther = qScopeGuard([&] { sqlite3_close_v2(other); });
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        LogCapture log;
+        QSignalSpy saved(contacts(), &QABAddressBookController::addressBookSaved);
+        press(QStringLiteral("OK"));
+        QVERIFY(contacts()->addressBookSaving()); // waiting for the lock, away from the window
+        const QString id = contacts()->importArray().value(0)->uniqueId();
+        QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        QVERIFY(saved.wait(WaitCeilingMs));
+        QVERIFY2(log.lines().isEmpty(), qPrintable(log.lines().join(u'\n')));
+        QCKAddressBook onDisk(QCKAddressBook::defaultDatabasePath());
+        QVERIFY(onDisk.recordForUniqueId(id));
     }
 
     void importsThatReadNothingSaySoAndAddNothing_data()

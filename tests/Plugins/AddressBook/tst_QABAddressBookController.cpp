@@ -309,7 +309,8 @@ private slots:
         QCOMPARE(company->members().size(), 1);
         QVERIFY(company->members().first()->isCompany());
         QCOMPARE(controller->allSortedContacts().size(), people + 1);
-        // Saved at once: a second store on the same file reads it.
+        // Saved on the saver's thread: once it is done, a second store on the same file reads it.
+        QTRY_VERIFY(!controller->addressBookSaving());
         {
             QCKAddressBook reread(QCKAddressBook::defaultDatabasePath());
             QCOMPARE(reread.groups().size(), groups + 1);

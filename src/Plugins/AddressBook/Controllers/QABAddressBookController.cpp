@@ -752,8 +752,7 @@ void QABAddressBookController::addFirstLaunchCompany()
     const QCKPersonPtr company = SampleCompany::makeCompany();
     book->addRecord(company);
     group->addMember(company);
-    if (const Status saved = book->save(); !saved)
-        Log::line(QStringLiteral("QABAddressBookController: the sample company was not saved: %@"), saved.error());
+    saveAddressBook();
 }
 
 void QABAddressBookController::applicationIsStarting()

@@ -21,6 +21,7 @@
 #include "Platform/Gui/Alert.h"
 #include "Platform/Gui/Sheet.h"
 #include "Platform/Strings.h"
+#include "Platform/Threads.h"
 #include "Platform/UserDefaults.h"
 #include "Plugins/AddressBook/Controllers/ContactDuplicateIndex.h"
 #include "Plugins/AddressBook/Controllers/ContactSort.h"
@@ -215,7 +216,7 @@ void QABAddressBookController::importContactsWithFilenames(const QStringList &pa
     });
     m_currentSheet = progress;
     progress->show();
-    watcher->setFuture(QtConcurrent::run([chunks, cancelled](QPromise<QList<QCKPersonPtr>> &promise) {
+    watcher->setFuture(QtConcurrent::run(Threads::longJobs(), [chunks, cancelled](QPromise<QList<QCKPersonPtr>> &promise) {
         promise.setProgressRange(0, int(chunks.size()));
         QList<QCKPersonPtr> persons;
         for (qsizetype i = 0; i < chunks.size() && !*cancelled; ++i) {
@@ -691,7 +692,7 @@ void QABAddressBookController::exportContacts(const QList<QCKPersonPtr> &persons
     m_currentSheet = progress;
     progress->show();
     const bool notes = UserDefaults::standardUserDefaults()->boolForKey(QStringLiteral("ExportNotes"));
-    watcher->setFuture(QtConcurrent::run([persons, type, notes, cancelled] {
+    watcher->setFuture(QtConcurrent::run(Threads::longJobs(), [persons, type, notes, cancelled] {
         QString reason;
         std::optional<QByteArray> data = exportData(persons, type, notes, &reason, [cancelled] { return bool(*cancelled); });
         return Outcome(std::move(data), reason);

@@ -429,11 +429,9 @@ void QABAddressBookGroupController::addRecordToImportedGroup(const QList<QCKPers
     contacts->setImportArray(added);
     contacts->setAllSortedContacts(ContactSort::sortedForColumn(all, contacts->sortingProperty(),
                                                                 contacts->sortingOrder()));
-    if (const Status saved = book->save(); !saved) {
-        Log::line(QStringLiteral("QABAddressBookGroupController: the imported contacts were not saved: %@"),
-                  saved.error());
-        contacts->saveAddressBook(); // tried again in the background, which tells the user
-    }
+    // On the saver's thread: a large import or a book another program holds never holds the
+    // window; the saver tells a failure.
+    contacts->saveAddressBook();
 
     if (selected)
         contacts->updateDisplayViewWithItem(selected);

@@ -441,10 +441,7 @@ void QABAddressBookGroupController::addGroupToAddressBook(const QCKGroupPtr &gro
         m_groupOutlineView->expandRecursively(m_groupOvDelegate->indexForItem(node->rootNode()));
     if (!node)
         node = m_ABNode;
-    if (const Status saved = book->save(); !saved) {
-        Log::line(QStringLiteral("QABAddressBookGroupController: the new group was not saved: %@"), saved.error());
-        contacts()->saveAddressBook(); // tried again in the background, which tells the user
-    }
+    contacts()->saveAddressBook();
     setSelectedGroupNode(node);
     if (m_groupOutlineView)
         m_groupOutlineView->clearSelection();
@@ -538,10 +535,7 @@ void QABAddressBookGroupController::smartPanelClosedWithData(const QCKSearchElem
         group->setValueForProperty(title, kABGroupNameProperty);
         book->addRecord(group);
     }
-    if (const Status saved = book->save(); !saved) {
-        Log::line(QStringLiteral("QABAddressBookGroupController: the smart group was not saved: %@"), saved.error());
-        contacts()->saveAddressBook();
-    }
+    contacts()->saveAddressBook();
     reselect();
 }
 

@@ -203,6 +203,8 @@ void QABTaskLocalModel::setPathForTodoManager(const QString &path)
 
 void QABTaskLocalModel::saveDataSource()
 {
+    if (m_savesHeld)
+        return; // the import's own save at its end writes this change with it
     if (m_todoManager)
         startArchiveSave();
     updateTaskPluginNode();

@@ -58,6 +58,7 @@ public:
     // Hands the memory back (MemoryRelease) once the archive writes asked so far have ended and
     // the task file batch has nothing pending.
     void releaseMemoryOnceWritten() override;
+    void holdSaves(bool held) override { m_savesHeld = held; }
     // At quit: the saves under way finished, the archive written when it does not hold the
     // tasks yet, then the store's calendar file ("CardwellTodo.ics") when the tasks changed.
     void saveAtQuit();
@@ -127,5 +128,6 @@ private:
     std::optional<quint64> m_archivedChangeCount;
     bool m_savedThisRun = false;
     bool m_renameSaveQueued = false;
+    bool m_savesHeld = false; // by an import adding its tasks
     bool m_memoryReleaseOwed = false;
 };
