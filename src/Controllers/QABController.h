@@ -156,6 +156,8 @@ signals:
     void activeModeChanged();
 
 private:
+    QStringList unsavedAtQuit() const;
+    void tellUnsavedAtQuit();
     QABController();
     void awakeFromNib();
     // Highlights the mode's button and makes its controller the active one; false, doing
