@@ -46,7 +46,7 @@
 //                           prints each alert on screen and each one shown from then on as
 //                           "alert <title> | <message>"; the first that has that button is
 //                           answered with it, <file> removed first (room made on a full disk);
-//                           later ones are answered with their button starting with "Quit"
+//                           the others with their button starting with "Quit", when they have one
 //       "report"            settles, then prints the stores and their metadata files: a "person <id>" line per
 //                           person, a "card <id> <last name>|<primary phone>|<category key>"
 //                           line per person, a "task <uid> <ids>" line per task (its linked contacts,
@@ -364,14 +364,14 @@ public:
     AlertWatcher(QString button, QString removed)
         : QObject(qApp), m_button(std::move(button)), m_removed(std::move(removed))
     {
+        // A sheet is a window of its own and a child of its window: each once.
+        QSet<QMessageBox *> shown;
         for (QWidget *window : QApplication::topLevelWidgets()) {
-            QList<QMessageBox *> boxes = window->findChildren<QMessageBox *>();
-            boxes.append(qobject_cast<QMessageBox *>(window));
-            for (QMessageBox *box : std::as_const(boxes)) {
-                if (box && box->isVisible())
-                    seen(box);
-            }
+            if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible())
+                shown.insert(box);
         }
+        for (QMessageBox *box : std::as_const(shown))
+            seen(box);
         qApp->installEventFilter(this);
     }
 
@@ -399,7 +399,7 @@ private:
             }
         }
         for (QAbstractButton *button : box->buttons()) {
-            if (m_answered && button->text().startsWith(QLatin1String("Quit"))) {
+            if (button->text().startsWith(QLatin1String("Quit"))) {
                 button->click();
                 return;
             }
