@@ -20,6 +20,23 @@ public:
     virtual void terminate(QObject *sender) = 0;
 };
 
+// A store's changes that could not reach the disk by the quit ("QABAddressBookController",
+// "QABTaskLocalModel"), asked by the shell once the stop hooks have run, so that the user is told
+// before the program ends.
+class UnsavedAtQuit
+{
+public:
+    virtual ~UnsavedAtQuit() = default;
+
+    // Empty when everything is on the disk; else a sentence saying what is not, and whether the
+    // next start applies it or it is lost.
+    virtual QString changesNotSavedAtQuit() = 0;
+    // Whether quitting now loses changes.
+    virtual bool changesLostAtQuit() = 0;
+    // Tries the writes again (room made, a lock gone).
+    virtual void saveAgainAtQuit() = 0;
+};
+
 // What the other subsystems ask of the application shell ("QABController").
 class MainWindowController
 {

@@ -127,9 +127,10 @@ void QABApplication::terminate(QObject *)
     // for it): the hooks must not run twice.
     if (m_terminating || m_askingDelegate)
         return;
+    auto reply = QABApplicationDelegate::TerminateNow;
     if (m_delegate) {
         m_askingDelegate = true;
-        const auto reply = m_delegate->applicationShouldTerminate();
+        reply = m_delegate->applicationShouldTerminate();
         m_askingDelegate = false;
         if (reply == QABApplicationDelegate::TerminateCancel)
             return;
@@ -140,7 +141,14 @@ void QABApplication::terminate(QObject *)
     // that refuses would keep the program running, so they are hidden and the loops left.
     for (QWidget *window : topLevelWidgets())
         window->hide();
-    exit(0);
+    if (reply != QABApplicationDelegate::TerminateLater)
+        exit(0);
+}
+
+void QABApplication::finishTerminating()
+{
+    if (m_terminating)
+        exit(0);
 }
 
 QImage QABApplication::plainApplicationIconImage()

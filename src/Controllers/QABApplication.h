@@ -50,6 +50,8 @@ public:
     Q_INVOKABLE void terminate(QObject *sender) override;
     // True once a quit was decided: the stop hooks ran and the event loop is ending.
     bool isTerminating() const { return m_terminating; }
+    // Ends a quit the delegate answered later to: leaves every event loop.
+    void finishTerminating();
 
     // The application's icon: the program's windows show it. The plain one is "Cardwell.icns"
     // of the application's images; badges are drawn on copies of it.

@@ -6,7 +6,9 @@
 class QABApplicationDelegate
 {
 public:
-    enum TerminateReply { TerminateCancel = 0, TerminateNow = 1 };
+    // TerminateLater: the quit is decided (its stop hooks ran) but the delegate tells the user
+    // something first, and ends the program with QABApplication::finishTerminating.
+    enum TerminateReply { TerminateCancel = 0, TerminateNow = 1, TerminateLater = 2 };
 
     virtual ~QABApplicationDelegate() = default;
 

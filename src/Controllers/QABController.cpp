@@ -42,6 +42,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -683,7 +684,55 @@ QABApplicationDelegate::TerminateReply QABController::applicationShouldTerminate
         controller->applicationIsTerminating();
     QABApplication::setApplicationIconImage(QABApplication::plainApplicationIconImage());
     defaults()->synchronize();
-    return QABApplicationDelegate::TerminateNow;
+    if (unsavedAtQuit().isEmpty())
+        return QABApplicationDelegate::TerminateNow;
+    // Once the windows are gone: the alert stands alone.
+    QTimer::singleShot(0, this, [this] { tellUnsavedAtQuit(); });
+    return QABApplicationDelegate::TerminateLater;
+}
+
+QStringList QABController::unsavedAtQuit() const
+{
+    QStringList sentences;
+    for (UnsavedAtQuit *store :
+         ClassRegistry::all<UnsavedAtQuit>({ClassName::QABAddressBookController, ClassName::QABTaskLocalModel})) {
+        if (const QString sentence = store->changesNotSavedAtQuit(); !sentence.isEmpty())
+            sentences.append(sentence);
+    }
+    return sentences;
+}
+
+// What the stores could not write is told before the program ends; what would be lost may be
+// tried again (room made, a lock gone) as often as the user asks.
+void QABController::tellUnsavedAtQuit()
+{
+    const QStringList sentences = unsavedAtQuit();
+    if (sentences.isEmpty()) {
+        QABApplication::sharedInstance()->finishTerminating();
+        return;
+    }
+    const QList<UnsavedAtQuit *> stores =
+        ClassRegistry::all<UnsavedAtQuit>({ClassName::QABAddressBookController, ClassName::QABTaskLocalModel});
+    const bool lost = std::any_of(stores.cbegin(), stores.cend(), [](UnsavedAtQuit *store) { return store->changesLostAtQuit(); });
+    Alert alert;
+    alert.title = cw7Text("Some changes could not be saved.");
+    alert.message = sentences.join(u'\n');
+    if (lost) {
+        alert.defaultButton = cw7Text("Try Again");
+        alert.otherButton = cw7Text("Quit Anyway");
+    } else {
+        alert.defaultButton = cw7Text("Quit");
+    }
+    alert.begin(nullptr, [this, lost](int returnCode) {
+        if (!lost || returnCode != Alert::DefaultReturn) {
+            QABApplication::sharedInstance()->finishTerminating();
+            return;
+        }
+        for (UnsavedAtQuit *store :
+             ClassRegistry::all<UnsavedAtQuit>({ClassName::QABAddressBookController, ClassName::QABTaskLocalModel}))
+            store->saveAgainAtQuit();
+        tellUnsavedAtQuit();
+    });
 }
 
 void QABController::restoreMainWindowFrame()

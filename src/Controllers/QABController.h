@@ -159,6 +159,8 @@ signals:
     void activeModeChanged();
 
 private:
+    QStringList unsavedAtQuit() const;
+    void tellUnsavedAtQuit();
     QABController();
     ~QABController() override;
     void awakeFromNib();

@@ -42,10 +42,16 @@
 //       "settle"            waits until the stores and every file that follows them are written
 //                           (the task archive's writer, the metadata check, the task file batch)
 //       "steps"             prints "steps <n>": the changes counted since "arm"
+//       "alerts:<button>[:<file>]"
+//                           prints each alert on screen and each one shown from then on as
+//                           "alert <title> | <message>"; the first that has that button is
+//                           answered with it, <file> removed first (room made on a full disk);
+//                           the others with their button starting with "Quit", when they have one
 //       "report"            settles, then prints the stores and their metadata files: a "person <id>" line per
 //                           person, a "card <id> <last name>|<primary phone>|<category key>"
 //                           line per person, a "task <uid> <ids>" line per task (its linked contacts,
-//                           joined by ","), a "metadata <problem> <file>" line for each file
+//                           joined by ","), a "done <uid>" line per task completed, a
+//                           "metadata <problem> <file>" line for each file
 //                           of the metadata folder that does not match the task store, and a
 //                           "page stale <uid>" line for each task page of the cache that does not
 //                           show its task as it is
@@ -262,6 +268,8 @@ void report()
     for (const QVKCalendarTodoPtr &todo : store->todoArray()) {
         const QString uid = todo->objectForKey(kQVKUIDProperty).toString();
         print(QStringLiteral("task %1 %2").arg(uid, todo->objectForKey(kQVKContactIdProperty).toStringList().join(u',')));
+        if (todo->objectForKey(kQVKStatusProperty).toString() == QLatin1String("COMPLETED"))
+            print(QStringLiteral("done ") + uid);
         const QString name = uid + QStringLiteral(".cw7task"); // the tasks here have plain UIDs
         expected.insert(name);
         QFile file(folder.filePath(name));
@@ -352,6 +360,60 @@ bool fillDisk(const QString &folder)
     return true;
 }
 
+// Prints the alerts shown and answers them as the "alerts" step says.
+class AlertWatcher : public QObject
+{
+public:
+    AlertWatcher(QString button, QString removed)
+        : QObject(qApp), m_button(std::move(button)), m_removed(std::move(removed))
+    {
+        // A sheet is a window of its own and a child of its window: each once.
+        QSet<QMessageBox *> shown;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible())
+                shown.insert(box);
+        }
+        for (QMessageBox *box : std::as_const(shown))
+            seen(box);
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *box = qobject_cast<QMessageBox *>(watched))
+                QTimer::singleShot(0, box, [this, box] { seen(box); });
+        }
+        return false;
+    }
+
+private:
+    void seen(QMessageBox *box)
+    {
+        print(QStringLiteral("alert %1 | %2").arg(box->text(), box->informativeText().replace(u'\n', QStringLiteral(" / "))));
+        for (QAbstractButton *button : box->buttons()) {
+            if (!m_answered && button->text() == m_button) {
+                m_answered = true;
+                if (!m_removed.isEmpty() && !QFile::remove(m_removed))
+                    print(QStringLiteral("cannot remove ") + m_removed);
+                button->click();
+                return;
+            }
+        }
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text().startsWith(QLatin1String("Quit"))) {
+                button->click();
+                return;
+            }
+        }
+    }
+
+    QString m_button;
+    QString m_removed;
+    bool m_answered = false;
+};
+
 // Answers whether the next step may run at once; false stops the steps.
 bool runOneStep(const QString &step)
 {
@@ -406,6 +468,10 @@ bool runOneStep(const QString &step)
     }
     if (step == QLatin1String("saving")) {
         print(QABTaskLocalModel::sharedInstance()->isSaving() ? QStringLiteral("saving yes") : QStringLiteral("saving no"));
+        return true;
+    }
+    if (step.startsWith(QLatin1String("alerts:"))) {
+        new AlertWatcher(argument.section(u':', 0, 0), argument.section(u':', 1)); // the application's child
         return true;
     }
     if (step.startsWith(QLatin1String("fill-disk:")))

@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QSet>
@@ -112,12 +113,48 @@ public:
         if (run.ready)
             ::kill(pid_t(child.processId()), SIGTERM);
         child.waitForFinished(-1);
+        run.output += child.readAllStandardOutput(); // what the quit said
         return run;
     }
 
 private:
     QString m_home;
     QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
+};
+
+// Another program holding the address book's write lock while it lives (BEGIN IMMEDIATE, as a
+// sync tool does); release() ends it.
+class BookLock
+{
+public:
+    explicit BookLock(const Profile &profile)
+    {
+        m_holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_holder.start(QStringLiteral(STORE_CHILD),
+                       {QStringLiteral("lock"), profile.home() + QStringLiteral("/.local/share/Cardwell/AddressBook/AddressBook.sqlite")});
+        QByteArray said;
+        while (!said.contains("locked\n") && m_holder.state() != QProcess::NotRunning) {
+            m_holder.waitForReadyRead(-1);
+            said += m_holder.readAllStandardOutput();
+        }
+        m_locked = said.contains("locked\n");
+    }
+    ~BookLock() { release(); }
+    BookLock(const BookLock &) = delete;
+    BookLock &operator=(const BookLock &) = delete;
+
+    bool isLocked() const { return m_locked; }
+    void release()
+    {
+        if (m_holder.state() == QProcess::NotRunning)
+            return;
+        m_holder.closeWriteChannel();
+        m_holder.waitForFinished(-1);
+    }
+
+private:
+    QProcess m_holder;
+    bool m_locked = false;
 };
 
 // Task UID to its linked contacts, as a report prints them.
@@ -353,30 +390,26 @@ private slots:
     {
         QTest::addColumn<bool>("locked"); // else a full disk
         QTest::addColumn<QString>("stop");
-        QTest::newRow("locked, killed") << true << ";crash";
-        QTest::newRow("full disk, quit") << false << "";
-        QTest::newRow("full disk, killed") << false << ";crash";
+        QTest::addColumn<bool>("kept"); // the deletion reached the disk, in the book's journal
+        QTest::newRow("locked, killed") << true << ";crash" << true;
+        QTest::newRow("full disk, quit") << false << ";alerts:Quit Anyway" << false;
+        QTest::newRow("full disk, killed") << false << ";crash" << false;
     }
 
     void linkedDeletionWithTheBookUnwritable()
     {
         QFETCH(bool, locked);
         QFETCH(QString, stop);
+        QFETCH(bool, kept);
         const auto [original, report] = madeProfile(4, 8, 8);
         const Profile profile = copyOf(original);
         const QString bookFolder = profile.home() + QStringLiteral("/.local/share/Cardwell/AddressBook");
-        QProcess holder;
+        std::unique_ptr<BookLock> lock;
         std::unique_ptr<SmallFileSystem> disk;
         QString fill;
         if (locked) {
-            holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            holder.start(QStringLiteral(STORE_CHILD), {QStringLiteral("lock"), bookFolder + QStringLiteral("/AddressBook.sqlite")});
-            QByteArray said;
-            while (!said.contains("locked\n") && holder.state() != QProcess::NotRunning) {
-                holder.waitForReadyRead(-1);
-                said += holder.readAllStandardOutput();
-            }
-            QVERIFY2(said.contains("locked\n"), "the other program could not lock the address book");
+            lock = std::make_unique<BookLock>(profile);
+            QVERIFY2(lock->isLocked(), "the other program could not lock the address book");
         } else {
             // The book alone on a small file system, filled once the program runs.
             const QString kept = bookFolder + QStringLiteral(".kept");
@@ -389,20 +422,77 @@ private slots:
         const Run deleting =
             profile.run(QStringLiteral("contacts") + fill + QStringLiteral(";select-contacts:2;delete-contacts;saving;settle") + stop);
         if (locked) {
-            holder.closeWriteChannel();
-            QVERIFY(holder.waitForFinished(-1));
+            lock->release();
             // The book's save waits for the lock on the writer's thread, not the window's.
             QVERIFY2(deleting.output.contains("saving yes"), deleting.output.constData());
         } else {
             QVERIFY(QFile::remove(bookFolder + QStringLiteral("/filler")));
         }
-        QCOMPARE(deleting.ready, stop.isEmpty());
+        QCOMPARE(deleting.ready, !stop.contains(QLatin1String("crash")));
+        if (deleting.ready) // the quit told what it could not keep
+            QVERIFY2(deleting.output.contains("your last changes to it are lost if you quit now."), deleting.output.constData());
         const Run start = profile.run(QStringLiteral("report"));
         QVERIFY2(start.ready, start.output.constData());
-        QCOMPARE(lines(start.output, "person").size(), 4);
-        QCOMPARE(links(start.output), links(report));
+        QCOMPARE(lines(start.output, "person").size(), kept ? 2 : 4);
+        if (!kept)
+            QCOMPARE(links(start.output), links(report));
         const QStringList faults = faultsIn(start.output, links(report));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // The book locked by another program through the quit, after a linked deletion, a rename and
+    // the completion of every task: the quit tells that the changes wait for the next start,
+    // waits once for the lock, and the next start, the lock gone, writes them all to the book.
+    void changesKeptThroughAQuitWithTheBookLocked()
+    {
+        const auto [original, report] = madeProfile(4, 100, 8);
+        const Profile profile = copyOf(original);
+        auto lock = std::make_unique<BookLock>(profile);
+        QVERIFY2(lock->isLocked(), "the other program could not lock the address book");
+        const Run changing = profile.run(QStringLiteral("contacts;select-contacts:2;delete-contacts;select-named:Person 00003;"
+                                                        "rename-in-window:Renamed;tasks;complete-all;settle;alerts:Quit"));
+        lock->release();
+        QVERIFY2(changing.ready, changing.output.constData());
+        QVERIFY2(changing.output.contains("alert Some changes could not be saved. | The address book could not be saved: your "
+                                          "changes are kept and saved at the next start."),
+                 changing.output.constData());
+        // Other programs never see tasks the next start would not show.
+        const Run start = profile.run(QStringLiteral("report"));
+        QVERIFY2(start.ready, start.output.constData());
+        QCOMPARE(lines(start.output, "person").size(), 2);
+        QCOMPARE(cardsWithLastName(start.output, "Renamed").size(), 1);
+        QCOMPARE(lines(start.output, "done").size(), 100);
+        const QStringList faults = faultsIn(start.output, links(report));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 8).join(u'\n')));
+        // In the book itself now: nothing is owed any more.
+        QVERIFY(!QFileInfo::exists(profile.home() + QStringLiteral("/.local/share/Cardwell/AddressBook/AddressBook.sqlite.unsaved")));
+    }
+
+    // A task import on a full data disk: the user is told when the tasks cannot be saved, and at
+    // the quit that they would be lost; room made and Try Again keeps the import.
+    void taskImportOnAFullDisk()
+    {
+        const auto [original, report] = madeProfile(2, 10, 0);
+        const Profile profile = copyOf(original);
+        const QString data = profile.home() + QStringLiteral("/.local/share/Cardwell");
+        const QString kept = data + QStringLiteral(".kept");
+        QVERIFY(QDir().rename(data, kept));
+        SmallFileSystem disk(data, 8 * 1024 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        QVERIFY(copyTree(kept, data));
+        const QString calendar = m_folder.filePath(QStringLiteral("full-disk.ics"));
+        QVERIFY(writeCalendar(calendar, QStringLiteral("imported"), 300));
+        const Run importing = profile.run(QStringLiteral("tasks;fill-disk:%1;import:%2;settle;alerts:Try Again:%1/filler").arg(data, calendar));
+        QVERIFY2(importing.ready, importing.output.constData());
+        QVERIFY2(importing.output.contains("alert The tasks could not be saved. | "), importing.output.constData());
+        QVERIFY2(importing.output.contains("alert Some changes could not be saved. | The tasks could not be saved: your "
+                                           "changes to them are lost if you quit now."),
+                 importing.output.constData());
+        const Run start = profile.run(QStringLiteral("report"));
+        QVERIFY2(start.ready, start.output.constData());
+        QCOMPARE(links(start.output).size(), 310);
+        const QStringList faults = faultsIn(start.output, links(report));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 8).join(u'\n')));
     }
 
     // A linked contact renamed, by the mass edit's OK or in its own window, or every name shown

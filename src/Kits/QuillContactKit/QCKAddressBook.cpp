@@ -4,13 +4,17 @@
 #include "Kits/QuillContactKit/QCKRecordArena.h"
 #include "Kits/QuillContactKit/QCKRecordCodec.h"
 #include "Platform/AddressBook/AddressBookDatabase.h"
+#include "Platform/Archive.h"
 #include "Platform/AtomicFile.h"
+#include "Platform/DamagedFile.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QThread>
 
@@ -71,6 +75,8 @@ QCKAddressBook::QCKAddressBook(const QString &databasePath, QObject *parent)
     }
     m_openProblem = m_database->openProblem();
     load(std::move(records), contents.value());
+    m_journalPath = databasePath + QStringLiteral(".unsaved");
+    applyJournal();
     connect(m_database, &AddressBookDatabase::changedOutside, this, &QCKAddressBook::checkForOutsideChanges);
 }
 
@@ -258,6 +264,7 @@ bool QCKAddressBook::setMe(const QCKPersonPtr &person)
     if (id != m_meId) {
         m_meId = id;
         m_meChanged = true;
+        ++m_editSerial;
     }
     return true;
 }
@@ -287,6 +294,7 @@ bool QCKAddressBook::addRecord(const QCKRecordPtr &record)
             insertLocked(record);
             m_changed.insert(id);
             m_removed.remove(id);
+            ++m_editSerial;
             return true;
         }
     }
@@ -330,6 +338,7 @@ qsizetype QCKAddressBook::removeRecords(const QList<QCKRecordPtr> &records)
         }
         if (gone.isEmpty())
             return 0;
+        ++m_editSerial;
         if (gone.size() == 1) {
             removeLocked(gone.first());
         } else {
@@ -351,8 +360,10 @@ qsizetype QCKAddressBook::removeRecords(const QList<QCKRecordPtr> &records)
 void QCKAddressBook::recordChanged(const QCKRecord &record)
 {
     QMutexLocker lock(&m_mutex);
-    if (m_records.find(record.m_uniqueId) == &record)
+    if (m_records.find(record.m_uniqueId) == &record) {
         m_changed.insert(record.m_uniqueId);
+        ++m_editSerial;
+    }
 }
 
 Status QCKAddressBook::save()
@@ -364,6 +375,7 @@ Status QCKAddressBook::save()
     QList<QCKRecordPtr> changed;
     QStringList removed;
     std::optional<QString> me;
+    quint64 serial = 0;
     {
         QMutexLocker lock(&m_mutex);
         for (const QString &id : std::as_const(m_changed)) {
@@ -376,6 +388,7 @@ Status QCKAddressBook::save()
         m_changed.clear();
         m_removed.clear();
         m_meChanged = false;
+        serial = m_editSerial;
     }
     if (changed.isEmpty() && removed.isEmpty() && !me)
         return Status::success();
@@ -388,22 +401,118 @@ Status QCKAddressBook::save()
     for (const QCKRecordPtr &record : std::as_const(changed))
         rows.append(codec.row(*record));
     const Status written = m_database->write(rows, removed, me);
-    if (!written) {
-        // Keep everything pending for the next save, unless it was undone meanwhile.
-        QMutexLocker lock(&m_mutex);
-        for (const QCKRecordPtr &record : std::as_const(changed)) {
-            if (m_records.find(record->m_uniqueId) == record.get())
-                m_changed.insert(record->m_uniqueId);
+    if (written) {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_journaledSerial.reset();
         }
-        for (const QString &id : std::as_const(removed)) {
-            if (!m_records.contains(id))
-                m_removed.insert(id);
-        }
-        m_meChanged = m_meChanged || me.has_value();
-        lock.unlock();
-        Log::line(QStringLiteral("QCKAddressBook: %@"), written.error());
+        // Everything the journal held was pending, so it is in the book now.
+        if (QFileInfo::exists(m_journalPath) && !QFile::remove(m_journalPath))
+            Log::line(QStringLiteral("QCKAddressBook: cannot remove %@, whose changes are saved"), m_journalPath);
+        return written;
     }
+    // Everything pending before this save is in `rows`, `removed` and `me`: the journal takes
+    // them whole, so that a stop before the next save loses none.
+    const Status journaled = writeJournal(rows, removed, me);
+    // Keep everything pending for the next save, unless it was undone meanwhile.
+    QMutexLocker lock(&m_mutex);
+    for (const QCKRecordPtr &record : std::as_const(changed)) {
+        if (m_records.find(record->m_uniqueId) == record.get())
+            m_changed.insert(record->m_uniqueId);
+    }
+    for (const QString &id : std::as_const(removed)) {
+        if (!m_records.contains(id))
+            m_removed.insert(id);
+    }
+    m_meChanged = m_meChanged || me.has_value();
+    if (journaled)
+        m_journaledSerial = serial;
+    else
+        m_journaledSerial.reset();
+    lock.unlock();
+    Log::line(QStringLiteral("QCKAddressBook: %@"), written.error());
+    if (!journaled)
+        Log::line(QStringLiteral("QCKAddressBook: the unsaved changes are not kept on the disk: %@"), journaled.error());
     return written;
+}
+
+bool QCKAddressBook::unsavedChangesAreJournaled() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_journaledSerial && *m_journaledSerial == m_editSerial;
+}
+
+namespace {
+
+constexpr quint32 JournalVersion = 1;
+const QByteArray JournalKind = QByteArrayLiteral("AddressBookUnsaved");
+
+} // namespace
+
+Status QCKAddressBook::writeJournal(const QList<AddressBookRow> &rows, const QStringList &removed,
+                                    const std::optional<QString> &me) const
+{
+    return Archive::write(m_journalPath, JournalKind, JournalVersion, [&](QDataStream &out) {
+        out << quint32(rows.size());
+        for (const AddressBookRow &row : rows) {
+            out << row.uniqueId << qint32(row.kind) << row.modified << row.firstName << row.middleName << row.lastName
+                << row.organization << bool(row.personFlags) << qint64(row.personFlags.value_or(0)) << row.properties
+                << row.relations;
+        }
+        out << removed << bool(me) << me.value_or(QString());
+    });
+}
+
+// Changes a stop left unsaved go over the book as read: the next save writes them, and the
+// journal stays until one does.
+void QCKAddressBook::applyJournal()
+{
+    if (!QFileInfo::exists(m_journalPath))
+        return;
+    AddressBookChanges changes;
+    const Status read = Archive::read(m_journalPath, JournalKind, JournalVersion, [&changes](QDataStream &in, quint32) {
+        quint32 count = 0;
+        in >> count;
+        for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            AddressBookRow row;
+            qint32 kind = 0;
+            bool hasFlags = false;
+            qint64 flags = 0;
+            in >> row.uniqueId >> kind >> row.modified >> row.firstName >> row.middleName >> row.lastName >> row.organization
+                >> hasFlags >> flags >> row.properties >> row.relations;
+            if (kind < AddressBookRow::Person || kind > AddressBookRow::SmartGroup)
+                return false;
+            row.kind = AddressBookRow::Kind(kind);
+            if (hasFlags)
+                row.personFlags = flags;
+            changes.changed.append(std::move(row));
+        }
+        in >> changes.removed >> changes.meChanged >> changes.me;
+        return in.status() == QDataStream::Ok;
+    });
+    if (!read) {
+        // Never written over: it may be read by a later version, or by hand.
+        const Expected<QString> aside = DamagedFile::moveAside(m_journalPath);
+        Log::line(QStringLiteral("QCKAddressBook: the unsaved changes of the last run cannot be read: %@ (%@)"), read.error(),
+                  aside ? aside.value() : aside.error());
+        return;
+    }
+    QList<QCKRecordPtr> detached;
+    merge(changes, &detached);
+    for (const QCKRecordPtr &record : std::as_const(detached))
+        attach(record, nullptr);
+    QMutexLocker lock(&m_mutex);
+    for (const AddressBookRow &row : std::as_const(changes.changed)) {
+        if (m_records.contains(row.uniqueId))
+            m_changed.insert(row.uniqueId);
+    }
+    for (const QString &id : std::as_const(changes.removed))
+        m_removed.insert(id);
+    m_meChanged = changes.meChanged;
+    m_journaledSerial = m_editSerial;
+    m_openedWithJournal = true;
+    Log::line(QStringLiteral("QCKAddressBook: %@ changes and %@ removals a stop left unsaved are applied"),
+              QString::number(changes.changed.size()), QString::number(changes.removed.size()));
 }
 
 QList<QCKPersonPtr> QCKAddressBook::recordsMatchingSearchElement(const QCKSearchElementPtr &element) const
@@ -551,6 +660,10 @@ bool QCKAddressBook::revertToBackupFromPath(const QString &path)
         }
         previous = takeAllRecords();
         load(std::move(records), contents.value());
+        // The changes owed to the book left are dropped with it.
+        m_journaledSerial.reset();
+        if (QFileInfo::exists(m_journalPath) && !QFile::remove(m_journalPath))
+            Log::line(QStringLiteral("QCKAddressBook: cannot remove %@ after the revert"), m_journalPath);
     }
     detachAll(previous);
     // The caller starts listening once it has our answer.

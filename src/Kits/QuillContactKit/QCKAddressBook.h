@@ -15,10 +15,12 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <optional>
 #include <vector>
 
 class AddressBookDatabase;
 struct AddressBookChanges;
+struct AddressBookRow;
 struct AddressBookContents;
 struct AddressBookRowSink;
 
@@ -71,8 +73,17 @@ public:
     qsizetype removeRecords(const QList<QCKRecordPtr> &records);
 
     // Writes what changed since the last save, in one transaction. Saves are serialised and may
-    // run on any thread; a failed save keeps the changes for the next one.
+    // run on any thread. A failed save keeps the changes for the next one, and on the disk in the
+    // journal beside the database ("<database>.unsaved") when it can: the next open applies the
+    // journal to the book read, and the first save that succeeds removes it.
     Status save();
+    // Whether every change not yet saved is in the journal (a save failed, nothing changed since):
+    // a stop loses none of them.
+    bool unsavedChangesAreJournaled() const;
+    // Whether changes a stop left in the journal were applied when the book was opened; they stay
+    // pending until a save writes them.
+    bool openedWithJournaledChanges() const { return m_openedWithJournal; }
+    QString journalPath() const { return m_journalPath; }
 
     // The persons matching the element, in store order.
     QList<QCKPersonPtr> recordsMatchingSearchElement(const QCKSearchElementPtr &element) const;
@@ -80,7 +91,7 @@ public:
     // Saves, then writes the whole database into the folder `path` (made when missing).
     bool backupDatabaseToPath(const QString &path);
     // Puts the database written by backupDatabaseToPath into `path` in place of the current one,
-    // after checking it, and reloads every record (unsaved edits are dropped; records held from
+    // after checking it, and reloads every record (unsaved edits and their journal are dropped; records held from
     // before are left standing alone). Then, on the store's thread at the next turn of its event
     // loop, posts kABSuicideReloadNotification once. On failure nothing changes and the answer is
     // false.
@@ -122,6 +133,8 @@ private:
     void personsWillBeRenamed(const QStringList &personIds) { emit personNamesChanging(personIds); }
     QStringList merge(const AddressBookChanges &changes, QList<QCKRecordPtr> *detached);
     static void attach(const QCKRecordPtr &record, QCKAddressBook *book);
+    Status writeJournal(const QList<AddressBookRow> &rows, const QStringList &removed, const std::optional<QString> &me) const;
+    void applyJournal();
 
     AddressBookDatabase *m_database; // a child, so that it moves with the store between threads
     QString m_openProblem;
@@ -138,6 +151,10 @@ private:
     QSet<QString> m_removed;
     bool m_meChanged = false;
     quint64 m_nextOrder = 0;
+    quint64 m_editSerial = 0;                // one more at each change made here
+    std::optional<quint64> m_journaledSerial; // the journal holds every change up to it
+    QString m_journalPath;
+    bool m_openedWithJournal = false;
 
     QMutex m_saveMutex; // one save, merge or revert at a time
     mutable QThreadPool m_searchPool; // only ever used by one search at a time

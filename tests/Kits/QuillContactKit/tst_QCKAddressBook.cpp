@@ -1107,6 +1107,51 @@ private slots:
         QVERIFY(reopened.openProblem().isEmpty());
     }
 
+    // Another program holds the write lock: the changes the save could not write are kept in
+    // the journal beside the book, the next open applies them, and its first save writes them
+    // and drops the journal.
+    void changesASaveCouldNotWriteOutliveTheProcess()
+    {
+        QString annId, bobId;
+        {
+            QCKAddressBook book(path());
+            fill(book);
+            const QCKPersonPtr ann = book.me();
+            annId = ann->uniqueId();
+            bobId = book.people().at(1)->uniqueId();
+            sqlite3 *other = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(path()).constData(), &other), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+            ann->setValueForProperty(QStringLiteral("Renamed"), kABLastNameProperty);
+            QVERIFY(book.removeRecord(book.people().at(1)));
+            QVERIFY(book.setMe(nullptr));
+            LogCapture log;
+            QVERIFY(!book.save());
+            QVERIFY(book.unsavedChangesAreJournaled());
+            QVERIFY(QFileInfo::exists(book.journalPath()));
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            // A change made since is not in the journal yet.
+            ann->setValueForProperty(QStringLiteral("Later"), kABNoteProperty);
+            QVERIFY(!book.unsavedChangesAreJournaled());
+        }
+        {
+            QCKAddressBook book(path());
+            QVERIFY(book.openedWithJournaledChanges());
+            QCOMPARE(uniqueIds(book.people()), QStringList{annId});
+            QCOMPARE(person(book, annId)->valueForProperty(kABLastNameProperty).toString(), QStringLiteral("Renamed"));
+            QVERIFY(!book.me());
+            QVERIFY(book.save());
+            QVERIFY(!QFileInfo::exists(book.journalPath()));
+        }
+        QCKAddressBook book(path());
+        QVERIFY(!book.openedWithJournaledChanges());
+        QCOMPARE(uniqueIds(book.people()), QStringList{annId});
+        QCOMPARE(person(book, annId)->valueForProperty(kABLastNameProperty).toString(), QStringLiteral("Renamed"));
+        QVERIFY(!book.me());
+        QVERIFY(!book.recordForUniqueId(bobId));
+    }
+
     void bookThatCannotBeOpenedRefusesToSave()
     {
         QVERIFY(QDir().mkpath(path()));

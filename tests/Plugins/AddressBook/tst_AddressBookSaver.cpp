@@ -135,6 +135,31 @@ private slots:
         QCOMPARE(told, (QList<quint64>{1, 2}));
     }
 
+    // A commit counts edits kept beside the book as on the disk: it does not wait on the book
+    // again while they are all kept, and tries it once more after a new edit.
+    void aCommitDoesNotWaitOnTheBookWhileItsEditsAreKept()
+    {
+        LogCapture log;
+        int saves = 0;
+        bool kept = false;
+        AddressBookSaver saver(
+            [&] {
+                ++saves;
+                return Status::failure(QStringLiteral("database is locked"));
+            },
+            [&kept] { return kept; });
+        QVERIFY(!saver.commit()); // nothing kept yet
+        kept = true;
+        QVERIFY(saver.commit());
+        QVERIFY(saver.commit());
+        QCOMPARE(saves, 1);
+        QVERIFY(!saver.saveNow()); // the book itself is still not written
+        QCOMPARE(saves, 2);
+        kept = false; // an edit since
+        QVERIFY(!saver.commit());
+        QCOMPARE(saves, 3);
+    }
+
     void editThenQuitAtOnceKeepsTheEdit()
     {
         QTemporaryDir folder;

@@ -3,7 +3,7 @@
 #include "Platform/Log.h"
 #include "Platform/Threads.h"
 
-AddressBookSaver::AddressBookSaver(SaveFunction save) : m_save(std::move(save))
+AddressBookSaver::AddressBookSaver(SaveFunction save, KeptFunction kept) : m_save(std::move(save)), m_kept(std::move(kept))
 {
 }
 
@@ -55,9 +55,25 @@ Status AddressBookSaver::saveNow()
     return saved;
 }
 
-Status AddressBookSaver::save()
+Status AddressBookSaver::commit()
+{
+    bool kept = false;
+    const Status saved = save(&kept);
+    if (kept)
+        return Status::success();
+    report(saved);
+    if (!saved && m_kept && m_kept())
+        return Status::success();
+    return saved;
+}
+
+Status AddressBookSaver::save(bool *keptAlready)
 {
     std::lock_guard saving(m_saving);
+    if (keptAlready && m_kept && m_kept()) {
+        *keptAlready = true;
+        return Status::success();
+    }
     // What was edited before the save takes the book's changes is in it.
     const quint64 noted = m_noted.load();
     Status saved = m_save();

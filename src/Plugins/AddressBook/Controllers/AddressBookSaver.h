@@ -12,19 +12,21 @@
 // Saves the address book in the background, one save at a time: requests made while a save runs
 // give one more save after it, never a thread each. A failed save is logged (the store keeps
 // the edits for the next one) and the user is told once per run. saveNow saves on the calling
-// thread once the save under way is done: before a store that names contacts is written, and at
-// quit, so that no edit is lost.
+// thread once the save under way is done; commit does so unless the edits are kept on the disk
+// already: before a store that names contacts is written, and at quit, so that no edit is lost.
 class AddressBookSaver
 {
 public:
     using SaveFunction = std::function<Status()>;
+    // Whether every edit not in the book is kept on the disk elsewhere (the book's journal).
+    using KeptFunction = std::function<bool()>;
     // Called on the main thread with the reason of the first failed save of the run.
     using FailureHandler = std::function<void(const QString &reason)>;
     // Called on the main thread after each save that succeeded, with the last edit number noted
     // before it began: the book on the disk holds every edit noted up to it.
     using SavedHandler = std::function<void(quint64 notedUpTo)>;
 
-    explicit AddressBookSaver(SaveFunction save);
+    explicit AddressBookSaver(SaveFunction save, KeptFunction kept = {});
     // Waits for the running save.
     ~AddressBookSaver();
     AddressBookSaver(const AddressBookSaver &) = delete;
@@ -44,13 +46,19 @@ public:
     // Saves on this thread (any thread) once the save under way is done; answers whether the
     // book is on the disk.
     Status saveNow();
+    // Whether the edits made so far are on the disk, in the book or kept beside it: once the
+    // save under way is done, saves on this thread unless they are all kept already (the book
+    // is then tried again at the next requested save, not by every store that names it).
+    Status commit();
 
 private:
     void run();
-    Status save();
+    // With `keptAlready`, saves nothing when every edit is kept, and says so there.
+    Status save(bool *keptAlready = nullptr);
     void report(const Status &status);
 
     SaveFunction m_save;
+    KeptFunction m_kept;
     FailureHandler m_failureHandler;
     SavedHandler m_savedHandler;
     std::function<void()> m_idleHandler;

@@ -56,7 +56,7 @@
 CW_REGISTER_SHARED_CLASS(QABAddressBookController, ContactModeController, QABPluginProtocol, SourceDropTarget,
                          GroupCommandsOwner, MenuValidation, ContactTableAppearance, ApplicationLifecycle,
                          QABPreferencesProtocol, RestoredContacts, QABKContactDocumentProtocol, SourceDragSource,
-                         AddressBookCommit);
+                         AddressBookCommit, UnsavedAtQuit);
 
 namespace {
 
@@ -170,7 +170,8 @@ void QABAddressBookController::registerDefaults()
 
 QABAddressBookController::QABAddressBookController()
     : m_groupController(std::make_unique<QABAddressBookGroupController>())
-    , m_saver([] { return QCKAddressBook::sharedAddressBook()->save(); })
+    , m_saver([] { return QCKAddressBook::sharedAddressBook()->save(); },
+              [] { return QCKAddressBook::sharedAddressBook()->unsavedChangesAreJournaled(); })
 {
     m_saver.setFailureHandler([](const QString &reason) {
         Alert alert;
@@ -762,6 +763,9 @@ void QABAddressBookController::applicationIsStarting()
         addFirstLaunchCompany();
     // Before the contacts are listed: they show the edits a stop left unfinished, applied again.
     m_groupController->finishUnfinishedMassEdits();
+    // Changes a run could not write are in the book as read: they go to the disk now.
+    if (QCKAddressBook::sharedAddressBook()->openedWithJournaledChanges())
+        m_saver.requestSave();
 
     displayView();
     m_allSortedContacts = QCKAddressBook::sharedAddressBook()->people();
@@ -824,7 +828,7 @@ void QABAddressBookController::saveAddressBook()
 
 Status QABAddressBookController::commitAddressBook()
 {
-    return m_saver.saveNow();
+    return m_saver.commit();
 }
 
 void QABAddressBookController::applicationIsTerminating()
@@ -833,10 +837,9 @@ void QABAddressBookController::applicationIsTerminating()
     m_searchTexts.stopPreparation();
     if (m_com4ContactController)
         m_com4ContactController->saveColumns();
-    // Edits that cannot be written now go with the quit: the saver has logged why and told the
-    // user when it first failed.
-    const Status saved = m_saver.saveNow();
-    Q_UNUSED(saved);
+    // The book is tried once: a save under way is waited for and not repeated when its changes
+    // are kept in the journal. What is still owed is told by changesNotSavedAtQuit.
+    m_savedAtQuit = m_saver.isSaving() ? m_saver.commit() : m_saver.saveNow();
     if (m_enterpriseRolesUnsaved) {
         auto *store = ClassRegistry::find<EnterpriseGroupStore>(ClassName::QABEnterpriseGroupController);
         // A failure is logged by the store.
@@ -853,6 +856,26 @@ void QABAddressBookController::applicationIsTerminating()
         removeEnterpriseGroupRoleColumn();
         m_contactTableView->saveColumnLayout({ColumnsKey, ColumnsSizeKey, QString(), QString()});
     }
+}
+
+QString QABAddressBookController::changesNotSavedAtQuit()
+{
+    if (m_savedAtQuit)
+        return {};
+    return QCKAddressBook::sharedAddressBook()->unsavedChangesAreJournaled()
+               ? abText("The address book could not be saved: your changes are kept and saved at the next start.")
+               : abText("The address book could not be saved: your last changes to it are lost if you quit now.");
+}
+
+bool QABAddressBookController::changesLostAtQuit()
+{
+    return !m_savedAtQuit && !QCKAddressBook::sharedAddressBook()->unsavedChangesAreJournaled();
+}
+
+void QABAddressBookController::saveAgainAtQuit()
+{
+    if (!m_savedAtQuit)
+        m_savedAtQuit = m_saver.saveNow();
 }
 
 void QABAddressBookController::suicideReload()

@@ -4,6 +4,7 @@
 #include "Contracts/Communications.h"
 #include "Contracts/Contacts.h"
 #include "Contracts/Import.h"
+#include "Contracts/Shell.h"
 #include "Contracts/ContractTypes.h"
 #include "Kits/QuillAddressBookKit/QABKContactDocumentProtocol.h"
 #include "Kits/QuillPrefKit/QABPreferencesProtocol.h"
@@ -59,7 +60,8 @@ class QABAddressBookController : public QObject,
                                  public RestoredContacts,
                                  public QABKContactDocumentProtocol,
                                  public SourceDragSource,
-                                 public AddressBookCommit
+                                 public AddressBookCommit,
+                                 public UnsavedAtQuit
 {
     Q_OBJECT
 
@@ -142,6 +144,11 @@ public:
     // Stop: keeps the sort column and its indicator, the table pane's height and the column
     // layout for the next run, waits for the running address-book save and saves once more.
     void applicationIsTerminating() override;
+    // UnsavedAtQuit: the book's changes the quit's save could not write, kept in its journal for
+    // the next start or lost.
+    QString changesNotSavedAtQuit() override;
+    bool changesLostAtQuit() override;
+    void saveAgainAtQuit() override;
 
     // The contact actions: new and saved contacts, opening, the company flag, categories,
     // e-mail, printing, the print tray and the optional plug-ins, the map tab.
@@ -356,6 +363,7 @@ private:
     QMenu *m_categoryMenu = nullptr;
     std::unique_ptr<QMenu> m_eGroupRoleMenu;
     bool m_enterpriseRolesUnsaved = false;
+    Status m_savedAtQuit = Status::success();
     std::unique_ptr<QABAddressBookWebViewController> m_webViewController;
     QPointer<QDialog> m_newRolePanel;
     QLineEdit *m_newRoleTF = nullptr;

@@ -23,6 +23,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarTodoManagerObserver.h"
 #include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
 #include "Plugins/TaskLocal/TaskLocalServices.h"
+#include "Widgets/QABMainWindow.h"
 #include "Platform/StringTables.h"
 
 #include <QDir>
@@ -34,7 +35,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
-CW_REGISTER_SHARED_CLASS(QABTaskLocalModel, TaskModel, QABTaskModelProtocol, QABTaskPluginProtocol, ContactDateTasks);
+CW_REGISTER_SHARED_CLASS(QABTaskLocalModel, TaskModel, QABTaskModelProtocol, QABTaskPluginProtocol, ContactDateTasks,
+                         UnsavedAtQuit);
 
 namespace {
 
@@ -210,11 +212,6 @@ void QABTaskLocalModel::saveDataSource()
     updateTaskPluginNode();
     if (auto *sourceList = ClassRegistry::find<TaskSourceList>(ClassName::QABTaskPluginController))
         sourceList->reloadTaskPluginNode(pluginTaskNode());
-    if (defaults()->boolForKey(QStringLiteral("TaskSync"))) {
-        if (const Status copied = copyTaskToICal(); !copied)
-            Log::line(QStringLiteral("QABTaskLocalModel: the tasks could not be copied to the calendar: %@"),
-                      copied.error());
-    }
     if (auto *mirror = ClassRegistry::find<TaskMirror>(ClassName::QABIpodModel))
         mirror->updateTasks();
 }
@@ -229,40 +226,73 @@ void QABTaskLocalModel::startArchiveSave()
     Expected<std::shared_ptr<QVKArchiveSave>> begun = m_todoManager->beginArchiveSave();
     if (!begun) {
         Log::line(QStringLiteral("QABTaskLocalModel: the tasks could not be saved: %@"), begun.error());
+        m_archivedChangeCount.reset();
+        tellUnsaved(begun.error());
         return;
     }
     m_savedThisRun = true;
     const std::shared_ptr<QVKArchiveSave> save = std::move(begun).value();
     AddressBookCommit *book = ClassRegistry::find<AddressBookCommit>(ClassName::QABAddressBookController);
+    const auto bookFailed = std::make_shared<bool>(false);
     m_writer->run(
-        [save, book] {
-            // The tasks name contacts: the book goes to the disk first, so that a stop between the
-            // two writes never leaves a person whose links are gone (a link to a person gone is
-            // harmless). While the book cannot be written, the archive waits with it.
+        [save, book, bookFailed] {
+            // The tasks name contacts: the book's changes go to the disk first (into the book, or
+            // into its journal, which the next start applies), so that a stop between the two
+            // writes never leaves a person whose links are gone (a link to a person gone is
+            // harmless). While they cannot reach the disk at all, the archive waits with them.
             if (book) {
-                if (const Status committed = book->commitAddressBook(); !committed)
+                if (const Status committed = book->commitAddressBook(); !committed) {
+                    *bookFailed = true;
                     return Status::failure(
                         QStringLiteral("the address book they name could not be saved: %1").arg(committed.error()));
+                }
             }
             return save->write();
         },
-        [this, save, serial = m_storeSerial, changes = m_todoManager->changeCount()](const Status &written) {
-            archiveSaveEnded(*save, serial, changes, written);
+        [this, save, bookFailed, serial = m_storeSerial, changes = m_todoManager->changeCount()](const Status &written) {
+            archiveSaveEnded(*save, serial, changes, written, *bookFailed);
         });
 }
 
 void QABTaskLocalModel::archiveSaveEnded(const QVKArchiveSave &save, quint64 serial, quint64 changeCount,
-                                         const Status &written)
+                                         const Status &written, bool bookFailed)
 {
     if (serial != m_storeSerial || !m_todoManager)
         return; // the store was replaced meanwhile
     m_todoManager->endArchiveSave(save, written);
     if (written) {
         m_archivedChangeCount = changeCount;
+        // The calendar copy follows the archive, never ahead of it.
+        if (changeCount == m_todoManager->changeCount())
+            copyToCalendarIfOn();
     } else {
         m_archivedChangeCount.reset();
         Log::line(QStringLiteral("QABTaskLocalModel: the tasks could not be saved: %@"), written.error());
+        // The book has told its own failure.
+        if (!bookFailed)
+            tellUnsaved(written.error());
     }
+}
+
+void QABTaskLocalModel::copyToCalendarIfOn()
+{
+    if (!defaults()->boolForKey(QStringLiteral("TaskSync")))
+        return;
+    if (const Status copied = copyTaskToICal(); !copied)
+        Log::line(QStringLiteral("QABTaskLocalModel: the tasks could not be copied to the calendar: %@"), copied.error());
+}
+
+// Once per run, as for the address book: the changes stay in memory and go with the next save.
+void QABTaskLocalModel::tellUnsaved(const QString &reason)
+{
+    if (m_userToldUnsaved)
+        return;
+    m_userToldUnsaved = true;
+    Alert alert;
+    alert.title = tasksText("The tasks could not be saved.");
+    alert.message = Strings::format(tasksText("Your changes are kept and saved with the next change or at quit. %@"), reason);
+    const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
+    alert.begin(shell ? shell->mainWindow() : nullptr);
 }
 
 void QABTaskLocalModel::waitForSaves()
@@ -329,14 +359,43 @@ void QABTaskLocalModel::saveAtQuit()
         saveDataSource();
         waitForSaves();
     }
-    // The calendar file is written at quit alone: when the tasks changed this run, or when a run
-    // that was stopped left it older than the archive.
+    writeCalendarFileAtQuit();
+}
+
+// The calendar file is written at quit alone, and only once the archive holds the tasks (other
+// programs never see changes the next start would not show): when the tasks changed this run, or
+// when a run that was stopped left it older than the archive.
+void QABTaskLocalModel::writeCalendarFileAtQuit()
+{
+    if (archiveIsBehind())
+        return;
     const QFileInfo calendar(m_todoManager->icsPath());
     const QFileInfo archive(m_todoManager->archivePath());
     if (m_savedThisRun || !calendar.exists() || (archive.exists() && calendar.lastModified() < archive.lastModified())) {
         if (const Status saved = m_todoManager->save(); !saved)
             Log::line(QStringLiteral("QABTaskLocalModel: the calendar file could not be written: %@"), saved.error());
     }
+}
+
+bool QABTaskLocalModel::changesLostAtQuit()
+{
+    // A file that could not be read is never written over: its block was told when it was met.
+    return archiveIsBehind() && !(!m_unreadablePath.isEmpty() && QFileInfo(m_todoManager->archivePath()) == QFileInfo(m_unreadablePath));
+}
+
+QString QABTaskLocalModel::changesNotSavedAtQuit()
+{
+    return changesLostAtQuit() ? tasksText("The tasks could not be saved: your changes to them are lost if you quit now.")
+                               : QString();
+}
+
+void QABTaskLocalModel::saveAgainAtQuit()
+{
+    if (!changesLostAtQuit())
+        return;
+    saveDataSource();
+    waitForSaves();
+    writeCalendarFileAtQuit();
 }
 
 void QABTaskLocalModel::restoreFromFile(const QString &path)

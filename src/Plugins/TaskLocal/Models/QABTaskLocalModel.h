@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Contracts/Shell.h"
 #include "Contracts/Tasks.h"
 #include "Platform/Expected.h"
 #include "Platform/SerialWorker.h"
@@ -23,7 +24,7 @@ class QVKCalendarTodoManagerObserver;
 // tasks mode installs (reminders, pages) are told of its tasks once it is accepted. A file that
 // could not be read is never written over: while one is in the way (blockSavingOver), the
 // archive is not saved.
-class QABTaskLocalModel : public QObject, public TaskModel, public ContactDateTasks
+class QABTaskLocalModel : public QObject, public TaskModel, public ContactDateTasks, public UnsavedAtQuit
 {
     Q_OBJECT
 
@@ -44,10 +45,11 @@ public:
     // A null text is ignored.
     void setLastSearch(const QString &text) override;
     // Writes the archive on the model's writer thread, after the address book the tasks name: a
-    // copy of the store taken now is written once the book is on the disk, and waits for the
-    // next save while it cannot be (the user is told by the book). Then updates the node's count
-    // and redraws it, copies the tasks into the calendar when "TaskSync" is on, tells the outside
-    // copy ("QABIpodModel").
+    // copy of the store taken now is written once the book's changes are on the disk (in the
+    // book or its journal), and waits for the next save while they cannot be (the user is told
+    // by the book). A failed write is told once per run. Then updates the node's count and
+    // redraws it, tells the outside copy ("QABIpodModel"); the tasks are copied into the calendar
+    // when "TaskSync" is on once the archive holds them.
     void saveDataSource() override;
     void waitForSaves() override;
     // The tasks linked to these contacts are told changed to the store at once (their metadata
@@ -60,8 +62,13 @@ public:
     void releaseMemoryOnceWritten() override;
     void holdSaves(bool held) override { m_savesHeld = held; }
     // At quit: the saves under way finished, the archive written when it does not hold the
-    // tasks yet, then the store's calendar file ("CardwellTodo.ics") when the tasks changed.
+    // tasks yet, then the store's calendar file ("CardwellTodo.ics") when the tasks changed and
+    // the archive holds them.
     void saveAtQuit();
+    // UnsavedAtQuit: the changes the archive does not hold after the quit's save are lost.
+    QString changesNotSavedAtQuit() override;
+    bool changesLostAtQuit() override;
+    void saveAgainAtQuit() override;
     // Whether archive writes are under way.
     bool isSaving() const;
     // Makes an empty store when there is none; its calendar path is `path`, its archive path the
@@ -110,7 +117,11 @@ private:
     QABTaskLocalModel();
     void replaceStore(QVKCalendarTodoManager::Ptr store);
     void startArchiveSave();
-    void archiveSaveEnded(const QVKArchiveSave &save, quint64 serial, quint64 changeCount, const Status &written);
+    void archiveSaveEnded(const QVKArchiveSave &save, quint64 serial, quint64 changeCount, const Status &written,
+                          bool bookFailed);
+    void copyToCalendarIfOn();
+    void tellUnsaved(const QString &reason);
+    void writeCalendarFileAtQuit();
     bool archiveIsBehind() const;
     void releaseMemoryIfWritten();
     void addDatedTask(const QCKPersonPtr &person, const QDateTime &date, const QString &summaryFormat);
@@ -127,6 +138,7 @@ private:
     // The store's change count that its archive holds, when it is known to hold the store.
     std::optional<quint64> m_archivedChangeCount;
     bool m_savedThisRun = false;
+    bool m_userToldUnsaved = false;
     bool m_renameSaveQueued = false;
     bool m_savesHeld = false; // by an import adding its tasks
     bool m_memoryReleaseOwed = false;
