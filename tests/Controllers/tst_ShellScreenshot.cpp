@@ -4,6 +4,7 @@
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABApplicationMain.h"
 #include "Controllers/QABController.h"
+#include "Platform/Gui/WindowPlacement.h"
 #include "Platform/Paths.h"
 #include "TestEnvironment.h"
 
@@ -34,8 +35,12 @@ int checkMainWindow(qint64 startMsecs)
     if (!window->isVisible() || !QTest::qWaitForWindowExposed(window))
         return fail("the main window is not shown");
     std::printf("main window shown %lld ms after the application object was made\n", startMsecs);
-    if (window->width() < QABController::MinimumWidth || window->height() < QABController::MinimumHeight)
-        return fail("the main window is smaller than 800 x 600");
+    // Its decorations included, and no larger than the screen allows.
+    const QSize least = QSize(QABController::MinimumWidth, QABController::MinimumHeight)
+                            .boundedTo(WindowPlacement::availableArea(window->screen()).size());
+    const QSize frame = window->size().grownBy(WindowPlacement::decorations(window));
+    if (frame.width() < least.width() || frame.height() < least.height())
+        return fail("the main window is smaller than 800 x 600 or its screen");
 
     const QImage shot = window->grab().toImage();
     QDir().mkpath(QFileInfo(QStringLiteral(SCREENSHOT)).path());
