@@ -413,10 +413,10 @@ private slots:
         QVERIFY(journal().contains(QStringLiteral("Tasks.updateTasksWithContacts()")));
     }
 
-    // Thousands of linked contacts deleted through the alert's default button while a search is
-    // shown: the answer is taken once the click has returned, and the search the deletion runs
-    // again goes on in slices at turns of the event loop, none inside the click. A turn inside it
-    // would let the desktop delete the alert there, and the click go on in freed memory.
+    // Thousands of linked contacts deleted through the alert's default button (Return) while a
+    // search is shown: the answer is taken once the key press has returned, and the search the
+    // deletion runs again goes on in slices at turns of the event loop, none inside the key press.
+    // A turn inside it would let the desktop delete the alert there, under the key press.
     void deletionThroughTheAlertWhileASearchIsSliced()
     {
         useTrash(false);
@@ -439,20 +439,20 @@ private slots:
         QMessageBox *box = sheet();
         QVERIFY(box);
 
-        bool clickReturned = false;
-        bool turnInsideTheClick = false;
+        bool keyPressReturned = false;
+        bool turnInsideTheKeyPress = false;
         QTimer::singleShot(0, qApp, [&] {
-            turnInsideTheClick = !clickReturned;
+            turnInsideTheKeyPress = !keyPressReturned;
             // What a desktop's event loop may do at any turn: the alert's deletion carried out.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         });
         ended.clear();
-        box->defaultButton()->click();
-        clickReturned = true;
+        QTest::keyClick(box, Qt::Key_Return); // the default button, as the user presses it
+        keyPressReturned = true;
+        QVERIFY(!turnInsideTheKeyPress);
         QVERIFY(stored(gone.first())); // not yet: the answer is taken at the next turn
         QTRY_VERIFY(!stored(gone.first()));
         QTRY_COMPARE(ended.size(), 1); // the search again, over the persons left
-        QVERIFY(!turnInsideTheClick);
         QCOMPARE(contacts()->displayedContacts().size(), kept.size());
         QCOMPARE(QSet<QCKPersonPtr>(contacts()->displayedContacts().cbegin(), contacts()->displayedContacts().cend()),
                  QSet<QCKPersonPtr>(kept.cbegin(), kept.cend()));
