@@ -568,8 +568,10 @@ void QABTaskImportController::showUnreadableFiles(const QStringList &paths, cons
     if (!names.isEmpty())
         parts.append(Strings::format(tasksText("Cardwell cannot read tasks from these files:\n%@"), names.join(u'\n')));
     for (const auto &[path, unread] : partlyRead)
-        parts.append(Strings::format(tasksText("%d tasks of %@ could not be read; the others were imported."), unread,
-                                     QDir::toNativeSeparators(path)));
+        parts.append(unread == 1 ? Strings::format(tasksText("One task of %@ could not be read; the others were imported."),
+                                                   QDir::toNativeSeparators(path))
+                                 : Strings::format(tasksText("%d tasks of %@ could not be read; the others were imported."),
+                                                   unread, QDir::toNativeSeparators(path)));
     Alert alert;
     alert.title = tasksText("Some files could not be read");
     alert.message = parts.join(QStringLiteral("\n\n"));
