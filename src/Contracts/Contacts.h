@@ -345,8 +345,9 @@ public:
 // The address book's edits written to its file now, after any save under way, by the contacts
 // mode ("QABAddressBookController"), on the calling thread (any thread): a store that names
 // contacts (the tasks' links) is written only once the book it names is, so that no stop between
-// the two writes loses a link. Answers whether the book is on the disk; a failure is told to the
-// user once, as any failed save of the book, and the edits stay for the next save.
+// the two writes loses a link. Answers whether the book's edits are on the disk, in the book or
+// in its journal (which the next start applies); a failure is told to the user once, as any
+// failed save of the book, and the edits stay for the next save.
 class AddressBookCommit
 {
 public:

@@ -468,6 +468,28 @@ private slots:
         QVERIFY(!QFileInfo::exists(profile.home() + QStringLiteral("/.local/share/Cardwell/AddressBook/AddressBook.sqlite.unsaved")));
     }
 
+    // The book's changes cannot reach the disk at all (locked, its journal blocked): the tasks
+    // wait with them, the quit says both are lost, and the calendar file other programs read is
+    // not written ahead of the task archive.
+    void calendarFileNeverAheadOfTheArchive()
+    {
+        const auto [original, report] = madeProfile(4, 20, 8);
+        const Profile profile = copyOf(original);
+        const QString data = profile.home() + QStringLiteral("/.local/share/Cardwell");
+        BookLock lock(profile);
+        QVERIFY2(lock.isLocked(), "the other program could not lock the address book");
+        const Run changing = profile.run(QStringLiteral("contacts;block-file:AddressBook/AddressBook.sqlite.unsaved;select-contacts:1;"
+                                                        "delete-contacts;tasks;complete-all;settle;alerts:Quit Anyway"));
+        lock.release();
+        QVERIFY2(changing.ready, changing.output.constData());
+        QVERIFY2(changing.output.contains("your last changes to it are lost if you quit now. / The tasks could not be saved: "
+                                          "your changes to them are lost if you quit now."),
+                 changing.output.constData());
+        QFile calendar(data + QStringLiteral("/CardwellTodo.ics"));
+        QVERIFY(calendar.open(QIODevice::ReadOnly));
+        QVERIFY(!calendar.readAll().contains("COMPLETED"));
+    }
+
     // A task import on a full data disk: the user is told when the tasks cannot be saved, and at
     // the quit that they would be lost; room made and Try Again keeps the import.
     void taskImportOnAFullDisk()
