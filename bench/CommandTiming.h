@@ -2,8 +2,9 @@
 
 // What a user waits for after a bulk command, the event loop turning as in the program:
 // - the window's answer, from the command until the first turn of the event loop after it;
-// - the longest time the event loop did not turn from then until everything was written, read
-//   from how late the ticks of a periodic timer come (to within its period);
+// - the longest time the event loop did not turn from the command until everything was written,
+//   the command's own hold included, read from how late the ticks of a periodic timer come (to
+//   within its period);
 // - the time until everything was written.
 // While it waits the loop sleeps as the program idles, woken only by events: whether everything
 // is written is asked when a writer says it has finished and whenever the loop is about to
@@ -75,20 +76,23 @@ public:
         QTimer ticks;
         ticks.setTimerType(Qt::PreciseTimer);
         ticks.setInterval(TickMs);
-        qint64 lastTick = -1; // once answered
+        qint64 lastTick = -1;
+        bool answered = false;
         const auto noteStall = [&] {
             const qint64 now = clock.nsecsElapsed();
             times.longestStallMs = std::max(times.longestStallMs, double(now - lastTick) / 1e6 - TickMs);
             return now;
         };
         const auto check = [&] {
-            if (lastTick < 0 || !written())
+            if (!answered || !written())
                 return;
             noteStall(); // the stretch since the last tick
             loop.quit();
         };
         QObject::connect(&firstTurn, &QTimer::timeout, &waiting, [&] {
             times.answerMs = double(clock.nsecsElapsed()) / 1e6;
+            times.longestStallMs = times.answerMs; // the command's own hold
+            answered = true;
             if (steps.answered)
                 steps.answered();
             lastTick = clock.nsecsElapsed();

@@ -1,7 +1,11 @@
 // Backup and restore of a profile of 100,000 contacts, 10,000 tasks and 20,000 communication
 // records in their kind archives (3,000 of them e-mails, which the backup leaves out), checks of
-// the restore included. Targets: a backup under 10 s, a restore under 20 s.
+// the restore included. Targets: a backup under 10 s, a restore under 20 s, from the question's
+// answer until its end ("writtenMs"), the window never holding for more than 200 ms
+// ("longestStallMs", the command's own hold included).
 #include "QtBenchmarkMain.h"
+#include "BenchData.h"
+#include "CommandTiming.h"
 #include "Kits/QuillComKit/QCMKRecordArchive.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
@@ -25,8 +29,8 @@
 
 namespace {
 
-constexpr int ContactCount = 100000;
-constexpr int TaskCount = 10000;
+const int ContactCount = BenchData::sized(100000);
+const int TaskCount = BenchData::sized(10000);
 // Kind, file, count: 20,000 records in all.
 const struct
 {
@@ -34,9 +38,9 @@ const struct
     const char *file;
     int count;
 } RecordKinds[] = {
-    {"QCMKCall", "Calls.data", 6000},         {"QCMKChat", "Chats.data", 4000},
-    {"QCMKDocument", "Documents.data", 4000}, {"QCMKFax", "Faxes.data", 3000},
-    {"QCMKEmail", "Emails/Emails.data", 3000},
+    {"QCMKCall", "Calls.data", BenchData::sized(6000)},         {"QCMKChat", "Chats.data", BenchData::sized(4000)},
+    {"QCMKDocument", "Documents.data", BenchData::sized(4000)}, {"QCMKFax", "Faxes.data", BenchData::sized(3000)},
+    {"QCMKEmail", "Emails/Emails.data", BenchData::sized(3000)},
 };
 
 struct Profile
@@ -136,22 +140,30 @@ void BM_Restore(benchmark::State &state)
         return;
     }
     QABDBBackupController *controller = QABDBBackupController::sharedInstance();
+    CommandTimes times;
     for (auto _ : state) {
-        QEventLoop loop;
         int result = -100;
-        const auto connection = QObject::connect(controller, &QABDBBackupController::restoreFinished, &loop, [&](int code) {
-            result = code;
-            loop.quit();
-        });
+        const auto connection = QObject::connect(controller, &QABDBBackupController::restoreFinished,
+                                                 [&](int code) { result = code; });
         controller->restoredFile = profile().package;
-        controller->validationReturnCode(Alert::DefaultReturn);
-        loop.exec();
+        // The restore's end, then the files that follow the stores it read.
+        const CommandTiming::Times taken = CommandTiming::run(
+            {.command = [controller] { controller->validationReturnCode(Alert::DefaultReturn); },
+             .written = [&result] { return result != -100 && CommandTiming::taskFilesWritten(); },
+             .watch = [controller](QObject *context, const std::function<void()> &check) {
+                 QObject::connect(controller, &QABDBBackupController::restoreFinished, context, check);
+             }});
         QObject::disconnect(connection);
-        if (result != QABDBBackupController::Restored)
+        if (!times.add(state, taken))
+            return;
+        if (result != QABDBBackupController::Restored) {
             state.SkipWithError("the restore failed");
+            return;
+        }
     }
+    times.report(state);
 }
-BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 
 } // namespace
 

@@ -4,7 +4,10 @@
 // save, the task store's write and the address-book save included, the window answering again
 // within 1 s ("answerMs", until the first turn of the event loop after the command) and
 // everything written (the book, the tasks' archive, pages and metadata files: "writtenMs", the
-// benchmark's time) within 2 s; exporting every contact as vCards under 3 s.
+// benchmark's time) within 2 s; exporting every contact as vCards under 3 s. A vCard import
+// of 20,000 cards, and one of 20 cards while another program holds the book's lock, from the
+// question's answer: the window never stops answering for more than 200 ms ("longestStallMs",
+// the command's own hold included), the book on the disk at the end ("writtenMs").
 #include "BenchData.h"
 #include "CommandTiming.h"
 #include "TaskFileBatchWait.h"
@@ -25,17 +28,25 @@
 #include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
 #include "QuillVCalKit/Classes/QVKTodoPageCache.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <sqlite3.h>
 
 namespace {
 
 const int StoredCount = BenchData::sized(100000);
 const int ReadCount = BenchData::sized(10000);
 const int DeletedCount = BenchData::sized(10000);
+const int ImportedCount = BenchData::sized(20000);
+const int HeldImportCount = BenchData::sized(20);
+constexpr int HeldLockMs = 500;
 
 QString benchFolder;
 
@@ -173,6 +184,95 @@ void BM_DeleteLinkedContacts(benchmark::State &state)
     state.counters["stillLinked"] = double(tasks->todoManager()->findTodoWithContactsId(idsOf(doomed)).size());
 }
 
+// The Add of a vCard import's question, the cards read from `path` first (behind the progress
+// sheet when there are many), timed until the book is saved. `during` runs after the Add, in
+// the first turn (a lock let go later).
+bool importCards(benchmark::State &state, CommandTimes &times, const QString &path,
+                 const std::function<void()> &during = {})
+{
+    QEventLoop reading;
+    const auto read = QObject::connect(contacts(), &QABAddressBookController::longWorkFinished, &reading, &QEventLoop::quit);
+    contacts()->importContactsWithFilenames({path});
+    if (!qobject_cast<QMessageBox *>(contacts()->currentSheet()))
+        reading.exec();
+    QObject::disconnect(read);
+    auto *question = qobject_cast<QMessageBox *>(contacts()->currentSheet());
+    QAbstractButton *add = nullptr;
+    for (QAbstractButton *button : question ? question->buttons() : QList<QAbstractButton *>()) {
+        if (button->text() == QLatin1String("Add"))
+            add = button;
+    }
+    if (!add) {
+        state.SkipWithError("the import asks no question with Add");
+        return false;
+    }
+    const CommandTiming::Times taken = CommandTiming::run(
+        {.command = [add] { add->click(); },
+         .answered = during,
+         .written = [] { return !contacts()->addressBookSaving(); },
+         .watch = [](QObject *context, const std::function<void()> &check) {
+             QObject::connect(contacts(), &QABAddressBookController::addressBookSaved, context, check);
+         }});
+    return times.add(state, taken);
+}
+
+QString writeCards(const QString &name, int count)
+{
+    const QString path = benchFolder + u'/' + name;
+    const QByteArray cards = BenchData::generated(QStringLiteral("gen-vcards.py"), count);
+    return !cards.isEmpty() && UserStores::writeFile(path, cards) ? path : QString();
+}
+
+void BM_ImportVCards(benchmark::State &state)
+{
+    const QString path = writeCards(QStringLiteral("import.vcf"), ImportedCount);
+    if (path.isEmpty()) {
+        state.SkipWithError("the generators did not run");
+        return;
+    }
+    CommandTimes times;
+    for (auto _ : state) {
+        if (!importCards(state, times, path))
+            return;
+    }
+    times.report(state);
+    state.counters["people"] = double(QCKAddressBook::sharedAddressBook()->people().size());
+}
+
+// Another program holds the book's write lock for half a second after the Add.
+void BM_ImportVCardsIntoAHeldBook(benchmark::State &state)
+{
+    const QString path = writeCards(QStringLiteral("held.vcf"), HeldImportCount);
+    sqlite3 *other = nullptr;
+    if (path.isEmpty() || sqlite3_open_v2(QFile::encodeName(QCKAddressBook::defaultDatabasePath()).constData(), &other,
+                                          SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(other);
+        state.SkipWithError("the cards or the book's other connection cannot be made");
+        return;
+    }
+    CommandTimes times;
+    for (auto _ : state) {
+        while (contacts()->addressBookSaving()) {
+            QEventLoop saved;
+            QObject::connect(contacts(), &QABAddressBookController::addressBookSaved, &saved, &QEventLoop::quit);
+            saved.exec();
+        }
+        if (sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            state.SkipWithError("the book's lock cannot be taken");
+            break;
+        }
+        const bool timed = importCards(state, times, path, [other] {
+            QTimer::singleShot(HeldLockMs, [other] { sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr); });
+        });
+        if (sqlite3_get_autocommit(other) == 0)
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        if (!timed)
+            break;
+    }
+    sqlite3_close_v2(other);
+    times.report(state);
+}
+
 void BM_ExportAllAsVCards(benchmark::State &state)
 {
     const QList<QCKPersonPtr> all = contacts()->allSortedContacts();
@@ -230,5 +330,11 @@ int main(int argc, char **argv)
         bench->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
     });
     BenchData::registerWithZones("BM_ExportAllAsVCards", BM_ExportAllAsVCards, configure);
+    // Last: they leave the book larger.
+    const auto timed = [](benchmark::internal::Benchmark *bench) {
+        bench->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+    };
+    BenchData::registerWithZones("BM_ImportVCards", BM_ImportVCards, timed);
+    BenchData::registerWithZones("BM_ImportVCardsIntoAHeldBook", BM_ImportVCardsIntoAHeldBook, timed);
     return cwRunBenchmarks(argc, argv);
 }

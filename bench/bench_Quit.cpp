@@ -1,8 +1,8 @@
 // The quit with the files of 10,000 changed tasks still pending, as the program quits: the
 // program (bench_QuitProgram) execed over a user's stores (100,000 bench-data cards, the
 // 10,000 bench-data tasks each linked to one of them), opening on the tasks mode; once painted it
-// completes (or reopens) every task from the task list and quits at the next turn of the event
-// loop. The time is the program's, from the quit to the end of the quit's writing (the
+// completes (or reopens) every task from the task list and quits once the archive is written,
+// the metadata files of the changed tasks handed to the file batch and pending. The time is the program's, from the quit to the end of the quit's writing (the
 // application's last step before it leaves); "endMs" from the quit to the process's end, which
 // must be under 1 s whatever is pending, also pinned to one busy core (taskset); "pendingWrites"
 // counts the batch's writes pending at the quit (the metadata files of the changed tasks),

@@ -11,6 +11,7 @@
 #include "CommandTiming.h"
 #include "TaskListFixture.h"
 
+#include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Modules/ImportTasks/QABTaskImportController.h"
 #include "Platform/Paths.h"
 #include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
@@ -41,6 +42,8 @@ bool holdOnlyTheListsTasks()
     model->saveDataSource();
     QABTaskLocalController::sharedInstance()->fullReload();
     waitForTheFileBatch();
+    // The book the fixture wrote through a book of its own is taken in now, not in a timed turn.
+    QCKAddressBook::sharedAddressBook()->checkForOutsideChanges();
     return model->todoManager()->todoArray().size() == UserStores::taskCount();
 }
 

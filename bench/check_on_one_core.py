@@ -27,7 +27,9 @@ RUNS = [
     ("bench_TaskSaving", {"BM_CompleteTenThousandTasks": True, "BM_ReopenTenThousandTasks": True,
                           "BM_DeleteTenThousandTasks": True, "BM_HeaderClickTenThousandSelected": True}),
     ("bench_TaskImport", {"importTenThousandIntoTenThousand/TZ=unset": True}),
-    ("bench_ContactImport", {"BM_DeleteLinkedContacts/TZ=unset": True}),
+    ("bench_ContactImport", {"BM_DeleteLinkedContacts/TZ=unset": True, "BM_ImportVCards/TZ=unset": True,
+                             "BM_ImportVCardsIntoAHeldBook/TZ=unset": True}),
+    ("bench_Backup", {"BM_Restore": True}),
     ("bench_Quit", {"quitWithTenThousandPending": False}),
 ]
 

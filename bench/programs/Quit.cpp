@@ -1,8 +1,8 @@
 // The program as cardwell starts it (the same start and libraries), opening on the tasks mode:
 // once its main window is painted, every task of the list is selected (all periods, the
 // criterion of all tasks) and Space pressed in the task table, which completes them (or reopens
-// them when all are completed); at the next turn of the event loop the program quits the
-// ordinary way, its files still being written. Once the application's last step before it
+// them when all are completed); once the archive is written and the metadata files of the tasks
+// are handed to the file batch, the program quits the ordinary way, those files still pending. Once the application's last step before it
 // leaves (aboutToQuit) has run, it writes "quit <milliseconds from the quit> <writes pending at
 // the quit> <tasks changed>". Run by bench_Quit.
 #include "FirstWindowPaint.h"
@@ -12,6 +12,7 @@
 #include "Controllers/QABApplicationMain.h"
 #include "Kits/QuillToolKit/QTKTableView.h"
 #include "Plugins/TaskLocal/Controllers/QABTaskLocalController.h"
+#include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
 #include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
 
 #include <QKeyEvent>
@@ -38,7 +39,7 @@ public:
                 m_changed = list->selectedObjects().size();
                 QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
                 QCoreApplication::sendEvent(list->taskTableView(), &space);
-                QTimer::singleShot(0, this, [this] { quit(); });
+                QTimer::singleShot(0, this, [this] { quitWithFilesPending(); });
             });
         });
     }
@@ -52,6 +53,18 @@ private:
             return;
         }
         then();
+    }
+
+    // The metadata files go to the batch when the archive's write ends: the quit waits for that,
+    // so that it finds them pending (at once when nothing is written any more).
+    void quitWithFilesPending()
+    {
+        QABTaskLocalModel *model = QABTaskLocalModel::sharedInstance();
+        if (QVKTaskFileBatch::sharedInstance()->pendingCount() > 0 || !model->isSaving()) {
+            quit();
+            return;
+        }
+        connect(model, &QABTaskLocalModel::savesEnded, this, [this] { quitWithFilesPending(); }, Qt::SingleShotConnection);
     }
 
     void quit()
