@@ -246,7 +246,8 @@ private slots:
         QByteArray log = startAndQuit();
         QVERIFY(!log.isEmpty());
         const QVariantMap firstSettings = PropertyList::readDictionary(settingsFile()).valueOr({});
-        QVERIFY(firstSettings.contains(QStringLiteral("MainWindowFrame")));
+        // The quit stores the mode shown (a window fitted to a small screen stores no frame).
+        QVERIFY2(firstSettings.contains(QStringLiteral("QABDefaultMode")), qPrintable(firstSettings.keys().join(u' ')));
         if (!sampleChange.isEmpty()) {
             const Run changed = child({QStringLiteral("sample"), sampleChange});
             QVERIFY2(!changed.crashed && changed.exitCode == 0, qPrintable(changed.output));
@@ -270,7 +271,8 @@ private slots:
         const QVariantMap settings = PropertyList::readDictionary(settingsFile()).valueOr({});
         for (auto it = oldSettings.cbegin(); it != oldSettings.cend(); ++it)
             QVERIFY2(settings.value(it.key()) == it.value(), qPrintable(it.key()));
-        QVERIFY(settings.contains(QStringLiteral("MainWindowFrame")));
+        QVERIFY(!oldSettings.contains(QStringLiteral("QABDefaultMode")));
+        QVERIFY(settings.contains(QStringLiteral("QABDefaultMode")));
         QCOMPARE(filesBelow(library()).size(), othersFiles().size());
     }
 
