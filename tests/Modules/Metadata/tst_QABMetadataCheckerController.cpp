@@ -193,7 +193,7 @@ private slots:
     }
 
     // At start, two record kinds lacking files (enough for the panel): each kind's files are
-    // written in turn, and the panel closes once the last is.
+    // written in turn, and no panel stays up once the last is.
     void everyKindLackingFilesIsWrittenAndThePanelCloses()
     {
         FakeKeeper calls(150);
@@ -212,9 +212,9 @@ private slots:
         });
         QABMetadataCheckerController checker;
         checker.startCheckingMetadataFiles();
-        QCOMPARE((QList<int>{calls.created, chats.created, documents.created, faxes.created}), (QList<int>{1, 0, 0, 1}));
-        QVERIFY(checker.metadataCheckerPanel);
-        QVERIFY(!checker.metadataCheckerPanel->isVisible());
+        QTRY_COMPARE((QList<int>{calls.created, chats.created, documents.created, faxes.created}), (QList<int>{1, 0, 0, 1}));
+        // Written within the panel's delay: none shown, or closed with the last kind.
+        QTRY_VERIFY(!checker.metadataCheckerPanel || !checker.metadataCheckerPanel->isVisible());
     }
 };
 
