@@ -36,6 +36,11 @@ public:
 
     // Encodes the copy and writes it over the archive, whole and atomically; once, on any thread.
     Status write() const;
+    // The same, then, once the archive holds the copy, the store's calendar file (its iCalendar
+    // path when the save began) from that copy, whole and atomically; its text is made on another
+    // thread while the archive is written. The calendar never holds what the archive does not:
+    // `calendarWritten` gets its answer, a failure when the archive was not written.
+    Status writeWithCalendar(Status &calendarWritten) const;
     QString path() const;
 
 private:

@@ -13,6 +13,7 @@
 #include "Platform/Log.h"
 #include "Platform/Strings.h"
 #include "Platform/TextEncoding.h"
+#include "Platform/Threads.h"
 #include "QuillVCalKit/Classes/QVKCalendarDate.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 
@@ -21,6 +22,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <QtConcurrentRun>
 
 #include <libical/ical.h>
 
@@ -577,11 +579,13 @@ Expected<QList<QVKCalendarTodoPtr>> QVKCalendarTodoManager::todoFromICalFile(con
     return todos;
 }
 
-Status QVKCalendarTodoManager::saveToIcsFile(const QString &path, const QList<QVKCalendarTodoPtr> &tasks)
+namespace {
+
+// The calendar's text is its own lines, then each task's, then its end, as libical writes a
+// calendar holding the tasks. Tasks write their own text, so that a large store is never built
+// a second time as components.
+QByteArray calendarTextOf(const QList<QVKCalendarTodoPtr> &tasks)
 {
-    // The calendar's text is its own lines, then each task's, then its end, as libical writes a
-    // calendar holding the tasks. Tasks write their own text, so that a large store is never
-    // built a second time as components.
     icalcomponent *calendar = newCalendar();
     char *head = icalcomponent_as_ical_string_r(calendar);
     icalcomponent_free(calendar);
@@ -593,7 +597,14 @@ Status QVKCalendarTodoManager::saveToIcsFile(const QString &path, const QList<QV
             task->appendVTodoText(text);
     }
     text.append(End);
-    const Status written = AtomicFile::write(path, text);
+    return text;
+}
+
+} // namespace
+
+Status QVKCalendarTodoManager::saveToIcsFile(const QString &path, const QList<QVKCalendarTodoPtr> &tasks)
+{
+    const Status written = AtomicFile::write(path, calendarTextOf(tasks));
     if (!written)
         Log::line(QStringLiteral("QVKCalendarTodoManager: %@"), written.error());
     return written;
@@ -621,6 +632,7 @@ struct QVKArchiveSave::Content
 {
     const QVKCalendarTodoManager *store = nullptr;
     QString path;
+    QString icsPath;
     TodoList todos;
     QHash<QString, QVKCalendarTodoPtr> uidIndex;
     Index startIndex;
@@ -647,6 +659,30 @@ Status QVKArchiveSave::write() const
                             content.contactIndex);
 }
 
+Status QVKArchiveSave::writeWithCalendar(Status &calendarWritten) const
+{
+    const Content &content = *m_content;
+    if (content.icsPath.isEmpty()) {
+        calendarWritten = Status::failure(QStringLiteral("the task store has no calendar file"));
+        return write();
+    }
+    // The copy is only read from here on: its calendar text is made meanwhile on another thread.
+    QFuture<QByteArray> text =
+        QtConcurrent::run(Threads::longJobs(), [&content] { return calendarTextOf(content.todos); });
+    const Status archived = write();
+    text.waitForFinished();
+    if (!archived) {
+        calendarWritten = Status::failure(QStringLiteral("the archive was not written"));
+        return archived;
+    }
+    calendarWritten = refuseUnread(content.icsPath);
+    if (calendarWritten)
+        calendarWritten = AtomicFile::write(content.icsPath, text.result());
+    if (!calendarWritten)
+        Log::line(QStringLiteral("QVKCalendarTodoManager: %@"), calendarWritten.error());
+    return archived;
+}
+
 Expected<std::shared_ptr<QVKArchiveSave>> QVKCalendarTodoManager::beginArchiveSave()
 {
     using Result = Expected<std::shared_ptr<QVKArchiveSave>>;
@@ -658,6 +694,7 @@ Expected<std::shared_ptr<QVKArchiveSave>> QVKCalendarTodoManager::beginArchiveSa
     QVKArchiveSave::Content &content = *save->m_content;
     content.store = this;
     content.path = m_archivePath;
+    content.icsPath = m_icsPath;
     QHash<const QVKCalendarTodo *, QVKCalendarTodoPtr> copies;
     copies.reserve(m_todoArray.size());
     const auto copyOf = [&copies](const QVKCalendarTodoPtr &todo) { return copyForArchive(todo, copies); };

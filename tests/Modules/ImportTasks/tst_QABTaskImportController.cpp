@@ -625,7 +625,8 @@ private slots:
     }
 
     // A quit during an import carries it to its end: the file being read and those after it are
-    // taken in, all the tasks at once, and saved; nothing comes in twice afterwards.
+    // taken in, all the tasks at once, and saved with the calendar file; nothing comes in twice
+    // afterwards.
     void aQuitCarriesTheImportToItsEnd()
     {
         const QString many = writeFile(QStringLiteral("quitting-many.ics"), manyTodos(1200));
@@ -639,6 +640,12 @@ private slots:
         QVERIFY(!controller->panelImporting()->isVisible());
         QCOMPARE(stored().size(), 1201);
         QCOMPARE(archived().size(), 1201);
+        // Its calendar file too, written after the archive on the writer: the quit's own writes
+        // that follow find it done.
+        const Expected<QVKCalendarTodoManager::Ptr> calendar =
+            QVKCalendarTodoManager::initWithContentsOfFile(Paths::dataFile("CardwellTodo.ics"));
+        QVERIFY(calendar.ok());
+        QCOMPARE(calendar.value()->todoArray().size(), 1201);
         QCoreApplication::processEvents(); // the reading's own end, come late
         QCOMPARE(stored().size(), 1201);
         QVERIFY(ended.isEmpty());

@@ -591,6 +591,66 @@ private slots:
         QVERIFY(!QVKTaskMetadataFiles::markFound());
     }
 
+    // An import's end writes the calendar file with the archive, on the writer, and the quit
+    // after it writes it no more; a change made after it is written by the quit. A calendar file
+    // is never written ahead of its archive: while the book holds the archive back, the quit
+    // writes both once it can.
+    void anImportsEndWritesTheCalendarFileAfterItsArchive()
+    {
+        FakeBook book;
+        ClassRegistry::registerObject<FakeBook, AddressBookCommit>(ClassName::QABAddressBookController, &book);
+        const auto unregister = qScopeGuard([this] {
+            model->waitForSaves();
+            ClassRegistry::unregisterClass(ClassName::QABAddressBookController);
+        });
+        const QString calendar = Paths::dataFile("CardwellTodo.ics");
+        const auto calendarUids = [&calendar] {
+            const Expected<QVKCalendarTodoManager::Ptr> read = QVKCalendarTodoManager::initWithContentsOfFile(calendar);
+            return read ? uids(read.value().get()) : QStringList{QStringLiteral("unreadable")};
+        };
+        const auto import = [this](const QString &uid) {
+            model->holdSaves(true);
+            model->todoManager()->addTodos({task(uid)});
+            model->saveDataSource(); // held: the import's end saves
+            model->holdSaves(false);
+            model->saveDataSource();
+            model->waitForSaves();
+        };
+        writeStore(Paths::dataFile("CardwellTodo.data"), {task("kept")});
+        QVERIFY(model->loadTodoManagerWithContentsOfFile(Paths::dataFile("CardwellTodo.data")));
+
+        import(QStringLiteral("imported"));
+        QCOMPARE(calendarUids(), (QStringList{"kept", "imported"}));
+        {
+            QFile marked(calendar); // what a rewrite would replace
+            QVERIFY(marked.open(QIODevice::Append));
+            QVERIFY(marked.write("X-MARK\r\n") > 0);
+        }
+        const QByteArray written = contents(calendar);
+        model->saveAtQuit();
+        QCOMPARE(contents(calendar), written);
+
+        model->todoManager()->addTodo(task("later"));
+        model->saveDataSource();
+        model->waitForSaves();
+        model->saveAtQuit();
+        QCOMPARE(calendarUids(), (QStringList{"kept", "imported", "later"}));
+
+        book.fails = true;
+        LogCapture log;
+        import(QStringLiteral("held back"));
+        QVERIFY(log.contains(QStringLiteral("the address book they name could not be saved")));
+        QCOMPARE(calendarUids(), (QStringList{"kept", "imported", "later"}));
+        book.fails = false;
+        closeAlerts();
+        model->saveAtQuit();
+        QCOMPARE(calendarUids(), (QStringList{"kept", "imported", "later", "held back"}));
+        const Expected<QVKCalendarTodoManager::Ptr> archive =
+            QVKCalendarTodoManager::initWithArchiveFile(Paths::dataFile("CardwellTodo.data"));
+        QVERIFY(archive.ok());
+        QCOMPARE(uids(archive.value().get()), (QStringList{"kept", "imported", "later", "held back"}));
+    }
+
     // A task may name a person by the bare form of the id: when that person is renamed, its
     // metadata file names the new name after the save that follows at once.
     void aTaskLinkedByTheBareIdFollowsARename()

@@ -35,6 +35,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <utility>
+
 CW_REGISTER_SHARED_CLASS(QABTaskLocalModel, TaskModel, QABTaskModelProtocol, QABTaskPluginProtocol, ContactDateTasks,
                          UnsavedAtQuit);
 
@@ -163,6 +165,7 @@ void QABTaskLocalModel::replaceStore(QVKCalendarTodoManager::Ptr store)
     m_todoManager = std::move(store);
     ++m_storeSerial;
     m_archivedChangeCount.reset();
+    m_calendarChangeCount.reset();
     m_todoManager->setMustCreateMetadata(true);
     // Told only now that the whole file was accepted: reminders are armed once, all together.
     for (QVKCalendarTodoManagerObserver *observer : std::as_const(m_observers))
@@ -198,6 +201,8 @@ void QABTaskLocalModel::setPathForTodoManager(const QString &path)
     const QString archive = withSuffix(path, QStringLiteral(".ics"), QStringLiteral(".data"));
     if (QFileInfo(archive) != QFileInfo(m_todoManager->archivePath()))
         m_archivedChangeCount.reset(); // that file does not hold the store yet
+    if (QFileInfo(path) != QFileInfo(m_todoManager->icsPath()))
+        m_calendarChangeCount.reset();
     m_todoManager->setIcsPath(path);
     m_todoManager->setArchivePath(archive);
     updateTaskPluginNode();
@@ -214,6 +219,14 @@ void QABTaskLocalModel::saveDataSource()
         sourceList->reloadTaskPluginNode(pluginTaskNode());
     if (auto *mirror = ClassRegistry::find<TaskMirror>(ClassName::QABIpodModel))
         mirror->updateTasks();
+}
+
+void QABTaskLocalModel::holdSaves(bool held)
+{
+    // An import's end: its large calendar file is written now, not by the quit that may follow.
+    if (m_savesHeld && !held)
+        m_calendarWithNextSave = true;
+    m_savesHeld = held;
 }
 
 void QABTaskLocalModel::startArchiveSave()
@@ -234,8 +247,12 @@ void QABTaskLocalModel::startArchiveSave()
     const std::shared_ptr<QVKArchiveSave> save = std::move(begun).value();
     AddressBookCommit *book = ClassRegistry::find<AddressBookCommit>(ClassName::QABAddressBookController);
     const auto bookFailed = std::make_shared<bool>(false);
+    // Empty unless the calendar file is written with this archive.
+    const auto calendarWritten = std::make_shared<std::optional<Status>>();
+    if (std::exchange(m_calendarWithNextSave, false))
+        calendarWritten->emplace(Status::success());
     m_writer->run(
-        [save, book, bookFailed] {
+        [save, book, bookFailed, calendarWritten] {
             // The tasks name contacts: the book's changes go to the disk first (into the book, or
             // into its journal, which the next start applies), so that a stop between the two
             // writes never leaves a person whose links are gone (a link to a person gone is
@@ -247,21 +264,26 @@ void QABTaskLocalModel::startArchiveSave()
                         QStringLiteral("the address book they name could not be saved: %1").arg(committed.error()));
                 }
             }
-            return save->write();
+            return *calendarWritten ? save->writeWithCalendar(**calendarWritten) : save->write();
         },
-        [this, save, bookFailed, serial = m_storeSerial, changes = m_todoManager->changeCount()](const Status &written) {
-            archiveSaveEnded(*save, serial, changes, written, *bookFailed);
+        [this, save, bookFailed, calendarWritten, serial = m_storeSerial,
+         changes = m_todoManager->changeCount()](const Status &written) {
+            archiveSaveEnded(*save, serial, changes, written, *bookFailed, *calendarWritten);
         });
 }
 
 void QABTaskLocalModel::archiveSaveEnded(const QVKArchiveSave &save, quint64 serial, quint64 changeCount,
-                                         const Status &written, bool bookFailed)
+                                         const Status &written, bool bookFailed,
+                                         const std::optional<Status> &calendarWritten)
 {
     if (serial != m_storeSerial || !m_todoManager)
         return; // the store was replaced meanwhile
     m_todoManager->endArchiveSave(save, written);
     if (written) {
         m_archivedChangeCount = changeCount;
+        // One the calendar file could not take is written again at quit.
+        if (calendarWritten && *calendarWritten)
+            m_calendarChangeCount = changeCount;
         // The calendar copy follows the archive, never ahead of it.
         if (changeCount == m_todoManager->changeCount())
             copyToCalendarIfOn();
@@ -367,7 +389,7 @@ void QABTaskLocalModel::saveAtQuit()
 // when a run that was stopped left it older than the archive.
 void QABTaskLocalModel::writeCalendarFileAtQuit()
 {
-    if (archiveIsBehind())
+    if (archiveIsBehind() || m_calendarChangeCount == m_todoManager->changeCount())
         return;
     const QFileInfo calendar(m_todoManager->icsPath());
     const QFileInfo archive(m_todoManager->archivePath());

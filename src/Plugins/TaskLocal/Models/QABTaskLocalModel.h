@@ -60,10 +60,13 @@ public:
     // Hands the memory back (MemoryRelease) once the archive writes asked so far have ended and
     // the task file batch has nothing pending.
     void releaseMemoryOnceWritten() override;
-    void holdSaves(bool held) override { m_savesHeld = held; }
+    // Once released (an import's end), the next save also writes the store's calendar file
+    // ("CardwellTodo.ics") on the writer thread, after the archive: the quit has it to write no
+    // more.
+    void holdSaves(bool held) override;
     // At quit: the saves under way finished, the archive written when it does not hold the
-    // tasks yet, then the store's calendar file ("CardwellTodo.ics") when the tasks changed and
-    // the archive holds them.
+    // tasks yet, then the store's calendar file ("CardwellTodo.ics") when the tasks changed, the
+    // archive holds them and the calendar file does not yet.
     void saveAtQuit();
     // UnsavedAtQuit: the changes the archive does not hold after the quit's save are lost.
     QString changesNotSavedAtQuit() override;
@@ -118,7 +121,7 @@ private:
     void replaceStore(QVKCalendarTodoManager::Ptr store);
     void startArchiveSave();
     void archiveSaveEnded(const QVKArchiveSave &save, quint64 serial, quint64 changeCount, const Status &written,
-                          bool bookFailed);
+                          bool bookFailed, const std::optional<Status> &calendarWritten);
     void copyToCalendarIfOn();
     void tellUnsaved(const QString &reason);
     void writeCalendarFileAtQuit();
@@ -137,6 +140,9 @@ private:
     quint64 m_storeSerial = 0; // a store read in its place ends the saves of the one before
     // The store's change count that its archive holds, when it is known to hold the store.
     std::optional<quint64> m_archivedChangeCount;
+    // The same for the store's calendar file, written with an archive.
+    std::optional<quint64> m_calendarChangeCount;
+    bool m_calendarWithNextSave = false;
     bool m_savedThisRun = false;
     bool m_userToldUnsaved = false;
     bool m_renameSaveQueued = false;
