@@ -29,6 +29,8 @@
 //       "crash"             the program killed (SIGKILL) there
 //       "block-file:<name>" a folder put in the place of that file of the data folder, so that
 //                           writing the file fails from then on
+//       "unblock-file:<name>" that folder removed: the file can be written again
+//       "mark-category:<key>" the contacts selected put in that category, as by its menu item
 //       "import:<file>"     the calendar file opened from the file manager, until its import ends
 //       "import-begin:<file>" the same, the steps going on at once
 //       "quit-when:<point>" SIGTERM (as a logout sends) at that point of the running import: "now",
@@ -44,8 +46,8 @@
 //       "steps"             prints "steps <n>": the changes counted since "arm"
 //       "report"            settles, then prints the stores and their metadata files: a "person <id>" line per
 //                           person, a "card <id> <last name>|<primary phone>|<category key>"
-//                           line per person, a "task <uid> <ids>" line per task (its linked contacts,
-//                           joined by ","), a "metadata <problem> <file>" line for each file
+//                           line per person, a "task <uid> <ids> <done|open>" line per task (its
+//                           linked contacts, joined by ","), a "metadata <problem> <file>" line for each file
 //                           of the metadata folder that does not match the task store, and a
 //                           "page stale <uid>" line for each task page of the cache that does not
 //                           show its task as it is
@@ -85,6 +87,7 @@
 #include "QuillVCalKit/Classes/QVKTodoPageCache.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -258,7 +261,9 @@ void report()
     const QDir folder(Paths::taskMetadataFolder());
     for (const QVKCalendarTodoPtr &todo : store->todoArray()) {
         const QString uid = todo->objectForKey(kQVKUIDProperty).toString();
-        print(QStringLiteral("task %1 %2").arg(uid, todo->objectForKey(kQVKContactIdProperty).toStringList().join(u',')));
+        print(QStringLiteral("task %1 %2 %3")
+                  .arg(uid, todo->objectForKey(kQVKContactIdProperty).toStringList().join(u','),
+                       todo->objectForKey(kQVKCompletedProperty).isValid() ? QStringLiteral("done") : QStringLiteral("open")));
         const QString name = uid + QStringLiteral(".cw7task"); // the tasks here have plain UIDs
         expected.insert(name);
         QFile file(folder.filePath(name));
@@ -422,6 +427,14 @@ bool runOneStep(const QString &step)
     if (step.startsWith(QLatin1String("block-file:"))) {
         const QString path = Paths::dataFile(argument);
         return (!QFileInfo::exists(path) || QFile::remove(path)) && QDir().mkpath(path + QStringLiteral("/blocked"));
+    }
+    if (step.startsWith(QLatin1String("unblock-file:")))
+        return QDir(Paths::dataFile(argument)).removeRecursively();
+    if (step.startsWith(QLatin1String("mark-category:"))) {
+        QAction item;
+        item.setData(argument);
+        contacts()->markContactWithLabelActivated(&item);
+        return true;
     }
     if (step == QLatin1String("crash"))
         ::kill(::getpid(), SIGKILL);
