@@ -210,14 +210,15 @@ void pressKey(QWidget *widget, Qt::Key key)
     QApplication::sendEvent(widget, &release);
 }
 
-// Presses the button of that title in the question on screen.
-bool answer(const QString &title)
+// Presses the button of that title in the question on screen (whose heading begins with
+// `question`, when given: an alert may be showing beside it).
+bool answer(const QString &title, const QString &question = {})
 {
     for (QWidget *window : QApplication::topLevelWidgets()) {
         QList<QMessageBox *> boxes = window->findChildren<QMessageBox *>();
         boxes.append(qobject_cast<QMessageBox *>(window));
         for (QMessageBox *box : std::as_const(boxes)) {
-            if (!box || !box->isVisible())
+            if (!box || !box->isVisible() || !box->text().startsWith(question))
                 continue;
             for (QAbstractButton *button : box->buttons()) {
                 if (button->text() == title) {
@@ -535,7 +536,7 @@ void restore(const QString &package, const std::function<void()> &then)
     }
     panel->selectFile(package);
     static_cast<QDialog *>(panel)->accept(); // the panel's Open button
-    answer(QStringLiteral("OK"));
+    answer(QStringLiteral("OK"), QStringLiteral("Are you sure you want to restore"));
 }
 
 // Until the task archive is written, the metadata check has run and the task file batch is

@@ -598,12 +598,15 @@ private slots:
             return state(start.output);
         };
         const Profile unrestored = copyOf(changed);
-        if (!before.isEmpty())
-            QVERIFY(unrestored.run(before).ready);
+        if (!before.isEmpty()) {
+            const Run run = unrestored.run(before);
+            QVERIFY2(run.ready, run.output.constData());
+        }
         const QList<QByteArray> asBefore = startState(unrestored);
         const QString restoring = before + QStringLiteral("arm:%1;restore:") + package + QStringLiteral(";settle;steps");
         const Profile restored = copyOf(changed);
-        QVERIFY(restored.run(restoring.arg(0)).ready);
+        const Run whole = restored.run(restoring.arg(0));
+        QVERIFY2(whole.ready, whole.output.constData());
         const QList<QByteArray> asInPackage = startState(restored);
         QVERIFY(asBefore != asInPackage);
         QElapsedTimer timer;
