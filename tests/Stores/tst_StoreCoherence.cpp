@@ -555,7 +555,7 @@ private slots:
     // package, and the metadata matching the task store. The package is taken before two
     // contacts are renamed and put in a category and the tasks completed; a mass edit whose
     // record is still there when the restore begins (its links written again only by the
-    // restore) never lands on the package's contacts. Runs go on until one is not killed, however
+    // restore) never lands on the package's contacts, and would hide categories half restored. Runs go on until one is not killed, however
     // many changes a run makes.
     void restoreKilledAfterEachChange_data()
     {
@@ -565,6 +565,7 @@ private slots:
             << QStringList{QStringLiteral("ab.abbu"), QStringLiteral("labels.plist"), QStringLiteral("labelsProperties.plist"),
                            QStringLiteral("Communications")}
             << QString();
+        QTest::newRow("book, categories and tasks") << QStringList() << QString();
         QTest::newRow("book, categories and tasks, with a mass-edit record")
             << QStringList()
             << QStringLiteral("contacts;block-file:labelsProperties.plist;select-contacts:2;mass-edit:Other::2;"
