@@ -24,6 +24,13 @@ class QAbstractItemModel;
 class QMenu;
 class QWidget;
 
+// Posted by the categories service each time the links file is written whole: every link held
+// then is on the disk.
+inline QString categoryLinksWrittenNotification()
+{
+    return QStringLiteral("QABLabelLinksWrittenNotification");
+}
+
 // The categories service ("QABLabelController"). A category has a key, a name, a colour and a
 // mask of the kinds it applies to; an object (by unique id) is linked to at most one category.
 class CategoryService : public virtual ApplicationLifecycle

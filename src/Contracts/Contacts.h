@@ -13,6 +13,13 @@
 #include <QStringList>
 #include <QVariantMap>
 
+// The data folder's record of the mass edits not yet wholly on the disk, which belongs to the
+// address book and the category links it was made on: a restore sets it aside with them.
+inline QString unfinishedMassEditsFileName()
+{
+    return QStringLiteral("MassEdits.unfinished");
+}
+
 // A contact table whose look the Appearance pane sets: the contacts mode
 // ("QABAddressBookController") and the optional sharing, iPod and directory plug-ins
 // ("QABRDVController", "QABIpodContactController", "QABPJController"). An owner registers with

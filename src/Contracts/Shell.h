@@ -201,6 +201,9 @@ public:
     virtual void stopForQuit() = 0;
     // Whether a restore is under way (from its confirmation until it has ended).
     virtual bool isRestoring() const = 0;
+    // At start, before the stores are read: puts back what a restore that a stop cut had set
+    // aside.
+    virtual void undoInterruptedRestore() = 0;
 };
 
 // The optional sharing plug-in ("QABRDVController").

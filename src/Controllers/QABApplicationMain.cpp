@@ -122,6 +122,9 @@ int QABApplicationMain(QABApplication &application)
         return tellUserAndExit(application, Strings::localized("CW7Strings", QStringLiteral("Cardwell cannot move your data to its new folders.")),
                                unmovedMessage(unmoved) + (setAside.isEmpty() ? QString() : QStringLiteral("\n\n") + setAsideMessage(setAside)));
     StartCleanup::run();
+    // A restore a stop cut is undone before any store is read, the mass edits' record with it.
+    if (auto *backup = ClassRegistry::find<BackupService>(ClassName::QABDBBackupController))
+        backup->undoInterruptedRestore();
 
     QABMenuController::initializeClass();
     // Tasks name their linked contacts from the address book, from the first task read on.

@@ -187,6 +187,7 @@ public:
     void restoreDB() override { record("restoreDB"); }
     void stopForQuit() override { record("stopForQuit"); }
     bool isRestoring() const override { return false; }
+    void undoInterruptedRestore() override {}
     void applyAppearance() override { record("applyAppearance"); }
     void startTimer() override { record("startTimer"); }
     void checkMenuActivated(QObject *sender) override { record("checkMenuActivated", senderText(sender)); }

@@ -29,6 +29,8 @@
 //       "crash"             the program killed (SIGKILL) there
 //       "block-file:<name>" a folder put in the place of that file of the data folder, so that
 //                           writing the file fails from then on
+//       "unblock-file:<name>" that folder removed: the file can be written again
+//       "mark-category:<key>" the contacts selected put in that category, as by its menu item
 //       "import:<file>"     the calendar file opened from the file manager, until its import ends
 //       "import-begin:<file>" the same, the steps going on at once
 //       "quit-when:<point>" SIGTERM (as a logout sends) at that point of the running import: "now",
@@ -49,9 +51,9 @@
 //                           the others with their button starting with "Quit", when they have one
 //       "report"            settles, then prints the stores and their metadata files: a "person <id>" line per
 //                           person, a "card <id> <last name>|<primary phone>|<category key>"
-//                           line per person, a "task <uid> <ids>" line per task (its linked contacts,
-//                           joined by ","), a "done <uid>" line per task completed, a
-//                           "metadata <problem> <file>" line for each file
+//                           line per person, a "task <uid> <ids> <done|open>" line per task (its
+//                           linked contacts, joined by ","), a "done <uid>" line per task completed,
+//                           a "metadata <problem> <file>" line for each file
 //                           of the metadata folder that does not match the task store, and a
 //                           "page stale <uid>" line for each task page of the cache that does not
 //                           show its task as it is
@@ -91,6 +93,7 @@
 #include "QuillVCalKit/Classes/QVKTodoPageCache.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -213,14 +216,15 @@ void pressKey(QWidget *widget, Qt::Key key)
     QApplication::sendEvent(widget, &release);
 }
 
-// Presses the button of that title in the question on screen.
-bool answer(const QString &title)
+// Presses the button of that title in the question on screen (whose heading begins with
+// `question`, when given: an alert may be showing beside it).
+bool answer(const QString &title, const QString &question = {})
 {
     for (QWidget *window : QApplication::topLevelWidgets()) {
         QList<QMessageBox *> boxes = window->findChildren<QMessageBox *>();
         boxes.append(qobject_cast<QMessageBox *>(window));
         for (QMessageBox *box : std::as_const(boxes)) {
-            if (!box || !box->isVisible())
+            if (!box || !box->isVisible() || !box->text().startsWith(question))
                 continue;
             for (QAbstractButton *button : box->buttons()) {
                 if (button->text() == title) {
@@ -267,7 +271,10 @@ void report()
     const QDir folder(Paths::taskMetadataFolder());
     for (const QVKCalendarTodoPtr &todo : store->todoArray()) {
         const QString uid = todo->objectForKey(kQVKUIDProperty).toString();
-        print(QStringLiteral("task %1 %2").arg(uid, todo->objectForKey(kQVKContactIdProperty).toStringList().join(u',')));
+        const bool done = todo->objectForKey(kQVKCompletedProperty).isValid();
+        print(QStringLiteral("task %1 %2 %3")
+                  .arg(uid, todo->objectForKey(kQVKContactIdProperty).toStringList().join(u','),
+                       done ? QStringLiteral("done") : QStringLiteral("open")));
         if (todo->objectForKey(kQVKStatusProperty).toString() == QLatin1String("COMPLETED"))
             print(QStringLiteral("done ") + uid);
         const QString name = uid + QStringLiteral(".cw7task"); // the tasks here have plain UIDs
@@ -492,6 +499,14 @@ bool runOneStep(const QString &step)
         const QString path = Paths::dataFile(argument);
         return (!QFileInfo::exists(path) || QFile::remove(path)) && QDir().mkpath(path + QStringLiteral("/blocked"));
     }
+    if (step.startsWith(QLatin1String("unblock-file:")))
+        return QDir(Paths::dataFile(argument)).removeRecursively();
+    if (step.startsWith(QLatin1String("mark-category:"))) {
+        QAction item;
+        item.setData(argument);
+        contacts()->markContactWithLabelActivated(&item);
+        return true;
+    }
     if (step == QLatin1String("crash"))
         ::kill(::getpid(), SIGKILL);
     if (step.startsWith(QLatin1String("import-begin:"))) {
@@ -591,7 +606,7 @@ void restore(const QString &package, const std::function<void()> &then)
     }
     panel->selectFile(package);
     static_cast<QDialog *>(panel)->accept(); // the panel's Open button
-    answer(QStringLiteral("OK"));
+    answer(QStringLiteral("OK"), QStringLiteral("Are you sure you want to restore"));
 }
 
 // Until the task archive is written, the metadata check has run and the task file batch is

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -586,23 +587,39 @@ private slots:
     }
 
     // A mass edit whose category links cannot be written, then a later change of one of its
-    // contacts, both in the book on the disk: the next start finishes the links alone and keeps
-    // the later change.
+    // contacts: renamed in its window (both in the book on the disk, the links still unwritable
+    // through the quit), or put in another category once the links file can be written again,
+    // then a crash. The next start finishes what the edit still owes and keeps the later change.
+    void massEditWithUnwritableLinksKeepsLaterChanges_data()
+    {
+        QTest::addColumn<QString>("later");
+        QTest::addColumn<QByteArrayList>("expected"); // the ends of the edited contacts' cards
+        QTest::newRow("renamed, then a quit") << "rename-in-window:Later" << QByteArrayList{" Renamed||1", " Later||1"};
+        QTest::newRow("another category, then a crash")
+            << "unblock-file:labelsProperties.plist;mark-category:2;crash" << QByteArrayList{" Renamed||1", " Renamed||2"};
+    }
+
     void massEditWithUnwritableLinksKeepsLaterChanges()
     {
+        QFETCH(QString, later);
+        QFETCH(QByteArrayList, expected);
         const auto [original, report] = madeProfile(4, 0, 0);
         const Profile profile = copyOf(original);
         const Run editing = profile.run(QStringLiteral("contacts;block-file:labelsProperties.plist;select-contacts:2;"
-                                                       "mass-edit:Renamed::1;select-named:Renamed;rename-in-window:Later"));
-        QVERIFY2(editing.ready, editing.output.constData());
-        QVERIFY(QDir(profile.home() + QStringLiteral("/.local/share/Cardwell/labelsProperties.plist")).removeRecursively());
+                                                       "mass-edit:Renamed::1;select-named:Renamed;")
+                                        + later);
+        QCOMPARE(editing.ready, !later.endsWith(QLatin1String("crash")));
+        QVERIFY2(!editing.output.contains("failed "), editing.output.constData());
+        const QFileInfo links(profile.home() + QStringLiteral("/.local/share/Cardwell/labelsProperties.plist"));
+        QVERIFY(!links.isDir() || QDir(links.filePath()).removeRecursively());
         const Run start = profile.run(QStringLiteral("report"));
         QVERIFY2(start.ready, start.output.constData());
         const QList<QByteArray> cards = lines(start.output, "card");
         const auto count = [&cards](const QByteArray &end) {
             return std::count_if(cards.cbegin(), cards.cend(), [&end](const QByteArray &card) { return card.endsWith(end); });
         };
-        QVERIFY2(count(" Renamed||1") == 1 && count(" Later||1") == 1, cards.join('\n').constData());
+        for (const QByteArray &end : std::as_const(expected))
+            QVERIFY2(count(end) == 1, cards.join('\n').constData());
     }
 
     // A store left empty with the mark that its metadata may not match (every task deleted, then
@@ -645,24 +662,66 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 8).join(u'\n')));
     }
 
-    // A restore killed after each of its changes on the disk in turn: at the next start the
-    // metadata matches the task store, whichever tasks it holds.
+    // A restore killed after each of its changes on the disk in turn: the next start finds the
+    // contacts, their categories and the tasks all as before the restore or all as in the
+    // package, and the metadata matching the task store. The package is taken before two
+    // contacts are renamed and put in a category and the tasks completed; a mass edit whose
+    // record is still there when the restore begins (its links written again only by the
+    // restore) never lands on the package's contacts, and would hide categories half restored.
+    // Runs go on until one is not killed, however many changes a run makes.
+    void restoreKilledAfterEachChange_data()
+    {
+        QTest::addColumn<QStringList>("leftOut"); // members taken out of the package
+        QTest::addColumn<QString>("before");      // steps of the restore's run before it
+        QTest::newRow("tasks alone")
+            << QStringList{QStringLiteral("ab.abbu"), QStringLiteral("labels.plist"), QStringLiteral("labelsProperties.plist"),
+                           QStringLiteral("Communications")}
+            << QString();
+        QTest::newRow("book, categories and tasks") << QStringList() << QString();
+        QTest::newRow("book, categories and tasks, with a mass-edit record")
+            << QStringList()
+            << QStringLiteral("contacts;block-file:labelsProperties.plist;select-contacts:2;mass-edit:Other::2;"
+                              "unblock-file:labelsProperties.plist;");
+    }
+
     void restoreKilledAfterEachChange()
     {
-        const auto [original, report] = madeProfile(2, 1, 1);
-        // The package holds the tasks as made; the profile then completes them all.
-        const QString package = m_folder.filePath(QStringLiteral("killed-restore.cw7backup"));
+        QFETCH(QStringList, leftOut);
+        QFETCH(QString, before);
+        const auto [original, report] = madeProfile(4, 2, 2);
+        const QString package = m_folder.filePath(QStringLiteral("killed-restore-%1.cw7backup").arg(m_profiles));
         const Profile changed = copyOf(original);
-        const Run preparing = changed.run(QStringLiteral("backup:%1;tasks;complete-all;settle").arg(package));
+        const Run preparing = changed.run(
+            QStringLiteral("backup:%1;contacts;select-contacts:2;mass-edit:Renamed::1;tasks;complete-all;settle").arg(package));
         QVERIFY2(preparing.ready && !preparing.output.contains("backup not written"), preparing.output.constData());
-        // The tasks alone, as a package may hold: the address book's copy alone would take a
-        // hundred changes more, none of which touches the tasks or their files.
-        for (const QString &member : {QStringLiteral("ab.abbu"), QStringLiteral("labels.plist"),
-                                      QStringLiteral("labelsProperties.plist"), QStringLiteral("Communications")}) {
+        for (const QString &member : std::as_const(leftOut)) {
             const QFileInfo entry(package + u'/' + member);
             QVERIFY(entry.isDir() ? QDir(entry.filePath()).removeRecursively() : QFile::remove(entry.filePath()));
         }
-        const QString restoring = QStringLiteral("arm:%1;restore:") + package + QStringLiteral(";settle;steps");
+        // The contacts, their categories and the tasks a start shows.
+        const auto state = [](const QByteArray &output) {
+            QList<QByteArray> found = lines(output, "card") + lines(output, "task");
+            std::sort(found.begin(), found.end());
+            return found;
+        };
+        const auto startState = [&state](const Profile &profile) {
+            const Run start = profile.run(QStringLiteral("report"));
+            if (!start.ready)
+                qFatal("the start did not get through:\n%s", start.output.constData());
+            return state(start.output);
+        };
+        const Profile unrestored = copyOf(changed);
+        if (!before.isEmpty()) {
+            const Run run = unrestored.run(before);
+            QVERIFY2(run.ready, run.output.constData());
+        }
+        const QList<QByteArray> asBefore = startState(unrestored);
+        const QString restoring = before + QStringLiteral("arm:%1;restore:") + package + QStringLiteral(";settle;steps");
+        const Profile restored = copyOf(changed);
+        const Run whole = restored.run(restoring.arg(0));
+        QVERIFY2(whole.ready, whole.output.constData());
+        const QList<QByteArray> asInPackage = startState(restored);
+        QVERIFY(asBefore != asInPackage);
         QElapsedTimer timer;
         timer.start();
         int kills = 0;
@@ -671,6 +730,11 @@ private slots:
             const Run killed = profile.run(restoring.arg(killAfter));
             const Run start = profile.run(QStringLiteral("report"));
             QVERIFY2(start.ready, start.output.constData());
+            const QList<QByteArray> found = state(start.output);
+            QVERIFY2(found == asBefore || found == asInPackage,
+                     qPrintable(QStringLiteral("killed after change %1, mixed:\n%2")
+                                    .arg(killAfter)
+                                    .arg(QString::fromUtf8(found.join('\n')))));
             const QList<QByteArray> faults = lines(start.output, "metadata") + lines(start.output, "page");
             QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("killed after change %1: %2")
                                                       .arg(killAfter)

@@ -11,8 +11,10 @@
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Modules/Backup/BackupPackage.h"
 #include "Modules/Backup/BackupProgressDialog.h"
+#include "Modules/Backup/RestoreJournal.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/ClassRegistry.h"
+#include "Platform/DamagedFile.h"
 #include "Platform/Gui/Alert.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
@@ -140,13 +142,6 @@ struct QABDBBackupController::Backup
 
 struct QABDBBackupController::Restore
 {
-    struct Swap
-    {
-        QString name;
-        bool oldSetAside = false;
-        bool newSwappedIn = false;
-    };
-
     QString package;
     QString work;   // private, beside the data folder
     QString staged; // the copy of the package, then what is left of it
@@ -155,12 +150,10 @@ struct QABDBBackupController::Restore
     bool changing = false; // past the point where cancelling is offered
     QList<BackupPackage::Kind> held; // what the package holds; the current data of the other kinds stays
     bool packageHasCommunications = false;
-    QList<Swap> swaps;
-    bool emailsKept = false;
-    bool communicationsMadeForEmails = false;
-    bool categoriesSetAside = false;
+    QString swapping; // the member being swapped in, or the last one
+    RestoreJournal journal;
+    bool journalWritten = false; // from here on a stop leaves the start to put everything back
     bool categoriesRestored = false;
-    bool bookSetAside = false;
     bool bookReverted = false;
     bool reloaded = false;
     QTimer *reloadTimer = nullptr;
@@ -651,7 +644,6 @@ void QABDBBackupController::stagedAndChecked(const Status &checked)
             failRestore(OtherError, QStringLiteral("the categories could not be set aside"));
             return;
         }
-        restore.categoriesSetAside = true;
     }
     QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
     if (hasContacts) {
@@ -659,8 +651,30 @@ void QABDBBackupController::stagedAndChecked(const Status &checked)
             failRestore(OtherError, QStringLiteral("the address book could not be set aside"));
             return;
         }
-        restore.bookSetAside = true;
     }
+
+    // Before the first change: the record from which a start puts everything back, and the mass
+    // edits' record set aside with the stores it was made on.
+    restore.journal.work = restore.work;
+    restore.journal.categories = categories != nullptr;
+    restore.journal.contacts = hasContacts;
+    for (const QString &name : BackupPackage::dataFolderMembers()) {
+        if (exists(restore.staged + u'/' + name))
+            restore.journal.members.append(name);
+    }
+    const QString massEdits = Paths::dataFile(unfinishedMassEditsFileName());
+    if (exists(massEdits)) {
+        if (!QFile::copy(massEdits, restore.aside + u'/' + unfinishedMassEditsFileName())) {
+            failRestore(OtherError, QStringLiteral("the mass edits' record could not be set aside"));
+            return;
+        }
+        restore.journal.massEdits = true;
+    }
+    if (const Status written = restore.journal.write(); !written) {
+        failRestore(OtherError, written.error());
+        return;
+    }
+    restore.journalWritten = true;
 
     showProgress(cw7("Restoring categories and contacts…"), false);
     if (categories) {
@@ -712,7 +726,7 @@ void QABDBBackupController::restoreFiles()
     showProgress(cw7("Restoring files…"), false);
     const Status swapped = swapMembers();
     if (!swapped) {
-        const bool communications = restore.swaps.value(restore.swaps.size() - 1).name == BackupPackage::Communications;
+        const bool communications = restore.swapping == BackupPackage::Communications;
         failRestore(communications ? CommunicationsError : OtherError, swapped.error());
         return;
     }
@@ -742,29 +756,19 @@ Status QABDBBackupController::swapMembers()
         // empties the current data of its kind.
         if (!exists(incoming))
             continue;
-        restore.swaps.append({name});
-        Restore::Swap &swap = restore.swaps.last();
-        if (exists(current)) {
-            if (!renameEntry(current, restore.aside + u'/' + name))
-                return Status::failure(QStringLiteral("cannot set %1 aside").arg(current));
-            swap.oldSetAside = true;
-        }
+        restore.swapping = name;
+        if (exists(current) && !renameEntry(current, restore.aside + u'/' + name))
+            return Status::failure(QStringLiteral("cannot set %1 aside").arg(current));
         if (!renameEntry(incoming, current))
             return Status::failure(QStringLiteral("cannot put %1 in place").arg(current));
-        swap.newSwappedIn = true;
     }
     // No package holds e-mails: the current ones stay.
     const QString oldEmails = restore.aside + u'/' + BackupPackage::Communications + u'/' + BackupPackage::Emails;
     if (exists(oldEmails)) {
+        // The package's communications are in place: e-mails were set aside with the old ones.
         const QString communications = Paths::communicationsFolder();
-        if (!exists(communications)) {
-            if (const Status made = AtomicFile::makeFolder(communications); !made)
-                return made;
-            restore.communicationsMadeForEmails = true;
-        }
         if (!renameEntry(oldEmails, communications + u'/' + BackupPackage::Emails))
             return Status::failure(QStringLiteral("cannot keep the e-mails of %1").arg(communications));
-        restore.emailsKept = true;
     }
     return Status::success();
 }
@@ -839,53 +843,121 @@ void QABDBBackupController::failRestore(int code, const QString &reason)
 bool QABDBBackupController::rollBack()
 {
     Restore &restore = *m_restore;
-    bool ok = true;
-    const QString communications = Paths::communicationsFolder();
-    if (restore.emailsKept) {
-        ok = renameEntry(communications + u'/' + BackupPackage::Emails,
-                         restore.aside + u'/' + BackupPackage::Communications + u'/' + BackupPackage::Emails) &&
-             ok;
-        if (restore.communicationsMadeForEmails)
-            QDir().rmdir(communications);
-    }
-    for (auto swap = restore.swaps.crbegin(); swap != restore.swaps.crend(); ++swap) {
-        const QString current = Paths::dataFile(swap->name);
-        if (swap->newSwappedIn)
-            ok = renameEntry(current, restore.staged + u'/' + swap->name) && ok;
-        if (swap->oldSetAside)
-            ok = renameEntry(restore.aside + u'/' + swap->name, current) && ok;
-    }
-    if (restore.categoriesRestored) {
-        auto *categories = ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
-        ok = categories && categories->restoreDBFromPath(restore.aside + QStringLiteral("/categories")) && ok;
-    }
-    if (restore.bookReverted) {
+    if (restore.reloadTimer) {
         NotificationCenter::defaultCenter()->removeObserver(this, kABSuicideReloadNotification);
-        if (restore.reloadTimer) {
-            restore.reloadTimer->stop();
-            restore.reloadTimer->deleteLater();
-            restore.reloadTimer = nullptr;
-        }
-        ok = QCKAddressBook::sharedAddressBook()->revertToBackupFromPath(restore.aside + u'/' + BackupPackage::AddressBook) &&
-             ok;
+        restore.reloadTimer->stop();
+        restore.reloadTimer->deleteLater();
+        restore.reloadTimer = nullptr;
     }
+    if (!restore.journalWritten)
+        return true; // nothing of the user's data has changed
+    RestoreJournal changed = restore.journal;
+    changed.categories = restore.categoriesRestored;
+    changed.contacts = restore.bookReverted;
+    bool ok = putBackFiles(changed);
     if (restore.reloaded) {
         bool communicationsReloaded = true;
         reloadSubsystems(restore.held.contains(BackupPackage::Kind::Tasks), restore.packageHasCommunications,
                          &communicationsReloaded);
         ok = communicationsReloaded && ok;
     }
+    // After the reload, which forgets the mass edits held for the restored stores.
+    ok = putBackMassEdits(restore.journal) && ok;
     if (!ok)
         Log::line(QStringLiteral("QABDBBackupController: the data set aside could not all be put back; it is kept in %@"),
                   restore.work);
     return ok;
 }
 
+bool QABDBBackupController::putBackFiles(const RestoreJournal &journal)
+{
+    bool ok = true;
+    const QString aside = journal.aside();
+    const QString staged = journal.staged();
+    // A member no longer in the copy of the package was swapped in.
+    const auto swappedIn = [&](const QString &name) {
+        return journal.members.contains(name) && !exists(staged + u'/' + name);
+    };
+    const QString asideEmails = aside + u'/' + BackupPackage::Communications + u'/' + BackupPackage::Emails;
+    const QString keptEmails = Paths::communicationsFolder() + u'/' + BackupPackage::Emails;
+    if (swappedIn(BackupPackage::Communications) && exists(keptEmails) && exists(aside + u'/' + BackupPackage::Communications)
+        && !exists(asideEmails))
+        ok = renameEntry(keptEmails, asideEmails) && ok;
+    for (auto name = journal.members.crbegin(); name != journal.members.crend(); ++name) {
+        const QString current = Paths::dataFile(*name);
+        if (swappedIn(*name) && exists(current))
+            ok = renameEntry(current, staged + u'/' + *name) && ok;
+        // Set aside only when it left its place: a current one that stayed is the old one.
+        const QString old = aside + u'/' + *name;
+        if (exists(old) && !exists(current))
+            ok = renameEntry(old, current) && ok;
+    }
+    if (journal.categories) {
+        auto *categories = ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
+        ok = categories && categories->restoreDBFromPath(aside + QStringLiteral("/categories")) && ok;
+    }
+    if (journal.contacts)
+        ok = QCKAddressBook::sharedAddressBook()->revertToBackupFromPath(aside + u'/' + BackupPackage::AddressBook) && ok;
+    return ok;
+}
+
+bool QABDBBackupController::putBackMassEdits(const RestoreJournal &journal)
+{
+    const QString current = Paths::dataFile(unfinishedMassEditsFileName());
+    if (!journal.massEdits) // none was made on the stores put back
+        return !exists(current) || BackupPackage::removeAll(current);
+    QFile kept(journal.aside() + u'/' + unfinishedMassEditsFileName());
+    if (!kept.open(QIODevice::ReadOnly))
+        return false;
+    const Status written = AtomicFile::write(current, kept.readAll());
+    if (!written)
+        Log::line(QStringLiteral("QABDBBackupController: %@"), written.error());
+    return bool(written);
+}
+
+void QABDBBackupController::undoInterruptedRestore()
+{
+    const Expected<std::optional<RestoreJournal>> read = RestoreJournal::read();
+    if (!read) {
+        // Written whole by this program: what cannot be read is set aside, not guessed at.
+        Log::line(QStringLiteral("QABDBBackupController: %@"), read.error());
+        if (const Expected<QString> aside = DamagedFile::moveAside(RestoreJournal::path()); !aside)
+            Log::line(QStringLiteral("QABDBBackupController: %@"), aside.error());
+        return;
+    }
+    if (!read.value())
+        return;
+    const RestoreJournal &journal = *read.value();
+    Log::line(QStringLiteral("QABDBBackupController: a restore was stopped before its end; the data it replaced is put "
+                             "back from %@"),
+              journal.work);
+    const bool gone = !exists(journal.aside()); // nothing left to put back from
+    const bool ok = !gone && putBackFiles(journal) && putBackMassEdits(journal);
+    if (gone)
+        Log::line(QStringLiteral("QABDBBackupController: %@ is gone; nothing could be put back"), journal.aside());
+    if (ok || gone) {
+        if (const Status removed = RestoreJournal::remove(); !removed)
+            Log::line(QStringLiteral("QABDBBackupController: %@"), removed.error());
+        else
+            BackupPackage::removeAll(journal.work);
+        return;
+    }
+    // The next start tries again.
+    showAlert(cw7("Your data could not all be put back"),
+              Strings::format(cw7("What the restore had set aside is kept in \"%@\"."), journal.work));
+}
+
 void QABDBBackupController::endRestore(int result)
 {
     const std::unique_ptr<Restore> restore = std::move(m_restore);
-    if (!restore->work.isEmpty())
-        BackupPackage::removeAll(restore->work);
+    // Kept for the user, the journal stays too, so that the next start tries again.
+    if (!restore->work.isEmpty()) {
+        const Status removed = restore->journalWritten ? RestoreJournal::remove() : Status::success();
+        if (removed)
+            BackupPackage::removeAll(restore->work);
+        else
+            Log::line(QStringLiteral("QABDBBackupController: %@"), removed.error());
+    }
     closeProgress();
     emit restoreFinished(result);
 }

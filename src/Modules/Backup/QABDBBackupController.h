@@ -13,6 +13,7 @@
 #include <memory>
 
 class BackupProgressDialog;
+struct RestoreJournal;
 class QTimer;
 
 // Backup and restore of everything Cardwell keeps about the user's contacts, the address book
@@ -62,6 +63,7 @@ public:
     void restoreDBFromFile(const QString &path) override;
     void stopForQuit() override;
     bool isRestoring() const override { return m_restore != nullptr; }
+    void undoInterruptedRestore() override;
 
     // After the save panel: asks before replacing an existing package at the path the backup
     // will really have, then writes it.
@@ -121,6 +123,10 @@ private:
     void resetMetadata();
     void failRestore(int code, const QString &reason);
     bool rollBack();
+    // Puts back what the journal's restore set aside, from what is on the disk; true when all
+    // of it is back. The mass edits' record apart: a reload of the contacts forgets it.
+    static bool putBackFiles(const RestoreJournal &journal);
+    static bool putBackMassEdits(const RestoreJournal &journal);
     void endRestore(int result);
 
     std::unique_ptr<Backup> m_backup;

@@ -37,6 +37,7 @@ CW_REGISTER_SHARED_CLASS(QABLabelController, CategoryService, ApplicationLifecyc
 
 const QString QABLabelController::ChangedNotification = QStringLiteral("QABLabelChangedNotification");
 const QString QABLabelController::LinkAddedNotification = QStringLiteral("QABLabelLinkAddedNotification");
+const QString QABLabelController::LinksWrittenNotification = categoryLinksWrittenNotification();
 const QString QABLabelController::LinkRemovedNotification = QStringLiteral("QABLabelLinkRemovedNotification");
 const QString QABLabelController::ColorTextKey = QStringLiteral("QABLabelControllerColorText");
 
@@ -541,6 +542,8 @@ bool QABLabelController::writePendingFiles()
         m_linksPending = !written;
         if (result && !written)
             result = written;
+        if (written)
+            NotificationCenter::defaultCenter()->postNotification(LinksWrittenNotification, this);
     }
     if (result) {
         if (m_writeFailing)

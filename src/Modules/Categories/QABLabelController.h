@@ -33,6 +33,7 @@ public:
     static const QString ChangedNotification;     // "QABLabelChangedNotification"
     static const QString LinkAddedNotification;   // "QABLabelLinkAddedNotification"
     static const QString LinkRemovedNotification; // "QABLabelLinkRemovedNotification"
+    static const QString LinksWrittenNotification; // categoryLinksWrittenNotification()
     static const QString ColorTextKey;            // "QABLabelControllerColorText"
 
     enum Kind { Task = 1, Group = 2, Contact = 4, Record = 8 };

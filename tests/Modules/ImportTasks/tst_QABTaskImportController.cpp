@@ -749,6 +749,7 @@ private slots:
             void restoreDB() override {}
             void stopForQuit() override {}
             bool isRestoring() const override { return true; }
+            void undoInterruptedRestore() override {}
         } restoring;
         ClassRegistry::registerObject<Restoring, BackupService>(ClassName::QABDBBackupController, &restoring);
         const auto unregister = qScopeGuard([] { ClassRegistry::unregisterClass(QString::fromLatin1(ClassName::QABDBBackupController)); });

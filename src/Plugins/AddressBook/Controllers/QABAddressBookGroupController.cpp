@@ -111,6 +111,8 @@ QABAddressBookGroupController::QABAddressBookGroupController()
                         [this](const Notification &n) { labelLinkChanged(n); });
     center->addObserver(this, QStringLiteral("QABLabelLinkRemovedNotification"), nullptr,
                         [this](const Notification &n) { labelLinkChanged(n); });
+    center->addObserver(this, categoryLinksWrittenNotification(), nullptr,
+                        [this](const Notification &) { categoryLinksWritten(); });
     center->addObserver(this, QStringLiteral("QABSomeModifierKeysPressed"), nullptr, [this](const Notification &n) {
         alternateKeyPressed(Qt::KeyboardModifiers(n.userInfo.value(QStringLiteral("modifierFlags")).toInt()));
     });

@@ -186,7 +186,7 @@ void QABAddressBookGroupController::applyMassEdit(const UnfinishedMassEdits::Ent
             person->removeURLs();
         }
     }
-    if (!entry.categoryOn)
+    if (!entry.categoryOn || entry.linksWritten)
         return;
     if (auto *service = ClassRegistry::find<CategoryService>(ClassName::QABLabelController)) {
         QStringList ids;
@@ -272,6 +272,14 @@ void QABAddressBookGroupController::addressBookSaved(quint64 notedUpTo)
     auto *service = ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
     const bool linksSaved = !service || !service->hasUnsavedChanges();
     if (const Status written = m_unfinishedMassEdits.bookSaved(notedUpTo, linksSaved); !written)
+        Log::line(QStringLiteral("QABAddressBookGroupController: %@"), written.error());
+}
+
+void QABAddressBookGroupController::categoryLinksWritten()
+{
+    if (m_unfinishedMassEdits.isEmpty())
+        return;
+    if (const Status written = m_unfinishedMassEdits.linksSaved(); !written)
         Log::line(QStringLiteral("QABAddressBookGroupController: %@"), written.error());
 }
 

@@ -1,5 +1,6 @@
 #include "Plugins/AddressBook/Controllers/UnfinishedMassEdits.h"
 
+#include "Contracts/Contacts.h"
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
 
@@ -14,6 +15,7 @@ const QString EntryPersonsKey = QStringLiteral("Persons");
 const QString EntryCategoryOnKey = QStringLiteral("CategoryOn");
 const QString EntryCategoryKey = QStringLiteral("Category");
 const QString EntryBookWrittenKey = QStringLiteral("BookWritten");
+const QString EntryLinksWrittenKey = QStringLiteral("LinksWritten"); // absent from older records
 
 std::optional<UnfinishedMassEdits::Entry> entryFrom(const QVariant &value)
 {
@@ -25,9 +27,10 @@ std::optional<UnfinishedMassEdits::Entry> entryFrom(const QVariant &value)
     const QVariant categoryOn = map.value(EntryCategoryOnKey);
     const QVariant category = map.value(EntryCategoryKey);
     const QVariant bookWritten = map.value(EntryBookWrittenKey);
+    const QVariant linksWritten = map.value(EntryLinksWrittenKey, false);
     if (edit.metaType().id() != QMetaType::QVariantMap || persons.metaType().id() != QMetaType::QVariantList
         || categoryOn.metaType().id() != QMetaType::Bool || category.metaType().id() != QMetaType::QString
-        || bookWritten.metaType().id() != QMetaType::Bool)
+        || bookWritten.metaType().id() != QMetaType::Bool || linksWritten.metaType().id() != QMetaType::Bool)
         return std::nullopt;
     std::optional<ContactMassEdit> read = ContactMassEdit::fromPropertyList(edit.toMap());
     if (!read)
@@ -42,6 +45,7 @@ std::optional<UnfinishedMassEdits::Entry> entryFrom(const QVariant &value)
     entry.categoryOn = categoryOn.toBool();
     entry.categoryKey = category.toString();
     entry.bookWritten = bookWritten.toBool();
+    entry.linksWritten = linksWritten.toBool();
     return entry;
 }
 
@@ -49,7 +53,7 @@ std::optional<UnfinishedMassEdits::Entry> entryFrom(const QVariant &value)
 
 QString UnfinishedMassEdits::path()
 {
-    return Paths::dataFile(QStringLiteral("MassEdits.unfinished"));
+    return Paths::dataFile(unfinishedMassEditsFileName());
 }
 
 Expected<QList<UnfinishedMassEdits::Entry>> UnfinishedMassEdits::read()
@@ -86,7 +90,8 @@ Status UnfinishedMassEdits::write() const
                                  {EntryPersonsKey, QVariant(entry.personIds)},
                                  {EntryCategoryOnKey, entry.categoryOn},
                                  {EntryCategoryKey, entry.categoryKey},
-                                 {EntryBookWrittenKey, entry.bookWritten}});
+                                 {EntryBookWrittenKey, entry.bookWritten},
+                                 {EntryLinksWrittenKey, entry.linksWritten}});
     }
     return PropertyList::writeFile(path(), QVariantMap{{EditsKey, edits}});
 }
@@ -110,7 +115,7 @@ Status UnfinishedMassEdits::bookSaved(quint64 upTo, bool linksSaved)
     bool changed = false;
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         const bool inBook = it->bookWritten || (it->appliedAs != 0 && it->appliedAs <= upTo);
-        if (inBook && linksSaved) {
+        if (inBook && (linksSaved || it->linksWritten)) {
             it = m_entries.erase(it);
             changed = true;
             continue;
@@ -119,6 +124,25 @@ Status UnfinishedMassEdits::bookSaved(quint64 upTo, bool linksSaved)
             it->bookWritten = true;
             changed = true;
         }
+        ++it;
+    }
+    return changed ? write() : Status::success();
+}
+
+Status UnfinishedMassEdits::linksSaved()
+{
+    bool changed = false;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (it->appliedAs == 0 || it->linksWritten) {
+            ++it;
+            continue;
+        }
+        changed = true;
+        if (it->bookWritten) {
+            it = m_entries.erase(it);
+            continue;
+        }
+        it->linksWritten = true;
         ++it;
     }
     return changed ? write() : Status::success();

@@ -11,8 +11,10 @@
 // ("MassEdits.unfinished"). An edit is written there before it changes anything, and leaves once
 // the address book and the category links that hold it are written; a start applies again what a
 // stop left (an edit applied twice is applied once). So after any stop an edit is whole, or absent
-// when the stop came before its record was on the disk. An edit whose book is written while its
-// links are not keeps only its links to apply: later changes of the book are never written over.
+// when the stop came before its record was on the disk. An edit keeps only what is not on the
+// disk yet to apply (its links, or its book), so that later changes written since are never
+// written over: any write of the links file after the edit holds its links, or what the user
+// made of them since.
 // Main thread only.
 class UnfinishedMassEdits
 {
@@ -24,6 +26,7 @@ public:
         bool categoryOn = false;
         QString categoryKey;      // empty: "No Category"
         bool bookWritten = false; // only the links are owed
+        bool linksWritten = false; // only the book is owed
         quint64 appliedAs = 0;    // the book's edit number once applied in memory; not kept
     };
 
@@ -42,6 +45,9 @@ public:
     // links are on the disk too, otherwise they keep only their links to apply. The file follows
     // (removed once empty).
     Status bookSaved(quint64 upTo, bool linksSaved);
+    // The links file was written whole: the entries applied in memory have their links on the
+    // disk; those whose book is written too leave.
+    Status linksSaved();
     // A restore replaced the stores the entries were made on.
     Status forget();
 

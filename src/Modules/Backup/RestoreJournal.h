@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Platform/Expected.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// A restore that has begun changing the user's data, recorded in the data folder
+// ("Restore.unfinished") once the current data is set aside and before anything of it changes;
+// removed once the restore has ended whole or been undone. A start that finds it puts back what
+// the restore had set aside, so that a stop anywhere in a restore leaves the data as it was.
+struct RestoreJournal
+{
+    QString work;            // the restore's private folder beside the data folder
+    bool categories = false; // the category files set aside, in "<work>/aside/categories"
+    bool contacts = false;   // the address book set aside, in "<work>/aside/ab.abbu"
+    QStringList members;     // the data folder's members the package holds, swapped in by rename
+    bool massEdits = false;  // the mass-edit record set aside (else there was none)
+
+    QString aside() const { return work + QStringLiteral("/aside"); }
+    QString staged() const { return work + QStringLiteral("/package"); }
+
+    static QString path();
+    // The journal a stop left; none without a file. A file that cannot be read, or names a
+    // folder that is not a restore's beside the data folder, is an error.
+    static Expected<std::optional<RestoreJournal>> read();
+    Status write() const;
+    static Status remove();
+};
