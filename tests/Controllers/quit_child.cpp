@@ -4,7 +4,8 @@
 // - "menu:<action>": that menu command; "documents": waits until message documents may be made;
 // - "frame:<x>,<y>,<width>,<height>": the main window's place and size; "maximize": the main
 //   window maximised; "unmaximize": made normal again;
-//   "restored": waits until the desktop has given it its normal place or size;
+//   "restored": waits until the desktop has given it its normal place or size, and applied the
+//   program's own fitting of it;
 // - "windows": prints a "screen" line (the available area), a "main" line (the main window's
 //   place and size, "maximized" when it is), and a "window <name>" and a "client <name>" line
 //   per visible window (its frame, and its place and size without the decorations; the name is
@@ -219,8 +220,11 @@ QRect &maximizedGeometry()
 // The desktop has given the main window made normal again its new place or size.
 bool restored()
 {
+    // Given its normal size by the desktop, and what the program asked of it then (fitted into
+    // the screen) applied by the desktop too: its native window is where the widget asked.
     const QWidget *main = mainWindow();
-    return main && main->windowHandle() && main->windowHandle()->geometry() != maximizedGeometry();
+    return main && main->windowHandle() && main->windowHandle()->geometry() != maximizedGeometry() &&
+           main->windowHandle()->geometry() == main->geometry();
 }
 
 // Every visible window is on the screen with the decorations the desktop gave it.
