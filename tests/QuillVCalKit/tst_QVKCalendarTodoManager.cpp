@@ -802,7 +802,8 @@ private slots:
         bool checked = false;
         store.createLackingMetadataFiles([&] { checked = true; });
         QTRY_VERIFY(held.readerWaiting());
-        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        // The painter may borrow the pool for a moment; a read held there would keep it busy.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(WaitCeilingMs / 6));
         QVERIFY(held.release("stale"));
         QTRY_VERIFY(checked);
     }

@@ -600,7 +600,8 @@ private slots:
         QSignalSpy ended(controller, &QABTaskImportController::importationEnded);
         controller->importTasksWithFilenames({QDir::home().filePath(QStringLiteral("held.ics"))});
         QTRY_VERIFY(held.readerWaiting());
-        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        // The painter may borrow the pool for a moment; a read held there would keep it busy.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(WaitCeilingMs / 6));
         QVERIFY(held.release(ThreeTodos));
         QVERIFY(ended.wait(WaitCeilingMs));
         QCOMPARE(stored().size(), 3);
