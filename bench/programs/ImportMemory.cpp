@@ -7,6 +7,7 @@
 // "memory <MiB at the paint> <MiB now> <tasks in the store>" (resident memory, VmRSS) before it
 // quits the ordinary way. Run by bench_ImportMemory.
 #include "FirstWindowPaint.h"
+#include "WhenSettled.h"
 
 #include "Controllers/CrashHandler.h"
 #include "Controllers/QABApplication.h"
@@ -15,13 +16,11 @@
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 #include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
-#include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
 
 #include <QTimer>
 
 #include <cstdio>
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -62,38 +61,7 @@ public:
     }
 
 private:
-    // Whether the import, the archive writes, the task files and the metadata check have ended.
-    static bool settled()
-    {
-        QABTaskLocalModel *model = QABTaskLocalModel::sharedInstance();
-        const QVKCalendarTodoManager *store = model->todoManager();
-        return !QABTaskImportController::sharedInstance()->isImporting() && !model->isSaving() &&
-               QVKTaskFileBatch::sharedInstance()->pendingCount() == 0 && !(store && store->isCheckingMetadataFiles());
-    }
-
-    // `then` once settled(), looked at again after each of the signals that end a piece of work.
-    void whenSettled(std::function<void()> then)
-    {
-        if (settled()) {
-            then();
-            return;
-        }
-        auto *waiting = new QObject(this);
-        const auto again = [this, waiting, then, done = std::make_shared<bool>(false)] {
-            if (*done || !settled())
-                return;
-            *done = true; // the other signals may still come before `waiting` goes
-            waiting->deleteLater();
-            // Once the emitter has finished with its signal.
-            QTimer::singleShot(0, this, then);
-        };
-        QABTaskLocalModel *model = QABTaskLocalModel::sharedInstance();
-        connect(QABTaskImportController::sharedInstance(), &QABTaskImportController::importationEnded, waiting, again);
-        connect(model, &QABTaskLocalModel::savesEnded, waiting, again);
-        connect(QVKTaskFileBatch::sharedInstance(), &QVKTaskFileBatch::finished, waiting, again);
-        if (QVKCalendarTodoManager *store = model->todoManager())
-            connect(store, &QVKCalendarTodoManager::metadataFilesChecked, waiting, again);
-    }
+    void whenSettled(std::function<void()> then) { WhenSettled::call(this, std::move(then)); }
 
     void idleThenReport()
     {

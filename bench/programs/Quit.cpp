@@ -4,13 +4,21 @@
 // them when all are completed); once the archive is written and the metadata files of the tasks
 // are handed to the file batch, the program quits the ordinary way, those files still pending. Once the application's last step before it
 // leaves (aboutToQuit) has run, it writes "quit <milliseconds from the quit> <writes pending at
-// the quit> <tasks changed>". Run by bench_Quit.
+// the quit> <tasks changed>".
+// With $CW_BENCH_IMPORT naming a calendar file, it rather waits until everything the start began
+// is written, imports that file through the task import's controller as the Import command's file
+// panel hands it over and quits at the import's end; once aboutToQuit has run, it writes
+// "quit <milliseconds from the import's end> <writes pending at the quit> <tasks in the store>
+// <milliseconds of the import> <processor milliseconds of all its threads since the import's end>".
+// Run by bench_Quit.
 #include "FirstWindowPaint.h"
+#include "WhenSettled.h"
 
 #include "Controllers/CrashHandler.h"
 #include "Controllers/QABApplication.h"
 #include "Controllers/QABApplicationMain.h"
 #include "Kits/QuillToolKit/QTKTableView.h"
+#include "Modules/ImportTasks/QABTaskImportController.h"
 #include "Plugins/TaskLocal/Controllers/QABTaskLocalController.h"
 #include "Plugins/TaskLocal/Models/QABTaskLocalModel.h"
 #include "QuillVCalKit/Classes/QVKTaskFileBatch.h"
@@ -21,7 +29,18 @@
 #include <cstdio>
 #include <functional>
 
+#include <sys/resource.h>
+
 namespace {
+
+// The processor time of every thread of the process so far.
+double processorMs()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
 
 class QuitAfterBulkChange : public QObject
 {
@@ -85,6 +104,47 @@ private:
     qsizetype m_changed = 0;
 };
 
+class QuitAfterImport : public QObject
+{
+public:
+    QuitAfterImport(QABApplication &application, QString importPath)
+        : m_application(application), m_importPath(std::move(importPath))
+    {
+    }
+
+    void start()
+    {
+        WhenSettled::call(this, [this] {
+            QABTaskImportController *import = QABTaskImportController::sharedInstance();
+            // The quit right at the import's end: what it waits for is what that end began.
+            connect(import, &QABTaskImportController::importationEnded, this, [this] { quit(); }, Qt::SingleShotConnection);
+            m_sinceImport.start();
+            import->importTasksWithFilenames({m_importPath});
+        });
+    }
+
+private:
+    void quit()
+    {
+        const double importMs = double(m_sinceImport.nsecsElapsed()) / 1e6;
+        QElapsedTimer sinceEnd;
+        sinceEnd.start();
+        const double processorAtEnd = processorMs();
+        const qsizetype pending = QVKTaskFileBatch::sharedInstance()->pendingCount();
+        connect(&m_application, &QCoreApplication::aboutToQuit, this, [sinceEnd, pending, importMs, processorAtEnd] {
+            const QVKCalendarTodoManager *store = QABTaskLocalModel::sharedInstance()->todoManager();
+            std::printf("quit %.3f %lld %lld %.3f %.3f\n", double(sinceEnd.nsecsElapsed()) / 1e6, static_cast<long long>(pending),
+                        static_cast<long long>(store ? store->todoArray().size() : 0), importMs, processorMs() - processorAtEnd);
+            std::fflush(stdout);
+        });
+        m_application.terminate(nullptr);
+    }
+
+    QABApplication &m_application;
+    const QString m_importPath;
+    QElapsedTimer m_sinceImport;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -93,7 +153,14 @@ int main(int argc, char **argv)
     sinceMain.start();
     CrashHandler::install(CrashHandler::defaultCatcherPath());
     QABApplication application(argc, argv);
+    const QString importPath = qEnvironmentVariable("CW_BENCH_IMPORT");
     QuitAfterBulkChange change(application);
-    const FirstWindowPaint painted(sinceMain, [&change] { change.start(); });
+    QuitAfterImport import(application, importPath);
+    const FirstWindowPaint painted(sinceMain, [&] {
+        if (importPath.isEmpty())
+            change.start();
+        else
+            import.start();
+    });
     return QABApplicationMain(application);
 }
