@@ -5,6 +5,7 @@
 #include "Plugins/AddressBook/Controllers/ContactSearch.h"
 #include "Plugins/AddressBook/Controllers/ContactSearchTexts.h"
 #include "Plugins/AddressBook/Controllers/ContactStatusText.h"
+#include "Platform/MemoryRelease.h"
 
 #include <QTest>
 
@@ -149,9 +150,12 @@ private slots:
         for (int i = 0; i < 3000; ++i)
             persons.append(person(QStringLiteral("First%1").arg(i), QStringLiteral("Last%1").arg(i % 7)));
         ContactSearchTexts texts;
+        const int handedBack = MemoryRelease::handedBackCount();
         texts.prepareInBackground(persons);
         texts.waitForPreparation();
         QCOMPARE(texts.textCount(), persons.size());
+        // The memory freed while making them goes back to the system once they are all made.
+        QCOMPARE(MemoryRelease::handedBackCount(), handedBack + 1);
         QCOMPARE(matchingTogether(texts, persons, QStringLiteral("last3 first1")),
                  matchingOneByOne(persons, QStringLiteral("last3 first1")));
         // Stopped before the end, the rest is made at the search.

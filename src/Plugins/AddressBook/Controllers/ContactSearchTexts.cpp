@@ -2,6 +2,7 @@
 
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Plugins/AddressBook/Controllers/ContactSearch.h"
+#include "Platform/MemoryRelease.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -56,12 +57,17 @@ void ContactSearchTexts::prepareInBackground(const QList<QCKPersonPtr> &persons)
     m_stop = false;
     m_preparation.reset(QThread::create([this, list = persons]() mutable {
         const quint64 latest = QCKRecord::latestChangeStamp();
+        bool stopped = false;
         for (const QCKPersonPtr &person : std::as_const(list)) {
-            if (m_stop.load(std::memory_order_relaxed))
+            if ((stopped = m_stop.load(std::memory_order_relaxed)))
                 break;
             entryFor(*person, latest);
         }
         list.clear(); // persons deleted meanwhile go now rather than with the thread object
+        // What making the texts, and the start before them, freed would stay with the process;
+        // not while a search waits for this thread.
+        if (!stopped)
+            MemoryRelease::handBackFreeMemory();
     }));
     m_preparation->start(QThread::IdlePriority);
 }
