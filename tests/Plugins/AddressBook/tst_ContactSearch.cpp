@@ -155,7 +155,7 @@ private slots:
         texts.waitForPreparation();
         QCOMPARE(texts.textCount(), persons.size());
         // The memory freed while making them goes back to the system once they are all made.
-        QCOMPARE(MemoryRelease::handedBackCount(), handedBack + 1);
+        QTRY_COMPARE(MemoryRelease::handedBackCount(), handedBack + 1);
         QCOMPARE(matchingTogether(texts, persons, QStringLiteral("last3 first1")),
                  matchingOneByOne(persons, QStringLiteral("last3 first1")));
         // Stopped before the end, the rest is made at the search.

@@ -65,9 +65,10 @@ void ContactSearchTexts::prepareInBackground(const QList<QCKPersonPtr> &persons)
         }
         list.clear(); // persons deleted meanwhile go now rather than with the thread object
         // What making the texts, and the start before them, freed would stay with the process;
-        // not while a search waits for this thread.
+        // not while a search waits for this thread. On the window's thread: the hand-back locks
+        // every heap, which this thread, at the lowest priority, could hold for long on a busy core.
         if (!stopped)
-            MemoryRelease::handBackFreeMemory();
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &MemoryRelease::handBackFreeMemory, Qt::QueuedConnection);
     }));
     m_preparation->start(QThread::IdlePriority);
 }
