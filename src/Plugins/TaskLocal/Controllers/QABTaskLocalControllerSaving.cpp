@@ -175,7 +175,8 @@ QString QABTaskLocalController::shownOrOwedPeriod() const
 
 bool QABTaskLocalController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_mainView && event->type() == QEvent::Show && m_periodOwed)
+    // The event's kind first: the view is also watched while it is being destroyed.
+    if (event->type() == QEvent::Show && m_periodOwed && watched == m_mainView)
         m_taskCalendarView->setActivateMode(*m_periodOwed);
     return QObject::eventFilter(watched, event);
 }
