@@ -307,15 +307,17 @@ bool QCKAddressBook::removeRecord(const QCKRecordPtr &record)
     return record && removeRecords({record}) == 1;
 }
 
-qsizetype QCKAddressBook::removeRecords(const QList<QCKRecordPtr> &records)
+qsizetype QCKAddressBook::removeRecords(const QList<QCKRecordPtr> &records, LeavingNotice notice)
 {
-    QSet<QString> leavingPersons;
-    for (const QCKRecordPtr &record : records) {
-        if (record && record->isPerson() && record->addressBook() == this)
-            leavingPersons.insert(record->uniqueId());
+    if (notice == LeavingNotice::Told) {
+        QSet<QString> leavingPersons;
+        for (const QCKRecordPtr &record : records) {
+            if (record && record->isPerson() && record->addressBook() == this)
+                leavingPersons.insert(record->uniqueId());
+        }
+        if (!leavingPersons.isEmpty())
+            personsWillBeRenamed(QStringList(leavingPersons.cbegin(), leavingPersons.cend()));
     }
-    if (!leavingPersons.isEmpty())
-        personsWillBeRenamed(QStringList(leavingPersons.cbegin(), leavingPersons.cend()));
     QList<QCKRecordPtr> gone;
     QSet<const QCKRecord *> leaving;
     QSet<QString> ids;

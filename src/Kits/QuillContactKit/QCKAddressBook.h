@@ -68,9 +68,12 @@ public:
     bool addRecord(const QCKRecordPtr &record);
     // The record leaves the store and every group; false when it was not in this store.
     bool removeRecord(const QCKRecordPtr &record);
+    // Whether persons who leave are told as personNamesChanging: withheld by a caller that itself
+    // writes again, before anything is saved, whatever names them.
+    enum class LeavingNotice { Told, Withheld };
     // The same for many records at once, in one pass over the store's lists and each group;
     // those not in this store are passed over. Answers how many left.
-    qsizetype removeRecords(const QList<QCKRecordPtr> &records);
+    qsizetype removeRecords(const QList<QCKRecordPtr> &records, LeavingNotice notice = LeavingNotice::Told);
 
     // Writes what changed since the last save, in one transaction. Saves are serialised and may
     // run on any thread. A failed save keeps the changes for the next one, and on the disk in the

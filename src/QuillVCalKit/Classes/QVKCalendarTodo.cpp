@@ -156,6 +156,10 @@ void QVKCalendarTodo::updateSequenceValue()
         code = QStringLiteral("3");
     else if (start.isValid())
         code = QStringLiteral("4");
+    // The same code again leaves the properties shared with the copy a save took.
+    if (const auto kept = m_coreTodo.constFind(kQVKSequenceProperty);
+        kept != m_coreTodo.cend() && kept->typeId() == QMetaType::QString && kept->toString() == code)
+        return;
     m_coreTodo.insert(kQVKSequenceProperty, code);
 }
 

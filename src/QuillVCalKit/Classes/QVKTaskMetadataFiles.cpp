@@ -74,8 +74,10 @@ Status QVKTaskMetadataFiles::setMark()
         return Status::success();
     if (const Status made = AtomicFile::makeFolder(QFileInfo(path).absolutePath()); !made)
         return made;
-    // On the disk before anything it covers is.
-    return AtomicFile::write(path, QByteArray());
+    // In the file system before anything it covers is. Its data is nothing, so it is not synced:
+    // the file system's journal keeps its creation ahead of the later writes it covers, which is
+    // all the later writes (themselves renamed over without a sync of the folder) rely on too.
+    return AtomicFile::write(path, QByteArray(), AtomicFile::Access::Private, AtomicFile::Durability::Cache);
 }
 
 void QVKTaskMetadataFiles::removeMark()

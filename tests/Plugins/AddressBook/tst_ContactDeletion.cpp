@@ -96,7 +96,8 @@ public:
     void saveDataSource() override {}
     void setPathForTodoManager(const QString &) override {}
     bool loadTodoManagerWithContentsOfFile(const QString &) override { return false; }
-    QVKCalendarTodoManager *todoManager() override { return &store; }
+    bool loaded = true;
+    QVKCalendarTodoManager *todoManager() override { return loaded ? &store : nullptr; }
     QFKNodePtr pluginTaskNode() override { return {}; }
     void restoreFromFile(const QString &) override {}
 };
@@ -327,6 +328,38 @@ private slots:
         QCOMPARE(journal().filter(QStringLiteral("Trash.")),
                  (QStringList{"Trash.trashContact(Bob Del)", "Trash.trashContact(Ann Del)", "Trash.saveToDisk()"}));
         useTrash(false);
+    }
+
+    // A person deleted with its task links is no rename: the unlinking itself writes again what
+    // names it. Without a task store read, its leaving is told (what names it is checked later).
+    void aDeletedPersonIsToldAsLeavingOnlyWithoutATaskStore_data()
+    {
+        QTest::addColumn<bool>("storeRead");
+        QTest::newRow("store read") << true;
+        QTest::newRow("no store") << false;
+    }
+
+    void aDeletedPersonIsToldAsLeavingOnlyWithoutATaskStore()
+    {
+        QFETCH(bool, storeRead);
+        useTrash(true);
+        m_tasks.loaded = storeRead;
+        const auto reset = qScopeGuard([this] { m_tasks.loaded = true; useTrash(false); });
+        const QCKPersonPtr ann = addPerson(QStringLiteral("Ann"), QStringLiteral("Leaves"));
+        const QVKCalendarTodoPtr linked = addTask(m_tasks.store, QStringLiteral("linked"), {ann});
+        QStringList told;
+        QObject context;
+        connect(QCKAddressBook::sharedAddressBook(), &QCKAddressBook::personNamesChanging, &context,
+                [&told](const QStringList &ids) { told += ids; });
+        contacts()->suicideReload();
+        select({ann});
+        contacts()->delete_(nullptr);
+        if (storeRead) // linked: asked first; unlinked, with the trash, at once
+            press(QStringLiteral("Delete Contact"));
+
+        QVERIFY(!stored(ann));
+        QCOMPARE(told, storeRead ? QStringList() : QStringList{ann->uniqueId()});
+        QCOMPARE(linksOf(linked).isEmpty(), storeRead);
     }
 
     void removalByNodeKind_data()

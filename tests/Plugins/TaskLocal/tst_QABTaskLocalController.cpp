@@ -593,6 +593,32 @@ private slots:
         page->hide();
     }
 
+    // A save while the list is not on screen leaves its period as built; showing the list builds
+    // the period the save asked for (all tasks, for a task outside the month shown).
+    void aSaveWhileHiddenIsShownWithThePeriodItAskedFor()
+    {
+        list()->monthTasksActivated();
+        selectCriterion(0);
+        QVERIFY(!list()->mainView()->isVisible());
+        QVERIFY(!displayed().contains(QStringLiteral("Plan trip"))); // due in April
+        list()->saveEditedTask(task(QStringLiteral("Plan trip")));
+        QCOMPARE(list()->taskCalendarView()->activateMode(), QString("Month"));
+        QVERIFY(!displayed().contains(QStringLiteral("Plan trip")));
+
+        QWidget *page = QABTaskController::sharedInstance()->taskMainView();
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        QCOMPARE(list()->taskCalendarView()->activateMode(), QString("All"));
+        QVERIFY(displayed().contains(QStringLiteral("Plan trip")));
+        // Shown again, the list keeps what was built.
+        page->hide();
+        list()->monthTasksActivated();
+        page->show();
+        QCOMPARE(list()->taskCalendarView()->activateMode(), QString("Month"));
+        page->hide();
+        QABTaskLocalModel::sharedInstance()->waitForSaves();
+    }
+
     // At quit, completed tasks older than the period go (for good without a trash), then the
     // date and criterion are kept and the store written: the quit's own change alone, over an
     // archive that held every task, is written too.

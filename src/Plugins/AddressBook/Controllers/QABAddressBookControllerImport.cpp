@@ -5,6 +5,7 @@
 #include "Contracts/ClassNames.h"
 #include "Contracts/PrintTray.h"
 #include "Contracts/Shell.h"
+#include "Contracts/Tasks.h"
 #include "Contracts/TaskWindows.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
 #include "Kits/QuillABPluginBaseKit/QABExportPanel.h"
@@ -460,8 +461,11 @@ void QABAddressBookController::deleteSelectedContacts()
             trash->trashContact(*it);
         removal.append(*it);
     }
-    // Out of the store in one pass: one by one, each would walk the whole list of persons.
-    QCKAddressBook::sharedAddressBook()->removeRecords(removal);
+    // Out of the store in one pass: one by one, each would walk the whole list of persons. With a
+    // task store, the unlinking below writes again what names them: no rename to tell.
+    QVKCalendarTodoManager *store = taskStore();
+    QCKAddressBook::sharedAddressBook()->removeRecords(
+        removal, store ? QCKAddressBook::LeavingNotice::Withheld : QCKAddressBook::LeavingNotice::Told);
     if (windows) {
         for (auto it = selected.crbegin(); it != selected.crend(); ++it)
             windows->forceClosingWindowForContact(*it);
@@ -472,9 +476,19 @@ void QABAddressBookController::deleteSelectedContacts()
     // Then every linked task loses the deleted ids; the changed tasks are saved together (one
     // write of the store, one refresh of its views), and that save writes the book first: the
     // disk never holds the persons without their links.
-    if (QVKCalendarTodoManager *store = taskStore()) {
+    if (store) {
         const QStringList ids = uniqueIdsOf(selected);
         const QSet<QString> deletedIds(ids.cbegin(), ids.cend());
+        // Tasks naming a person by the bare form of its id keep that link; what names the person
+        // there is marked stale as for a rename, before the saves below.
+        if (auto *tasks = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel)) {
+            QStringList bareIds;
+            for (const QString &id : ids) {
+                if (id.endsWith(QLatin1String(":ABPerson")))
+                    bareIds.append(id.chopped(qsizetype(sizeof(":ABPerson") - 1)));
+            }
+            tasks->contactNamesChanging(bareIds);
+        }
         QList<QVKCalendarTodoPtr> changed = store->findTodoWithContactsId(ids);
         for (const QVKCalendarTodoPtr &task : std::as_const(changed)) {
             QStringList links = task->objectForKey(kQVKContactIdProperty).toStringList();

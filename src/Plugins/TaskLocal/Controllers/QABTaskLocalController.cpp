@@ -198,6 +198,7 @@ void QABTaskLocalController::setupInterface()
     m_mainView->addWidget(m_middleSplitView);
     m_mainView->addWidget(m_taskWebViewController->taskView());
     m_mainView->setDirection(2); // the page keeps its width
+    m_mainView->installEventFilter(this); // a period owed is applied when shown
     m_taskWebViewController->displayOwners({});
     applyStripes();
 }
@@ -624,6 +625,7 @@ bool QABTaskLocalController::validateMenuItem(QFKMenuItem *item)
 
 void QABTaskLocalController::periodePopupButtonActivated(const QString &mode)
 {
+    m_periodOwed.reset(); // whatever a save asked for, this period is now the one built
     QABTaskLocalModel *model = dataModel();
     const int index = TaskListRules::periodIndexOfMode(mode);
     if (index < 0) {
@@ -665,7 +667,7 @@ void QABTaskLocalController::fullReload()
     if (!m_taskCalendarView)
         return;
     // Through the calendar, so that "Month" and "Week" get its notice and rebuild.
-    m_taskCalendarView->setActivateMode(m_taskCalendarView->activateMode());
+    m_taskCalendarView->setActivateMode(shownOrOwedPeriod());
 }
 
 void QABTaskLocalController::updateTasks()
@@ -673,7 +675,7 @@ void QABTaskLocalController::updateTasks()
     // Nothing to redraw before the view is loaded.
     if (!m_taskCalendarView)
         return;
-    m_taskCalendarView->setActivateMode(m_taskCalendarView->activateMode());
+    m_taskCalendarView->setActivateMode(shownOrOwedPeriod());
 }
 
 void QABTaskLocalController::allTasksActivated()

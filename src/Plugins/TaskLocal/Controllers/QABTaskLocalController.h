@@ -18,6 +18,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QABTaskLocalFilterController;
 class QABTaskLocalModel;
@@ -257,10 +258,15 @@ public:
     bool outlineViewAcceptDropItemChildIndex(QTKOutlineView *outlineView, const QMimeData *info,
                                              const QFKNodePtr &item, int index) override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QABTaskLocalController();
     void refreshContactTaskTable();
     void refreshPeriodAfterSave(const QVKCalendarTodoPtr &task);
+    // The period a save asked for while the list was not on screen, applied once it is shown.
+    QString shownOrOwedPeriod() const;
     void selectAfterSave(const QVKCalendarTodoPtr &task);
     void checkSmtp(const QList<QVKCalendarTodoPtr> &tasks);
     enum class SaveKind { Created, Edited, EditedForContacts };
@@ -301,6 +307,7 @@ private:
 
     TaskListState m_state;
     QDate m_localCalendarDate;
+    std::optional<QString> m_periodOwed;
     QList<QVKCalendarTodoPtr> m_selectedTasks;
     QList<QVKCalendarTodoPtr> m_draggedTasks;
     QList<QVKCalendarTodoPtr> m_pasteboardedTasks;

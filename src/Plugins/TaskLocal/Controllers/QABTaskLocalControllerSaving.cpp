@@ -21,6 +21,7 @@
 #include "Plugins/TaskLocal/TaskLocalServices.h"
 #include "Platform/StringTables.h"
 
+#include <QEvent>
 #include <QItemSelectionModel>
 
 void QABTaskLocalController::saveCreatedTask(const QVKCalendarTodoPtr &task)
@@ -155,10 +156,29 @@ void QABTaskLocalController::refreshPeriodAfterSave(const QVKCalendarTodoPtr &ta
     if (!m_taskCalendarView)
         return;
     const bool startIsReference = defaults()->integerForKey(QStringLiteral("WarningDateRef")) != 0;
-    const QString mode = task ? TaskSaveRules::periodAfterSave(*task, startIsReference, m_taskCalendarView->activateMode(),
+    const QString mode = task ? TaskSaveRules::periodAfterSave(*task, startIsReference, shownOrOwedPeriod(),
                                                                m_localCalendarDate, m_taskCalendarView->periodeCalendarDate())
                               : QTKEnhancedCalendarView::AllMode;
+    // Rebuilding a list nobody sees costs thousands of tasks' worth for nothing: it is rebuilt
+    // once, when shown.
+    if (!m_mainView->isVisible()) {
+        m_periodOwed = mode;
+        return;
+    }
     m_taskCalendarView->setActivateMode(mode);
+}
+
+QString QABTaskLocalController::shownOrOwedPeriod() const
+{
+    return m_periodOwed.value_or(m_taskCalendarView->activateMode());
+}
+
+bool QABTaskLocalController::eventFilter(QObject *watched, QEvent *event)
+{
+    // The event's kind first: the view is also watched while it is being destroyed.
+    if (event->type() == QEvent::Show && m_periodOwed && watched == m_mainView)
+        m_taskCalendarView->setActivateMode(*m_periodOwed);
+    return QObject::eventFilter(watched, event);
 }
 
 void QABTaskLocalController::selectAfterSave(const QVKCalendarTodoPtr &task)
