@@ -807,18 +807,22 @@ private slots:
         QVERIFY(QDir().mkpath(Paths::metadataFolder() + QStringLiteral("/Stale")));
         QObject quitter;
         bool quit = false;
+        bool busyAfterTheQuit = true;
+        int progressAfterTheQuit = -1;
         Journal::onRecord() = [&](const QString &made) {
             if (made == call)
                 QMetaObject::invokeMethod(&quitter, [&] {
                     quit = true;
                     controller()->stopForQuit();
+                    busyAfterTheQuit = controller()->isBusy();
+                    progressAfterTheQuit = visibleProgressWindows();
                 }, Qt::QueuedConnection);
         };
         QCOMPARE(restore(m_package), int(QABDBBackupController::Restored));
         if (!quit) // the removals: the restore ended on the call's turn
             QVERIFY(QTest::qWaitFor([&quit] { return quit; }, Patience));
-        QVERIFY(!controller()->isBusy());
-        QCOMPARE(visibleProgressWindows(), 0);
+        QVERIFY(!busyAfterTheQuit); // the quit returns once the restore has ended
+        QCOMPARE(progressAfterTheQuit, 0);
         QVERIFY(!QFileInfo::exists(Paths::dataFile(QStringLiteral("Restore.unfinished"))));
         QCOMPARE(readAll(Paths::dataFile(QStringLiteral("CardwellTodo.data"))), package.value(QStringLiteral("CardwellTodo.data")));
         QCOMPARE(bookRows().size(), 2);
