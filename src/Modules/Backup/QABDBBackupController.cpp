@@ -830,8 +830,10 @@ void QABDBBackupController::stopAwaitingBook()
 void QABDBBackupController::nextTurn(std::function<void()> step)
 {
     m_restore->pending = std::move(step);
-    // A turn of the event loop first: the window paints the step and answers.
-    QTimer::singleShot(0, this, [this, restore = m_restore.get()] {
+    // A turn of the event loop first: the window paints the step and answers. Not a zero delay,
+    // which is a posted event run in the same pass as the step that posted it, before any timer or
+    // window event.
+    QTimer::singleShot(1, Qt::PreciseTimer, this, [this, restore = m_restore.get()] {
         if (m_restore.get() == restore)
             runPendingStep();
     });
