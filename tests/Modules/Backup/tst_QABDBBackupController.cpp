@@ -35,6 +35,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <optional>
 
@@ -750,12 +751,16 @@ private slots:
     }
 
     // Once the data is changing, each step of a restore runs on a turn of the event loop of its
-    // own, so that the window answers and paints the step under way; the cursor shows the wait.
+    // own, where the window's due timers and events run too (a timer due at once stands for them),
+    // so that the window answers and paints the step under way; the cursor shows the wait.
     void eachStepOnATurnOfItsOwn()
     {
         writeProfile();
-        QObject turns;
         bool turned = true;
+        QTimer due;
+        due.setSingleShot(true);
+        due.setTimerType(Qt::PreciseTimer);
+        connect(&due, &QTimer::timeout, this, [&turned] { turned = true; });
         QStringList seen;
         Journal::onRecord() = [&](const QString &call) {
             const QCursor *cursor = QGuiApplication::overrideCursor();
@@ -764,7 +769,7 @@ private slots:
                              cursor && cursor->shape() == Qt::WaitCursor ? QStringLiteral(", busy") : QString(),
                              turned ? QString() : QStringLiteral(", same turn"));
             turned = false;
-            QMetaObject::invokeMethod(&turns, [&turned] { turned = true; }, Qt::QueuedConnection);
+            due.start(0);
         };
         QCOMPARE(restore(m_package), int(QABDBBackupController::Restored));
         Journal::onRecord() = {};
