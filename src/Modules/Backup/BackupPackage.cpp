@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -374,6 +375,46 @@ bool BackupPackage::removeAll(const QString &path)
         return ::unlink(QFile::encodeName(path).constData()) == 0;
     }
     return false;
+}
+
+bool BackupPackage::removeAll(const QString &path, const std::atomic_bool &stop)
+{
+    if (stop.load())
+        return false;
+    if (entryType(path) != EntryType::Folder)
+        return removeAll(path);
+    const QStringList names = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (!removeAll(path + u'/' + name, stop))
+            return false;
+    }
+    return ::rmdir(QFile::encodeName(path).constData()) == 0;
+}
+
+QString BackupPackage::setAsideForRemoval(const QString &path, const QString &owner)
+{
+    const QString folder = makePrivateFolderBeside(owner, QStringLiteral("removing"));
+    if (folder.isEmpty())
+        return {};
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(folder + QStringLiteral("/old")).constData()) != 0) {
+        ::rmdir(QFile::encodeName(folder).constData());
+        return {};
+    }
+    return folder;
+}
+
+QStringList BackupPackage::privateFoldersBeside(const QString &path, const QString &tag)
+{
+    const QFileInfo info(path);
+    QStringList folders;
+    const QString prefix = u'.' + info.fileName() + u'.' + tag + u'-';
+    for (const QString &name : QDir(info.absolutePath()).entryList({prefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        // Ours only: mkdtemp's six characters, never a link.
+        const QString folder = info.absolutePath() + u'/' + name;
+        if (name.size() == prefix.size() + 6 && entryType(folder) == EntryType::Folder)
+            folders << folder;
+    }
+    return folders;
 }
 
 QString BackupPackage::makePrivateFolderBeside(const QString &path, const QString &tag)

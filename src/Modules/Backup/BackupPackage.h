@@ -84,6 +84,14 @@ public:
 
     // Removes a file or a folder with what it holds, following no link.
     static bool removeAll(const QString &path);
+    // The same, stopping between entries once `stop` is set (false then, the rest left).
+    static bool removeAll(const QString &path, const std::atomic_bool &stop);
+    // Moves `path` out of the way in one rename, into a new folder beside `owner` (`path` itself
+    // or its neighbour: ".<owner's name>.removing-XXXXXX") for `removeAll` to empty at leisure;
+    // answers that folder, empty when `path` could not move (it stays as it was).
+    static QString setAsideForRemoval(const QString &path, const QString &owner);
+    // The folders makePrivateFolderBeside made beside `path` with that tag and still there.
+    static QStringList privateFoldersBeside(const QString &path, const QString &tag);
     // A new private (0700) folder beside `path`, named after it; empty on failure.
     static QString makePrivateFolderBeside(const QString &path, const QString &tag);
 };

@@ -16,6 +16,7 @@
 #include "Platform/ClassRegistry.h"
 #include "Platform/DamagedFile.h"
 #include "Platform/Gui/Alert.h"
+#include "Platform/Gui/BusyCursor.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
@@ -156,7 +157,12 @@ struct QABDBBackupController::Restore
     bool categoriesRestored = false;
     bool bookReverted = false;
     bool reloaded = false;
+    bool awaitingBook = false; // listening for the address book's reload notice
+    bool bookNoticed = false;  // the notice came while the revert's end was still on its way
     QTimer *reloadTimer = nullptr;
+    std::function<void()> pending; // the step for the next turn of the event loop
+    QList<std::function<bool()>> reloads; // those still to come, one a turn
+    std::optional<BusyCursor> busy;
 };
 
 QABDBBackupController *QABDBBackupController::sharedInstance()
@@ -221,15 +227,56 @@ void QABDBBackupController::stopForQuit()
         m_backup->cancelled = true;
     if (m_restore && !m_restore->changing)
         m_restore->cancelled = true;
-    if (m_work) {
-        m_work->future.waitForFinished(); // the copies look at the cancel flag between files
-        workerFinished();
+    // A restore past the point of cancelling is carried to its end here, step by step: the
+    // quit turns no event loop, so the address book's reload notice is not waited for.
+    for (;;) {
+        if (m_work) {
+            m_work->future.waitForFinished(); // the copies look at the cancel flag between files
+            workerFinished();
+        } else if (m_restore && m_restore->pending) {
+            runPendingStep();
+        } else if (m_restore && m_restore->awaitingBook) {
+            restoreABFinished();
+        } else {
+            break;
+        }
     }
-    // Past the point of cancelling, a restore waits only for the address book's reload notice,
-    // which would come on a turn of the event loop that a quit does not wait for.
-    if (m_restore && m_restore->reloadTimer)
-        restoreABFinished();
     closeProgress();
+    // What is left of the removals is for the next start.
+    m_stopRemovals = true;
+    waitForRemovals();
+    m_stopRemovals = false;
+}
+
+void QABDBBackupController::waitForRemovals()
+{
+    for (QFuture<void> &removal : m_removals)
+        removal.waitForFinished();
+    m_removals.clear();
+}
+
+void QABDBBackupController::removeInBackground(const QString &path, const QString &owner)
+{
+    if (!exists(path))
+        return;
+    const QString folder = BackupPackage::setAsideForRemoval(path, owner);
+    if (folder.isEmpty()) {
+        Log::line(QStringLiteral("QABDBBackupController: cannot move %@ out of the way: %@; it is removed now"), path,
+                  QString::fromLocal8Bit(std::strerror(errno)));
+        if (!BackupPackage::removeAll(path))
+            Log::line(QStringLiteral("QABDBBackupController: cannot remove %@"), path);
+        return;
+    }
+    removeSetAside(folder);
+}
+
+void QABDBBackupController::removeSetAside(const QString &folder)
+{
+    m_removals.removeIf([](const QFuture<void> &removal) { return removal.isFinished(); });
+    m_removals.append(QtConcurrent::run(Threads::longJobs(), [folder, stop = &m_stopRemovals] {
+        if (!BackupPackage::removeAll(folder, *stop) && !stop->load())
+            Log::line(QStringLiteral("QABDBBackupController: cannot remove %@"), folder);
+    }));
 }
 
 void QABDBBackupController::showProgress(const QString &step, bool cancellable)
@@ -608,6 +655,12 @@ void QABDBBackupController::stagedAndChecked(const Status &checked)
         return;
     }
     restore.changing = true;
+    // The window answers from here on, but nothing may change the stores being replaced.
+    restore.busy.emplace();
+    if (progress && !progress->isModal()) {
+        progress->hide();
+        progress->setWindowModality(Qt::ApplicationModal);
+    }
     showProgress(cw7("Closing windows…"), false);
     for (ItemWindowManager *windows : ClassRegistry::all<ItemWindowManager>(
              {ClassName::QABComCenterWindowController, ClassName::QABContactWindowController,
@@ -645,13 +698,6 @@ void QABDBBackupController::stagedAndChecked(const Status &checked)
             return;
         }
     }
-    QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
-    if (hasContacts) {
-        if (!book->backupDatabaseToPath(restore.aside + u'/' + BackupPackage::AddressBook)) {
-            failRestore(OtherError, QStringLiteral("the address book could not be set aside"));
-            return;
-        }
-    }
 
     // Before the first change: the record from which a start puts everything back, and the mass
     // edits' record set aside with the stores it was made on.
@@ -662,40 +708,81 @@ void QABDBBackupController::stagedAndChecked(const Status &checked)
         if (exists(restore.staged + u'/' + name))
             restore.journal.members.append(name);
     }
-    const QString massEdits = Paths::dataFile(unfinishedMassEditsFileName());
-    if (exists(massEdits)) {
-        if (!QFile::copy(massEdits, restore.aside + u'/' + unfinishedMassEditsFileName())) {
-            failRestore(OtherError, QStringLiteral("the mass edits' record could not be set aside"));
-            return;
-        }
-        restore.journal.massEdits = true;
-    }
-    if (const Status written = restore.journal.write(); !written) {
+    auto journal = std::make_shared<RestoreJournal>(restore.journal);
+    QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+    runOnWorker(
+        [journal, book, hasContacts] {
+            if (hasContacts && !book->backupDatabaseToPath(journal->aside() + u'/' + BackupPackage::AddressBook))
+                return Status::failure(QStringLiteral("the address book could not be set aside"));
+            const QString massEdits = Paths::dataFile(unfinishedMassEditsFileName());
+            if (exists(massEdits)) {
+                if (!QFile::copy(massEdits, journal->aside() + u'/' + unfinishedMassEditsFileName()))
+                    return Status::failure(QStringLiteral("the mass edits' record could not be set aside"));
+                journal->massEdits = true;
+            }
+            return journal->write();
+        },
+        [this, journal](const Status &written) {
+            m_restore->journal = *journal;
+            asideAndJournaled(written);
+        });
+}
+
+void QABDBBackupController::asideAndJournaled(const Status &written)
+{
+    if (!written) {
         failRestore(OtherError, written.error());
         return;
     }
-    restore.journalWritten = true;
-
+    m_restore->journalWritten = true;
     showProgress(cw7("Restoring categories and contacts…"), false);
-    if (categories) {
-        if (!categories->restoreDBFromPath(restore.staged)) {
+    nextTurn([this] { restoreCategoriesAndContacts(); });
+}
+
+void QABDBBackupController::restoreCategoriesAndContacts()
+{
+    Restore &restore = *m_restore;
+    if (restore.journal.categories) {
+        auto *categories = ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
+        if (!categories || !categories->restoreDBFromPath(restore.staged)) {
             failRestore(CategoriesError, QStringLiteral("the categories could not be restored"));
             return;
         }
         restore.categoriesRestored = true;
     }
     // A package without the address book keeps the current contacts.
-    if (!hasContacts) {
-        restoreFiles();
+    if (!restore.journal.contacts) {
+        filesNext();
         return;
     }
-    if (!book->revertToBackupFromPath(restore.staged + u'/' + BackupPackage::AddressBook)) {
-        failRestore(ContactsError, QStringLiteral("the address book could not be reverted"));
+    QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+    // The notice is queued while the revert runs: it is listened for before.
+    restore.awaitingBook = true;
+    NotificationCenter::defaultCenter()->addObserver(this, kABSuicideReloadNotification, book,
+                                                     [this](const Notification &) { restoreABFinished(); });
+    const QString archive = restore.staged + u'/' + BackupPackage::AddressBook;
+    runOnWorker(
+        [book, archive] {
+            return book->revertToBackupFromPath(archive) ? Status::success()
+                                                         : Status::failure(QStringLiteral("the address book could not be reverted"));
+        },
+        [this](const Status &reverted) { bookReverted(reverted); });
+}
+
+void QABDBBackupController::bookReverted(const Status &reverted)
+{
+    Restore &restore = *m_restore;
+    if (!reverted) {
+        stopAwaitingBook();
+        failRestore(ContactsError, reverted.error());
         return;
     }
     restore.bookReverted = true;
-    NotificationCenter::defaultCenter()->addObserver(this, kABSuicideReloadNotification, book,
-                                                     [this](const Notification &) { restoreABFinished(); });
+    if (restore.bookNoticed) {
+        stopAwaitingBook();
+        filesNext();
+        return;
+    }
     restore.reloadTimer = new QTimer(this);
     restore.reloadTimer->setSingleShot(true);
     restore.reloadTimer->setTimerType(Qt::PreciseTimer);
@@ -710,20 +797,57 @@ void QABDBBackupController::stagedAndChecked(const Status &checked)
 
 void QABDBBackupController::restoreABFinished()
 {
-    if (!m_restore || !m_restore->reloadTimer)
+    if (!m_restore || !m_restore->awaitingBook)
         return;
+    if (m_work) { // the revert's end carries on
+        m_restore->bookNoticed = true;
+        return;
+    }
+    stopAwaitingBook();
+    filesNext();
+}
+
+void QABDBBackupController::filesNext()
+{
+    showProgress(cw7("Restoring files…"), false);
+    nextTurn([this] { restoreFiles(); });
+}
+
+void QABDBBackupController::stopAwaitingBook()
+{
     Restore &restore = *m_restore;
-    NotificationCenter::defaultCenter()->removeObserver(this, kABSuicideReloadNotification);
-    restore.reloadTimer->stop();
-    restore.reloadTimer->deleteLater();
-    restore.reloadTimer = nullptr;
-    restoreFiles();
+    if (restore.awaitingBook)
+        NotificationCenter::defaultCenter()->removeObserver(this, kABSuicideReloadNotification);
+    restore.awaitingBook = false;
+    restore.bookNoticed = false;
+    if (restore.reloadTimer) {
+        restore.reloadTimer->stop();
+        restore.reloadTimer->deleteLater();
+        restore.reloadTimer = nullptr;
+    }
+}
+
+void QABDBBackupController::nextTurn(std::function<void()> step)
+{
+    m_restore->pending = std::move(step);
+    // A turn of the event loop first: the window paints the step and answers. Not a zero delay,
+    // which is a posted event run in the same pass as the step that posted it, before any timer or
+    // window event.
+    QTimer::singleShot(1, Qt::PreciseTimer, this, [this, restore = m_restore.get()] {
+        if (m_restore.get() == restore)
+            runPendingStep();
+    });
+}
+
+void QABDBBackupController::runPendingStep()
+{
+    if (m_restore && m_restore->pending)
+        std::exchange(m_restore->pending, {})();
 }
 
 void QABDBBackupController::restoreFiles()
 {
     Restore &restore = *m_restore;
-    showProgress(cw7("Restoring files…"), false);
     const Status swapped = swapMembers();
     if (!swapped) {
         const bool communications = restore.swapping == BackupPackage::Communications;
@@ -731,14 +855,35 @@ void QABDBBackupController::restoreFiles()
         return;
     }
     showProgress(cw7("Reloading…"), false);
-    bool communicationsReloaded = true;
-    reloadSubsystems(restore.held.contains(BackupPackage::Kind::Tasks), restore.packageHasCommunications, &communicationsReloaded);
+    nextTurn([this] { reloadStep(); });
+}
+
+void QABDBBackupController::reloadStep()
+{
+    Restore &restore = *m_restore;
+    restore.reloads = reloads(restore.held.contains(BackupPackage::Kind::Tasks), restore.packageHasCommunications);
     restore.reloaded = true;
-    if (!communicationsReloaded) {
+    nextReload();
+}
+
+void QABDBBackupController::nextReload()
+{
+    Restore &restore = *m_restore;
+    if (restore.reloads.isEmpty()) {
+        showProgress(cw7("Updating search metadata…"), false);
+        nextTurn([this] { metadataStep(); });
+        return;
+    }
+    // One subsystem a turn: the window answers between them.
+    if (!restore.reloads.takeFirst()()) {
         failRestore(CommunicationsError, QStringLiteral("the communications could not be reloaded"));
         return;
     }
-    showProgress(cw7("Updating search metadata…"), false);
+    nextTurn([this] { nextReload(); });
+}
+
+void QABDBBackupController::metadataStep()
+{
     resetMetadata();
     for (TrashService *trash :
          ClassRegistry::all<TrashService>({ClassName::QABTrashController, ClassName::QABTrashTaskController}))
@@ -773,28 +918,47 @@ Status QABDBBackupController::swapMembers()
     return Status::success();
 }
 
-void QABDBBackupController::reloadSubsystems(bool tasksRestored, bool communicationsRestored, bool *communicationsReloaded)
+QList<std::function<bool()>> QABDBBackupController::reloads(bool tasksRestored, bool communicationsRestored)
 {
+    QList<std::function<bool()>> steps;
     if (auto *templates = ClassRegistry::find<ContactTemplates>(ClassName::QABContactTemplateController))
-        templates->suicideReload();
+        steps << [templates] {
+            templates->suicideReload();
+            return true;
+        };
     if (auto *contacts = ClassRegistry::find<ContactModeController>(ClassName::QABAddressBookController))
-        contacts->suicideReload();
+        steps << [contacts] {
+            contacts->suicideReload();
+            return true;
+        };
     if (auto *groups = ClassRegistry::find<EnterpriseGroupStore>(ClassName::QABEnterpriseGroupController))
-        groups->suicideReload();
+        steps << [groups] {
+            groups->suicideReload();
+            return true;
+        };
     if (tasksRestored) {
         if (auto *tasks = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel))
-            tasks->restoreFromFile(Paths::dataFile(QStringLiteral("CardwellTodo.data")));
+            steps << [tasks] {
+                tasks->restoreFromFile(Paths::dataFile(QStringLiteral("CardwellTodo.data")));
+                return true;
+            };
         if (auto *taskList = ClassRegistry::find<TaskListController>(ClassName::QABTaskLocalController))
-            taskList->fullReload();
+            steps << [taskList] {
+                taskList->fullReload();
+                return true;
+            };
     }
     if (communicationsRestored) {
-        for (RecordKindManager *manager : recordManagers()) {
-            if (!manager->restoreData())
-                *communicationsReloaded = false;
-        }
-        NotificationCenter::defaultCenter()->postNotification(QStringLiteral("ReloadBrowser"));
-        NotificationCenter::defaultCenter()->postNotification(QStringLiteral("AsynchronousNewRecords"));
+        steps << [] {
+            bool reloaded = true;
+            for (RecordKindManager *manager : recordManagers())
+                reloaded = manager->restoreData() && reloaded;
+            NotificationCenter::defaultCenter()->postNotification(QStringLiteral("ReloadBrowser"));
+            NotificationCenter::defaultCenter()->postNotification(QStringLiteral("AsynchronousNewRecords"));
+            return reloaded;
+        };
     }
+    return steps;
 }
 
 void QABDBBackupController::resetMetadata()
@@ -802,9 +966,8 @@ void QABDBBackupController::resetMetadata()
     // Files written for the tasks before the reset must not land after it; the check below
     // writes them all again.
     QVKTaskFileBatch::sharedInstance()->cancelAll();
-    const QString folder = Paths::metadataFolder();
-    if (!BackupPackage::removeAll(folder))
-        Log::line(QStringLiteral("QABDBBackupController: cannot remove %@"), folder);
+    // Out of the way in one rename: the files go in the background.
+    removeInBackground(Paths::metadataFolder(), Paths::metadataFolder());
     UserDefaults *defaults = UserDefaults::standardUserDefaults();
     for (const char *key : MetadataCountKeys)
         defaults->removeObjectForKey(QString::fromLatin1(key));
@@ -843,12 +1006,8 @@ void QABDBBackupController::failRestore(int code, const QString &reason)
 bool QABDBBackupController::rollBack()
 {
     Restore &restore = *m_restore;
-    if (restore.reloadTimer) {
-        NotificationCenter::defaultCenter()->removeObserver(this, kABSuicideReloadNotification);
-        restore.reloadTimer->stop();
-        restore.reloadTimer->deleteLater();
-        restore.reloadTimer = nullptr;
-    }
+    stopAwaitingBook();
+    restore.pending = {};
     if (!restore.journalWritten)
         return true; // nothing of the user's data has changed
     RestoreJournal changed = restore.journal;
@@ -856,10 +1015,9 @@ bool QABDBBackupController::rollBack()
     changed.contacts = restore.bookReverted;
     bool ok = putBackFiles(changed);
     if (restore.reloaded) {
-        bool communicationsReloaded = true;
-        reloadSubsystems(restore.held.contains(BackupPackage::Kind::Tasks), restore.packageHasCommunications,
-                         &communicationsReloaded);
-        ok = communicationsReloaded && ok;
+        for (const std::function<bool()> &reload :
+             reloads(restore.held.contains(BackupPackage::Kind::Tasks), restore.packageHasCommunications))
+            ok = reload() && ok;
     }
     // After the reload, which forgets the mass edits held for the restored stores.
     ok = putBackMassEdits(restore.journal) && ok;
@@ -917,6 +1075,12 @@ bool QABDBBackupController::putBackMassEdits(const RestoreJournal &journal)
 
 void QABDBBackupController::undoInterruptedRestore()
 {
+    // What a stop left of earlier removals goes on in the background.
+    const QString removing = QStringLiteral("removing");
+    for (const QString &path : {Paths::dataFolder(), Paths::metadataFolder()}) {
+        for (const QString &folder : BackupPackage::privateFoldersBeside(path, removing))
+            removeSetAside(folder);
+    }
     const Expected<std::optional<RestoreJournal>> read = RestoreJournal::read();
     if (!read) {
         // Written whole by this program: what cannot be read is set aside, not guessed at.
@@ -924,6 +1088,13 @@ void QABDBBackupController::undoInterruptedRestore()
         if (const Expected<QString> aside = DamagedFile::moveAside(RestoreJournal::path()); !aside)
             Log::line(QStringLiteral("QABDBBackupController: %@"), aside.error());
         return;
+    }
+    // A restore's folder that no journal names holds nothing anybody needs: a copy of a package
+    // that a stop cut before any change, or what a restore that ended had replaced.
+    const QString named = read.value() ? read.value()->work : QString();
+    for (const QString &folder : BackupPackage::privateFoldersBeside(Paths::dataFolder(), QStringLiteral("restore"))) {
+        if (folder != named)
+            removeInBackground(folder, Paths::dataFolder());
     }
     if (!read.value())
         return;
@@ -939,7 +1110,7 @@ void QABDBBackupController::undoInterruptedRestore()
         if (const Status removed = RestoreJournal::remove(); !removed)
             Log::line(QStringLiteral("QABDBBackupController: %@"), removed.error());
         else
-            BackupPackage::removeAll(journal.work);
+            removeInBackground(journal.work, Paths::dataFolder());
         return;
     }
     // The next start tries again.
@@ -954,7 +1125,7 @@ void QABDBBackupController::endRestore(int result)
     if (!restore->work.isEmpty()) {
         const Status removed = restore->journalWritten ? RestoreJournal::remove() : Status::success();
         if (removed)
-            BackupPackage::removeAll(restore->work);
+            removeInBackground(restore->work, Paths::dataFolder());
         else
             Log::line(QStringLiteral("QABDBBackupController: %@"), removed.error());
     }

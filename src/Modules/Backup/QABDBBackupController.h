@@ -4,6 +4,7 @@
 #include "Platform/Expected.h"
 
 #include <QObject>
+#include <QFuture>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -32,8 +33,11 @@ class QTimer;
 // Then it sets aside what it replaces (the members' files, the categories, the address book),
 // restores the categories and the address book, swaps each member in by rename and has the
 // subsystems reload. A failure from there on puts back everything set aside: a failed restore
-// leaves the user's data as it was. Copies and checks run on a worker thread, the rest on the
-// main one.
+// leaves the user's data as it was. The file work (copies, checks, the address book's set-aside
+// and revert, the removal of what was replaced) runs on worker threads; the main thread turns its
+// event loop between the steps, so that the window answers and the progress window follows. What
+// a restore replaced is moved out of the way in one rename and removed in the background; a quit
+// stops that removal and the next start goes on with it.
 class QABDBBackupController : public QObject, public BackupService
 {
     Q_OBJECT
@@ -78,6 +82,8 @@ public:
     static void treatRestoreError(int code);
 
     bool isBusy() const;
+    // Returns once the removals in the background have ended.
+    void waitForRemovals();
 
     // The package being restored, kept until the next restore.
     QString restoredFile;
@@ -116,10 +122,22 @@ private:
     // is refused, and the user told why.
     bool refusedForImport();
     void stagedAndChecked(const Status &checked);
+    void asideAndJournaled(const Status &written);
+    void restoreCategoriesAndContacts();
+    void bookReverted(const Status &reverted);
     void restoreABFinished();
+    void stopAwaitingBook();
+    void filesNext();
+    // Runs `step` of the restore at the next turn of the event loop (at once within a quit).
+    void nextTurn(std::function<void()> step);
+    void runPendingStep();
     void restoreFiles();
+    void reloadStep();
+    void metadataStep();
     Status swapMembers();
-    void reloadSubsystems(bool tasksRestored, bool communicationsRestored, bool *communicationsReloaded);
+    // The subsystems' reloads after the swap, in order; each answers false when it failed.
+    static QList<std::function<bool()>> reloads(bool tasksRestored, bool communicationsRestored);
+    void nextReload();
     void resetMetadata();
     void failRestore(int code, const QString &reason);
     bool rollBack();
@@ -128,8 +146,14 @@ private:
     static bool putBackFiles(const RestoreJournal &journal);
     static bool putBackMassEdits(const RestoreJournal &journal);
     void endRestore(int result);
+    // Moves `path` out of the way beside `owner` (the folder whose leftovers a start looks for)
+    // and removes it on a worker; at once when it cannot move.
+    void removeInBackground(const QString &path, const QString &owner);
+    void removeSetAside(const QString &folder);
 
     std::unique_ptr<Backup> m_backup;
     std::unique_ptr<Restore> m_restore;
     std::unique_ptr<Work> m_work; // the worker under way, if any
+    QList<QFuture<void>> m_removals;
+    std::atomic_bool m_stopRemovals{false};
 };

@@ -27,12 +27,20 @@ struct Journal
         static QStringList list;
         return list;
     }
+    // Told each call as it is recorded.
+    static std::function<void(const QString &call)> &onRecord()
+    {
+        static std::function<void(const QString &)> hook;
+        return hook;
+    }
     static void record(const QString &name, const char *operation, const QString &argument = QString())
     {
         QString entry = name + u'.' + QLatin1String(operation);
         if (!argument.isNull())
             entry += u'(' + argument + u')';
         calls() << entry;
+        if (onRecord())
+            onRecord()(entry);
     }
 };
 

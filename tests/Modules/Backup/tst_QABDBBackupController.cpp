@@ -35,6 +35,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <optional>
 
@@ -181,6 +182,15 @@ bool writeLargeTaskArchive()
     return bool(tasks.saveToArchive());
 }
 
+// The entries beside `path`, itself left out.
+QStringList besides(const QString &path)
+{
+    const QFileInfo info(path);
+    QStringList names = QDir(info.absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.removeAll(info.fileName());
+    return names;
+}
+
 } // namespace
 
 class TestQABDBBackupController : public QObject
@@ -297,6 +307,7 @@ private slots:
     {
         closeAlerts();
         Journal::calls().clear();
+        Journal::onRecord() = {};
         m_categories.backupAnswer = m_categories.restoreAnswer = true;
         m_categories.onRestore = {};
         for (FakeWindows &windows : m_windows) {
@@ -647,6 +658,7 @@ private slots:
         QCOMPARE(bookRows(), rows);
         QVERIFY(!Journal::calls().contains(QStringLiteral("QABLabelController.restoreDBFromPath(package)")));
         // Nothing is left beside the data folder.
+        controller()->waitForRemovals();
         QCOMPARE(QDir(Paths::dataFolder() + QStringLiteral("/..")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{QFileInfo(Paths::dataFolder()).fileName()});
     }
@@ -733,8 +745,141 @@ private slots:
         QCOMPARE(Journal::calls().count(QStringLiteral("QABLabelController.restoreDBFromPath(categories)")),
                  fault == QLatin1String("categories") ? 0 : 1);
         QVERIFY(!Journal::calls().contains(QStringLiteral("QABTrashController.emptyTrash")));
+        controller()->waitForRemovals();
         QCOMPARE(QDir(Paths::dataFolder() + QStringLiteral("/..")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{QFileInfo(Paths::dataFolder()).fileName()});
+    }
+
+    // Once the data is changing, each step of a restore runs on a turn of the event loop of its
+    // own, where the window's due timers and events run too (a timer due at once stands for them),
+    // so that the window answers and paints the step under way; the cursor shows the wait.
+    void eachStepOnATurnOfItsOwn()
+    {
+        writeProfile();
+        bool turned = true;
+        QTimer due;
+        due.setSingleShot(true);
+        due.setTimerType(Qt::PreciseTimer);
+        connect(&due, &QTimer::timeout, this, [&turned] { turned = true; });
+        QStringList seen;
+        Journal::onRecord() = [&](const QString &call) {
+            const QCursor *cursor = QGuiApplication::overrideCursor();
+            seen << QStringLiteral("%1, %2%3%4")
+                        .arg(call, controller()->progress ? controller()->progress->step() : QStringLiteral("no progress"),
+                             cursor && cursor->shape() == Qt::WaitCursor ? QStringLiteral(", busy") : QString(),
+                             turned ? QString() : QStringLiteral(", same turn"));
+            turned = false;
+            due.start(0);
+        };
+        QCOMPARE(restore(m_package), int(QABDBBackupController::Restored));
+        Journal::onRecord() = {};
+        QCOMPARE(seen, QStringList({
+                           "QABComCenterWindowController.closeAllWindows, Closing windows…, busy",
+                           "QABContactWindowController.closeAllWindows, Closing windows…, busy, same turn",
+                           "QABGroupWindowController.closeAllWindows, Closing windows…, busy, same turn",
+                           "QABTaskWindowController.closeAllWindows, Closing windows…, busy, same turn",
+                           "QABLabelController.backupDBToPath(categories), Setting the current data aside…, busy, same turn",
+                           "QABLabelController.restoreDBFromPath(package), Restoring categories and contacts…, busy",
+                           "QABContactTemplateController.suicideReload, Reloading…, busy",
+                           "QABAddressBookController.suicideReload, Reloading…, busy",
+                           "QABEnterpriseGroupController.suicideReload, Reloading…, busy",
+                           "QABTaskLocalModel.restoreFromFile(CardwellTodo.data), Reloading…, busy",
+                           "QABTaskLocalController.fullReload, Reloading…, busy",
+                           "QABMetadataCheckerController.startCheckingMetadataFiles, Updating search metadata…, busy",
+                           "QABTrashController.emptyTrash, Updating search metadata…, busy, same turn",
+                           "QABTrashTaskController.emptyTrash, Updating search metadata…, busy, same turn",
+                       }));
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // A quit asked at any point of a restore that has begun changing the data (its worker
+    // running, a step waiting for its turn, the removals under way) carries it to its end: the
+    // restored data and no journal, and what it replaced removed by the next start at the latest.
+    void quitDuringTheChanges_data()
+    {
+        QTest::addColumn<QString>("call"); // the quit is asked as this call returns
+        QTest::newRow("setting aside") << "QABLabelController.backupDBToPath(categories)";
+        QTest::newRow("reverting the book") << "QABLabelController.restoreDBFromPath(package)";
+        QTest::newRow("between reloads") << "QABAddressBookController.suicideReload";
+        QTest::newRow("removing") << "QABTrashTaskController.emptyTrash";
+    }
+    void quitDuringTheChanges()
+    {
+        QFETCH(QString, call);
+        const QMap<QString, QByteArray> package = snapshot(m_package);
+        writeProfile();
+        setPeople({QStringLiteral("Zed")});
+        QVERIFY(QDir().mkpath(Paths::metadataFolder() + QStringLiteral("/Stale")));
+        QObject quitter;
+        bool quit = false;
+        bool busyAfterTheQuit = true;
+        int progressAfterTheQuit = -1;
+        Journal::onRecord() = [&](const QString &made) {
+            if (made == call)
+                QMetaObject::invokeMethod(&quitter, [&] {
+                    quit = true;
+                    controller()->stopForQuit();
+                    busyAfterTheQuit = controller()->isBusy();
+                    progressAfterTheQuit = visibleProgressWindows();
+                }, Qt::QueuedConnection);
+        };
+        QCOMPARE(restore(m_package), int(QABDBBackupController::Restored));
+        if (!quit) // the removals: the restore ended on the call's turn
+            QVERIFY(QTest::qWaitFor([&quit] { return quit; }, Patience));
+        QVERIFY(!busyAfterTheQuit); // the quit returns once the restore has ended
+        QCOMPARE(progressAfterTheQuit, 0);
+        QVERIFY(!QFileInfo::exists(Paths::dataFile(QStringLiteral("Restore.unfinished"))));
+        QCOMPARE(readAll(Paths::dataFile(QStringLiteral("CardwellTodo.data"))), package.value(QStringLiteral("CardwellTodo.data")));
+        QCOMPARE(bookRows().size(), 2);
+        QVERIFY(!QFileInfo::exists(Paths::metadataFolder() + QStringLiteral("/Stale")));
+
+        // The next start.
+        const QMap<QString, QByteArray> restored = snapshot(Paths::dataFolder());
+        controller()->undoInterruptedRestore();
+        controller()->waitForRemovals();
+        QCOMPARE(snapshot(Paths::dataFolder()), restored);
+        QCOMPARE(besides(Paths::dataFolder()), QStringList());
+        QCOMPARE(besides(Paths::metadataFolder()), QStringList());
+    }
+
+    // What a stop left beside the data: the rest of a removal under way, a restore's folder that
+    // no journal names. The next start removes it in the background, but for a restore's folder
+    // beside a journal it cannot read, which may hold the user's data.
+    void startRemovesWhatAStopLeft_data()
+    {
+        QTest::addColumn<bool>("unreadableJournal");
+        QTest::newRow("no journal") << false;
+        QTest::newRow("unreadable journal") << true;
+    }
+    void startRemovesWhatAStopLeft()
+    {
+        QFETCH(bool, unreadableJournal);
+        writeProfile();
+        const QMap<QString, QByteArray> before = snapshot(Paths::dataFolder());
+        const auto leftover = [](const QString &folder) {
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/aside/Communications")));
+            QVERIFY(writeBytes(folder + QStringLiteral("/aside/Communications/Calls.data"), "calls"));
+        };
+        const QString cut = BackupPackage::makePrivateFolderBeside(Paths::dataFolder(), QStringLiteral("restore"));
+        leftover(cut);
+        for (const QString &path : {Paths::dataFolder(), Paths::metadataFolder()}) {
+            QVERIFY(QDir().mkpath(path));
+            leftover(BackupPackage::makePrivateFolderBeside(path, QStringLiteral("removing")) + QStringLiteral("/old"));
+        }
+        const QString journal = Paths::dataFile(QStringLiteral("Restore.unfinished"));
+        if (unreadableJournal)
+            QVERIFY(writeBytes(journal, "<plist"));
+        const auto cleanUp = qScopeGuard([cut] {
+            BackupPackage::removeAll(cut);
+            for (const QString &aside : QDir(Paths::dataFolder()).entryList({QStringLiteral("Restore.unfinished*")}, QDir::Files))
+                QFile::remove(Paths::dataFile(aside));
+        });
+
+        controller()->undoInterruptedRestore();
+        controller()->waitForRemovals();
+        QCOMPARE(besides(Paths::dataFolder()), unreadableJournal ? QStringList{QFileInfo(cut).fileName()} : QStringList());
+        QCOMPARE(besides(Paths::metadataFolder()), QStringList());
+        QCOMPARE(readAll(Paths::dataFile(QStringLiteral("CardwellTodo.data"))), before.value(QStringLiteral("CardwellTodo.data")));
     }
 
     // A restore on a wiped profile puts every member back, keeps the current e-mails and has the
