@@ -30,6 +30,7 @@ RUNS = [
     ("bench_ContactImport", {"BM_DeleteLinkedContacts/TZ=unset": True, "BM_ImportVCards/TZ=unset": True,
                              "BM_ImportVCardsIntoAHeldBook/TZ=unset": True}),
     ("bench_Backup", {"BM_Restore": True}),
+    ("bench_RestoreOverModes", {"restoreOverTheModes/TZ=unset": True}),
     ("bench_Quit", {"quitWithTenThousandPending": False, "quitAfterImport": False}),
 ]
 
