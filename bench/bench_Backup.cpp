@@ -5,13 +5,12 @@
 // ("longestStallMs", the command's own hold included).
 #include "QtBenchmarkMain.h"
 #include "BenchData.h"
-#include "CommandTiming.h"
+#include "RestoreTiming.h"
 #include "Kits/QuillComKit/QCMKRecordArchive.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Modules/Backup/QABDBBackupController.h"
 #include "Platform/Archive.h"
-#include "Platform/Gui/Alert.h"
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
 #include "QuillComKit/Classes/QCMKRecordFactory.h"
@@ -139,29 +138,7 @@ void BM_Restore(benchmark::State &state)
         state.SkipWithError("no backup to restore");
         return;
     }
-    QABDBBackupController *controller = QABDBBackupController::sharedInstance();
-    CommandTimes times;
-    for (auto _ : state) {
-        int result = -100;
-        const auto connection = QObject::connect(controller, &QABDBBackupController::restoreFinished,
-                                                 [&](int code) { result = code; });
-        controller->restoredFile = profile().package;
-        // The restore's end, then the files that follow the stores it read.
-        const CommandTiming::Times taken = CommandTiming::run(
-            {.command = [controller] { controller->validationReturnCode(Alert::DefaultReturn); },
-             .written = [&result] { return result != -100 && CommandTiming::taskFilesWritten(); },
-             .watch = [controller](QObject *context, const std::function<void()> &check) {
-                 QObject::connect(controller, &QABDBBackupController::restoreFinished, context, check);
-             }});
-        QObject::disconnect(connection);
-        if (!times.add(state, taken))
-            return;
-        if (result != QABDBBackupController::Restored) {
-            state.SkipWithError("the restore failed");
-            return;
-        }
-    }
-    times.report(state);
+    timeRestores(state, profile().package);
 }
 BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 

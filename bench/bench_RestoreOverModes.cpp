@@ -5,11 +5,10 @@
 // restored stores are written.
 #include "QtBenchmarkMain.h"
 #include "BenchData.h"
-#include "CommandTiming.h"
+#include "RestoreTiming.h"
 #include "TaskListFixture.h"
 
 #include "Modules/Backup/QABDBBackupController.h"
-#include "Platform/Gui/Alert.h"
 #include "Platform/Paths.h"
 
 #include <QApplication>
@@ -25,28 +24,7 @@ QString g_package;
 
 void restoreOverTheModes(benchmark::State &state)
 {
-    QABDBBackupController *controller = QABDBBackupController::sharedInstance();
-    CommandTimes times;
-    for (auto _ : state) {
-        int result = -100;
-        const auto connection = QObject::connect(controller, &QABDBBackupController::restoreFinished,
-                                                 [&](int code) { result = code; });
-        controller->restoredFile = g_package;
-        const CommandTiming::Times taken = CommandTiming::run(
-            {.command = [controller] { controller->validationReturnCode(Alert::DefaultReturn); },
-             .written = [&result] { return result != -100 && CommandTiming::taskFilesWritten(); },
-             .watch = [controller](QObject *context, const std::function<void()> &check) {
-                 QObject::connect(controller, &QABDBBackupController::restoreFinished, context, check);
-             }});
-        QObject::disconnect(connection);
-        if (!times.add(state, taken))
-            return;
-        if (result != QABDBBackupController::Restored) {
-            state.SkipWithError("the restore failed");
-            return;
-        }
-    }
-    times.report(state);
+    timeRestores(state, g_package);
 }
 
 } // namespace
