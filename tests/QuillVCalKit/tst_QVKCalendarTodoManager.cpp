@@ -153,6 +153,10 @@ private slots:
             s.store.reloadTodo(s.a);
         };
         const Change remove = [](Store &s) { s.store.removeTodo(s.a); };
+        // Contacts leaving (one no task names): only the contact index changes.
+        const Change unlink = [](Store &s) {
+            s.store.removeContactsFromTasks({QStringLiteral("c2"), QStringLiteral("c9")});
+        };
         // Several at once, with a repeat, a stranger and nothing among them.
         const Change batch = [](Store &s) {
             s.a->setObjectForKey(at(2006, 5, 2), kQVKDueProperty);
@@ -182,6 +186,11 @@ private slots:
         QTest::newRow("batch: contact taken") << batch << "contacts" << "c3" << QStringList{"B"};
         QTest::newRow("batch: uid") << batch << "uid" << "A" << QStringList{"A"};
         QTest::newRow("batch: list") << batch << "list" << "" << QStringList{"A", "B", "C"};
+        QTest::newRow("unlinked: contact left") << unlink << "contacts" << "c2" << QStringList{};
+        QTest::newRow("unlinked: other contact kept") << unlink << "contacts" << "c1" << QStringList{"A"};
+        QTest::newRow("unlinked: due day kept") << unlink << "DUE" << "20060405" << QStringList{"A", "B"};
+        QTest::newRow("unlinked: uid kept") << unlink << "uid" << "A" << QStringList{"A"};
+        QTest::newRow("unlinked: list") << unlink << "list" << "" << QStringList{"A", "B", "C"};
         QTest::newRow("removed: due day") << remove << "DUE" << "20060405" << QStringList{"B"};
         QTest::newRow("removed: start month") << remove << "DTSTART" << "200603" << QStringList{};
         QTest::newRow("removed: contact") << remove << "contacts" << "c1" << QStringList{};
@@ -286,12 +295,19 @@ private slots:
         QVKContactDirectory::setSharedDirectory(&directory);
         const auto uninstall = qScopeGuard([] { QVKContactDirectory::setSharedDirectory(nullptr); });
 
-        const QList<QVKCalendarTodoPtr> changed = s.store.removeContactFromTasks(QStringLiteral("c1"));
+        const QList<QVKCalendarTodoPtr> changed = s.store.removeContactsFromTasks({QStringLiteral("c1")});
         QCOMPARE(summaries(changed), QStringList{"A"});
         QCOMPARE(s.a->objectForKey(kQVKContactIdProperty).toStringList(), QStringList{"c2"});
         QVERIFY(s.store.findTodoWithContactsId({"c1"}).isEmpty());
         QCOMPARE(summaries(s.store.findTodoWithContactsId({"c2"})), (QStringList{"A", "B"}));
-        QVERIFY(s.store.removeContactFromTasks(QStringLiteral("c1")).isEmpty());
+        QVERIFY(s.store.removeContactsFromTasks({QStringLiteral("c1")}).isEmpty());
+        // Several at once: each task once, in index order, only the ids given taken out.
+        Store several;
+        const quint64 before = several.store.changeCount();
+        QCOMPARE(summaries(several.store.removeContactsFromTasks({"c2", "c1"})), (QStringList{"A", "B"}));
+        QCOMPARE(several.store.changeCount(), before + 1);
+        QVERIFY(several.a->objectForKey(kQVKContactIdProperty).toStringList().isEmpty());
+        QVERIFY(several.b->objectForKey(kQVKContactIdProperty).toStringList().isEmpty());
 
         // Linking by UID: a copy stands for the store's task, no id twice, a task without contacts
         // gets its first, a task the store does not have is passed over.
@@ -310,7 +326,7 @@ private slots:
         const Expected<QVariantMap> metadata = PropertyList::readDictionary(metadataFile(uidOf(s.c)));
         QVERIFY(metadata.ok());
         QCOMPARE(metadata.value().value(kQVKAttendeesProperty).toStringList(), QStringList{"Ann Lee"});
-        s.store.removeContactFromTasks(QStringLiteral("c1"));
+        s.store.removeContactsFromTasks({QStringLiteral("c1")});
         saveAndWrite(s.store);
         QCOMPARE(PropertyList::readDictionary(metadataFile(uidOf(s.c))).value().value(kQVKAttendeesProperty).toList(),
                  QVariantList{});
@@ -471,6 +487,21 @@ private slots:
         store.replaceTodoWithTodo(first, task(QStringLiteral("second")));
         saveAndWrite(store);
         QCOMPARE(metadataFiles(), QStringList{uidOf(first) + QStringLiteral(".cw7task")});
+    }
+
+    // A task whose unique id changes before the save writes the file of its new id alone.
+    void aTaskWhoseIdChangesKeepsOnlyItsNewFile()
+    {
+        QVKCalendarTodoManager store;
+        store.setMustCreateMetadata(true);
+        const QVKCalendarTodoPtr todo = task(QStringLiteral("renamed"), {{kQVKUIDProperty, QStringLiteral("before")}});
+        store.addTodo(todo);
+        todo->setObjectForKey(QStringLiteral("after"), kQVKUIDProperty);
+        store.reloadTodo(todo);
+        saveAndWrite(store);
+        QCOMPARE(metadataFiles(), QStringList{QStringLiteral("after.cw7task")});
+        QCOMPARE(metadataSummary(QStringLiteral("after")), QStringLiteral("renamed"));
+        QVERIFY(!marked());
     }
 
     // UIDs come from files: whatever they hold, the file stays in the folder, named so that

@@ -65,6 +65,7 @@ public:
     QTKItemWindows &operator=(const QTKItemWindows &) = delete;
 
     Controller *value(const QString &uid) const { return m_windows.value(uid); }
+    bool isEmpty() const { return m_windows.isEmpty(); }
     QList<Controller *> controllers() const { return m_windows.values(); }
     QWidget *windowOf(const Controller *controller) const { return (controller->*m_windowOf)(); }
 

@@ -266,18 +266,22 @@ void QVKCalendarTodoManager::replaceTodoWithTodo(const QVKCalendarTodoPtr &oldTo
     ++m_changeCount;
 }
 
-QList<QVKCalendarTodoPtr> QVKCalendarTodoManager::removeContactFromTasks(const QString &contactId)
+QList<QVKCalendarTodoPtr> QVKCalendarTodoManager::removeContactsFromTasks(const QStringList &gone)
 {
-    QList<QVKCalendarTodoPtr> changed;
-    m_todoContactDictionary.remove(contactId); // no task keeps it; the other entries stay in order
-    for (const QVKCalendarTodoPtr &todo : std::as_const(m_todoArray)) {
+    const QList<QVKCalendarTodoPtr> changed = findTodoWithContactsId(gone);
+    if (changed.isEmpty())
+        return changed;
+    const QSet<QString> leaving(gone.cbegin(), gone.cend());
+    for (const QString &contactId : gone)
+        m_todoContactDictionary.remove(contactId);
+    for (const QVKCalendarTodoPtr &todo : changed) {
         QStringList ids = contactIds(*todo);
-        if (!ids.removeAll(contactId))
-            continue;
+        ids.removeIf([&leaving](const QString &id) { return leaving.contains(id); });
         todo->setObjectForKey(ids, kQVKContactIdProperty);
-        notifyChanged(todo);
-        changed.append(todo);
     }
+    ++m_changeCount;
+    for (QVKCalendarTodoManagerObserver *observer : m_observers)
+        observer->todosChanged(*this, changed);
     return changed;
 }
 

@@ -160,9 +160,11 @@ public:
     // indexes. Nothing when `oldTodo` is not in the store or `newTodo` is another task already in
     // it. Observers are not told.
     void replaceTodoWithTodo(const QVKCalendarTodoPtr &oldTodo, const QVKCalendarTodoPtr &newTodo);
-    // Removes the contact from every task linked to it (contact index kept in line; observers
-    // told of each change) and answers those tasks, in store order. The caller saves the store.
-    QList<QVKCalendarTodoPtr> removeContactFromTasks(const QString &contactId);
+    // Removes these contacts from every task linked to them and answers those tasks, in index
+    // order as findTodoWithContactsId. Only the contact index changes (their entries leave it,
+    // the other entries stay in order): nothing else is indexed again. Observers are told once,
+    // of all of them. The caller saves the store.
+    QList<QVKCalendarTodoPtr> removeContactsFromTasks(const QStringList &contactIds);
     // Links the contact to the store's tasks that have the UIDs of `todos` (a task already
     // linked to it is left as it is), keeping the contact index in line; observers are told of
     // each change.

@@ -90,7 +90,12 @@ void QVKTaskMetadataFiles::removeMark()
 
 QString QVKTaskMetadataFiles::metadataPath(const QVKCalendarTodo &todo, const QString &folder)
 {
-    return folder + u'/' + QVK::fileNameForUID(todo.objectForKey(kQVKUIDProperty).toString()) + Extension;
+    return metadataPathForUID(todo.objectForKey(kQVKUIDProperty).toString(), folder);
+}
+
+QString QVKTaskMetadataFiles::metadataPathForUID(const QString &uid, const QString &folder)
+{
+    return folder + u'/' + QVK::fileNameForUID(uid) + Extension;
 }
 
 bool QVKTaskMetadataFiles::hasUID(const QVKCalendarTodo &todo)
@@ -128,7 +133,8 @@ bool QVKTaskMetadataFiles::removeMetadataFile(const QString &path)
 
 void QVKTaskMetadataFiles::record(const QVKCalendarTodoPtr &todo, bool removed, const QString &folder)
 {
-    if (!hasUID(*todo))
+    const QString uid = todo->objectForKey(kQVKUIDProperty).toString();
+    if (uid.isEmpty())
         return;
     // Set before anything can reach the disk: the store's write, then the files. A mark that
     // cannot be made leaves the change to the writes, whose failure keeps the next mark.
@@ -138,8 +144,8 @@ void QVKTaskMetadataFiles::record(const QVKCalendarTodoPtr &todo, bool removed, 
             m_shared->writeFailed = true;
         }
     }
-    const QString path = metadataPath(*todo, folder);
-    m_unsaved.insert(path, removed ? std::weak_ptr<QVKCalendarTodo>() : todo);
+    const QString path = metadataPathForUID(uid, folder);
+    m_unsaved.insert(path, {removed ? std::weak_ptr<QVKCalendarTodo>() : todo, uid});
     if (m_checking)
         m_touched.insert(path);
 }
@@ -182,10 +188,12 @@ QList<QVKTaskMetadataFiles::Taken> QVKTaskMetadataFiles::takeWaiting(const QVKCa
     taken.reserve(m_unsaved.size());
     const QString folder = Paths::taskMetadataFolder();
     for (auto it = m_unsaved.cbegin(); it != m_unsaved.cend(); ++it) {
-        const QVKCalendarTodoPtr live = it.value().lock();
-        // A task that left the store, or whose UID changed, loses the file of that path.
-        const bool kept = live && store.containsTodo(live) && metadataPath(*live, folder) == it.key();
-        taken.append({it.key(), it.value(), kept ? savedCopy(live) : nullptr});
+        const QVKCalendarTodoPtr live = it->todo.lock();
+        // A task that left the store, or whose UID changed, loses the file of that path. The path
+        // was made from its id and folder then: those are compared, not a path made again per task.
+        const bool kept = live && store.containsTodo(live) && live->objectForKey(kQVKUIDProperty).toString() == it->uid
+                          && it.key().lastIndexOf(u'/') == folder.size() && it.key().startsWith(folder);
+        taken.append({it.key(), it->uid, it->todo, kept ? savedCopy(live) : nullptr});
     }
     m_unsaved.clear();
     ++m_savesUnderWay;
@@ -234,7 +242,7 @@ void QVKTaskMetadataFiles::notSaved(const QList<Taken> &taken)
     --m_savesUnderWay;
     for (const Taken &file : taken) {
         if (!m_unsaved.contains(file.path))
-            m_unsaved.insert(file.path, file.saved ? file.live : std::weak_ptr<QVKCalendarTodo>());
+            m_unsaved.insert(file.path, {file.saved ? file.live : std::weak_ptr<QVKCalendarTodo>(), file.uid});
     }
     settle();
 }

@@ -43,6 +43,7 @@ public:
     struct Taken
     {
         QString path;
+        QString uid;                          // the unique id the path was made from
         std::weak_ptr<QVKCalendarTodo> live; // the task of the store, for a save that fails
         QVKCalendarTodoPtr saved;            // the task as the archive holds it; null: the file goes
     };
@@ -97,8 +98,15 @@ private:
     void scheduleWrite(const QString &path, std::function<bool()> write);
     static void removeMark();
 
-    // Path of a file to write (the task) or to delete (none), until the store is written.
-    QHash<QString, std::weak_ptr<QVKCalendarTodo>> m_unsaved;
+    static QString metadataPathForUID(const QString &uid, const QString &folder);
+
+    struct Waiting
+    {
+        std::weak_ptr<QVKCalendarTodo> todo; // none: the file goes
+        QString uid;                         // the path's, to tell a task whose id changed since
+    };
+    // By path, the files to write or to delete, until the store is written.
+    QHash<QString, Waiting> m_unsaved;
     int m_savesUnderWay = 0;
     bool m_checking = false;
     bool m_checkOwed = false; // the mark was there when the store came: a whole check is owed

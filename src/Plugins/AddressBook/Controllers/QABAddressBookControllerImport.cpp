@@ -29,7 +29,6 @@
 #include "Plugins/AddressBook/Controllers/QABAddressBookWebViewController.h"
 #include "Plugins/AddressBook/Controllers/QABSmartGroup.h"
 #include "Widgets/QABMainWindow.h"
-#include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 #include "Platform/StringTables.h"
@@ -478,7 +477,6 @@ void QABAddressBookController::deleteSelectedContacts()
     // disk never holds the persons without their links.
     if (store) {
         const QStringList ids = uniqueIdsOf(selected);
-        const QSet<QString> deletedIds(ids.cbegin(), ids.cend());
         // Tasks naming a person by the bare form of its id keep that link; what names the person
         // there is marked stale as for a rename, before the saves below.
         if (auto *tasks = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel)) {
@@ -489,19 +487,12 @@ void QABAddressBookController::deleteSelectedContacts()
             }
             tasks->contactNamesChanging(bareIds);
         }
-        QList<QVKCalendarTodoPtr> changed = store->findTodoWithContactsId(ids);
-        for (const QVKCalendarTodoPtr &task : std::as_const(changed)) {
-            QStringList links = task->objectForKey(kQVKContactIdProperty).toStringList();
-            links.removeIf([&deletedIds](const QString &id) { return deletedIds.contains(id); });
-            task->setObjectForKey(links, kQVKContactIdProperty);
-        }
+        // Only their links change: the store keeps its other indexes as they are.
+        const QList<QVKCalendarTodoPtr> changed = store->removeContactsFromTasks(ids);
         if (!changed.isEmpty()) {
-            if (auto *saving = ClassRegistry::find<TaskSaving>(ClassName::QABTaskLocalController)) {
-                saving->saveEditedTasks(changed);
-            } else {
-                // Indexed again now; the store is written by its next save.
-                store->reloadTodos(changed);
-            }
+            // Without the task list, the store is written by its next save.
+            if (auto *saving = ClassRegistry::find<TaskSaving>(ClassName::QABTaskLocalController))
+                saving->saveTasksChangedByStore(changed);
         }
     }
 

@@ -190,6 +190,7 @@ public:
     void saveCreatedTask(const QVKCalendarTodoPtr &task) override;
     void saveEditedTask(const QVKCalendarTodoPtr &task) override;
     void saveEditedTasks(const QList<QVKCalendarTodoPtr> &tasks) override;
+    void saveTasksChangedByStore(const QList<QVKCalendarTodoPtr> &tasks) override;
     // ContactTaskSaving: as saveEditedTasks, each task's contacts told after its change.
     void saveTasksChangedForContacts(const QList<QVKCalendarTodoPtr> &tasks) override;
     void editTask(const QVKCalendarTodoPtr &task) override;
@@ -269,7 +270,7 @@ private:
     QString shownOrOwedPeriod() const;
     void selectAfterSave(const QVKCalendarTodoPtr &task);
     void checkSmtp(const QList<QVKCalendarTodoPtr> &tasks);
-    enum class SaveKind { Created, Edited, EditedForContacts };
+    enum class SaveKind { Created, Edited, EditedForContacts, ChangedByStore };
     void saveTasks(const QList<QVKCalendarTodoPtr> &given, SaveKind kind);
     void postContactsReload(const QVKCalendarTodoPtr &task);
     void setupInterface();

@@ -41,6 +41,11 @@ void QABTaskLocalController::saveEditedTasks(const QList<QVKCalendarTodoPtr> &ta
     saveTasks(tasks, SaveKind::Edited);
 }
 
+void QABTaskLocalController::saveTasksChangedByStore(const QList<QVKCalendarTodoPtr> &tasks)
+{
+    saveTasks(tasks, SaveKind::ChangedByStore);
+}
+
 void QABTaskLocalController::saveTasksChangedForContacts(const QList<QVKCalendarTodoPtr> &tasks)
 {
     saveTasks(tasks, SaveKind::EditedForContacts);
@@ -63,7 +68,7 @@ void QABTaskLocalController::saveTasks(const QList<QVKCalendarTodoPtr> &given, S
     if (kind == SaveKind::Created) {
         for (const QVKCalendarTodoPtr &task : tasks)
             store->addTodo(task);
-    } else {
+    } else if (kind != SaveKind::ChangedByStore) {
         store->reloadTodos(tasks);
     }
     model->saveDataSource();

@@ -25,7 +25,6 @@
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
-#include "QuillVCalKit/Classes/QVKTodoDisplayPage.h"
 #include "Plugins/TaskLocal/TaskLocalServices.h"
 
 #include <QHash>
@@ -321,9 +320,7 @@ void QABTaskLocalController::updateAndNotifyTasks(const QList<QVKCalendarTodoPtr
     if (tasks.isEmpty())
         return;
     TaskWindows *windows = taskWindows();
-    for (const QVKCalendarTodoPtr &task : tasks)
-        task->updateSequenceValue();
-    QVKTodoDisplayPage::dropHtmlDisplays(tasks); // made again as they are shown
+    // Their state codes were set before the store took them, whose change dropped their pages.
     for (const QVKCalendarTodoPtr &task : tasks) {
         if (m_taskWebViewController)
             m_taskWebViewController->displayOwnerIfNecessary(task);

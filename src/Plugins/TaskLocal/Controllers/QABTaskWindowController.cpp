@@ -199,5 +199,6 @@ void QABTaskWindowController::labelChanged()
 
 QCLKTaskKeyNoteController *QABTaskWindowController::controllerFor(const QVKCalendarTodoPtr &task) const
 {
-    return task ? m_windows.value(uidOf(task)) : nullptr;
+    // Asked for each of thousands of tasks a command changes, mostly with no window open.
+    return task && !m_windows.isEmpty() ? m_windows.value(uidOf(task)) : nullptr;
 }
