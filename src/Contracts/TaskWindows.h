@@ -50,8 +50,8 @@ public:
     // Many tasks of the store changed in place: one write, one refresh, at most one warning.
     virtual void saveEditedTasks(const QList<QVKCalendarTodoPtr> &tasks) = 0;
     // The same for tasks the store changed itself, indexed and told to its observers already
-    // (QVKCalendarTodoManager::removeContactsFromTasks).
-    virtual void saveTasksChangedByStore(const QList<QVKCalendarTodoPtr> &tasks) = 0;
+    // (QVKCalendarTodoManager::removeContactsFromTasks): a save may leave that out.
+    virtual void saveTasksChangedByStore(const QList<QVKCalendarTodoPtr> &tasks) { saveEditedTasks(tasks); }
     // Puts the task in the store when missing (without writing it), then opens it for editing.
     virtual void editTask(const QVKCalendarTodoPtr &task) = 0;
 };

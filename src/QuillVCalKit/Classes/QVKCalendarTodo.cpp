@@ -147,15 +147,14 @@ void QVKCalendarTodo::addReminder(const QVKCalendarReminderPtr &reminder)
 
 void QVKCalendarTodo::updateSequenceValue()
 {
-    const QDateTime start = m_coreTodo.value(kQVKDTStartProperty).toDateTime();
-    const QDateTime due = m_coreTodo.value(kQVKDueProperty).toDateTime();
+    // The dates are read only when they decide: thousands of tasks are saved at once.
     QString code = QStringLiteral("1");
-    if (m_coreTodo.value(kQVKStatusProperty).toString() == Completed)
+    if (m_coreTodo.value(kQVKStatusProperty).toString() == Completed) {
         code = QStringLiteral("2");
-    else if (start.isValid() && due.isValid() && start < due)
-        code = QStringLiteral("3");
-    else if (start.isValid())
-        code = QStringLiteral("4");
+    } else if (const QDateTime start = m_coreTodo.value(kQVKDTStartProperty).toDateTime(); start.isValid()) {
+        const QDateTime due = m_coreTodo.value(kQVKDueProperty).toDateTime();
+        code = due.isValid() && start < due ? QStringLiteral("3") : QStringLiteral("4");
+    }
     // The same code again leaves the properties shared with the copy a save took.
     if (const auto kept = m_coreTodo.constFind(kQVKSequenceProperty);
         kept != m_coreTodo.cend() && kept->typeId() == QMetaType::QString && kept->toString() == code)

@@ -268,12 +268,24 @@ void QVKCalendarTodoManager::replaceTodoWithTodo(const QVKCalendarTodoPtr &oldTo
 
 QList<QVKCalendarTodoPtr> QVKCalendarTodoManager::removeContactsFromTasks(const QStringList &gone)
 {
-    const QList<QVKCalendarTodoPtr> changed = findTodoWithContactsId(gone);
+    // Their entries are read and dropped in one look each.
+    QList<QVKCalendarTodoPtr> changed;
+    QSet<const QVKCalendarTodo *> seen;
+    for (const QString &contactId : gone) {
+        const auto entry = m_todoContactDictionary.constFind(contactId);
+        if (entry == m_todoContactDictionary.cend())
+            continue;
+        for (const QVKCalendarTodoPtr &todo : *entry) {
+            const qsizetype known = seen.size();
+            seen.insert(todo.get());
+            if (seen.size() > known)
+                changed.append(todo);
+        }
+        m_todoContactDictionary.erase(entry);
+    }
     if (changed.isEmpty())
         return changed;
     const QSet<QString> leaving(gone.cbegin(), gone.cend());
-    for (const QString &contactId : gone)
-        m_todoContactDictionary.remove(contactId);
     for (const QVKCalendarTodoPtr &todo : changed) {
         QStringList ids = contactIds(*todo);
         ids.removeIf([&leaving](const QString &id) { return leaving.contains(id); });

@@ -158,6 +158,7 @@ bool QVKTaskMetadataFiles::isUnsaved(const QVKCalendarTodo &todo, const QString 
 void QVKTaskMetadataFiles::todosAdded(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
 {
     const QString folder = Paths::taskMetadataFolder();
+    m_unsaved.reserve(m_unsaved.size() + todos.size());
     for (const QVKCalendarTodoPtr &todo : todos)
         record(todo, false, folder);
 }
@@ -170,6 +171,7 @@ void QVKTaskMetadataFiles::todoChanged(const QVKCalendarTodoManager &, const QVK
 void QVKTaskMetadataFiles::todosChanged(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
 {
     const QString folder = Paths::taskMetadataFolder();
+    m_unsaved.reserve(m_unsaved.size() + todos.size());
     for (const QVKCalendarTodoPtr &todo : todos)
         record(todo, false, folder);
 }
@@ -177,6 +179,7 @@ void QVKTaskMetadataFiles::todosChanged(const QVKCalendarTodoManager &, const QL
 void QVKTaskMetadataFiles::todosRemoved(const QVKCalendarTodoManager &, const QList<QVKCalendarTodoPtr> &todos)
 {
     const QString folder = Paths::taskMetadataFolder();
+    m_unsaved.reserve(m_unsaved.size() + todos.size());
     for (const QVKCalendarTodoPtr &todo : todos)
         record(todo, true, folder);
 }
