@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <lz4.h>
+#include <lz4hc.h>
 
 #include <bit>
 
@@ -154,7 +155,9 @@ void ContactSearchTexts::packOpenBlock()
     Block &block = m_blocks.back();
     const int bound = LZ4_compressBound(int(block.used));
     const std::unique_ptr<char[]> packed = std::make_unique_for_overwrite<char[]>(size_t(bound));
-    const int size = LZ4_compress_default(block.bytes.get(), packed.get(), int(block.used), bound);
+    // The slower packing a sixth smaller, a few milliseconds a block; unpacked as fast.
+    constexpr int PackingLevel = 4;
+    const int size = LZ4_compress_HC(block.bytes.get(), packed.get(), int(block.used), bound, PackingLevel);
     if (size <= 0)
         return; // left open: a text that does not fit starts the next block
     block.bytes = std::make_unique_for_overwrite<char[]>(size_t(size));
