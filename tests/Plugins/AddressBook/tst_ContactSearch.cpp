@@ -44,6 +44,17 @@ QList<QCKPersonPtr> matchingTogether(ContactSearchTexts &texts, const QList<QCKP
                                                                         : QList<QCKPersonPtr>{};
 }
 
+// The same, the walk stopped at each of its questions and taken up again.
+QList<QCKPersonPtr> matchingInSlices(ContactSearchTexts &texts, const QList<QCKPersonPtr> &persons, const QString &text)
+{
+    const ContactSearch search(text);
+    ContactSearchTexts::Walk walk;
+    walk.candidates = persons;
+    while (!texts.advance(walk, search, [] { return false; })) {
+    }
+    return ContactSearchTexts::found(walk);
+}
+
 } // namespace
 
 class tst_ContactSearch : public QObject
@@ -249,8 +260,11 @@ private slots:
         for (const QString &text : {QStringLiteral("note 17 "), QStringLiteral("ÉLODIE p3"), QStringLiteral("zoë"),
                                     QStringLiteral("straße 2399"), QStringLiteral("^p0 "), QStringLiteral("fin$"),
                                     QStringLiteral("北京 😀 p12"), QStringLiteral("edited"), QStringLiteral("added"),
-                                    QStringLiteral("long"), QStringLiteral("p23 muller")})
-            QCOMPARE(matchingTogether(texts, persons, text), matchingOneByOne(persons, text));
+                                    QStringLiteral("long"), QStringLiteral("p23 muller")}) {
+            const QList<QCKPersonPtr> expected = matchingOneByOne(persons, text);
+            QCOMPARE(matchingTogether(texts, persons, text), expected);
+            QCOMPARE(matchingInSlices(texts, persons, text), expected);
+        }
     }
 
     void foldingAndBlanks()
