@@ -155,11 +155,11 @@ void ContactSearchTexts::packOpenBlock()
     Block &block = m_blocks.back();
     const int bound = LZ4_compressBound(int(block.used));
     const std::unique_ptr<char[]> packed = std::make_unique_for_overwrite<char[]>(size_t(bound));
-    // The slower packing a sixth smaller, a few milliseconds a block; unpacked as fast.
+    // The slower packing a fifth smaller, a few milliseconds a block; unpacked as fast.
     constexpr int PackingLevel = 4;
     const int size = LZ4_compress_HC(block.bytes.get(), packed.get(), int(block.used), bound, PackingLevel);
     if (size <= 0)
-        return; // left open: a text that does not fit starts the next block
+        return; // kept unpacked, read as an open block
     block.bytes = std::make_unique_for_overwrite<char[]>(size_t(size));
     std::copy_n(packed.get(), size, block.bytes.get());
     block.size = size;
