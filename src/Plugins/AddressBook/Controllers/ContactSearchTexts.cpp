@@ -62,6 +62,7 @@ void ContactSearchTexts::prepareInBackground(const QList<QCKPersonPtr> &persons)
     Q_UNUSED(stoppedAtTheEnd);
     m_stop = false;
     m_preparation.reset(QThread::create([this, list = persons]() mutable {
+        m_packThoroughly = true;
         const quint64 latest = QCKRecord::latestChangeStamp();
         bool stopped = false;
         for (const QCKPersonPtr &person : std::as_const(list)) {
@@ -72,6 +73,7 @@ void ContactSearchTexts::prepareInBackground(const QList<QCKPersonPtr> &persons)
         list.clear(); // persons deleted meanwhile go now rather than with the thread object
         if (!stopped)
             packOpenBlock(); // the book's last texts are held as the others
+        m_packThoroughly = false;
         // What making the texts, and the start before them, freed would stay with the process;
         // not while a search waits for this thread. On the window's thread: the hand-back locks
         // every heap, which this thread, at the lowest priority, could hold for long on a busy core.
@@ -155,9 +157,11 @@ void ContactSearchTexts::packOpenBlock()
     Block &block = m_blocks.back();
     const int bound = LZ4_compressBound(int(block.used));
     const std::unique_ptr<char[]> packed = std::make_unique_for_overwrite<char[]>(size_t(bound));
-    // The slower packing a fifth smaller, a few milliseconds a block; unpacked as fast.
-    constexpr int PackingLevel = 4;
-    const int size = LZ4_compress_HC(block.bytes.get(), packed.get(), int(block.used), bound, PackingLevel);
+    // Away from the window, the slower packing: a fifth smaller, a few milliseconds a block rather
+    // than a fraction of one; unpacked as fast.
+    constexpr int ThoroughLevel = 4;
+    const int size = m_packThoroughly ? LZ4_compress_HC(block.bytes.get(), packed.get(), int(block.used), bound, ThoroughLevel)
+                                      : LZ4_compress_default(block.bytes.get(), packed.get(), int(block.used), bound);
     if (size <= 0)
         return; // kept unpacked, read as an open block
     block.bytes = std::make_unique_for_overwrite<char[]>(size_t(size));

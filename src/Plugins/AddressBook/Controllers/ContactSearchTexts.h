@@ -103,6 +103,7 @@ private:
 
     std::vector<Block> m_blocks;     // the texts, one after another; the last one may be open
     quint64 m_blockIds = 0;
+    bool m_packThoroughly = false;   // while the texts are made in the background
     qsizetype m_wasted = 0;          // bytes of texts made again since
     QString m_made;                  // the text being made
     QByteArray m_madeUtf8;
