@@ -63,12 +63,12 @@ void ContactSearchTexts::prepareInBackground(const QList<QCKPersonPtr> &persons)
     m_stop = false;
     m_preparation.reset(QThread::create([this, list = persons]() mutable {
         m_packThoroughly = true;
-        const quint64 latest = QCKRecord::latestChangeStamp();
+        const quint32 generation = generationOf(QCKRecord::latestChangeStamp());
         bool stopped = false;
         for (const QCKPersonPtr &person : std::as_const(list)) {
             if ((stopped = m_stop.load(std::memory_order_relaxed)))
                 break;
-            entryFor(*person, latest);
+            entryFor(*person, generation);
         }
         list.clear(); // persons deleted meanwhile go now rather than with the thread object
         if (!stopped)
@@ -146,7 +146,7 @@ void ContactSearchTexts::place(Entry &entry, QByteArrayView text)
     std::copy(text.begin(), text.end(), block.bytes.get() + block.used);
     entry.block = qint32(m_blocks.size() - 1);
     entry.offset = qint32(block.used);
-    entry.length = qint32(text.size());
+    entry.length = quint32(text.size());
     block.used += text.size();
 }
 
@@ -202,7 +202,21 @@ void ContactSearchTexts::makeText(Entry &entry, const QCKPerson &person)
     place(entry, m_madeUtf8);
 }
 
-qsizetype ContactSearchTexts::entryFor(const QCKPerson &person, quint64 latest)
+quint32 ContactSearchTexts::generationOf(quint64 latest)
+{
+    if (latest != m_generationStamp) {
+        m_generationStamp = latest;
+        if (++m_generation == 0) {
+            // Counted in 32 bits: at the wrap every entry is looked at again.
+            for (Entry &entry : m_entries)
+                entry.verifiedIn = 0;
+            m_generation = 1;
+        }
+    }
+    return m_generation;
+}
+
+qsizetype ContactSearchTexts::entryFor(const QCKPerson &person, quint32 generation)
 {
     if (2 * (m_entries.size() + 1) > m_index.size())
         growIndex();
@@ -210,17 +224,17 @@ qsizetype ContactSearchTexts::entryFor(const QCKPerson &person, quint64 latest)
     const qint32 found = m_index[size_t(slot)];
     if (found >= 0) {
         Entry &entry = m_entries[size_t(found)];
-        if (entry.verifiedAt != latest) {
+        if (entry.verifiedIn != generation) {
             // Some record changed since: this person's text is made again if it was it.
             if (person.changeStamp() != entry.stamp) {
                 m_wasted += entry.length;
                 makeText(entry, person);
             }
-            entry.verifiedAt = latest;
+            entry.verifiedIn = generation;
         }
         return found;
     }
-    Entry entry{&person, 0, latest, 0, 0, 0, false};
+    Entry entry{&person, 0, generation, 0, 0, 0, false};
     makeText(entry, person);
     m_entries.push_back(entry);
     m_index[size_t(slot)] = qint32(m_entries.size() - 1);
@@ -257,13 +271,13 @@ void ContactSearchTexts::compactWhenWasteful()
     m_wasted = 0;
 }
 
-bool ContactSearchTexts::placeCandidates(Walk &walk, quint64 latest, const std::function<bool()> &keepGoing)
+bool ContactSearchTexts::placeCandidates(Walk &walk, quint32 generation, const std::function<bool()> &keepGoing)
 {
     const qsizetype count = walk.candidates.size();
     walk.blockOf.resize(size_t(count));
     while (walk.placed < count) {
         const qsizetype i = walk.placed++;
-        walk.blockOf[size_t(i)] = m_entries[size_t(entryFor(*walk.candidates.at(i), latest))].block;
+        walk.blockOf[size_t(i)] = m_entries[size_t(entryFor(*walk.candidates.at(i), generation))].block;
         if ((i & 1023) == 1023 && walk.placed < count && !keepGoing())
             return false;
     }
@@ -291,13 +305,13 @@ bool ContactSearchTexts::advance(Walk &walk, const ContactSearch &search, const 
     stopPreparation();
     compactWhenWasteful();
     // Persons are read only for the answer, and not at all when every one matches.
-    const quint64 latest = QCKRecord::latestChangeStamp();
+    const quint32 generation = generationOf(QCKRecord::latestChangeStamp());
     const qsizetype count = walk.candidates.size();
-    if (walk.order.empty() && count > 0 && !placeCandidates(walk, latest, keepGoing))
+    if (walk.order.empty() && count > 0 && !placeCandidates(walk, generation, keepGoing))
         return false;
     while (walk.next < count) {
         const qsizetype i = walk.order[size_t(walk.next++)];
-        const Entry &entry = m_entries[size_t(entryFor(*walk.candidates.at(i), latest))];
+        const Entry &entry = m_entries[size_t(entryFor(*walk.candidates.at(i), generation))];
         if (entry.validUtf16 && search.matchesUtf8(QByteArrayView(textOf(entry, walk), entry.length)))
             walk.found.push_back(i);
         if ((walk.next & 1023) == 0 && walk.next < count && !keepGoing())

@@ -70,11 +70,11 @@ private:
     {
         const QCKPerson *person; // only compared, never read: it may be gone
         quint64 stamp;           // the person's changeStamp() the text was made at
-        quint64 verifiedAt;      // QCKRecord::latestChangeStamp() when the text was last known current
+        quint32 verifiedIn;      // the generation when the text was last known current
         qint32 block;            // the text, as UTF-8, in m_blocks
         qint32 offset;           // in the block's unpacked bytes
-        qint32 length;           // a person's text is far shorter; a book's entries are many
-        bool validUtf16;         // when not, no word matches it
+        quint32 length : 31;     // a person's text is far shorter; a book's entries are many
+        quint32 validUtf16 : 1;  // when not, no word matches it
     };
     struct Block
     {
@@ -87,16 +87,20 @@ private:
 
     static void stopEveryPreparation();
     void clear();
-    // The entry of `person`, its text made or made again when needed; `latest` is the latest
-    // change stamp read before.
-    qsizetype entryFor(const QCKPerson &person, quint64 latest);
+    // The generation of `latest`, a latest change stamp (QCKRecord::latestChangeStamp()): a new
+    // one whenever it differs from the one before, so that an entry verified in the generation
+    // of the stamp read now needs no look at its person.
+    quint32 generationOf(quint64 latest);
+    // The entry of `person`, its text made or made again when needed; `generation` that of the
+    // latest change stamp read before.
+    qsizetype entryFor(const QCKPerson &person, quint32 generation);
     void makeText(Entry &entry, const QCKPerson &person);
     // Places `text` in the open block, the full one packed first.
     void place(Entry &entry, QByteArrayView text);
     void packOpenBlock();
     static void unpack(const Block &block, char *to);
     const char *textOf(const Entry &entry, Walk &walk) const;
-    bool placeCandidates(Walk &walk, quint64 latest, const std::function<bool()> &keepGoing);
+    bool placeCandidates(Walk &walk, quint32 generation, const std::function<bool()> &keepGoing);
     qsizetype findSlot(const QCKPerson *person) const;
     void growIndex();
     void compactWhenWasteful();
@@ -104,6 +108,8 @@ private:
     std::vector<Block> m_blocks;     // the texts, one after another; the last one may be open
     quint64 m_blockIds = 0;
     bool m_packThoroughly = false;   // while the texts are made in the background
+    quint64 m_generationStamp = 0;   // the latest change stamp of m_generation
+    quint32 m_generation = 0;
     qsizetype m_wasted = 0;          // bytes of texts made again since
     QString m_made;                  // the text being made
     QByteArray m_madeUtf8;
