@@ -9,6 +9,7 @@ packages=(
   qt6-multimedia-dev qt6-speech-dev qt6-speech-flite-plugin
   qt6-declarative-dev # the speech module's CMake files need it but do not depend on it
   libical-dev libplist-dev libsqlite3-dev zlib1g-dev libcurl4-openssl-dev libsecret-1-dev libpcre2-dev libicu-dev
+  liblz4-dev
   libzip-dev libpugixml-dev libxcb1-dev
   libbenchmark-dev libkf5contacts-dev # the peer of the vCard benchmarks
   dbus dbus-bin gnome-keyring python3 python3-aiosmtpd openssl

@@ -44,6 +44,17 @@ QList<QCKPersonPtr> matchingTogether(ContactSearchTexts &texts, const QList<QCKP
                                                                         : QList<QCKPersonPtr>{};
 }
 
+// The same, the walk stopped at each of its questions and taken up again.
+QList<QCKPersonPtr> matchingInSlices(ContactSearchTexts &texts, const QList<QCKPersonPtr> &persons, const QString &text)
+{
+    const ContactSearch search(text);
+    ContactSearchTexts::Walk walk;
+    walk.candidates = persons;
+    while (!texts.advance(walk, search, [] { return false; })) {
+    }
+    return ContactSearchTexts::found(walk);
+}
+
 } // namespace
 
 class tst_ContactSearch : public QObject
@@ -173,7 +184,7 @@ private slots:
     }
 
     // A walk stopped by its question goes on later from where it stopped, with the texts as they
-    // are then: a person changed meanwhile is read anew.
+    // are then: a person changed meanwhile is read anew, a person read before keeps its answer.
     void aStoppedWalkGoesOnWhereItStopped()
     {
         QList<QCKPersonPtr> persons;
@@ -184,15 +195,76 @@ private slots:
         ContactSearchTexts::Walk walk;
         walk.candidates = persons;
         int asked = 0;
+        // Stopped while learning where the texts lie, then while reading them.
         QVERIFY(!texts.advance(walk, search, [&] { return ++asked < 2; }));
         QCOMPARE(asked, 2);
-        QCOMPARE(walk.next, 2048);
-        persons.at(2100)->setValueForProperty(QStringLiteral("P1x"), kABFirstNameProperty); // not yet read
-        persons.at(10)->setValueForProperty(QStringLiteral("R"), kABFirstNameProperty);   // read already
+        QCOMPARE(walk.placed, 2048);
+        persons.at(2100)->setValueForProperty(QStringLiteral("P1x"), kABFirstNameProperty); // not yet placed
+        persons.at(10)->setValueForProperty(QStringLiteral("R"), kABFirstNameProperty);    // placed, not read
+        QVERIFY(!texts.advance(walk, search, [] { return false; }));
+        QCOMPARE(walk.next, 1024);
+        persons.at(11)->setValueForProperty(QStringLiteral("R"), kABFirstNameProperty);   // read already
+        persons.at(2000)->setValueForProperty(QStringLiteral("P1y"), kABFirstNameProperty); // not read yet
         QVERIFY(texts.advance(walk, search, [] { return true; }));
         QList<QCKPersonPtr> expected = matchingOneByOne(persons, QStringLiteral("p1"));
-        expected.insert(1, persons.at(10)); // found before it changed
+        expected.insert(1, persons.at(11)); // found before it changed
         QCOMPARE(ContactSearchTexts::found(walk), expected);
+    }
+
+    // Full blocks of texts, and the last one once all are made, are held packed: a search reads
+    // them as they were made, also after edits (the texts made again, then the blocks compacted),
+    // a person added or left out, a text longer than a block.
+    void packedTexts_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char *change : {"none", "one edited", "every one edited", "added", "left out"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void packedTexts()
+    {
+        QFETCH(QString, change);
+        const QStringList lasts = {QStringLiteral("Élodie"), QStringLiteral("Zoë"), QStringLiteral("Müller"),
+                                   QStringLiteral("Smith")};
+        QList<QCKPersonPtr> persons;
+        qsizetype unpackedBytes = 0;
+        for (int i = 0; i < 2400; ++i) {
+            const QCKPersonPtr p = person(QStringLiteral("P%1").arg(i), lasts.at(i % lasts.size()));
+            QString note = QStringLiteral("note %1 ").arg(i);
+            while (note.size() < 900)
+                note += QStringLiteral("Straße %1 北京 😀 ").arg(i);
+            p->setValueForProperty(note + QStringLiteral(" fin"), kABNoteProperty);
+            persons.append(p);
+        }
+        for (const QCKPersonPtr &p : std::as_const(persons))
+            unpackedBytes += p->flatStringRepresentation().toUtf8().size();
+        // A text longer than a block.
+        persons.insert(1000, person(QStringLiteral("Long"), QString(3 << 20, u'é')));
+        ContactSearchTexts texts;
+        texts.prepareInBackground(persons);
+        texts.waitForPreparation();
+        QVERIFY2(texts.byteSize() < unpackedBytes / 3, qPrintable(QString::number(texts.byteSize())));
+        if (change == u"one edited") {
+            persons.at(3)->setValueForProperty(QStringLiteral("Edited"), kABLastNameProperty);
+        } else if (change == u"every one edited") {
+            for (int i = 0; i < persons.size(); ++i)
+                persons.at(i)->setValueForProperty(QStringLiteral("Edited %1").arg(i), kABLastNameProperty);
+            // Made again, then compacted at the next search.
+            QCOMPARE(matchingTogether(texts, persons, QStringLiteral("edited")),
+                     matchingOneByOne(persons, QStringLiteral("edited")));
+        } else if (change == u"added") {
+            persons.insert(5, person(QStringLiteral("Added"), QStringLiteral("Zoë")));
+        } else if (change == u"left out") {
+            persons.removeAt(3);
+            persons.removeAt(1000);
+        }
+        for (const QString &text : {QStringLiteral("note 17 "), QStringLiteral("ÉLODIE p3"), QStringLiteral("zoë"),
+                                    QStringLiteral("straße 2399"), QStringLiteral("^p0 "), QStringLiteral("fin$"),
+                                    QStringLiteral("北京 😀 p12"), QStringLiteral("edited"), QStringLiteral("added"),
+                                    QStringLiteral("long"), QStringLiteral("p23 muller")}) {
+            const QList<QCKPersonPtr> expected = matchingOneByOne(persons, text);
+            QCOMPARE(matchingTogether(texts, persons, text), expected);
+            QCOMPARE(matchingInSlices(texts, persons, text), expected);
+        }
     }
 
     void foldingAndBlanks()

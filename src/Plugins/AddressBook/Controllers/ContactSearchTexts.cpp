@@ -7,9 +7,15 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <lz4.h>
+#include <lz4hc.h>
+
 #include <bit>
 
 namespace {
+
+// Small enough for a walk's unpacked block to cost little, large enough to pack as well as larger.
+constexpr qsizetype BlockSize = 1 << 18;
 
 size_t slotHash(const QCKPerson *person, size_t mask)
 {
@@ -56,14 +62,18 @@ void ContactSearchTexts::prepareInBackground(const QList<QCKPersonPtr> &persons)
     Q_UNUSED(stoppedAtTheEnd);
     m_stop = false;
     m_preparation.reset(QThread::create([this, list = persons]() mutable {
-        const quint64 latest = QCKRecord::latestChangeStamp();
+        m_packThoroughly = true;
+        const quint32 generation = generationOf(QCKRecord::latestChangeStamp());
         bool stopped = false;
         for (const QCKPersonPtr &person : std::as_const(list)) {
             if ((stopped = m_stop.load(std::memory_order_relaxed)))
                 break;
-            entryFor(*person, latest);
+            entryFor(*person, generation);
         }
         list.clear(); // persons deleted meanwhile go now rather than with the thread object
+        if (!stopped)
+            packOpenBlock(); // the book's last texts are held as the others
+        m_packThoroughly = false;
         // What making the texts, and the start before them, freed would stay with the process;
         // not while a search waits for this thread. On the window's thread: the hand-back locks
         // every heap, which this thread, at the lowest priority, could hold for long on a busy core.
@@ -125,18 +135,62 @@ void ContactSearchTexts::growIndex()
         m_index[size_t(findSlot(m_entries[i].person))] = qint32(i);
 }
 
-const char *ContactSearchTexts::place(QByteArrayView text)
+void ContactSearchTexts::place(Entry &entry, QByteArrayView text)
 {
-    constexpr qsizetype BlockSize = 1 << 21;
-    if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < text.size()) {
+    if (m_blocks.empty() || m_blocks.back().packed || m_blocks.back().size - m_blocks.back().used < text.size()) {
+        packOpenBlock();
         const qsizetype size = std::max(BlockSize, text.size());
-        m_blocks.push_back(Block{std::make_unique_for_overwrite<char[]>(size_t(size)), size, 0});
+        m_blocks.push_back(Block{std::make_unique_for_overwrite<char[]>(size_t(size)), size, 0, ++m_blockIds, false});
     }
     Block &block = m_blocks.back();
-    char *at = block.bytes.get() + block.used;
-    std::copy(text.begin(), text.end(), at);
+    std::copy(text.begin(), text.end(), block.bytes.get() + block.used);
+    entry.block = qint32(m_blocks.size() - 1);
+    entry.offset = qint32(block.used);
+    entry.length = quint32(text.size());
     block.used += text.size();
-    return at;
+}
+
+void ContactSearchTexts::packOpenBlock()
+{
+    if (m_blocks.empty() || m_blocks.back().packed || m_blocks.back().used == 0)
+        return;
+    Block &block = m_blocks.back();
+    const int bound = LZ4_compressBound(int(block.used));
+    const std::unique_ptr<char[]> packed = std::make_unique_for_overwrite<char[]>(size_t(bound));
+    // Away from the window, the slower packing: a fifth smaller, a few milliseconds a block rather
+    // than a fraction of one; unpacked as fast.
+    constexpr int ThoroughLevel = 4;
+    const int size = m_packThoroughly ? LZ4_compress_HC(block.bytes.get(), packed.get(), int(block.used), bound, ThoroughLevel)
+                                      : LZ4_compress_default(block.bytes.get(), packed.get(), int(block.used), bound);
+    if (size <= 0)
+        return; // kept unpacked, read as an open block
+    block.bytes = std::make_unique_for_overwrite<char[]>(size_t(size));
+    std::copy_n(packed.get(), size, block.bytes.get());
+    block.size = size;
+    block.packed = true;
+}
+
+void ContactSearchTexts::unpack(const Block &block, char *to)
+{
+    const int unpacked = LZ4_decompress_safe(block.bytes.get(), to, int(block.size), int(block.used));
+    Q_ASSERT(unpacked == block.used);
+    Q_UNUSED(unpacked);
+}
+
+const char *ContactSearchTexts::textOf(const Entry &entry, Walk &walk) const
+{
+    const Block &block = m_blocks[size_t(entry.block)];
+    if (!block.packed)
+        return block.bytes.get() + entry.offset;
+    if (walk.unpackedBlock != block.id) {
+        if (walk.unpackedSize < block.used) {
+            walk.unpacked = std::make_unique_for_overwrite<char[]>(size_t(block.used));
+            walk.unpackedSize = block.used;
+        }
+        unpack(block, walk.unpacked.get());
+        walk.unpackedBlock = block.id;
+    }
+    return walk.unpacked.get() + entry.offset;
 }
 
 void ContactSearchTexts::makeText(Entry &entry, const QCKPerson &person)
@@ -145,11 +199,24 @@ void ContactSearchTexts::makeText(Entry &entry, const QCKPerson &person)
     entry.stamp = person.appendFlatStringRepresentation(&m_made);
     entry.validUtf16 = QStringView(m_made).isValidUtf16();
     m_madeUtf8 = entry.validUtf16 ? m_made.toUtf8() : QByteArray();
-    entry.text = place(m_madeUtf8);
-    entry.length = qint32(m_madeUtf8.size());
+    place(entry, m_madeUtf8);
 }
 
-qsizetype ContactSearchTexts::entryFor(const QCKPerson &person, quint64 latest)
+quint32 ContactSearchTexts::generationOf(quint64 latest)
+{
+    if (latest != m_generationStamp) {
+        m_generationStamp = latest;
+        if (++m_generation == 0) {
+            // Counted in 32 bits: at the wrap every entry is looked at again.
+            for (Entry &entry : m_entries)
+                entry.verifiedIn = 0;
+            m_generation = 1;
+        }
+    }
+    return m_generation;
+}
+
+qsizetype ContactSearchTexts::entryFor(const QCKPerson &person, quint32 generation)
 {
     if (2 * (m_entries.size() + 1) > m_index.size())
         growIndex();
@@ -157,17 +224,17 @@ qsizetype ContactSearchTexts::entryFor(const QCKPerson &person, quint64 latest)
     const qint32 found = m_index[size_t(slot)];
     if (found >= 0) {
         Entry &entry = m_entries[size_t(found)];
-        if (entry.verifiedAt != latest) {
+        if (entry.verifiedIn != generation) {
             // Some record changed since: this person's text is made again if it was it.
             if (person.changeStamp() != entry.stamp) {
                 m_wasted += entry.length;
                 makeText(entry, person);
             }
-            entry.verifiedAt = latest;
+            entry.verifiedIn = generation;
         }
         return found;
     }
-    Entry entry{&person, 0, latest, 0, 0, false};
+    Entry entry{&person, 0, generation, 0, 0, 0, false};
     makeText(entry, person);
     m_entries.push_back(entry);
     m_index[size_t(slot)] = qint32(m_entries.size() - 1);
@@ -181,33 +248,80 @@ void ContactSearchTexts::compactWhenWasteful()
         used += block.used;
     if (m_wasted < 1024 * 1024 || 2 * m_wasted < used)
         return;
-    std::vector<Block> blocks = std::move(m_blocks);
+    const std::vector<Block> blocks = std::move(m_blocks);
     m_blocks.clear();
-    for (Entry &entry : m_entries)
-        entry.text = place(QByteArrayView(entry.text, entry.length));
+    std::vector<qint32> from(m_entries.size());
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        from[i] = m_entries[i].block;
+    // One old block unpacked at a time.
+    std::unique_ptr<char[]> unpacked;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const char *bytes = blocks[b].bytes.get();
+        if (blocks[b].packed) {
+            unpacked = std::make_unique_for_overwrite<char[]>(size_t(blocks[b].used));
+            unpack(blocks[b], unpacked.get());
+            bytes = unpacked.get();
+        }
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            if (from[i] == qint32(b))
+                place(m_entries[i], QByteArrayView(bytes + m_entries[i].offset, m_entries[i].length));
+        }
+    }
+    packOpenBlock();
     m_wasted = 0;
+}
+
+bool ContactSearchTexts::placeCandidates(Walk &walk, quint32 generation, const std::function<bool()> &keepGoing)
+{
+    const qsizetype count = walk.candidates.size();
+    walk.blockOf.resize(size_t(count));
+    while (walk.placed < count) {
+        const qsizetype i = walk.placed++;
+        walk.blockOf[size_t(i)] = m_entries[size_t(entryFor(*walk.candidates.at(i), generation))].block;
+        if ((i & 1023) == 1023 && walk.placed < count && !keepGoing())
+            return false;
+    }
+    // By block, in their order within each; the blocks as they were when each was placed.
+    std::vector<qsizetype> starts(size_t(*std::max_element(walk.blockOf.begin(), walk.blockOf.end())) + 2, 0);
+    for (const qint32 block : walk.blockOf)
+        ++starts[size_t(block) + 1];
+    for (size_t b = 1; b < starts.size(); ++b)
+        starts[b] += starts[b - 1];
+    walk.order.resize(size_t(count));
+    for (qsizetype i = 0; i < count; ++i)
+        walk.order[size_t(starts[size_t(walk.blockOf[size_t(i)])]++)] = i;
+    walk.blockOf = {};
+    return true;
 }
 
 bool ContactSearchTexts::advance(Walk &walk, const ContactSearch &search, const std::function<bool()> &keepGoing)
 {
     if (search.wordCount() == 0) {
         walk.everyOne = true;
-        walk.next = walk.candidates.size();
         return true;
     }
-    // Anything may have changed since the walk last stopped, the texts too.
+    // Anything may have changed since the walk last stopped, the texts too: each candidate's
+    // text is read as it is when the walk comes to it, wherever it lies then.
     stopPreparation();
     compactWhenWasteful();
     // Persons are read only for the answer, and not at all when every one matches.
-    const quint64 latest = QCKRecord::latestChangeStamp();
-    while (walk.next < walk.candidates.size()) {
-        const qsizetype i = walk.next++;
-        const Entry &entry = m_entries[size_t(entryFor(*walk.candidates.at(i), latest))];
-        if (entry.validUtf16 && search.matchesUtf8(QByteArrayView(entry.text, entry.length)))
+    const quint32 generation = generationOf(QCKRecord::latestChangeStamp());
+    const qsizetype count = walk.candidates.size();
+    if (walk.order.empty() && count > 0 && !placeCandidates(walk, generation, keepGoing))
+        return false;
+    while (walk.next < count) {
+        const qsizetype i = walk.order[size_t(walk.next++)];
+        const Entry &entry = m_entries[size_t(entryFor(*walk.candidates.at(i), generation))];
+        if (entry.validUtf16 && search.matchesUtf8(QByteArrayView(textOf(entry, walk), entry.length)))
             walk.found.push_back(i);
-        if ((i & 1023) == 1023 && walk.next < walk.candidates.size() && !keepGoing())
+        if ((walk.next & 1023) == 0 && walk.next < count && !keepGoing())
             return false;
     }
+    std::sort(walk.found.begin(), walk.found.end());
+    walk.order = {};
+    walk.unpacked.reset();
+    walk.unpackedBlock = 0;
+    walk.unpackedSize = 0;
     return true;
 }
 
