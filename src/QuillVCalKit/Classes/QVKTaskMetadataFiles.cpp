@@ -50,25 +50,35 @@ bool syncMetadataFolder(const QString &folder)
 // Marks made by this run: one made again after its removal is synced again.
 std::atomic<quint64> marksMade = 0;
 
-// Whether the mark is on the disk: its folder, which holds its creation, synced once per mark.
-// Only then may a file it covers be changed where it lies. Writer threads.
+// Whether the mark is on the disk: its folder, which holds its creation, synced once per mark
+// (one made here, or another file in its place). Only then may a file it covers be changed where
+// it lies. Writer threads.
 bool markOnDisk()
 {
+    struct Synced
+    {
+        quint64 made;
+        dev_t device;
+        ino_t inode;
+        bool operator==(const Synced &) const = default;
+    };
     static QMutex mutex;
-    static std::optional<quint64> synced; // the count of marks made when it was synced
+    static std::optional<Synced> synced;
     const QString mark = QVKTaskMetadataFiles::markPath();
     QMutexLocker lock(&mutex);
     const quint64 made = marksMade.load();
-    if (!QFileInfo::exists(mark))
+    struct stat info;
+    if (::stat(QFile::encodeName(mark).constData(), &info) != 0)
         return false;
-    if (synced == made)
+    const Synced now{made, info.st_dev, info.st_ino};
+    if (synced == now)
         return true;
     const int fd = ::open(QFile::encodeName(QFileInfo(mark).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool done = fd >= 0 && ::fsync(fd) == 0;
     if (fd >= 0)
         ::close(fd);
     if (done)
-        synced = made;
+        synced = now;
     return done;
 }
 
