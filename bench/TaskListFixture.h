@@ -36,11 +36,15 @@ struct TaskListFixture
     static inline const QDateTime Today{QDate(2026, 3, 18), QTime(10, 0)};
 
     FakeClock clock{Today};
+    // Written before anything opens the program's book (the directory does), as a user's book is
+    // there before the program starts: written through a connection of its own meanwhile, every
+    // card would reach the program as changed by another program, at a turn of the loop inside
+    // whichever command is timed then.
+    QStringList contactIds = UserStores::writeBook();
     BenchCategories categories;
     QABContactDirectory directory;
     QVKReminderArming reminderArming;
     QVKTodoPageWriter pageWriter;
-    QStringList contactIds;
     QWidget *panes = nullptr;
 
     TaskListFixture()
@@ -50,7 +54,6 @@ struct TaskListFixture
             categories.keys << QStringLiteral("cat%1").arg(i);
         QVKContactDirectory::setSharedDirectory(&directory);
         UserDefaults::standardUserDefaults()->setBoolForKey(false, QStringLiteral("QABAssistantShouldLaunchAssistant"));
-        contactIds = UserStores::writeBook();
         QABAddressBookController::sharedInstance()->applicationIsStarting();
 
         QABTaskLocalModel *model = QABTaskLocalModel::sharedInstance();

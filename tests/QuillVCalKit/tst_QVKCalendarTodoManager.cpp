@@ -25,6 +25,7 @@
 #include <QThreadPool>
 
 #include <libical/ical.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <functional>
@@ -633,6 +634,46 @@ private slots:
         QCOMPARE(UserDefaults::standardUserDefaults()->integerForKey(CountKey), 1);
         QVERIFY(log.contains(QStringLiteral("Failed to write task metadata to ") + longId));
         QVERIFY(marked());
+    }
+
+    // A file is changed where it lies only while the mark is there to have a torn one mended;
+    // either way it holds the new bytes alone.
+    void metadataFileRewritten_data()
+    {
+        QTest::addColumn<bool>("withMark");
+        QTest::addColumn<QByteArray>("before"); // null: no file yet
+        QTest::addColumn<bool>("inPlace");
+        const QByteArray longer(3000, 'x');
+        QTest::newRow("over a longer file, marked") << true << longer << true;
+        QTest::newRow("over a shorter file, marked") << true << QByteArray("old") << true;
+        QTest::newRow("no file yet, marked") << true << QByteArray() << false;
+        QTest::newRow("over a file, no mark") << false << longer << false;
+    }
+
+    void metadataFileRewritten()
+    {
+        QFETCH(bool, withMark);
+        QFETCH(QByteArray, before);
+        QFETCH(bool, inPlace);
+        const QString path = metadataFile(QStringLiteral("rewritten"));
+        const auto inode = [&path] {
+            struct stat info {};
+            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+        };
+        if (!before.isNull()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(before) == before.size());
+        }
+        const ino_t old = inode();
+        if (withMark)
+            QVERIFY(QVKTaskMetadataFiles::setMark());
+        const QByteArray after = QByteArray("<plist>") + QByteArray(500, 'n') + QByteArray("</plist>");
+        QVERIFY(QVKTaskMetadataFiles::writeMetadataBytes(path, after));
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), after);
+        QCOMPARE(inode() == old, inPlace);
+        QCOMPARE(metadataFiles(), QStringList{QStringLiteral("rewritten.cw7task")}); // no temporary left
     }
 
     // A store read does nothing but read: the program's observers, once installed, do the rest.

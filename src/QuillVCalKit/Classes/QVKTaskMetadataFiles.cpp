@@ -3,6 +3,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
+#include "Platform/PosixIO.h"
 #include "Platform/PropertyList.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
@@ -11,10 +12,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 const QString QVKTaskMetadataFiles::Extension = QStringLiteral(".cw7task");
@@ -42,6 +45,67 @@ bool syncMetadataFolder(const QString &folder)
         Log::line(QStringLiteral("QVKCalendarTodoManager: cannot sync %@: %@"), folder,
                   QString::fromLocal8Bit(std::strerror(reason)));
     return synced;
+}
+
+// Marks made by this run: one made again after its removal is synced again.
+std::atomic<quint64> marksMade = 0;
+
+// Whether the mark is on the disk: its folder, which holds its creation, synced once per mark
+// (one made here, or another file in its place). Only then may a file it covers be changed where
+// it lies. Writer threads.
+bool markOnDisk()
+{
+    struct Synced
+    {
+        quint64 made;
+        dev_t device;
+        ino_t inode;
+        bool operator==(const Synced &) const = default;
+    };
+    static QMutex mutex;
+    static std::optional<Synced> synced;
+    const QString mark = QVKTaskMetadataFiles::markPath();
+    QMutexLocker lock(&mutex);
+    const quint64 made = marksMade.load();
+    struct stat info;
+    if (::stat(QFile::encodeName(mark).constData(), &info) != 0)
+        return false;
+    const Synced now{made, info.st_dev, info.st_ino};
+    if (synced == now)
+        return true;
+    const int fd = ::open(QFile::encodeName(QFileInfo(mark).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool done = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (done)
+        synced = now;
+    return done;
+}
+
+enum class InPlace { Written, Failed, NotThere };
+
+// The bytes of an existing file replaced where they lie, its length set after them: a new file
+// renamed over the old one costs the file system several times more, and thousands of them keep
+// the writers waiting. A kill midway leaves the file torn, which only a mark on the disk makes
+// harmless.
+InPlace overwrite(const QString &path, const QByteArray &bytes, int *error)
+{
+    // Not blocking: a stray pipe of that name is passed to the whole-file write, which fails.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return InPlace::NotThere;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return InPlace::NotThere;
+    }
+    bool written = PosixIO::writeAll(fd, bytes.constData(), bytes.size()) && ::ftruncate(fd, bytes.size()) == 0;
+    *error = written ? 0 : errno;
+    if (::close(fd) != 0 && written) {
+        *error = errno;
+        written = false;
+    }
+    return written ? InPlace::Written : InPlace::Failed;
 }
 
 } // namespace
@@ -74,10 +138,13 @@ Status QVKTaskMetadataFiles::setMark()
         return Status::success();
     if (const Status made = AtomicFile::makeFolder(QFileInfo(path).absolutePath()); !made)
         return made;
-    // In the file system before anything it covers is. Its data is nothing, so it is not synced:
-    // the file system's journal keeps its creation ahead of the later writes it covers, which is
-    // all the later writes (themselves renamed over without a sync of the folder) rely on too.
-    return AtomicFile::write(path, QByteArray(), AtomicFile::Access::Private, AtomicFile::Durability::Cache);
+    // In the file system before anything it covers is; not synced here, on the window's thread:
+    // the writers sync its folder before the first file they change where it lies, which the
+    // journal alone would not keep behind it.
+    const Status made = AtomicFile::write(path, QByteArray(), AtomicFile::Access::Private, AtomicFile::Durability::Cache);
+    if (made)
+        ++marksMade;
+    return made;
 }
 
 void QVKTaskMetadataFiles::removeMark()
@@ -116,6 +183,19 @@ std::optional<QByteArray> QVKTaskMetadataFiles::metadataBytes(const QString &uid
 
 bool QVKTaskMetadataFiles::writeMetadataBytes(const QString &path, const QByteArray &bytes)
 {
+    if (markOnDisk()) {
+        int error = 0;
+        switch (overwrite(path, bytes, &error)) {
+        case InPlace::Written:
+            return true;
+        case InPlace::Failed:
+            Log::line(QStringLiteral("Failed to write task metadata to %@: %@"), QFileInfo(path).fileName(),
+                      QString::fromLocal8Bit(std::strerror(error)));
+            return false;
+        case InPlace::NotThere:
+            break;
+        }
+    }
     const Status written = AtomicFile::write(path, bytes, AtomicFile::Access::Private, AtomicFile::Durability::Cache);
     if (!written)
         Log::line(QStringLiteral("Failed to write task metadata to %@: %@"), QFileInfo(path).fileName(), written.error());

@@ -87,7 +87,8 @@ public:
     static bool hasUID(const QVKCalendarTodo &todo);
     // A task's metadata as an XML property list; nothing when it cannot be serialised (logged).
     static std::optional<QByteArray> metadataBytes(const QString &uid, const QVariantMap &metadata);
-    // Written whole without a sync of its own (the mark waits for the file system's); logged.
+    // Written without a sync of its own (the mark waits for the file system's): over the existing
+    // file where it lies while the mark is on the disk, else whole; logged.
     static bool writeMetadataBytes(const QString &path, const QByteArray &bytes);
     static bool removeMetadataFile(const QString &path);
     static const QString Extension; // ".cw7task"
