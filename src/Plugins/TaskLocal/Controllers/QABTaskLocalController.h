@@ -147,10 +147,10 @@ public:
     // After a task changed: its state and page, the windows and tables that show it, the badge,
     // and QABTaskHasChangedNotification.
     void updateAndNotifyTask(const QVKCalendarTodoPtr &task);
-    // The same for tasks changed together: each task's own steps and notification (followed,
-    // when asked, by the reload of its contacts' task summaries), the badge and the contact
-    // windows once. The pages of several tasks are written by the task file batch, the one shown
-    // first.
+    // The same for tasks changed together, whose state codes are set and whose change the store
+    // was told (which drops their pages): each task's views and notification (followed, when
+    // asked, by the reload of its contacts' task summaries), the badge and the contact windows
+    // once.
     void updateAndNotifyTasks(const QList<QVKCalendarTodoPtr> &tasks, bool reloadContacts = false);
     // The store's tasks the table shows, for the model and tests.
     TaskListTableModel *taskTableModel() const { return m_taskTableModel; }

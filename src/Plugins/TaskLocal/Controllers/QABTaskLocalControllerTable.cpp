@@ -25,6 +25,7 @@
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
+#include "QuillVCalKit/Classes/QVKTodoDisplayPage.h"
 #include "Plugins/TaskLocal/TaskLocalServices.h"
 
 #include <QHash>
@@ -311,8 +312,12 @@ void QABTaskLocalController::refreshContactTaskTable()
 
 void QABTaskLocalController::updateAndNotifyTask(const QVKCalendarTodoPtr &task)
 {
-    if (task)
-        updateAndNotifyTasks({task});
+    if (!task)
+        return;
+    // One task may come here without the store's change: its state code and page follow it here.
+    task->updateSequenceValue();
+    QVKTodoDisplayPage::dropHtmlDisplays({task}); // made again as it is shown
+    updateAndNotifyTasks({task});
 }
 
 void QABTaskLocalController::updateAndNotifyTasks(const QList<QVKCalendarTodoPtr> &tasks, bool reloadContacts)
