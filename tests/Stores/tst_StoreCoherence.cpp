@@ -444,14 +444,24 @@ private slots:
     // The book locked by another program through the quit, after a linked deletion, a rename and
     // the completion of every task: the quit tells that the changes wait for the next start,
     // waits once for the lock, and the next start, the lock gone, writes them all to the book.
+    // Without the settling, the quit comes while the book's save still waits for the lock.
+    void changesKeptThroughAQuitWithTheBookLocked_data()
+    {
+        QTest::addColumn<QString>("beforeQuit");
+        QTest::newRow("settled") << QStringLiteral("settle;");
+        QTest::newRow("a save under way") << QString();
+    }
+
     void changesKeptThroughAQuitWithTheBookLocked()
     {
+        QFETCH(QString, beforeQuit);
         const auto [original, report] = madeProfile(4, 100, 8);
         const Profile profile = copyOf(original);
         auto lock = std::make_unique<BookLock>(profile);
         QVERIFY2(lock->isLocked(), "the other program could not lock the address book");
         const Run changing = profile.run(QStringLiteral("contacts;select-contacts:2;delete-contacts;select-named:Person 00003;"
-                                                        "rename-in-window:Renamed;tasks;complete-all;settle;alerts:Quit"));
+                                                        "rename-in-window:Renamed;tasks;complete-all;")
+                                         + beforeQuit + QStringLiteral("alerts:Quit"));
         lock->release();
         QVERIFY2(changing.ready, changing.output.constData());
         QVERIFY2(changing.output.contains("alert Some changes could not be saved. | The address book could not be saved: your "

@@ -838,8 +838,10 @@ void QABAddressBookController::applicationIsTerminating()
     if (m_com4ContactController)
         m_com4ContactController->saveColumns();
     // The book is tried once: a save under way is waited for and not repeated when its changes
-    // are kept in the journal. What is still owed is told by changesNotSavedAtQuit.
+    // are kept in the journal. Those still owe the book, as changesNotSavedAtQuit tells.
     m_savedAtQuit = m_saver.isSaving() ? m_saver.commit() : m_saver.saveNow();
+    if (m_savedAtQuit && QCKAddressBook::sharedAddressBook()->unsavedChangesAreJournaled())
+        m_savedAtQuit = Status::failure(QStringLiteral("the changes are kept in the journal"));
     if (m_enterpriseRolesUnsaved) {
         auto *store = ClassRegistry::find<EnterpriseGroupStore>(ClassName::QABEnterpriseGroupController);
         // A failure is logged by the store.
