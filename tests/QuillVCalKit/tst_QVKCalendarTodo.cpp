@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
+#include <libical/ical.h>
+
 namespace {
 
 QDateTime at(int month, int day, int hour = 9)
@@ -154,6 +156,40 @@ private slots:
         task.removeObjectForKey(kQVKSummaryProperty);
         QCOMPARE(task.count(), 1);
         QVERIFY(!task.objectForKey(kQVKSummaryProperty).isValid());
+    }
+
+    // The UID kept beside the dictionary names the task's files: it must follow every way the
+    // dictionary gets or loses one.
+    void uidFollowsTheDictionary()
+    {
+        const auto same = [](const QVKCalendarTodo &task) { return task.uid() == task.objectForKey(kQVKUIDProperty).toString(); };
+        QVKCalendarTodo task;
+        QVERIFY(!task.uid().isEmpty() && same(task));
+        task.setObjectForKey(QStringLiteral("given-1"), kQVKUIDProperty);
+        QCOMPARE(task.uid(), QStringLiteral("given-1"));
+        task.setObjectForKey(QStringLiteral("Call Ann"), kQVKSummaryProperty);
+        QCOMPARE(task.uid(), QStringLiteral("given-1"));
+        task.removeObjectForKey(kQVKUIDProperty);
+        QVERIFY(task.uid().isEmpty() && same(task));
+        task.setObjectForKey(QStringLiteral("given-2"), kQVKUIDProperty);
+
+        const QVKCalendarTodoPtr copy = QVKCalendarTodo::initWithTodo(task);
+        QVERIFY(copy->uid() != task.uid() && same(*copy));
+        const QVKCalendarTodoPtr saved = task.snapshot();
+        QCOMPARE(saved->uid(), QStringLiteral("given-2"));
+
+        QVERIFY(writeTasks({saved}));
+        const Expected<QList<QVKCalendarTodoPtr>> read = readTasks();
+        QVERIFY2(read.ok(), qPrintable(read.error()));
+        QCOMPARE(read.value().first()->uid(), QStringLiteral("given-2"));
+
+        icalcomponent *vtodo = icalcomponent_new_from_string("BEGIN:VTODO\r\nUID:from-file\r\nSUMMARY:Read\r\nEND:VTODO\r\n");
+        QVERIFY(vtodo);
+        const QVKCalendarTodoPtr fromFile = QVKCalendarTodo::initWithVCalObject(vtodo);
+        QCOMPARE(fromFile->uid(), QStringLiteral("from-file"));
+        task.setVCalObject(vtodo);
+        QCOMPARE(task.uid(), QStringLiteral("from-file"));
+        icalcomponent_free(vtodo);
     }
 
     void remindersAreHeldOnce()

@@ -35,7 +35,7 @@ QVKCalendarReminderPtr reminder(int mode, const QDateTime &fire, const QCLKTaskF
     made->setRunTimeCalendarDate(fire);
     made->setPriority(task.objectForKey(kQVKPriorityProperty).toString().toInt());
     made->setDisplayString(values.title);
-    made->setReferenceUID(task.objectForKey(kQVKUIDProperty).toString());
+    made->setReferenceUID(task.uid());
     made->setNoteString(values.description);
     return made;
 }

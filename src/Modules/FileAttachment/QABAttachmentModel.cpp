@@ -26,7 +26,7 @@ QString contactKey(const QCKPersonPtr &person)
 
 QString taskKey(const QVKCalendarTodoPtr &task)
 {
-    return task ? task->objectForKey(kQVKUIDProperty).toString() : QString();
+    return task ? task->uid() : QString();
 }
 
 // The owner's list: under the current key, else the first list under another key, so that an

@@ -32,7 +32,7 @@ std::optional<QString> printUniqueId(const QCKPerson &person)
 
 std::optional<QString> printUniqueId(const QVKCalendarTodo &task)
 {
-    return unlessEmpty(task.objectForKey(kQVKUIDProperty).toString());
+    return unlessEmpty(task.uid());
 }
 
 } // namespace PrintTray

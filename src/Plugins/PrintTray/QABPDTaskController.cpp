@@ -117,7 +117,7 @@ void QABPDTaskController::applicationIsStarting()
 
 void QABPDTaskController::applicationIsTerminating()
 {
-    saveQueue([](const QVKCalendarTodo &task) { return task.objectForKey(kQVKUIDProperty).toString(); });
+    saveQueue([](const QVKCalendarTodo &task) { return task.uid(); });
 }
 
 // The tasks of the drag that the class named `source` started: the task list or the task table

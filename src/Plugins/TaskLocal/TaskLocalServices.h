@@ -41,5 +41,5 @@ inline QString currentWarningProperty()
 
 inline QString taskUid(const QVKCalendarTodoPtr &task)
 {
-    return task->objectForKey(kQVKUIDProperty).toString();
+    return task->uid();
 }

@@ -57,6 +57,7 @@ QString qvkString(const QString &key)
 QVKCalendarTodo::QVKCalendarTodo()
 {
     m_coreTodo.insert(kQVKUIDProperty, QFK::uniqueString());
+    keepUid();
 }
 
 QVKCalendarTodo::QVKCalendarTodo(QFKDecoding)
@@ -77,6 +78,7 @@ QVKCalendarTodoPtr QVKCalendarTodo::duplicate(const QVKCalendarTodo &source)
         if (it != source.m_coreTodo.cend())
             copy->m_coreTodo.insert(key, *it);
     }
+    copy->keepUid();
     for (const QVKCalendarReminderPtr &reminder : source.m_reminders)
         copy->m_reminders.append(QVKCalendarReminder::initWithReminder(*reminder));
     return copy;
@@ -87,6 +89,7 @@ QVKCalendarTodoPtr QVKCalendarTodo::snapshot() const
     auto copy = std::make_shared<QVKCalendarTodo>(QFKDecoding{});
     copy->nodeData() = nodeData();
     copy->m_coreTodo = m_coreTodo;
+    copy->m_uid = m_uid;
     copy->m_reminders.reserve(m_reminders.size());
     for (const QVKCalendarReminderPtr &reminder : m_reminders)
         copy->m_reminders.append(std::make_shared<QVKCalendarReminder>(*reminder));
@@ -120,8 +123,23 @@ QVKCalendarTodoPtr QVKCalendarTodo::initWithLossyTodo(const QVKCalendarTodo &sou
 
 void QVKCalendarTodo::setObjectForKey(const QVariant &value, const QString &key)
 {
-    if (value.isValid())
-        m_coreTodo.insert(key, value);
+    if (!value.isValid())
+        return;
+    m_coreTodo.insert(key, value);
+    if (key == kQVKUIDProperty)
+        keepUid();
+}
+
+void QVKCalendarTodo::keepUid()
+{
+    m_uid = m_coreTodo.value(kQVKUIDProperty).toString();
+}
+
+void QVKCalendarTodo::removeObjectForKey(const QString &key)
+{
+    m_coreTodo.remove(key);
+    if (key == kQVKUIDProperty)
+        m_uid.clear();
 }
 
 QString QVKCalendarTodo::description() const
@@ -266,6 +284,7 @@ bool QVKCalendarTodo::initWithCoder(QFKUnarchiver &coder)
         reminders.append(std::move(reminder));
     }
     m_coreTodo = std::move(properties);
+    keepUid();
     m_reminders = std::move(reminders);
     return true;
 }

@@ -77,10 +77,13 @@ public:
     // The property dictionary.
     int count() const { return int(m_coreTodo.size()); }
     QVariant objectForKey(const QString &key) const { return m_coreTodo.value(key); } // invalid when absent
+    // The UID property as text, kept beside the dictionary: thousands of tasks are named by it
+    // at once, and a lookup in each task's dictionary is a walk through memory.
+    const QString &uid() const { return m_uid; }
     QStringList keyEnumerator() const { return m_coreTodo.keys(); }
     // Stores the value itself; an invalid QVariant stores nothing (remove the key to clear).
     void setObjectForKey(const QVariant &value, const QString &key);
-    void removeObjectForKey(const QString &key) { m_coreTodo.remove(key); }
+    void removeObjectForKey(const QString &key);
     QString description() const; // for logs
 
     // Reminders, in the order they were added. addReminder appends unless the reminder is null
@@ -126,8 +129,10 @@ private:
     void readProperties(icalcomponent *vtodo, const QTimeZone &localZone);
     void readAlarms(icalcomponent *vtodo, const QTimeZone &localZone);
     void buildVTodo();
+    void keepUid();
 
     icalcomponent *m_vtodoObject = nullptr;
     QVariantMap m_coreTodo;
+    QString m_uid; // always the UID in m_coreTodo
     QList<QVKCalendarReminderPtr> m_reminders;
 };

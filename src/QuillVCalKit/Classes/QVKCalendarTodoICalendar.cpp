@@ -138,10 +138,11 @@ void QVKCalendarTodo::readVCalObject(icalcomponent *vtodo, const QTimeZone &loca
     if (!vtodo)
         return;
     readProperties(vtodo, localZone);
+    keepUid();
     readAlarms(vtodo, localZone);
     if (!m_coreTodo.contains(kQVKPriorityProperty))
         m_coreTodo.insert(kQVKPriorityProperty, QStringLiteral("0"));
-    const QString uid = m_coreTodo.value(kQVKUIDProperty).toString();
+    const QString &uid = m_uid;
     const QString summary = m_coreTodo.value(kQVKSummaryProperty).toString();
     const int priority = Strings::leadingInteger(m_coreTodo.value(kQVKPriorityProperty).toString());
     for (const QVKCalendarReminderPtr &reminder : std::as_const(m_reminders)) {

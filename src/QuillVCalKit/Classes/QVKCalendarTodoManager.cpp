@@ -138,7 +138,7 @@ void QVKCalendarTodoManager::indexTodo(const QVKCalendarTodoPtr &todo)
     indexContacts(todo);
     // A task without UID has no key in the UID index; the other indexes list it.
     if (QVKTaskMetadataFiles::hasUID(*todo))
-        m_todoUIDDictionary.insert(todo->objectForKey(kQVKUIDProperty).toString(), todo);
+        m_todoUIDDictionary.insert(todo->uid(), todo);
     addDateToIndex(m_todoStartDateDictionary, todo, kQVKDTStartProperty);
     addDateToIndex(m_todoDueDateDictionary, todo, kQVKDueProperty);
 }
@@ -154,7 +154,7 @@ void QVKCalendarTodoManager::unindexTodos(const QList<const QVKCalendarTodo *> &
     removeFromIndex(m_todoContactDictionary, leaving);
     // Only under its own UID: a later task with the same UID may have taken the key.
     for (const QVKCalendarTodo *todo : todos) {
-        const auto it = m_todoUIDDictionary.constFind(todo->objectForKey(kQVKUIDProperty).toString());
+        const auto it = m_todoUIDDictionary.constFind(todo->uid());
         if (it != m_todoUIDDictionary.cend() && it->get() == todo)
             m_todoUIDDictionary.erase(it);
     }
@@ -302,7 +302,7 @@ void QVKCalendarTodoManager::addContactToTodosWithTodos(const QString &contactId
     if (contactId.isEmpty())
         return;
     for (const QVKCalendarTodoPtr &given : todos) {
-        const QVKCalendarTodoPtr todo = given ? findTodoWithId(given->objectForKey(kQVKUIDProperty).toString()) : nullptr;
+        const QVKCalendarTodoPtr todo = given ? findTodoWithId(given->uid()) : nullptr;
         if (!todo)
             continue;
         QStringList ids = contactIds(*todo);
@@ -386,7 +386,7 @@ QStringList QVKCalendarTodoManager::findTodoIdWithContactsId(const QStringList &
 {
     QStringList uids;
     for (const QVKCalendarTodoPtr &todo : findTodoWithContactsId(contactIds)) {
-        const QString uid = todo->objectForKey(kQVKUIDProperty).toString();
+        const QString uid = todo->uid();
         if (!uids.contains(uid))
             uids.append(uid);
     }
@@ -441,7 +441,7 @@ QVKCalendarTodoManager::Ptr QVKCalendarTodoManager::lossyCopyOf(const QList<QVKC
     QHash<QString, QString> newUIDs;
     for (const QVKCalendarTodoPtr &todo : todos) {
         const QVKCalendarTodoPtr lossy = QVKCalendarTodo::initWithLossyTodo(*todo);
-        newUIDs.insert(todo->objectForKey(kQVKUIDProperty).toString(), lossy->objectForKey(kQVKUIDProperty).toString());
+        newUIDs.insert(todo->uid(), lossy->uid());
         copy->addTodo(lossy);
     }
     // Parents that were not copied keep their old UID, which names no task of the copy.

@@ -308,7 +308,7 @@ Status parseTodos(const QByteArray &text, const QString &source, const std::func
 QVKCalendarTodoPtr readTodo(icalcomponent *vtodo, const QDateTime &dtstamp, const QTimeZone &zone, bool freshUID)
 {
     const QVKCalendarTodoPtr todo = QVKCalendarTodo::initWithVCalObject(vtodo, dtstamp, zone);
-    if (!freshUID && !todo->objectForKey(kQVKUIDProperty).toString().isEmpty())
+    if (!freshUID && !todo->uid().isEmpty())
         return todo;
     const QString uid = QFK::uniqueString();
     todo->setObjectForKey(uid, kQVKUIDProperty);

@@ -129,7 +129,7 @@ void QVKCalendarTodoManager::createLackingMetadataFiles(std::function<void()> do
         if (m_metadataFiles && m_metadataFiles->isUnsaved(*todo, folder))
             waiting.append(path);
         else
-            files.append({path, todo->objectForKey(kQVKUIDProperty).toString(), todo->metaDataSource()});
+            files.append({path, todo->uid(), todo->metaDataSource()});
     }
     if (m_checkDropped)
         *m_checkDropped = true; // a newer check takes over

@@ -157,7 +157,7 @@ void QVKTaskMetadataFiles::removeMark()
 
 QString QVKTaskMetadataFiles::metadataPath(const QVKCalendarTodo &todo, const QString &folder)
 {
-    return metadataPathForUID(todo.objectForKey(kQVKUIDProperty).toString(), folder);
+    return metadataPathForUID(todo.uid(), folder);
 }
 
 QString QVKTaskMetadataFiles::metadataPathForUID(const QString &uid, const QString &folder)
@@ -167,7 +167,7 @@ QString QVKTaskMetadataFiles::metadataPathForUID(const QString &uid, const QStri
 
 bool QVKTaskMetadataFiles::hasUID(const QVKCalendarTodo &todo)
 {
-    return !todo.objectForKey(kQVKUIDProperty).toString().isEmpty();
+    return !todo.uid().isEmpty();
 }
 
 std::optional<QByteArray> QVKTaskMetadataFiles::metadataBytes(const QString &uid, const QVariantMap &metadata)
@@ -213,7 +213,7 @@ bool QVKTaskMetadataFiles::removeMetadataFile(const QString &path)
 
 void QVKTaskMetadataFiles::record(const QVKCalendarTodoPtr &todo, bool removed, const QString &folder)
 {
-    const QString uid = todo->objectForKey(kQVKUIDProperty).toString();
+    const QString uid = todo->uid();
     if (uid.isEmpty())
         return;
     // Set before anything can reach the disk: the store's write, then the files. A mark that
@@ -274,7 +274,7 @@ QList<QVKTaskMetadataFiles::Taken> QVKTaskMetadataFiles::takeWaiting(const QVKCa
         const QVKCalendarTodoPtr live = it->todo.lock();
         // A task that left the store, or whose UID changed, loses the file of that path. The path
         // was made from its id and folder then: those are compared, not a path made again per task.
-        const bool kept = live && store.containsTodo(live) && live->objectForKey(kQVKUIDProperty).toString() == it->uid
+        const bool kept = live && store.containsTodo(live) && live->uid() == it->uid
                           && it.key().lastIndexOf(u'/') == folder.size() && it.key().startsWith(folder);
         taken.append({it.key(), it->uid, it->todo, kept ? savedCopy(live) : nullptr});
     }

@@ -124,7 +124,7 @@ QUrl QVKTodoPageCache::manyTodoURL()
 QString QVKTodoPageCache::pagePath(const QVKCalendarTodo &task, const QString &suffix)
 {
     // The unique id comes from calendar files: it names a file of the cache and nothing else.
-    QString name = QVK::fileNameForUID(task.objectForKey(kQVKUIDProperty).toString());
+    QString name = QVK::fileNameForUID(task.uid());
     name.replace(u':', u'-');
     return cacheFile(name + suffix + QStringLiteral(".html"));
 }

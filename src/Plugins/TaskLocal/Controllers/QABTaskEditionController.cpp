@@ -390,7 +390,7 @@ void QABTaskEditionController::editTaskWithDelegateAndTask(TaskSaving *delegate,
         values.email = fresh.email;
     showValues(values);
 
-    const QString uid = task->objectForKey(kQVKUIDProperty).toString();
+    const QString uid = task->uid();
     if (CategoryService *service = categories(); service && m_category->isEnabled()) {
         const int item = m_category->findData(service->linkForKey(uid));
         m_category->setCurrentIndex(item > 0 ? item : 0);
@@ -542,7 +542,7 @@ void QABTaskEditionController::warningContinueActivated()
         task->setObjectForKey(contactIds, kQVKContactIdProperty);
     closeSheet();
 
-    const QString uid = task->objectForKey(kQVKUIDProperty).toString();
+    const QString uid = task->uid();
     if (CategoryService *service = categories(); service && m_category->isEnabled()) {
         const QString key = m_category->currentData().toString();
         if (key.isEmpty())

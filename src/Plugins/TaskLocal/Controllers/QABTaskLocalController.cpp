@@ -608,7 +608,7 @@ bool QABTaskLocalController::validateMenuItem(QFKMenuItem *item)
     QString key;
     if (selected.size() == 1) {
         CategoryService *service = categories();
-        key = service ? service->linkForKey(selected.first()->objectForKey(kQVKUIDProperty).toString()) : QString();
+        key = service ? service->linkForKey(selected.first()->uid()) : QString();
     }
     // The rules know the commands by their selector names.
     const QByteArray action = item->action().endsWith(':') ? item->action() : item->action() + ':';

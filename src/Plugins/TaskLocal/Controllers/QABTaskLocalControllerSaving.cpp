@@ -62,9 +62,12 @@ void QABTaskLocalController::saveTasks(const QList<QVKCalendarTodoPtr> &given, S
     QVKCalendarTodoManager *store = model->todoManager();
     if (tasks.isEmpty() || !store)
         return;
-    // The state code first: the store's file and the files that follow it hold it.
-    for (const QVKCalendarTodoPtr &task : std::as_const(tasks))
-        task->updateSequenceValue();
+    // The state code first: the store's file and the files that follow it hold it. The store's
+    // own change (the links of people who left) keeps status and dates, so the code stands.
+    if (kind != SaveKind::ChangedByStore) {
+        for (const QVKCalendarTodoPtr &task : std::as_const(tasks))
+            task->updateSequenceValue();
+    }
     if (kind == SaveKind::Created) {
         for (const QVKCalendarTodoPtr &task : tasks)
             store->addTodo(task);
@@ -118,7 +121,7 @@ void QABTaskLocalController::saveDocument(QCLKTaskKeyNoteController *controller)
     QVKCalendarTodoManager *store = dataModel()->todoManager();
     if (!task || !store)
         return;
-    if (store->findTodoWithId(task->objectForKey(kQVKUIDProperty).toString()))
+    if (store->findTodoWithId(task->uid()))
         saveEditedTask(task);
     else
         saveCreatedTask(task);
@@ -130,7 +133,7 @@ void QABTaskLocalController::editTask(const QVKCalendarTodoPtr &task)
     if (!task || !store)
         return;
     // In the store from now on; the archive is written at the next save.
-    if (!store->findTodoWithId(task->objectForKey(kQVKUIDProperty).toString()))
+    if (!store->findTodoWithId(task->uid()))
         store->addTodo(task);
     if (TaskWindows *windows = taskWindows())
         windows->editInSeparateWindowWithTask(task);

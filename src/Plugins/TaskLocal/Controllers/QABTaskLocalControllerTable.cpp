@@ -338,7 +338,7 @@ void QABTaskLocalController::updateAndNotifyTasks(const QList<QVKCalendarTodoPtr
     NotificationCenter *center = NotificationCenter::defaultCenter();
     for (const QVKCalendarTodoPtr &task : tasks) {
         center->postNotification(QLatin1String(QABTaskHasChangedNotification), this,
-                                 {{QLatin1String(QABTaskHasChangedUIDKey), task->objectForKey(kQVKUIDProperty).toString()}});
+                                 {{QLatin1String(QABTaskHasChangedUIDKey), task->uid()}});
         if (reloadContacts)
             postContactsReload(task);
     }

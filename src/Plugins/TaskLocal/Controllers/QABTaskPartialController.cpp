@@ -120,7 +120,7 @@ void QABTaskPartialController::reloadTaskTableViewWithTask(const QVKCalendarTodo
 void QABTaskPartialController::taskHasChanged(const QString &uid)
 {
     for (const QVKCalendarTodoPtr &task : std::as_const(m_displayedDistantTasks)) {
-        if (task->objectForKey(kQVKUIDProperty).toString() == uid) {
+        if (task->uid() == uid) {
             reloadTaskTableViewWithTask(task);
             return;
         }

@@ -28,7 +28,7 @@ QString tasksString(const char *key)
 
 QString uidOf(const QVKCalendarTodoPtr &task)
 {
-    return task ? task->objectForKey(kQVKUIDProperty).toString() : QString();
+    return task ? task->uid() : QString();
 }
 
 QString labelTextFor(const QVKCalendarTodoPtr &task)

@@ -112,7 +112,7 @@ QList<TaskCriterion> criteria(const QList<QVKCalendarTodoPtr> &periodSet, const 
     for (const QVKCalendarTodoPtr &task : periodSet) {
         if (isCompleted(*task))
             ++completed;
-        const QString key = categoryOf(task->objectForKey(kQVKUIDProperty).toString());
+        const QString key = categoryOf(task->uid());
         if (!key.isEmpty())
             byCategory[key].append(task);
     }

@@ -29,7 +29,7 @@ namespace {
 QString categoryKeyOf(const QVKCalendarTodoPtr &task)
 {
     CategoryService *service = categories();
-    return service ? service->linkForKey(task->objectForKey(kQVKUIDProperty).toString()) : QString();
+    return service ? service->linkForKey(task->uid()) : QString();
 }
 
 bool isEdited(const QVKCalendarTodoPtr &task)

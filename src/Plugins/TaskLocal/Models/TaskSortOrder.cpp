@@ -131,7 +131,7 @@ Entry entryFor(const QVKCalendarTodoPtr &task, Column column, const Services &se
     entry.task = task;
     if (!task)
         return entry;
-    entry.uid = task->objectForKey(kQVKUIDProperty).toString();
+    entry.uid = task->uid();
     switch (column) {
     case Column::Reminder:
         entry.hasValue = !task->reminders().isEmpty();
