@@ -154,6 +154,8 @@ void BM_DeleteLinkedContacts(benchmark::State &state)
             return;
         }
         waitForTheFileBatch();
+        // The store replaced above leaves its reminders' timers to be deleted: not the command's work.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!contacts()->commitAddressBook()) {
             state.SkipWithError("the address book cannot be saved");
             return;
