@@ -332,7 +332,12 @@ private slots:
         for (const int killAfter : {1, 2, 3, changes / 3, changes / 2, changes - 1}) {
             const Profile profile = copyOf(original);
             const Run killed = profile.run(steps.arg(killAfter));
-            QVERIFY2(!killed.ready, qPrintable(QStringLiteral("not killed after change %1").arg(killAfter)));
+            // Got through: sound only if this run made fewer changes than the one counted (the
+            // writers need not gather them alike each time); what it left is checked below.
+            QVERIFY2(!killed.ready || lines(killed.output, "steps").value(0).toInt() < killAfter,
+                     qPrintable(QStringLiteral("not killed after change %1 (the run made %2)")
+                                    .arg(killAfter)
+                                    .arg(QString::fromUtf8(lines(killed.output, "steps").value(0)))));
             const QStringList faults = faultsAfterStart(profile, before);
             QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("killed after change %1 of %2: %3")
                                                       .arg(killAfter)
@@ -578,7 +583,12 @@ private slots:
         for (int killAfter = 1; killAfter <= changes; ++killAfter) {
             const Profile profile = copyOf(original);
             const Run killed = profile.run(edit.arg(killAfter));
-            QVERIFY2(!killed.ready, qPrintable(QStringLiteral("not killed after change %1").arg(killAfter)));
+            // Got through: sound only if this run made fewer changes than the one counted (the
+            // writers need not gather them alike each time); what it left is checked below.
+            QVERIFY2(!killed.ready || lines(killed.output, "steps").value(0).toInt() < killAfter,
+                     qPrintable(QStringLiteral("not killed after change %1 (the run made %2)")
+                                    .arg(killAfter)
+                                    .arg(QString::fromUtf8(lines(killed.output, "steps").value(0)))));
             const Run start = profile.run(QStringLiteral("report"));
             QVERIFY2(start.ready, start.output.constData());
             const QList<QByteArray> cards = lines(start.output, "card");
