@@ -95,12 +95,13 @@ QABApplication *QABApplication::sharedInstance()
 
 void QABApplication::finishLaunching(const QStringList &documents)
 {
-    if (!m_delegate)
-        return;
-    m_delegate->applicationWillFinishLaunching();
-    for (const QString &path : documents)
-        openFile(path);
-    m_delegate->applicationDidFinishLaunching();
+    if (m_delegate) {
+        m_delegate->applicationWillFinishLaunching();
+        for (const QString &path : documents)
+            openFile(path);
+        m_delegate->applicationDidFinishLaunching();
+    }
+    m_finishedLaunching = true;
 }
 
 bool QABApplication::openFile(const QString &path)

@@ -38,6 +38,9 @@ public:
     // The launch: the delegate's applicationWillFinishLaunching, the documents of the launch
     // handed over one by one, then applicationDidFinishLaunching.
     void finishLaunching(const QStringList &documents);
+    // True once finishLaunching has returned: the start's own work is done (what it scheduled for
+    // later, as the queued documents' opening, may still wait).
+    bool hasFinishedLaunching() const { return m_finishedLaunching; }
 
     // A document handed over by the desktop. One the delegate cannot open is logged and the
     // user told, as the desktop would.
@@ -73,4 +76,5 @@ private:
     QABExceptionHandlerDelegate *m_exceptionDelegate = nullptr;
     bool m_terminating = false;
     bool m_askingDelegate = false;
+    bool m_finishedLaunching = false;
 };
