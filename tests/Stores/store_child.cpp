@@ -45,10 +45,10 @@
 //                           (the task archive's writer, the metadata check, the task file batch)
 //       "steps"             prints "steps <n>": the changes counted since "arm"
 //       "alerts:<button>[:<file>]"
-//                           prints each alert on screen and each one shown from then on as
-//                           "alert <title> | <message>"; the first that has that button is
-//                           answered with it, <file> removed first (room made on a full disk);
-//                           the others with their button starting with "Quit", when they have one
+//                           the first alert on screen or shown from then on that has a button
+//                           of exactly that title is answered with it, <file> removed first
+//                           (room made on a full disk); no other alert is answered. Every run
+//                           prints each alert shown as "alert <title> | <message> | <buttons>"
 //       "report"            settles, then prints the stores and their metadata files: a "person <id>" line per
 //                           person, a "card <id> <last name>|<primary phone>|<category key>"
 //                           line per person, a "task <uid> <ids> <done|open>" line per task (its
@@ -70,7 +70,6 @@
 #include "Kits/QuillContactKit/QCKMultiValue.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
-#include "Kits/QuillMessageKit/QMEKDocumentController.h"
 #include "Kits/QuillToolKit/QTKTableView.h"
 #include "Modules/Backup/QABDBBackupController.h"
 #include "Modules/ImportTasks/QABTaskImportController.h"
@@ -367,13 +366,25 @@ bool fillDisk(const QString &folder)
     return true;
 }
 
-// Prints the alerts shown and answers them as the "alerts" step says.
+// Prints every alert shown, with its buttons, from the start on (an alert nobody answers leaves
+// the run hanging: the test's limit then shows what it was), and answers them as the "alerts"
+// step says.
 class AlertWatcher : public QObject
 {
 public:
-    AlertWatcher(QString button, QString removed)
-        : QObject(qApp), m_button(std::move(button)), m_removed(std::move(removed))
+    static AlertWatcher *sharedInstance()
     {
+        static AlertWatcher *watcher = new AlertWatcher; // the application's child
+        return watcher;
+    }
+
+    // The first alert showing or shown from now on that has a button of exactly that title is
+    // answered with it, `removed` removed first.
+    void answerWith(QString button, QString removed)
+    {
+        m_button = std::move(button);
+        m_removed = std::move(removed);
+        m_answered = false;
         // A sheet is a window of its own and a child of its window: each once.
         QSet<QMessageBox *> shown;
         for (QWidget *window : QApplication::topLevelWidgets()) {
@@ -381,35 +392,40 @@ public:
                 shown.insert(box);
         }
         for (QMessageBox *box : std::as_const(shown))
-            seen(box);
-        qApp->installEventFilter(this);
+            answer(box);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show) {
-            if (auto *box = qobject_cast<QMessageBox *>(watched))
-                QTimer::singleShot(0, box, [this, box] { seen(box); });
+            if (auto *box = qobject_cast<QMessageBox *>(watched)) {
+                QTimer::singleShot(0, box, [this, box] {
+                    QStringList buttons;
+                    for (QAbstractButton *button : box->buttons())
+                        buttons << button->text();
+                    print(QStringLiteral("alert %1 | %2 | %3")
+                              .arg(box->text(), box->informativeText().replace(u'\n', QStringLiteral(" / ")),
+                                   buttons.join(QStringLiteral(", "))));
+                    answer(box);
+                });
+            }
         }
         return false;
     }
 
 private:
-    void seen(QMessageBox *box)
+    AlertWatcher() : QObject(qApp) { qApp->installEventFilter(this); }
+
+    void answer(QMessageBox *box)
     {
-        print(QStringLiteral("alert %1 | %2").arg(box->text(), box->informativeText().replace(u'\n', QStringLiteral(" / "))));
+        if (m_answered || m_button.isEmpty())
+            return;
         for (QAbstractButton *button : box->buttons()) {
-            if (!m_answered && button->text() == m_button) {
+            if (button->text() == m_button) {
                 m_answered = true;
                 if (!m_removed.isEmpty() && !QFile::remove(m_removed))
                     print(QStringLiteral("cannot remove ") + m_removed);
-                button->click();
-                return;
-            }
-        }
-        for (QAbstractButton *button : box->buttons()) {
-            if (button->text().startsWith(QLatin1String("Quit"))) {
                 button->click();
                 return;
             }
@@ -478,7 +494,7 @@ bool runOneStep(const QString &step)
         return true;
     }
     if (step.startsWith(QLatin1String("alerts:"))) {
-        new AlertWatcher(argument.section(u':', 0, 0), argument.section(u':', 1)); // the application's child
+        AlertWatcher::sharedInstance()->answerWith(argument.section(u':', 0, 0), argument.section(u':', 1));
         return true;
     }
     if (step.startsWith(QLatin1String("fill-disk:")))
@@ -635,9 +651,9 @@ void settleThen(const std::function<void()> &next)
 void runSteps(QStringList steps)
 {
     // The start ends a moment after the window shows (its metadata check turns the event loop on
-    // the way): the steps begin once it lets documents be made.
-    if (!QMEKDocumentController::sharedInstance()->canCreateDocuments()) {
-        QTimer::singleShot(20, qApp, [steps] { runSteps(steps); });
+    // the way): the steps begin once it has.
+    if (!QABApplication::sharedInstance()->hasFinishedLaunching()) {
+        QTimer::singleShot(5, qApp, [steps] { runSteps(steps); });
         return;
     }
     while (!steps.isEmpty()) {
@@ -706,6 +722,7 @@ int main(int argc, char *argv[])
         return make(QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toInt(), QByteArray(argv[4]).toInt());
     }
     QABApplication application(argc, argv);
+    AlertWatcher::sharedInstance();
     const QString steps = qEnvironmentVariable("CW_STORE_CHILD_STEPS");
     QTimer::singleShot(0, &application, [steps] { runSteps(steps.split(u';')); });
     return QABApplicationMain(application);
