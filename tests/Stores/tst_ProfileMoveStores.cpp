@@ -53,8 +53,13 @@ Run child(const QStringList &arguments, const QProcessEnvironment &environment =
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QStringLiteral(PROFILE_MOVE_CHILD), arguments);
     Run run;
-    if (!process.waitForFinished(-1))
+    // A child that does not end in two minutes is hung: killed, its run failed with what it said.
+    if (!process.waitForFinished(2 * 60 * 1000)) {
+        process.kill();
+        process.waitForFinished(30 * 1000);
+        run.output = QStringLiteral("did not end in time:\n") + QString::fromUtf8(process.readAllStandardOutput());
         return run;
+    }
     run.crashed = process.exitStatus() == QProcess::CrashExit;
     run.exitCode = process.exitCode();
     run.output = QString::fromUtf8(process.readAllStandardOutput());
