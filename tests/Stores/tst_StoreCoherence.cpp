@@ -7,6 +7,7 @@
 #include "SmallFileSystem.h"
 #include "TestMain.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -16,14 +17,19 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <sys/mount.h>
 #include <memory>
+#include <numeric>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -31,6 +37,7 @@ struct Run
 {
     QByteArray output;
     bool ready = false; // went through its steps (else it was killed, or failed)
+    QString stuck;      // why it was stopped past its limit, with what it printed; empty when it ended
 };
 
 // The lines of `output` that begin with `what` and a space, without them.
@@ -71,6 +78,11 @@ bool writeCalendar(const QString &path, const QString &prefix, int count)
     return file.flush();
 }
 
+// How long a run may take to get through its steps (a start under the sanitizers on two busy
+// cores, an import of thousands of tasks) and to end once told to quit.
+constexpr int StepsLimitMs = 5 * 60 * 1000;
+constexpr int QuitLimitMs = 2 * 60 * 1000;
+
 // A home folder of its own for the program, with the XDG folders inside.
 class Profile
 {
@@ -92,33 +104,70 @@ public:
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QStringLiteral(STORE_CHILD),
                     {QStringLiteral("make"), QString::number(persons), QString::number(tasks), QString::number(linked)});
-        return child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+        if (!child.waitForFinished(QuitLimitMs)) {
+            QTest::qFail(qPrintable(stop(child, "did not make its profile").stuck), __FILE__, __LINE__);
+            return false;
+        }
+        return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
     }
 
     // Starts the program and runs `steps`; once it says "ready", quits it as the desktop does.
+    // A run that does not end in time fails the case, with what it printed (the alerts it shows
+    // among it).
     Run run(const QString &steps) const
+    {
+        const Run run = runUnchecked(steps);
+        if (!run.stuck.isEmpty())
+            QTest::qFail(qPrintable(run.stuck), __FILE__, __LINE__);
+        return run;
+    }
+
+    // The same, safe on any thread: a run stopped past its limit says why in `stuck`. A light
+    // run keeps AddressSanitizer's checks of every access but not its leak check at the exit,
+    // its stacks kept for returns and the deep stacks of each allocation: the kill points check
+    // the data on the disk, and the other runs check the memory of the same code.
+    Run runUnchecked(const QString &steps, bool light = false) const
     {
         QProcessEnvironment environment = m_environment;
         environment.insert(QStringLiteral("CW_STORE_CHILD_STEPS"), steps);
+        if (light && environment.contains(QStringLiteral("ASAN_OPTIONS")))
+            environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                               environment.value(QStringLiteral("ASAN_OPTIONS"))
+                                   + QStringLiteral(":detect_leaks=0:detect_stack_use_after_return=0:malloc_context_size=2"));
         QProcess child;
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QStringLiteral(STORE_CHILD), {});
         Run run;
-        while (!run.output.contains("ready\n") && child.state() != QProcess::NotRunning) {
-            child.waitForReadyRead(-1);
+        const QDeadlineTimer deadline(StepsLimitMs);
+        while (!run.output.contains("ready\n") && child.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            child.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
             run.output += child.readAllStandardOutput();
         }
         run.output += child.readAllStandardOutput();
         run.ready = run.output.contains("ready\n");
         if (run.ready)
             ::kill(pid_t(child.processId()), SIGTERM);
-        child.waitForFinished(-1);
+        else if (child.state() != QProcess::NotRunning)
+            return stop(child, "did not get through its steps", run);
+        if (child.state() != QProcess::NotRunning && !child.waitForFinished(QuitLimitMs))
+            return stop(child, "did not end after SIGTERM", run);
         run.output += child.readAllStandardOutput(); // what the quit said
         return run;
     }
 
 private:
+    // Kills a child still running past its limit; the run says why, with what it printed.
+    static Run stop(QProcess &child, const char *why, Run run = {})
+    {
+        child.kill();
+        child.waitForFinished(QuitLimitMs);
+        run.output += child.readAllStandardOutput();
+        run.ready = false;
+        run.stuck = QStringLiteral("the program %1 in time:\n").arg(QLatin1String(why)) + QString::fromUtf8(run.output);
+        return run;
+    }
+
     QString m_home;
     QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
 };
@@ -134,8 +183,9 @@ public:
         m_holder.start(QStringLiteral(STORE_CHILD),
                        {QStringLiteral("lock"), profile.home() + QStringLiteral("/.local/share/Cardwell/AddressBook/AddressBook.sqlite")});
         QByteArray said;
-        while (!said.contains("locked\n") && m_holder.state() != QProcess::NotRunning) {
-            m_holder.waitForReadyRead(-1);
+        const QDeadlineTimer deadline(QuitLimitMs);
+        while (!said.contains("locked\n") && m_holder.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            m_holder.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
             said += m_holder.readAllStandardOutput();
         }
         m_locked = said.contains("locked\n");
@@ -150,7 +200,9 @@ public:
         if (m_holder.state() == QProcess::NotRunning)
             return;
         m_holder.closeWriteChannel();
-        m_holder.waitForFinished(-1);
+        if (!m_holder.waitForFinished(QuitLimitMs))
+            m_holder.kill();
+        m_holder.waitForFinished(QuitLimitMs);
     }
 
 private:
@@ -236,13 +288,18 @@ QStringList faultsIn(const QByteArray &report, const QHash<QByteArray, QList<QBy
     return faults;
 }
 
-// The same after a fresh start.
-QStringList faultsAfterStart(const Profile &profile, const QHash<QByteArray, QList<QByteArray>> &before)
+// The same in what a fresh start reported.
+QStringList faultsInStart(const Run &start, const QHash<QByteArray, QList<QByteArray>> &before)
 {
-    const Run start = profile.run(QStringLiteral("report"));
     if (!start.ready)
         return {QStringLiteral("the fresh start did not get through:\n") + QString::fromUtf8(start.output)};
     return faultsIn(start.output, before);
+}
+
+// The same after a fresh start.
+QStringList faultsAfterStart(const Profile &profile, const QHash<QByteArray, QList<QByteArray>> &before)
+{
+    return faultsInStart(profile.run(QStringLiteral("report")), before);
 }
 
 } // namespace
@@ -253,7 +310,7 @@ class TestStoreCoherence : public QObject
 
 private:
     QTemporaryDir m_folder;
-    int m_profiles = 0;
+    std::atomic<int> m_profiles = 0; // copies are made on the kill points' threads too
     std::optional<std::pair<Profile, QByteArray>> m_importedInto;
 
     // A copy of `templateHome`, a profile of its own.
@@ -263,6 +320,58 @@ private:
         if (!copyTree(original.home(), home))
             qFatal("cannot copy %s", qPrintable(original.home()));
         return Profile(home);
+    }
+
+    // A run killed after change `killAfter` of its steps, and the next start over what it left.
+    struct Point
+    {
+        int killAfter = 0;
+        Run killed;
+        Run start;
+
+        QString stuck() const { return killed.stuck.isEmpty() ? start.stuck : killed.stuck; }
+    };
+
+    // The kill points `kills` of `steps` (%1 the point), each on a copy of `original` with the
+    // next start checking what it left (`startSteps`). With `kills` empty, points are taken from
+    // the first until a run gets through, the points after it dropped. The points run side by
+    // side, on half the cores this process may use (CTest gives the sweeps two, and runs other
+    // tests beside them). A point stopped past its limit ends the list.
+    QList<Point> killPoints(const Profile &original, const QString &steps, const QList<int> &kills = {},
+                            const QString &startSteps = QStringLiteral("report"))
+    {
+        const int width = std::max(2, QThread::idealThreadCount() / 2);
+        QList<Point> points;
+        for (int batch = 0; kills.isEmpty() || batch < kills.size(); batch += width) {
+            const int size = kills.isEmpty() ? width : std::min<int>(width, kills.size() - batch);
+            QList<Point> found(size);
+            for (int i = 0; i < size; ++i)
+                found[i].killAfter = kills.isEmpty() ? batch + i + 1 : kills.at(batch + i);
+            Point *const batchPoints = found.data();
+            std::atomic<int> next = 0;
+            const auto work = [&] {
+                for (int i = next++; i < size; i = next++) {
+                    Point &point = batchPoints[i];
+                    const Profile profile = copyOf(original);
+                    point.killed = profile.runUnchecked(steps.arg(point.killAfter), true);
+                    if (point.killed.stuck.isEmpty())
+                        point.start = profile.runUnchecked(startSteps, true);
+                    QDir(profile.home()).removeRecursively();
+                }
+            };
+            std::vector<std::thread> threads;
+            for (int i = 1; i < size; ++i)
+                threads.emplace_back(work);
+            work();
+            for (std::thread &thread : threads)
+                thread.join();
+            for (const Point &point : std::as_const(found)) {
+                points.append(point);
+                if (!point.stuck().isEmpty() || (kills.isEmpty() && point.killed.ready))
+                    return points;
+            }
+        }
+        return points;
     }
 
     // A profile made by the program and started once (its metadata files written), and what
@@ -286,20 +395,21 @@ private slots:
         const QHash<QByteArray, QList<QByteArray>> before = links(report);
         const QString deletion = QStringLiteral("contacts;select-contacts:2;arm:%1;delete-contacts;settle;steps");
         int kills = 0;
-        for (int killAfter = 1;; ++killAfter) {
-            const Profile profile = copyOf(original);
-            const Run deleting = profile.run(deletion.arg(killAfter));
-            const QStringList faults = faultsAfterStart(profile, before);
-            QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("killed after change %1: %2").arg(killAfter).arg(faults.join(u'\n'))));
-            if (deleting.ready) {
+        const QList<Point> points = killPoints(original, deletion);
+        for (const Point &point : points) {
+            QVERIFY2(point.stuck().isEmpty(), qPrintable(point.stuck()));
+            const QStringList faults = faultsInStart(point.start, before);
+            QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("killed after change %1: %2").arg(point.killAfter).arg(faults.join(u'\n'))));
+            if (point.killed.ready) {
                 // Went through: every change was a place to stop. (The writers on threads may
                 // join two writes of one file in a run, so a run can make a change fewer.)
-                const int changes = lines(deleting.output, "steps").value(0).toInt();
-                QVERIFY2(changes > 0 && changes < killAfter, deleting.output.constData());
+                const int changes = lines(point.killed.output, "steps").value(0).toInt();
+                QVERIFY2(changes > 0 && changes < point.killAfter, point.killed.output.constData());
                 break;
             }
             ++kills;
         }
+        QVERIFY(points.last().killed.ready);
         QVERIFY(kills >= 3); // the book, the task store and the metadata files
     }
 
@@ -329,18 +439,17 @@ private slots:
         QVERIFY2(counted.ready, counted.output.constData());
         const int changes = lines(counted.output, "steps").value(0).toInt();
         QVERIFY(changes > 20);
-        for (const int killAfter : {1, 2, 3, changes / 3, changes / 2, changes - 1}) {
-            const Profile profile = copyOf(original);
-            const Run killed = profile.run(steps.arg(killAfter));
+        for (const Point &point : killPoints(original, steps, {1, 2, 3, changes / 3, changes / 2, changes - 1})) {
+            QVERIFY2(point.stuck().isEmpty(), qPrintable(point.stuck()));
             // Got through: sound only if this run made fewer changes than the one counted (the
             // writers need not gather them alike each time); what it left is checked below.
-            QVERIFY2(!killed.ready || lines(killed.output, "steps").value(0).toInt() < killAfter,
+            QVERIFY2(!point.killed.ready || lines(point.killed.output, "steps").value(0).toInt() < point.killAfter,
                      qPrintable(QStringLiteral("not killed after change %1 (the run made %2)")
-                                    .arg(killAfter)
-                                    .arg(QString::fromUtf8(lines(killed.output, "steps").value(0)))));
-            const QStringList faults = faultsAfterStart(profile, before);
+                                    .arg(point.killAfter)
+                                    .arg(QString::fromUtf8(lines(point.killed.output, "steps").value(0)))));
+            const QStringList faults = faultsInStart(point.start, before);
             QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("killed after change %1 of %2: %3")
-                                                      .arg(killAfter)
+                                                      .arg(point.killAfter)
                                                       .arg(changes)
                                                       .arg(faults.mid(0, 8).join(u'\n'))));
         }
@@ -580,26 +689,26 @@ private slots:
                  3);
         QElapsedTimer timer;
         timer.start();
-        for (int killAfter = 1; killAfter <= changes; ++killAfter) {
-            const Profile profile = copyOf(original);
-            const Run killed = profile.run(edit.arg(killAfter));
+        QList<int> kills(changes);
+        std::iota(kills.begin(), kills.end(), 1);
+        for (const Point &point : killPoints(original, edit, kills)) {
+            QVERIFY2(point.stuck().isEmpty(), qPrintable(point.stuck()));
             // Got through: sound only if this run made fewer changes than the one counted (the
             // writers need not gather them alike each time); what it left is checked below.
-            QVERIFY2(!killed.ready || lines(killed.output, "steps").value(0).toInt() < killAfter,
+            QVERIFY2(!point.killed.ready || lines(point.killed.output, "steps").value(0).toInt() < point.killAfter,
                      qPrintable(QStringLiteral("not killed after change %1 (the run made %2)")
-                                    .arg(killAfter)
-                                    .arg(QString::fromUtf8(lines(killed.output, "steps").value(0)))));
-            const Run start = profile.run(QStringLiteral("report"));
-            QVERIFY2(start.ready, start.output.constData());
-            const QList<QByteArray> cards = lines(start.output, "card");
+                                    .arg(point.killAfter)
+                                    .arg(QString::fromUtf8(lines(point.killed.output, "steps").value(0)))));
+            QVERIFY2(point.start.ready, point.start.output.constData());
+            const QList<QByteArray> cards = lines(point.start.output, "card");
             QVERIFY2(cards == absent || cards == edited,
                      qPrintable(QStringLiteral("killed after change %1 of %2, half applied:\n%3")
-                                    .arg(killAfter)
+                                    .arg(point.killAfter)
                                     .arg(changes)
                                     .arg(QString::fromUtf8(cards.join('\n')))));
-            const QStringList faults = faultsIn(start.output, before);
+            const QStringList faults = faultsIn(point.start.output, before);
             QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("killed after change %1 of %2: %3")
-                                                      .arg(killAfter)
+                                                      .arg(point.killAfter)
                                                       .arg(changes)
                                                       .arg(faults.join(u'\n'))));
         }
@@ -709,7 +818,7 @@ private slots:
         QFETCH(QStringList, leftOut);
         QFETCH(QString, before);
         const auto [original, report] = madeProfile(4, 2, 2);
-        const QString package = m_folder.filePath(QStringLiteral("killed-restore-%1.cw7backup").arg(m_profiles));
+        const QString package = m_folder.filePath(QStringLiteral("killed-restore-%1.cw7backup").arg(m_profiles.load()));
         const Profile changed = copyOf(original);
         const Run preparing = changed.run(
             QStringLiteral("backup:%1;contacts;select-contacts:2;mass-edit:Renamed::1;tasks;complete-all;settle").arg(package));
@@ -745,29 +854,29 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         int kills = 0;
-        for (int killAfter = 1;; ++killAfter) {
-            const Profile profile = copyOf(changed);
-            const Run killed = profile.run(restoring.arg(killAfter));
-            const Run start = profile.run(QStringLiteral("report"));
-            QVERIFY2(start.ready, start.output.constData());
-            const QList<QByteArray> found = state(start.output);
+        const QList<Point> points = killPoints(changed, restoring);
+        for (const Point &point : points) {
+            QVERIFY2(point.stuck().isEmpty(), qPrintable(point.stuck()));
+            QVERIFY2(point.start.ready, point.start.output.constData());
+            const QList<QByteArray> found = state(point.start.output);
             QVERIFY2(found == asBefore || found == asInPackage,
                      qPrintable(QStringLiteral("killed after change %1, mixed:\n%2")
-                                    .arg(killAfter)
+                                    .arg(point.killAfter)
                                     .arg(QString::fromUtf8(found.join('\n')))));
-            const QList<QByteArray> faults = lines(start.output, "metadata") + lines(start.output, "page");
+            const QList<QByteArray> faults = lines(point.start.output, "metadata") + lines(point.start.output, "page");
             QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("killed after change %1: %2")
-                                                      .arg(killAfter)
+                                                      .arg(point.killAfter)
                                                       .arg(QString::fromUtf8(faults.join('\n')))));
-            if (killed.ready) {
+            if (point.killed.ready) {
                 // Went through: every change was a place to stop. (The writers on threads may
                 // join two writes of one file in a run, so a run can make a change fewer.)
-                const int changes = lines(killed.output, "steps").value(0).toInt();
-                QVERIFY2(changes > 0 && changes < killAfter, killed.output.constData());
+                const int changes = lines(point.killed.output, "steps").value(0).toInt();
+                QVERIFY2(changes > 0 && changes < point.killAfter, point.killed.output.constData());
                 break;
             }
             ++kills;
         }
+        QVERIFY(points.last().killed.ready);
         QVERIFY(kills > 10);
         qInfo("%d kills in %lld s", kills, timer.elapsed() / 1000);
     }
