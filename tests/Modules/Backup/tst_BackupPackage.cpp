@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -259,6 +260,24 @@ private slots:
         QVERIFY(BackupPackage::removeAll(folder));
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(QFileInfo::exists(outside + QStringLiteral("/keep")));
+    }
+
+    // A removal in the background that the quit asks to stop stops there: what it has not
+    // removed stays for the next start, and it says it did not end. Not stopped, it removes all.
+    void removalAskedToStopStops()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("set aside"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/Sub/Deeper")));
+        QVERIFY(writeBytes(folder + QStringLiteral("/a.data"), "aaaa"));
+        QVERIFY(writeBytes(folder + QStringLiteral("/Sub/b.data"), "bb"));
+        QVERIFY(writeBytes(folder + QStringLiteral("/Sub/Deeper/c.data"), "c"));
+        const QStringList before = tree(folder);
+        std::atomic_bool stop = true;
+        QVERIFY(!BackupPackage::removeAll(folder, stop));
+        QCOMPARE(tree(folder), before);
+        stop = false;
+        QVERIFY(BackupPackage::removeAll(folder, stop));
+        QVERIFY(!existsOrIsLink(folder));
     }
 
     // A folder named as a package that holds any kind of data restores what it holds (a backup
