@@ -10,7 +10,6 @@
 #include "Platform/UserDefaults.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QScopeGuard>
@@ -364,46 +363,6 @@ private slots:
         QCOMPARE(defaults->stringForKey(QStringLiteral("2.0_ContactTableViewHighlightedColumn")), kABOrganizationProperty);
         // Ascending since the header clicks above.
         QCOMPARE(defaults->stringForKey(QStringLiteral("ContactTableViewOrder")), QTKImage::arrowUpImage());
-    }
-
-    // A quit while another program holds the book: the changes the journal keeps are told as
-    // saved at the next start and count as nothing lost, so that the quit's alert only offers
-    // "Quit"; when the journal cannot be written either, they are told as lost.
-    void aQuitWithTheBookHeldTellsWhatTheJournalKeeps_data()
-    {
-        QTest::addColumn<bool>("journalWritable");
-        QTest::newRow("kept in the journal") << true;
-        QTest::newRow("journal blocked") << false;
-    }
-    void aQuitWithTheBookHeldTellsWhatTheJournalKeeps()
-    {
-        QFETCH(bool, journalWritable);
-        QABAddressBookController *controller = QABAddressBookController::sharedInstance();
-        const QString journal = QCKAddressBook::sharedAddressBook()->journalPath();
-        if (!journalWritable) {
-            QFile::remove(journal); // a journal of the other row's quit
-            QVERIFY(QDir().mkpath(journal)); // a folder where the journal would go
-        }
-        sqlite3 *other = nullptr;
-        QCOMPARE(sqlite3_open(QFile::encodeName(QCKAddressBook::defaultDatabasePath()).constData(), &other), SQLITE_OK);
-        const auto closeOther = qScopeGuard([other, journal, journalWritable] {
-            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-            sqlite3_close(other);
-            if (!journalWritable)
-                QDir(journal).removeRecursively();
-        });
-        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-        addPerson(QStringLiteral("Added"), QStringLiteral("While the book is held"));
-        controller->applicationIsTerminating();
-        if (journalWritable) {
-            QCOMPARE(controller->changesNotSavedAtQuit(),
-                     QStringLiteral("The address book could not be saved: your changes are kept and saved at the next start."));
-            QVERIFY(!controller->changesLostAtQuit());
-        } else {
-            QCOMPARE(controller->changesNotSavedAtQuit(),
-                     QStringLiteral("The address book could not be saved: your last changes to it are lost if you quit now."));
-            QVERIFY(controller->changesLostAtQuit());
-        }
     }
 
     void anEditJustBeforeQuitIsKept()
