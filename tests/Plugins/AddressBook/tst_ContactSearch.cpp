@@ -351,6 +351,7 @@ private slots:
         // now, once each for the walk: fewer than the persons it read.
         const qsizetype blocks = madeBytes / (200 * 1024) + 2;
         const int unpacked = unpackings.load() - unpackedBefore;
+        QVERIFY2(unpacked > 0, "the unpackings were not counted");
         QVERIFY2(unpacked <= 2 * blocks, qPrintable(QStringLiteral("%1 unpackings, %2 blocks").arg(unpacked).arg(blocks)));
     }
 
