@@ -2,12 +2,15 @@
 #include "TestMain.h"
 
 #include <QProcess>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <cstdlib>
 #include <thread>
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -26,6 +29,32 @@ namespace {
     bool firstRan = false;
     Threads::performOnMainThread([&] { firstRan = true; });
     _exit(!workerRan && firstRan ? 0 : 1);
+}();
+
+// Run by a child of the test held to one core before the long jobs' pool is made: a job that
+// waits for another's start gets it, so both end. Exits with the outcome.
+[[maybe_unused]] const bool longJobsOnOneCore = [] {
+    if (!qEnvironmentVariableIsSet("CW_THREADS_ONE_CORE"))
+        return false;
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
+        _exit(2);
+    int first = 0;
+    while (!CPU_ISSET(first, &cores))
+        ++first;
+    CPU_ZERO(&cores);
+    CPU_SET(first, &cores);
+    if (sched_setaffinity(0, sizeof cores, &cores) != 0 || QThread::idealThreadCount() != 1)
+        _exit(2);
+    QSemaphore secondStarted;
+    std::atomic_bool firstSawIt = false;
+    // Shorter than the parent's wait for this child, so that a fault ends here and is told.
+    constexpr int Limit = WaitCeilingMs / 3;
+    Threads::longJobs()->start([&] { firstSawIt = secondStarted.tryAcquire(1, Limit); });
+    Threads::longJobs()->start([&] { secondStarted.release(); });
+    const bool ended = Threads::longJobs()->waitForDone(2 * Limit);
+    _exit(ended && firstSawIt ? 0 : 1);
 }();
 
 // Records its destruction, whatever thread it happens on.
@@ -89,6 +118,20 @@ private slots:
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("CW_THREADS_WITHOUT_APPLICATION"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(WaitCeilingMs));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+    }
+
+    // On a one-core machine the long jobs still run side by side: a job waiting for another
+    // (a check waiting for the read it needs) does not hold it back for want of a thread.
+    void longJobsOnOneCoreDoNotWaitForEachOther()
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("CW_THREADS_ONE_CORE"), QStringLiteral("1"));
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForFinished(WaitCeilingMs));

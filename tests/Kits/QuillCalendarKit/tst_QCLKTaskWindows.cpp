@@ -161,6 +161,52 @@ private slots:
         controller.taskWindow()->hide();
     }
 
+    // The stars by key, as a user without a mouse sets the priority: a digit sets that many,
+    // Home none, End all, the arrows one less or one more within the row; the save stores the
+    // priority of the stars shown.
+    void starsSetByKey_data()
+    {
+        QTest::addColumn<QString>("priority");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("stars");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("0") << QStringLiteral("3") << int(Qt::Key_0) << 0 << QStringLiteral("0");
+        QTest::newRow("3") << QStringLiteral("3") << int(Qt::Key_3) << 3 << QStringLiteral("5");
+        QTest::newRow("5") << QStringLiteral("3") << int(Qt::Key_5) << 5 << QStringLiteral("9");
+        QTest::newRow("Home") << QStringLiteral("3") << int(Qt::Key_Home) << 0 << QStringLiteral("0");
+        QTest::newRow("End") << QStringLiteral("3") << int(Qt::Key_End) << 5 << QStringLiteral("9");
+        QTest::newRow("Left") << QStringLiteral("3") << int(Qt::Key_Left) << 1 << QStringLiteral("1");
+        QTest::newRow("Right") << QStringLiteral("3") << int(Qt::Key_Right) << 3 << QStringLiteral("5");
+        QTest::newRow("Left at none") << QStringLiteral("0") << int(Qt::Key_Left) << 0 << QStringLiteral("0");
+        QTest::newRow("Right at all") << QStringLiteral("9") << int(Qt::Key_Right) << 5 << QStringLiteral("9");
+    }
+
+    void starsSetByKey()
+    {
+        QFETCH(QString, priority);
+        QFETCH(int, key);
+        QFETCH(int, stars);
+        QFETCH(QString, saved);
+        FakeDelegate delegate;
+        QCLKTaskKeyNoteController controller(false);
+        const QVKCalendarTodoPtr task = sampleTask();
+        task->setObjectForKey(priority, kQVKPriorityProperty);
+        controller.setDisplayedTask(task);
+        controller.setDocumentDelegate(&delegate);
+        controller.editTask(nullptr);
+        controller.taskWindow()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(controller.taskWindow()));
+        QTKStarView *field = controller.starsField();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key(key));
+        QCOMPARE(field->value(), stars);
+        QCOMPARE(controller.priorityNameField()->text(), QVKCalendarTodo::number2priority(saved));
+        controller.saveButton()->click();
+        QCOMPARE(delegate.saved.size(), 1);
+        QCOMPARE(task->objectForKey(kQVKPriorityProperty).toString(), saved);
+        controller.taskWindow()->hide();
+    }
+
     // Save writes the form into the task, arms its reminder and tells the delegate once; the
     // window is back in display mode showing the new page.
     void saveWritesAndArms()

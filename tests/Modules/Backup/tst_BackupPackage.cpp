@@ -11,8 +11,31 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The stop of a removal, asked by the quit. With a folder set in `stopOnRemovalIn`, it is asked
+// as the first file in that folder is removed: the quit comes while the removal runs.
+std::atomic_bool removalStop = false;
+const char *stopOnRemovalIn = nullptr;
+
+} // namespace
+
+extern "C" int unlink(const char *path) noexcept
+{
+    using Unlink = int (*)(const char *);
+    static const auto next = reinterpret_cast<Unlink>(dlsym(RTLD_NEXT, "unlink"));
+    const int result = next(path);
+    if (stopOnRemovalIn && std::strncmp(path, stopOnRemovalIn, std::strlen(stopOnRemovalIn)) == 0)
+        removalStop = true;
+    return result;
+}
 
 namespace {
 
@@ -259,6 +282,36 @@ private slots:
         QVERIFY(BackupPackage::removeAll(folder));
         QVERIFY(!QFileInfo::exists(folder));
         QVERIFY(QFileInfo::exists(outside + QStringLiteral("/keep")));
+    }
+
+    // A removal in the background that the quit asks to stop stops there, before it begins or
+    // while it runs: what it has not removed stays for the next start, and it says it did not
+    // end. Not stopped, it removes all.
+    void removalAskedToStopStops()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("set aside"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/Sub/Deeper")));
+        QVERIFY(writeBytes(folder + QStringLiteral("/a.data"), "aaaa"));
+        QVERIFY(writeBytes(folder + QStringLiteral("/Sub/b.data"), "bb"));
+        QVERIFY(writeBytes(folder + QStringLiteral("/Sub/c.data"), "cc"));
+        QVERIFY(writeBytes(folder + QStringLiteral("/Sub/Deeper/d.data"), "d"));
+        QVERIFY(writeBytes(folder + QStringLiteral("/z.data"), "zz"));
+        const QStringList before = tree(folder);
+        removalStop = true;
+        QVERIFY(!BackupPackage::removeAll(folder, removalStop));
+        QCOMPARE(tree(folder), before);
+
+        removalStop = false;
+        const QByteArray inFolder = QFile::encodeName(folder + u'/');
+        stopOnRemovalIn = inFolder.constData();
+        const bool ended = BackupPackage::removeAll(folder, removalStop);
+        stopOnRemovalIn = nullptr;
+        QVERIFY(!ended);
+        QCOMPARE(tree(folder).size(), before.size() - 1); // the file being removed as the stop came
+
+        removalStop = false;
+        QVERIFY(BackupPackage::removeAll(folder, removalStop));
+        QVERIFY(!existsOrIsLink(folder));
     }
 
     // A folder named as a package that holds any kind of data restores what it holds (a backup

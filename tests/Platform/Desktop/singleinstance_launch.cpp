@@ -3,6 +3,7 @@
 // documents were handed over, 3 when this process became the running instance, 4 when the
 // running instance did not answer, 1 on failure. With CW_LAUNCH_SERVE set, a launch that runs
 // takes hand-overs, printing "opened <path>" for each document, until its input is closed.
+// CW_LAUNCH_ANSWER_TIMEOUT sets how long, in milliseconds, a running instance's answer is waited for.
 #include "Platform/Desktop/SingleInstance.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,8 @@ int main(int argc, char **argv)
     if (args.size() < 2)
         return 2;
     SingleInstance instance(args.at(1));
+    if (qEnvironmentVariableIsSet("CW_LAUNCH_ANSWER_TIMEOUT"))
+        instance.setAnswerTimeout(qEnvironmentVariableIntValue("CW_LAUNCH_ANSWER_TIMEOUT"));
     const Expected<SingleInstance::Role> role = instance.start(SingleInstance::documentArguments(args.mid(2)));
     if (!role) {
         std::printf("failed: %s\n", qPrintable(role.error()));

@@ -36,6 +36,52 @@ QByteArray request(const QByteArray &payload)
     return bytes + payload;
 }
 
+// A holder of the lock as another process sees it: the lock taken, what it says of itself in the
+// lock file, and, once it listens, the hand-overs it takes.
+class StandInHolder
+{
+public:
+    explicit StandInHolder(const QString &socketPath) : m_socketPath(socketPath)
+    {
+        m_fd = ::open(QFile::encodeName(socketPath + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        m_locked = m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~StandInHolder() { release(); }
+    StandInHolder(const StandInHolder &) = delete;
+    StandInHolder &operator=(const StandInHolder &) = delete;
+
+    bool isLocked() const { return m_locked; }
+    // What the lock file says: the quitting mark, or nothing (a holder that runs).
+    bool say(const QByteArray &text) { return ::ftruncate(m_fd, 0) == 0 && ::pwrite(m_fd, text.constData(), size_t(text.size()), 0) == text.size(); }
+    bool listen() { return server.listen(m_socketPath); }
+    void release()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    // The whole request of the next connection, read as it comes.
+    QByteArray nextRequest(QLocalSocket **connection)
+    {
+        if (!server.hasPendingConnections() && !server.waitForNewConnection(WaitCeilingMs))
+            return {};
+        QLocalSocket *socket = server.nextPendingConnection();
+        *connection = socket;
+        QByteArray bytes;
+        while ((bytes.size() < 4 || bytes.size() < 4 + qsizetype(qFromBigEndian<quint32>(bytes.constData())))
+               && socket->waitForReadyRead(WaitCeilingMs))
+            bytes += socket->readAll();
+        return bytes;
+    }
+
+    QLocalServer server;
+
+private:
+    QString m_socketPath;
+    int m_fd = -1;
+    bool m_locked = false;
+};
+
 } // namespace
 
 class TestSingleInstance : public QObject
@@ -296,6 +342,66 @@ private slots:
         QCOMPARE(launches[runner].exitCode(), 3);
         for (const QByteArray &output : outputs)
             QVERIFY2(!output.contains("not answering") && !output.contains("did not"), output.constData());
+    }
+
+    // Two launches during a quit: the first took the quitting one's place and is still starting,
+    // slower to listen than a running instance is to answer. The second waits for it, as long as
+    // for a quit, and hands its document over once it listens.
+    void aLaunchWaitsForTheHolderThatTookAQuittingOnesPlace()
+    {
+        StandInHolder holder(socketPath());
+        QVERIFY(holder.isLocked());
+        QVERIFY(holder.say("quitting\n"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("CW_LAUNCH_ANSWER_TIMEOUT"), QStringLiteral("200"));
+        QProcess second;
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(SINGLEINSTANCE_LAUNCH), {socketPath(), m_work.filePath(QStringLiteral("Paul.vcf"))});
+        QByteArray output;
+        while (!output.contains("waiting for the running Cardwell to quit") && second.waitForReadyRead(WaitCeilingMs))
+            output += second.readAll();
+        QVERIFY2(output.contains("waiting for the running Cardwell to quit"), output.constData());
+
+        QVERIFY(holder.say({})); // the quit has ended; the first launch holds the lock now
+        // Ten times the answer's limit without listening: the second launch is still there.
+        QVERIFY(!second.waitForFinished(2000));
+        QVERIFY(holder.listen());
+        QLocalSocket *connection = nullptr;
+        const QByteArray request = holder.nextRequest(&connection);
+        QVERIFY2(request.contains(QFile::encodeName(m_work.filePath(QStringLiteral("Paul.vcf")))), request.constData());
+        QVERIFY(connection->putChar('K'));
+        QVERIFY(connection->waitForBytesWritten(WaitCeilingMs));
+        QVERIFY(second.waitForFinished(WaitCeilingMs));
+        output += second.readAll();
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(output.contains("handed over"), output.constData());
+    }
+
+    // The running instance begins its quit while a launch hands over to it, before it answers:
+    // the launch waits for the quit's end, then runs in its place.
+    void aQuitBegunDuringAHandOverIsWaitedFor()
+    {
+        StandInHolder holder(socketPath());
+        QVERIFY(holder.isLocked());
+        QVERIFY(holder.listen());
+        QProcess launch;
+        launch.setProcessChannelMode(QProcess::MergedChannels);
+        launch.start(QStringLiteral(SINGLEINSTANCE_LAUNCH), {socketPath(), m_work.filePath(QStringLiteral("Paul.vcf"))});
+        QLocalSocket *connection = nullptr;
+        QVERIFY(!holder.nextRequest(&connection).isEmpty()); // it waits for the answer now
+        QVERIFY(holder.say("quitting\n"));
+        holder.server.close();
+        connection->abort();
+        QByteArray output;
+        while (!output.contains("waiting for the running Cardwell to quit") && launch.waitForReadyRead(WaitCeilingMs))
+            output += launch.readAll();
+        QVERIFY2(output.contains("waiting for the running Cardwell to quit"), output.constData());
+        holder.release(); // the quit ends
+        QVERIFY(launch.waitForFinished(WaitCeilingMs));
+        output += launch.readAll();
+        QCOMPARE(launch.exitCode(), 3); // running
+        QVERIFY2(output.contains("running"), output.constData());
     }
 
     // An instance that never ends its quit is waited for only so long: the launch then says that

@@ -160,6 +160,34 @@ private slots:
         QCOMPARE(saves, 3);
     }
 
+    // A store that names contacts commits the book first: a save that fails there but keeps its
+    // changes in the journal lets that store go on at once, the failure logged and told once
+    // however many commits meet it.
+    void aCommitWhoseFailedSaveKeptTheChangesGoesOn()
+    {
+        LogCapture log;
+        int saves = 0;
+        bool kept = false;
+        QStringList told;
+        AddressBookSaver saver(
+            [&] {
+                ++saves;
+                kept = true; // the journal beside the book takes what the book could not
+                return Status::failure(QStringLiteral("database is locked"));
+            },
+            [&kept] { return kept; });
+        saver.setFailureHandler([&told](const QString &reason) { told.append(reason); });
+        QVERIFY(saver.commit());
+        QCOMPARE(saves, 1);
+        QCOMPARE(log.lines().filter(QStringLiteral("cannot save the address book: database is locked")).size(), 1);
+        kept = false; // an edit since
+        QVERIFY(saver.commit());
+        QCOMPARE(saves, 2);
+        QCOMPARE(log.lines().filter(QStringLiteral("cannot save the address book: database is locked")).size(), 2);
+        QCoreApplication::processEvents(); // the telling is queued for the main thread
+        QCOMPARE(told, QStringList{QStringLiteral("database is locked")});
+    }
+
     void editThenQuitAtOnceKeepsTheEdit()
     {
         QTemporaryDir folder;

@@ -501,6 +501,101 @@ private slots:
         contacts()->suicideReload();
     }
 
+    // A search still running when the rows it searches change never shows what it found among
+    // the rows of its start: contacts deleted meanwhile stay gone, contacts imported are searched
+    // too; and when the user has left the group meanwhile, the group now shown keeps its rows.
+    void rowsChangedUnderARunningSearch_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("deleted") << "deleted";
+        QTest::newRow("imported") << "imported";
+        QTest::newRow("group left") << "group left";
+    }
+    void rowsChangedUnderARunningSearch()
+    {
+        QFETCH(QString, change);
+        useTrash(true); // deleted at once, without an alert
+        QList<QCKPersonPtr> gone;
+        QList<QCKPersonPtr> kept;
+        for (int i = 0; i < 1500; ++i)
+            gone.append(addPerson(QStringLiteral("Running%1").arg(i), QStringLiteral("Gone")));
+        for (int i = 0; i < 1500; ++i)
+            kept.append(addPerson(QStringLiteral("Running%1").arg(i), QStringLiteral("Kept")));
+        const QCKPersonPtr elsewhere = addPerson(QStringLiteral("Elsewhere"), QStringLiteral("Other"));
+        const QCKGroupPtr otherGroup = QCKGroup::create();
+        otherGroup->setValueForProperty(QStringLiteral("Other group"), kABGroupNameProperty);
+        QCKAddressBook::sharedAddressBook()->addRecord(otherGroup);
+        otherGroup->addMember(elsewhere);
+        contacts()->suicideReload();
+        groups()->buildNodes();
+        const QFKNodePtr all = groups()->ABNode();
+        showNode(all);
+        const auto cleanUp = qScopeGuard([&] {
+            contacts()->setSearchSlice(40);
+            useTrash(false);
+            QList<QCKRecordPtr> removal;
+            for (const QCKPersonPtr &p : QCKAddressBook::sharedAddressBook()->people()) {
+                if (p->valueForProperty(kABFirstNameProperty).toString().startsWith(QLatin1String("Running"))
+                    || p == elsewhere)
+                    removal.append(p);
+            }
+            removal.append(otherGroup);
+            QCKAddressBook::sharedAddressBook()->removeRecords(removal);
+            contacts()->setImportArray({});
+            showNode(all);
+            contacts()->searchWithTextInNode(QString(), all);
+            contacts()->suicideReload();
+            groups()->buildNodes();
+        });
+        contacts()->setSearchSlice(0); // a slice per thousand persons or so
+        QSignalSpy ended(contacts(), &QABAddressBookController::searchEnded);
+        contacts()->searchWithTextInNode(QStringLiteral("Running"), all);
+        QVERIFY(ended.isEmpty()); // it goes on at the next turns of the event loop
+
+        if (change == QLatin1String("deleted")) {
+            select(gone);
+            contacts()->delete_(nullptr);
+            QVERIFY(!sheet());
+            QVERIFY(!stored(gone.first()));
+            QVERIFY(ended.isEmpty());
+            QTRY_COMPARE(ended.size(), 1);
+            const QList<QCKPersonPtr> shown = contacts()->displayedContacts();
+            QCOMPARE(QSet<QCKPersonPtr>(shown.cbegin(), shown.cend()), QSet<QCKPersonPtr>(kept.cbegin(), kept.cend()));
+        } else if (change == QLatin1String("imported")) {
+            QList<QCKPersonPtr> cards;
+            for (int i = 0; i < 10; ++i) {
+                const QCKPersonPtr card = QCKPerson::create();
+                card->setValueForProperty(QStringLiteral("Running%1").arg(i), kABFirstNameProperty);
+                card->setValueForProperty(QStringLiteral("Imported"), kABLastNameProperty);
+                cards.append(card);
+            }
+            contacts()->addContacts(cards);
+            QMessageBox *box = sheet();
+            QVERIFY(box);
+            QTest::keyClick(box, Qt::Key_Return); // OK, taken at the next turn
+            QTRY_COMPARE(contacts()->importArray().size(), cards.size());
+            QTRY_COMPARE(ended.size(), 1);
+            const QList<QCKPersonPtr> shown = contacts()->displayedContacts();
+            QSet<QCKPersonPtr> expected(gone.cbegin(), gone.cend());
+            expected.unite(QSet<QCKPersonPtr>(kept.cbegin(), kept.cend()));
+            for (const QCKPersonPtr &p : contacts()->importArray())
+                expected.insert(p);
+            QCOMPARE(QSet<QCKPersonPtr>(shown.cbegin(), shown.cend()), expected);
+        } else {
+            const QFKNodePtr other = groups()->findNodeForUid(otherGroup->uniqueId());
+            QVERIFY(other);
+            showNode(other);
+            QCOMPARE(contacts()->displayedContacts(), QList<QCKPersonPtr>{elsewhere});
+            // More turns than the search has slices: nothing it could still do is left.
+            for (int turn = 0; turn < 64; ++turn)
+                QCoreApplication::processEvents();
+            QVERIFY(ended.isEmpty());
+            QCOMPARE(groups()->selectedGroupNode(), other);
+            QCOMPARE(contacts()->displayedContacts(), QList<QCKPersonPtr>{elsewhere});
+            QCOMPARE(all->nodeData().value(QStringLiteral("Search")).toString(), QString());
+        }
+    }
+
     void aRestoredContactIsShownAmongAllContacts()
     {
         const QCKPersonPtr back = QCKPerson::create();

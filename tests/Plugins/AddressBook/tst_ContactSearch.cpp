@@ -9,6 +9,26 @@
 
 #include <QTest>
 
+#include <atomic>
+
+#include <dlfcn.h>
+#include <lz4.h>
+
+namespace {
+
+std::atomic<int> unpackings = 0;
+
+} // namespace
+
+// Counts the unpackings of the packed texts, and unpacks as the library does.
+extern "C" int LZ4_decompress_safe(const char *source, char *destination, int compressedSize, int destinationCapacity)
+{
+    ++unpackings;
+    using Unpack = int (*)(const char *, char *, int, int);
+    static const auto next = reinterpret_cast<Unpack>(dlsym(RTLD_NEXT, "LZ4_decompress_safe"));
+    return next(source, destination, compressedSize, destinationCapacity);
+}
+
 namespace {
 
 QCKPersonPtr person(const QString &first, const QString &last, const QString &email = QString())
@@ -22,6 +42,25 @@ QCKPersonPtr person(const QString &first, const QString &last, const QString &em
         p->setValueForProperty(QVariant::fromValue(emails), kABEmailProperty);
     }
     return p;
+}
+
+// A person whose text fills about a kilobyte, of letters of every width.
+QCKPersonPtr longPerson(const QString &first, int i)
+{
+    const QCKPersonPtr p = person(first, QStringLiteral("Smith"));
+    QString note = QStringLiteral("note %1 ").arg(i);
+    while (note.size() < 900)
+        note += QStringLiteral("Straße %1 北京 😀 ").arg(i);
+    p->setValueForProperty(note, kABNoteProperty);
+    return p;
+}
+
+qsizetype utf8Size(const QList<QCKPersonPtr> &persons)
+{
+    qsizetype size = 0;
+    for (const QCKPersonPtr &p : persons)
+        size += p->flatStringRepresentation().toUtf8().size();
+    return size;
 }
 
 // The persons whose own text the search matches, one by one.
@@ -265,6 +304,55 @@ private slots:
             QCOMPARE(matchingTogether(texts, persons, text), expected);
             QCOMPARE(matchingInSlices(texts, persons, text), expected);
         }
+    }
+
+    // Texts made again while a walk is stopped: the texts are compacted as it goes on, and those
+    // it has still to read lie elsewhere. It answers as a walk of its own would, and unpacks each
+    // block it reads once, not a block per person.
+    void aWalkGoesOnAfterACompaction()
+    {
+        QList<QCKPersonPtr> persons;
+        for (int i = 0; i < 2400; ++i)
+            persons.append(longPerson((i % 2 ? QStringLiteral("Odd%1") : QStringLiteral("Even%1")).arg(i), i));
+        QList<QCKPersonPtr> others;
+        for (int i = 0; i < 3600; ++i)
+            others.append(longPerson(QStringLiteral("O%1").arg(i), i));
+        ContactSearchTexts texts;
+        texts.prepareInBackground(persons + others);
+        texts.waitForPreparation();
+        qsizetype madeBytes = utf8Size(persons) + utf8Size(others);
+
+        // Every other one, from the start of the text: one read in the wrong place answers wrong.
+        const ContactSearch search(QStringLiteral("^even"));
+        ContactSearchTexts::Walk walk;
+        walk.candidates = persons;
+        int asked = 0;
+        QVERIFY(!texts.advance(walk, search, [&] { return ++asked < 3; })); // placed, then some read
+        QCOMPARE(walk.next, 1024);
+        // Some it has read already are searched again elsewhere (a name the search does not look
+        // at edited): their texts are made again, so that those after them move in the compaction.
+        const QList<QCKPersonPtr> first = persons.mid(0, 5);
+        for (const QCKPersonPtr &p : first)
+            p->setValueForProperty(QStringLiteral("Smyth"), kABLastNameProperty);
+        QCOMPARE(matchingTogether(texts, first, QStringLiteral("smyth")), first);
+        madeBytes += utf8Size(first);
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < others.size(); ++i)
+                others.at(i)->setValueForProperty(QStringLiteral("Edited%1 %2").arg(round).arg(i), kABLastNameProperty);
+            QCOMPARE(matchingTogether(texts, others, QStringLiteral("edited%1").arg(round)), others);
+            madeBytes += utf8Size(others);
+        }
+        const qsizetype beforeCompaction = texts.byteSize();
+        const int unpackedBefore = unpackings.load();
+        QVERIFY(texts.advance(walk, search, [] { return true; }));
+        QVERIFY2(texts.byteSize() < beforeCompaction, "the texts were not compacted");
+        QCOMPARE(ContactSearchTexts::found(walk), matchingOneByOne(persons, QStringLiteral("^even")));
+        // The blocks of the texts as they were, once each for the compaction, and as they are
+        // now, once each for the walk: fewer than the persons it read.
+        const qsizetype blocks = madeBytes / (200 * 1024) + 2;
+        const int unpacked = unpackings.load() - unpackedBefore;
+        QVERIFY2(unpacked > 0, "the unpackings were not counted");
+        QVERIFY2(unpacked <= 2 * blocks, qPrintable(QStringLiteral("%1 unpackings, %2 blocks").arg(unpacked).arg(blocks)));
     }
 
     void foldingAndBlanks()

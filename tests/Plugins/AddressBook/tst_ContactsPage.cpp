@@ -4,6 +4,7 @@
 
 #include "Contracts/ClassNames.h"
 #include "Controllers/QABContactController.h"
+#include "Controllers/QABController.h"
 #include "Controllers/QABContactPluginController.h"
 #include "Kits/QuillABPluginBaseKit/QABContactTableView.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
@@ -15,8 +16,14 @@
 #include "Platform/UserDefaults.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <sqlite3.h>
 
 class tst_ContactsPage : public QObject
 {
@@ -73,6 +80,42 @@ private slots:
         QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
         QVERIFY(window->grab().toImage().save(QStringLiteral(SCREENSHOT_DIR "/contacts-mode.png")));
         frame->applicationIsTerminating();
+    }
+
+    // A quit while another program holds the book: every change is in the journal beside it, so
+    // the quit's alert says so and has the one button "Quit", nothing to try again.
+    void theQuitWithEveryChangeInTheJournalOnlyQuits()
+    {
+        QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(QCKAddressBook::defaultDatabasePath()).constData(), &other), SQLITE_OK);
+        const auto closeOther = qScopeGuard([other] {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        });
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCKPersonPtr person = QCKPerson::create();
+        person->setValueForProperty(QStringLiteral("Late"), kABFirstNameProperty);
+        QVERIFY(book->addRecord(person));
+
+        QCOMPARE(QABController::sharedInstance()->applicationShouldTerminate(), QABApplicationDelegate::TerminateLater);
+        // The quit's alert; the failed save's own alert may stand beside it.
+        QMessageBox *alert = nullptr;
+        QTRY_VERIFY((alert = [] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(window);
+                if (box && box->isVisible() && box->text() == QLatin1String("Some changes could not be saved."))
+                    return box;
+            }
+            return static_cast<QMessageBox *>(nullptr);
+        }()));
+        QCOMPARE(alert->informativeText(),
+                 QStringLiteral("The address book could not be saved: your changes are kept and saved at the next start."));
+        QStringList buttons;
+        for (QAbstractButton *button : alert->buttons())
+            buttons.append(button->text());
+        QCOMPARE(buttons, QStringList{QStringLiteral("Quit")});
+        alert->buttons().first()->click();
     }
 };
 

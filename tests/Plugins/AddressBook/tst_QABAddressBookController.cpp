@@ -10,11 +10,14 @@
 #include "Platform/UserDefaults.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -49,6 +52,20 @@ private slots:
                                                               QStringLiteral("2.0_ContactTableViewHighlightedColumn"));
         UserDefaults::standardUserDefaults()->setObjectForKey(QTKImage::arrowDownImage(),
                                                               QStringLiteral("ContactTableViewOrder"));
+
+        // The last run deleted a contact while another program held the book: the deletion is
+        // only in the journal beside it.
+        QCKAddressBook book(QCKAddressBook::defaultDatabasePath());
+        QVERIFY(book.addRecord(QCKPerson::create()));
+        QVERIFY(book.save());
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(QCKAddressBook::defaultDatabasePath()).constData(), &other), SQLITE_OK);
+        const auto closeOther = qScopeGuard([other] { sqlite3_close(other); });
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QVERIFY(book.removeRecord(book.people().first()));
+        QVERIFY(!book.save());
+        QVERIFY(QFileInfo::exists(book.journalPath()));
+        QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
     }
 
     void creationReadsTheStoredSortAndRegistersTheColumns()
@@ -81,6 +98,22 @@ private slots:
         QCOMPARE(data.value(QStringLiteral("Tooltip")).toString(), user + QStringLiteral("'s AddressBook"));
         QVERIFY(controller->isSearchable());
         QCOMPARE(controller->searchTextFieldPlaceHolderString(), QStringLiteral("Search Contacts"));
+    }
+
+    // The changes a run left in the journal are shown at the start and written to the book at
+    // once, not at the first edit of this run: other programs reading the book see them too.
+    void aStartWithAJournalWritesTheBook()
+    {
+        QABAddressBookController *controller = QABAddressBookController::sharedInstance();
+        const QString journal = QCKAddressBook::sharedAddressBook()->journalPath();
+        QVERIFY(QFileInfo::exists(journal));
+        controller->applicationIsStarting();
+        QVERIFY(controller->allSortedContacts().isEmpty());
+        QTRY_VERIFY(!controller->addressBookSaving());
+        QVERIFY(!QFileInfo::exists(journal));
+        QCKAddressBook reread(QCKAddressBook::defaultDatabasePath());
+        QVERIFY(!reread.openedWithJournaledChanges());
+        QVERIFY(reread.people().isEmpty());
     }
 
     void startListsThePeopleAndCountsThem()
