@@ -254,6 +254,25 @@ private slots:
             QCOMPARE(stored.value(key).toInt(), kept.value(key).toInt());
     }
 
+    // A call saved in the communications mode is listed at once, and again at the next start in
+    // that mode, without a click on a source: the source list always has a row selected.
+    void savedCallIsListedWithoutAClick()
+    {
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false}}));
+        QByteArray output = profile.run(QStringLiteral("settled;menu:comViewMenuItemActivated;settled;communications;"
+                                                       "menu:newComCallMenuItemActivated;another;"
+                                                       "save-record:Call the printer;comrows:1;communications"),
+                                        QStringLiteral("1024x600"));
+        QVERIFY2(printed(output, "comrows") == (QList<QList<int>>{{0}, {1}}), output.constData());
+        QVariantMap settings = profile.settings();
+        settings.insert("QABDefaultMode", 2);
+        QVERIFY(profile.setSettings(settings));
+        output = profile.run(QStringLiteral("settled;comrows:1;communications"), QStringLiteral("1024x600"));
+        QVERIFY2(printed(output, "comrows") == QList<QList<int>>{{1}}, output.constData());
+        QVERIFY2(output.contains("comsource All Communications\n") && !output.contains("placeholder \n"), output.constData());
+    }
+
     // A click on the main window's close button while the task import's sheet is up quits, as
     // Ctrl+Q does: once the import has come to its end, with all of its tasks kept.
     void closeDuringAnImportQuitsAfterIt()
