@@ -273,6 +273,23 @@ private slots:
         QVERIFY2(output.contains("comsource All Communications\n") && !output.contains("placeholder \n"), output.constData());
     }
 
+    // The first contact added to a new book is the one the detail pane shows, sorted in above
+    // the sample card or not; edited, it stays selected and told so.
+    void newContactIsTheCardShown()
+    {
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false}}));
+        const QByteArray output = profile.run(QStringLiteral("settled;menu:newCardMenuItemActivated;another;"
+                                                             "save-contact:Aaron Aaberg;card;"
+                                                             "save-contact:Aaron Aabel;card"),
+                                              QStringLiteral("1024x600"));
+        QVERIFY(!output.isEmpty());
+        for (const char *name : {"Aaron Aaberg", "Aaron Aabel"}) {
+            const QByteArray shown = QByteArray("selected ") + name + "\ncard " + name + "\nstatus 1 contact selected\n";
+            QVERIFY2(output.contains(shown), output.constData());
+        }
+    }
+
     // A click on the main window's close button while the task import's sheet is up quits, as
     // Ctrl+Q does: once the import has come to its end, with all of its tasks kept.
     void closeDuringAnImportQuitsAfterIt()
