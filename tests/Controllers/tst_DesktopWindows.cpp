@@ -290,6 +290,30 @@ private slots:
         }
     }
 
+    // Cancel in the window of a new task closes it and stores nothing.
+    void cancelledNewTaskLeavesNothing()
+    {
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false}}));
+        const QByteArray output = profile.run(QStringLiteral("settled;menu:taskViewMenuItemActivated;tasks;"
+                                                             "menu:newTaskMenuItemActivated;another;cancel;windows;tasks"),
+                                              QStringLiteral("1024x600"));
+        QVERIFY(!output.isEmpty());
+        QVERIFY2(otherWindowFrame(output).isNull(), output.constData());
+        const QList<QList<int>> rows = printed(output, "taskrows");
+        QVERIFY2(rows.size() == 2 && rows[0] == rows[1], output.constData());
+    }
+
+    // A Plug-ins submenu with nothing in it is not offered.
+    void emptyPluginMenuIsDisabled()
+    {
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false}}));
+        const QByteArray output = profile.run(QStringLiteral("settled;pluginmenu"), QStringLiteral("1024x600"));
+        const QList<int> menu = printed(output, "pluginmenu").value(0);
+        QVERIFY2(menu.size() == 2 && menu[0] == (menu[1] > 0 ? 1 : 0), output.constData());
+    }
+
     // A click on the main window's close button while the task import's sheet is up quits, as
     // Ctrl+Q does: once the import has come to its end, with all of its tasks kept.
     void closeDuringAnImportQuitsAfterIt()
