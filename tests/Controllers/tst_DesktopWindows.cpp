@@ -314,6 +314,26 @@ private slots:
         QVERIFY2(menu.size() == 2 && menu[0] == (menu[1] > 0 ? 1 : 0), output.constData());
     }
 
+    // On a 600-pixel screen every preference pane is reachable whole: the window, its
+    // decorations and its Defaults button stay on the screen, and a taller pane scrolls.
+    void everyPreferencePaneFitsAShortScreen()
+    {
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false}}));
+        const QByteArray output =
+            profile.run(QStringLiteral("settled;menu:prefMenuItemActivated;another;settled;prefpanes;windows"), QStringLiteral("1024x600"));
+        const QRect screen = rect(printed(output, "screen").value(0));
+        QVERIFY2(screen == QRect(0, 0, 1024, 600), output.constData());
+        const QList<QList<int>> panes = printed(output, "pane");
+        QVERIFY2(panes.size() >= 10, output.constData());
+        for (const QList<int> &pane : panes) {
+            QVERIFY2(pane.size() == 9, output.constData());
+            QVERIFY2(screen.contains(rect(pane)), output.constData());
+            QVERIFY2(screen.contains(rect(pane.mid(4))), output.constData());
+            QCOMPARE(pane[8], 0);
+        }
+    }
+
     // A click on the main window's close button while the task import's sheet is up quits, as
     // Ctrl+Q does: once the import has come to its end, with all of its tasks kept.
     void closeDuringAnImportQuitsAfterIt()
