@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Cardwell need.
+# Installs the Debian packages that building and running Cardwell need; with the argument
+# "test" (or CARDWELL_SETUP=test), also those only the tests and the benchmarks need.
 # apt-get runs only when something is missing, so a second run takes a moment.
 set -euo pipefail
 
@@ -11,12 +12,16 @@ packages=(
   libical-dev libplist-dev libsqlite3-dev zlib1g-dev libcurl4-openssl-dev libsecret-1-dev libpcre2-dev libicu-dev
   liblz4-dev
   libzip-dev libpugixml-dev libxcb1-dev
-  libbenchmark-dev libkf5contacts-dev # the peer of the vCard benchmarks
-  dbus dbus-bin gnome-keyring python3 python3-aiosmtpd openssl
-  xdg-utils shared-mime-info desktop-file-utils
-  xvfb openbox x11-utils # the desktop tier of the tests: an X server, a window manager, xwininfo
+  dbus xdg-utils shared-mime-info desktop-file-utils
   fonts-dejavu-core tzdata
 )
+if [ "${1:-${CARDWELL_SETUP:-}}" = test ]; then
+  packages+=(
+    libbenchmark-dev libkf5contacts-dev # the benchmarks, and the peer of the vCard benchmarks
+    dbus-bin gnome-keyring python3 python3-aiosmtpd openssl # the private session, its keyring, the SMTP test server
+    xvfb openbox x11-utils # the desktop tier of the tests: an X server, a window manager, xwininfo
+  )
+fi
 if [ "${CARDWELL_FUZZ:-}" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)
 fi

@@ -2,7 +2,7 @@
 # Builds Cardwell with every test and runs them all. Warnings are errors here.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" test
 build="$root/build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCARDWELL_WERROR=ON >/dev/null
 cmake --build "$build"

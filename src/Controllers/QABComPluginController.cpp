@@ -125,8 +125,11 @@ void QABComPluginController::loadOutlineViewWithLocalPluginNode()
 {
     if (!m_treeDelegate)
         return;
-    m_treeDelegate->setPluginsArray(communicationNodes());
-    m_comPluginOutlineView->reloadData();
+    // The nodes are made anew: the kind selected before is found again by its record class.
+    m_treeDelegate->load(communicationNodes(), [](const QFKNodePtr &before, const QFKNodePtr &node) {
+        return before->nodeData().value(QLatin1String(SourceNodeKey::Class)) ==
+               node->nodeData().value(QLatin1String(SourceNodeKey::Class));
+    });
 }
 
 void QABComPluginController::reloadComPluginNode(const QFKNodePtr &node)

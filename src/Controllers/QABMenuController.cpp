@@ -298,8 +298,14 @@ void QABMenuController::validateItemsOf(QMenu *menu)
     for (QAction *action : menu->actions()) {
         if (auto *item = qobject_cast<QFKMenuItem *>(action))
             item->validate();
-        else if (QMenu *submenu = action->menu())
+        else if (QMenu *submenu = action->menu()) {
+            if (submenu == m_pluginMenu) {
+                // A submenu with nothing in it opens nothing: it is not offered.
+                rebuildPluginMenu();
+                action->setEnabled(!submenu->isEmpty());
+            }
             validateItemsOf(submenu);
+        }
     }
 }
 

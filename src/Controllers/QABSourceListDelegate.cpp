@@ -80,6 +80,27 @@ void QABSourceListDelegate::rebuild(const QList<QFKNodePtr> &nodes,
         view->selectRow(row);
 }
 
+void QABSourceListDelegate::load(const QList<QFKNodePtr> &nodes,
+                                 const std::function<bool(const QFKNodePtr &, const QFKNodePtr &)> &sameSource)
+{
+    QTKOutlineView *view = outlineView();
+    if (!view)
+        return;
+    const QFKNodePtr old = m_selectedItem;
+    QScopedValueRollback<bool> loading(m_loading, true);
+    setPluginsArray(nodes);
+    view->reloadData();
+    int row = 0;
+    for (int candidate = 0; old && candidate < view->numberOfRows(); ++candidate) {
+        if (const QFKNodePtr node = nodeForItem(view->itemAtRow(candidate)); node && sameSource(old, node)) {
+            row = candidate;
+            break;
+        }
+    }
+    if (row < view->numberOfRows())
+        view->selectRow(row);
+}
+
 void QABSourceListDelegate::selectNode(const QFKNodePtr &node)
 {
     QTKOutlineView *view = outlineView();
@@ -142,7 +163,7 @@ void QABSourceListDelegate::outlineViewSelectionDidChange()
         return;
     const bool same = m_rebuilding && selected == m_rebuildingFrom;
     m_selectedItem = selected;
-    if (!same)
+    if (!same && !m_loading)
         selectionStep(selected);
 }
 

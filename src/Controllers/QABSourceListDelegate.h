@@ -34,6 +34,12 @@ public:
     // the old node's row selected, or row 0 when it has none. The selection step runs only
     // when the selected node changed.
     void rebuild(const QList<QFKNodePtr> &nodes, const std::function<bool(const QFKNodePtr &)> &reopensParent);
+    // Shows `nodes` as the list loaded anew, with a row selected, as the list allows no empty
+    // selection: the row of the node that `sameSource` finds the same as the one selected before,
+    // else row 0. The selection step does not run: the list is loaded as its mode starts, and
+    // the mode reads the selected node when it is shown.
+    void load(const QList<QFKNodePtr> &nodes,
+              const std::function<bool(const QFKNodePtr &before, const QFKNodePtr &node)> &sameSource);
     // Selects the node's row alone, unless it is selected already; nothing when it has no row.
     void selectNode(const QFKNodePtr &node);
 
@@ -65,4 +71,5 @@ private:
     QFKNodePtr m_selectedItem;
     QFKNodePtr m_rebuildingFrom; // during a rebuild: the node selected before it
     bool m_rebuilding = false;
+    bool m_loading = false;
 };

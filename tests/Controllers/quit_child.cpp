@@ -36,6 +36,20 @@
 //   window manager sends when the main window's close button is clicked (X11), sent to it;
 //   "tell-quit": once the quit has begun, prints "quitting <1 while a task import runs, else 0>";
 // - "stored-tasks:<count>": waits until the task store holds that many tasks.
+// - "save-record:<subject>": the one record window open given that subject and saved;
+//   "communications": prints the selected source ("comsource"), the result list's rows
+//   ("comrows") and status line ("comstatus") and the search field's placeholder ("placeholder");
+//   "comrows:<count>": waits until the result list shows that many rows (its query follows a
+//   change after a delay).
+// - "save-contact:<first> <last>": the one contact window open edited, given those names and saved;
+//   "card": prints the names of the selected contacts ("selected") and of the one the detail
+//   pane shows ("card"), and the status line ("status").
+// - "prefpanes": every preference pane shown in turn, a "pane <identifier> <frame> <Defaults
+//   button> <squeezed>" line for each: the window's frame with the decorations it has, the
+//   button's place on the screen, and 1 when the pane has less height than it needs;
+// - "cancel": the Cancel button of the one window other than the main one clicked;
+//   "pluginmenu": the Contacts menu opened, prints whether its Plug-ins submenu is enabled and
+//   how many items it has ("pluginmenu <0|1> <count>").
 // - "stop-in-quit": once the quit has begun, prints "quitting" and stops the process (SIGSTOP)
 //   until a SIGCONT lets it finish; "complete-tasks": every task of the task list (all tasks)
 //   selected and completed with the Space key.
@@ -66,7 +80,15 @@
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
 #include "QuillVCalKit/Classes/QVKCalendarTodo.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
+#include "Plugins/AddressBook/Controllers/QABContactWindowController.h"
+#include "Plugins/AddressBook/Controllers/QABContactLocalKeyNoteController.h"
+#include "Kits/QuillAddressBookKit/QABKContactForm.h"
+#include "Contracts/Contacts.h"
 #include "Plugins/ComCenter/QABComCenterController.h"
+#include "Plugins/ComCenter/QABComCenterResult.h"
+#include "Plugins/ComCenter/QABComCenterWindowController.h"
+#include "Controllers/QABComPluginController.h"
+#include "Kits/QuillPrefKit/QPKPreferenceController.h"
 #include "Plugins/TaskLocal/Controllers/QABTaskController.h"
 #include "Plugins/TaskLocal/Controllers/QABTaskLocalController.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
@@ -83,10 +105,13 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QWindow>
 
@@ -233,6 +258,11 @@ qsizetype storedTasks()
     auto *model = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel);
     const QVKCalendarTodoManager *store = model ? model->todoManager() : nullptr;
     return store ? store->todoArray().size() : 0;
+}
+
+int comRows()
+{
+    return QABComCenterController::sharedInstance()->resultController()->tableView()->model()->rowCount();
 }
 
 bool settled()
@@ -481,6 +511,102 @@ bool runOneStep(const QString &step)
     }
     if (step.startsWith(QLatin1String("outside:")))
         return outsideChange(step.mid(8));
+    if (step.startsWith(QLatin1String("save-record:"))) {
+        const QABComCenterWindowController *windows = QABComCenterWindowController::sharedInstance();
+        QCMKRecordKeyNoteController *window =
+            windows->openRecordIds().size() == 1 ? windows->controllerForRecord(windows->openRecordIds().first()) : nullptr;
+        if (!window)
+            return false;
+        window->subjectField()->setText(step.mid(12));
+        return bool(window->saveRecord());
+    }
+    if (step.startsWith(QLatin1String("save-contact:"))) {
+        const QABContactWindowController *windows = QABContactWindowController::sharedInstance();
+        QABContactLocalKeyNoteController *window =
+            windows->openContactIds().size() == 1 ? windows->controllerForContact(windows->openContactIds().first()) : nullptr;
+        QLineEdit *first = window ? window->form()->fieldForProperty(kABFirstNameProperty) : nullptr;
+        QLineEdit *last = window ? window->form()->fieldForProperty(kABLastNameProperty) : nullptr;
+        if (!first || !last)
+            return false;
+        window->editContact(nullptr);
+        first->setText(step.mid(13).section(u' ', 0, 0));
+        last->setText(step.mid(13).section(u' ', 1));
+        return bool(window->saveContact());
+    }
+    if (step == QLatin1String("card")) {
+        QABAddressBookController *contacts = QABAddressBookController::sharedInstance();
+        const auto name = [](const QCKPersonPtr &person) { return person ? person->displayName().toUtf8() : QByteArray(); };
+        for (const QCKPersonPtr &person : contacts->selectedObjects())
+            std::printf("selected %s\n", name(person).constData());
+        std::printf("card %s\n", name(contacts->webViewController() ? contacts->webViewController()->owner() : nullptr).constData());
+        std::printf("status %s\n", qPrintable(contacts->statusText()));
+        return true;
+    }
+    if (step == QLatin1String("prefpanes")) {
+        QPKPreferenceController *preferences = QPKPreferenceController::sharedPreferenceController();
+        QWidget *window = preferences->window();
+        for (QABPreferencesProtocol *client : preferences->preferenceClients()) {
+            preferences->showPreferencesPanelWithClient(client);
+            QCoreApplication::processEvents();
+            const QMargins decorations = WindowPlacement::decorations(window);
+            const QRect frame = window->geometry().marginsAdded(decorations);
+            QPushButton *defaults = nullptr;
+            for (QPushButton *button : window->findChildren<QPushButton *>()) {
+                if (button->text() == QLatin1String("Defaults"))
+                    defaults = button;
+            }
+            const QRect button = defaults ? QRect(window->geometry().topLeft() + defaults->mapTo(window, QPoint()), defaults->size())
+                                          : QRect();
+            const auto *stack = window->findChild<QStackedWidget *>();
+            const auto *area = stack ? qobject_cast<const QScrollArea *>(stack->currentWidget()) : nullptr;
+            const QWidget *page = area ? area->widget() : stack ? stack->currentWidget() : nullptr;
+            const bool squeezed = page && page->height() < page->minimumSizeHint().height();
+            std::printf("pane %s %d %d %d %d %d %d %d %d %d\n", qPrintable(client->iconbarPrefItem().identifier()), frame.x(),
+                        frame.y(), frame.width(), frame.height(), button.x(), button.y(), button.width(), button.height(),
+                        squeezed ? 1 : 0);
+        }
+        return true;
+    }
+    if (step == QLatin1String("cancel")) {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible() || window->inherits("QABMainWindow"))
+                continue;
+            for (QPushButton *button : window->findChildren<QPushButton *>()) {
+                if (button->isVisible() && button->text().remove(u'&') == QLatin1String("Cancel")) {
+                    button->click();
+                    return true;
+                }
+            }
+        }
+        std::printf("no Cancel button\n");
+        return false;
+    }
+    if (step == QLatin1String("pluginmenu")) {
+        auto *bar = mainWindow() ? mainWindow()->findChild<QMenuBar *>() : nullptr;
+        for (QAction *top : bar ? bar->actions() : QList<QAction *>()) {
+            if (!top->menu() || top->text().remove(u'&') != QLatin1String("Contacts"))
+                continue;
+            emit top->menu()->aboutToShow(); // as opening it does
+            for (QAction *action : top->menu()->actions()) {
+                if (action->menu() && action->text().remove(u'&') == QLatin1String("Plug-ins")) {
+                    std::printf("pluginmenu %d %d\n", action->isEnabled() ? 1 : 0, int(action->menu()->actions().size()));
+                    return true;
+                }
+            }
+        }
+        std::printf("no Plug-ins submenu\n");
+        return false;
+    }
+    if (step == QLatin1String("communications")) {
+        const QFKNodePtr source = QABComPluginController::sharedInstance()->selectedNode();
+        const QABComCenterResult *results = QABComCenterController::sharedInstance()->resultController();
+        std::printf("comsource %s\n", source ? qPrintable(source->nodeData().value(QStringLiteral("Name")).toString()) : "");
+        std::printf("comrows %d\n", results->tableView()->model()->rowCount());
+        std::printf("comstatus %s\n", qPrintable(results->statusText()));
+        std::printf("placeholder %s\n", qPrintable(QABController::sharedInstance()->searchTextField()->placeholderText()));
+        std::fflush(stdout); // read even when a later step does not get through
+        return true;
+    }
     if (step == QLatin1String("dividers")) {
         for (const char *mode : {"contacts", "tasks", "communications", "column", "sources"}) {
             const QTKSplitView *split = modeSplitView(QLatin1String(mode));
@@ -575,7 +701,8 @@ void runSteps(QStringList steps)
             (step == QLatin1String("settled") && !settled()) || (step == QLatin1String("another") && !anotherWindow()) ||
             (step == QLatin1String("active") && !anotherActive()) || (step == QLatin1String("restored") && !restored()) ||
             (step == QLatin1String("told") && outsideChangesTold < outsideChangesMade) ||
-            (step.startsWith(QLatin1String("stored-tasks:")) && storedTasks() < step.mid(13).toInt())) {
+            (step.startsWith(QLatin1String("stored-tasks:")) && storedTasks() < step.mid(13).toInt()) ||
+            (step.startsWith(QLatin1String("comrows:")) && comRows() != step.mid(8).toInt())) {
             // The launch lets documents be made a moment after the start; the desktop shows
             // windows in its own time; the book hears of an outside change from the file's watcher.
             steps.prepend(step);
@@ -593,7 +720,7 @@ void runSteps(QStringList steps)
         const bool waited = step == QLatin1String("documents") || step == QLatin1String("settled") ||
                             step == QLatin1String("another") || step == QLatin1String("active") ||
                             step == QLatin1String("restored") || step == QLatin1String("told") ||
-                            step.startsWith(QLatin1String("stored-tasks:"));
+                            step.startsWith(QLatin1String("stored-tasks:")) || step.startsWith(QLatin1String("comrows:"));
         if (!waited && !runOneStep(step))
             return;
     }

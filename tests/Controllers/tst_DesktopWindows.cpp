@@ -254,6 +254,86 @@ private slots:
             QCOMPARE(stored.value(key).toInt(), kept.value(key).toInt());
     }
 
+    // A call saved in the communications mode is listed at once, and again at the next start in
+    // that mode, without a click on a source: the source list always has a row selected.
+    void savedCallIsListedWithoutAClick()
+    {
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false}}));
+        QByteArray output = profile.run(QStringLiteral("settled;menu:comViewMenuItemActivated;settled;communications;"
+                                                       "menu:newComCallMenuItemActivated;another;"
+                                                       "save-record:Call the printer;comrows:1;communications"),
+                                        QStringLiteral("1024x600"));
+        QVERIFY2(printed(output, "comrows") == (QList<QList<int>>{{0}, {1}}), output.constData());
+        QVariantMap settings = profile.settings();
+        settings.insert("QABDefaultMode", 2);
+        QVERIFY(profile.setSettings(settings));
+        output = profile.run(QStringLiteral("settled;comrows:1;communications"), QStringLiteral("1024x600"));
+        QVERIFY2(printed(output, "comrows") == QList<QList<int>>{{1}}, output.constData());
+        QVERIFY2(output.contains("comsource All Communications\n") && !output.contains("placeholder \n"), output.constData());
+    }
+
+    // The first contact added to a new book is the one the detail pane shows, sorted in above
+    // the sample card or not; edited, it stays selected and told so.
+    void newContactIsTheCardShown()
+    {
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false}}));
+        const QByteArray output = profile.run(QStringLiteral("settled;menu:newCardMenuItemActivated;another;"
+                                                             "save-contact:Aaron Aaberg;card;"
+                                                             "save-contact:Aaron Aabel;card"),
+                                              QStringLiteral("1024x600"));
+        QVERIFY(!output.isEmpty());
+        for (const char *name : {"Aaron Aaberg", "Aaron Aabel"}) {
+            const QByteArray shown = QByteArray("selected ") + name + "\ncard " + name + "\nstatus 1 contact selected\n";
+            QVERIFY2(output.contains(shown), output.constData());
+        }
+    }
+
+    // Cancel in the window of a new task closes it and stores nothing.
+    void cancelledNewTaskLeavesNothing()
+    {
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false}}));
+        const QByteArray output = profile.run(QStringLiteral("settled;menu:taskViewMenuItemActivated;tasks;"
+                                                             "menu:newTaskMenuItemActivated;another;cancel;windows;tasks"),
+                                              QStringLiteral("1024x600"));
+        QVERIFY(!output.isEmpty());
+        QVERIFY2(otherWindowFrame(output).isNull(), output.constData());
+        const QList<QList<int>> rows = printed(output, "taskrows");
+        QVERIFY2(rows.size() == 2 && rows[0] == rows[1], output.constData());
+    }
+
+    // A Plug-ins submenu with nothing in it is not offered.
+    void emptyPluginMenuIsDisabled()
+    {
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false}}));
+        const QByteArray output = profile.run(QStringLiteral("settled;pluginmenu"), QStringLiteral("1024x600"));
+        const QList<int> menu = printed(output, "pluginmenu").value(0);
+        QVERIFY2(menu.size() == 2 && menu[0] == (menu[1] > 0 ? 1 : 0), output.constData());
+    }
+
+    // On a 600-pixel screen every preference pane is reachable whole: the window, its
+    // decorations and its Defaults button stay on the screen, and a taller pane scrolls.
+    void everyPreferencePaneFitsAShortScreen()
+    {
+        const DrivenProfile profile;
+        QVERIFY(profile.setSettings({{"QABAssistantShouldLaunchAssistant", false}}));
+        const QByteArray output =
+            profile.run(QStringLiteral("settled;menu:prefMenuItemActivated;another;settled;prefpanes;windows"), QStringLiteral("1024x600"));
+        const QRect screen = rect(printed(output, "screen").value(0));
+        QVERIFY2(screen == QRect(0, 0, 1024, 600), output.constData());
+        const QList<QList<int>> panes = printed(output, "pane");
+        QVERIFY2(panes.size() >= 10, output.constData());
+        for (const QList<int> &pane : panes) {
+            QVERIFY2(pane.size() == 9, output.constData());
+            QVERIFY2(screen.contains(rect(pane)), output.constData());
+            QVERIFY2(screen.contains(rect(pane.mid(4))), output.constData());
+            QCOMPARE(pane[8], 0);
+        }
+    }
+
     // A click on the main window's close button while the task import's sheet is up quits, as
     // Ctrl+Q does: once the import has come to its end, with all of its tasks kept.
     void closeDuringAnImportQuitsAfterIt()

@@ -695,8 +695,12 @@ private slots:
     {
         setShowItems(true);
         QTKOutlineView *outline = communications()->comPluginOutlineView();
+        const qsizetype stepsBefore = stepsIn(journal()).size();
         communications()->loadOutlineViewWithLocalPluginNode();
-        QCOMPARE(outline->selectedRow(), -1);
+        // Loaded with a row selected, as the list allows no empty selection; the mode reads it
+        // when shown, and is not told here.
+        QCOMPARE(outline->selectedRow(), 0);
+        QCOMPARE(stepsIn(journal()).size(), stepsBefore);
         QCOMPARE(outline->indentation(), 0);
         QVERIFY(outline->registeredDraggedTypes().isEmpty());
         QStringList labels;
@@ -724,12 +728,13 @@ private slots:
         QCOMPARE(stepsIn(journal()), (QStringList{"QABController.resetSearch",
                                                   "QABComCenterController.updateContactMainViewForPluginNode(Emails)"}));
 
-        // A second load makes new nodes; the selection goes with the old ones.
+        // A second load makes new nodes; the kind selected stays selected.
         const QFKNodePtr emails = communications()->selectedNode();
         communications()->loadOutlineViewWithLocalPluginNode();
-        QVERIFY(!communications()->selectedNode());
+        QCOMPARE(nameOf(communications()->selectedNode()), QStringLiteral("Emails"));
+        QVERIFY(communications()->selectedNode() != emails);
         communications()->selectPluginNode(emails); // no longer shown
-        QVERIFY(!communications()->selectedNode());
+        QCOMPARE(nameOf(communications()->selectedNode()), QStringLiteral("Emails"));
         communications()->selectPluginNode(communications()->treeDelegate()->pluginsArray().at(4));
         QCOMPARE(nameOf(communications()->selectedNode()), QStringLiteral("Mailings"));
     }

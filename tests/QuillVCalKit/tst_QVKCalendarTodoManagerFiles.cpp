@@ -586,24 +586,25 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("tasks"); // -1: an error
         QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("imported"); // the import reads every complete task
         const QByteArray todo = "BEGIN:VTODO\r\nUID:1\r\nSUMMARY:One\r\nEND:VTODO\r\n";
-        QTest::newRow("missing") << QByteArray("missing") << -1 << "cannot read";
-        QTest::newRow("empty") << QByteArray() << -1 << "holds no iCalendar component";
+        QTest::newRow("missing") << QByteArray("missing") << -1 << "cannot read" << -1;
+        QTest::newRow("empty") << QByteArray() << -1 << "holds no iCalendar component" << -1;
         QTest::newRow("not a calendar") << QByteArray("Dear Ann,\nsee you soon.\n") << -1
-                                        << "holds no iCalendar component";
+                                        << "holds no iCalendar component" << -1;
         QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18) << -1
-                                << "holds no iCalendar component";
+                                << "holds no iCalendar component" << -1;
         QTest::newRow("cut before the first end") << QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:1\r\n")
-                                                  << -1 << "ends before its first component is complete";
+                                                  << -1 << "ends before its first component is complete" << -1;
         QTest::newRow("cut in the second calendar")
             << "BEGIN:VCALENDAR\r\n" + todo + "END:VCALENDAR\r\nBEGIN:VCALENDAR\r\n" + todo << 1
-            << "ends inside a component, which is left out";
-        QTest::newRow("a bare task") << todo << 1 << "";
+            << "ends inside a component, which is left out" << 2;
+        QTest::newRow("a bare task") << todo << 1 << "" << 1;
         QTest::newRow("an end before any begin") << "END:VCALENDAR\r\nEND:VTODO\r\nBEGIN:VCALENDAR\r\n" + todo + "END:VCALENDAR\r\n"
-                                                 << 1 << "";
+                                                 << 1 << "" << 1;
         QTest::newRow("a broken line") << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nX\r\n" + todo + "END:VCALENDAR\r\n" << 1
-                                       << "a line could not be read and is left out";
-        QTest::newRow("no final line end") << "BEGIN:VCALENDAR\r\n" + todo + "END:VCALENDAR" << 1 << "";
+                                       << "a line could not be read and is left out" << 1;
+        QTest::newRow("no final line end") << "BEGIN:VCALENDAR\r\n" + todo + "END:VCALENDAR" << 1 << "" << 1;
     }
 
     void damagedCalendar()
@@ -611,17 +612,20 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(int, tasks);
         QFETCH(QString, message);
+        QFETCH(int, imported);
         const QString file = path(QStringLiteral("damaged.ics"));
         QFile::remove(file);
         if (bytes != "missing")
             QVERIFY(writeFile(file, bytes));
         LogCapture log;
         const Expected<QVKCalendarTodoManager::Ptr> read = QVKCalendarTodoManager::initWithContentsOfFile(file);
-        const Expected<QList<QVKCalendarTodoPtr>> imported = QVKCalendarTodoManager::todoFromICalFile(file);
+        const Expected<QList<QVKCalendarTodoPtr>> import = QVKCalendarTodoManager::todoFromICalFile(file);
+        QCOMPARE(import.ok(), imported >= 0);
+        if (import.ok())
+            QCOMPARE(import.value().size(), imported);
         if (tasks < 0) {
             QVERIFY(!read.ok());
             QVERIFY2(read.error().contains(message), qPrintable(read.error()));
-            QVERIFY(!imported.ok());
             QVERIFY(log.contains(QStringLiteral("QVKCalendarTodoManager: tasks cannot be read: ")));
             if (bytes != "missing") {
                 QVKCalendarTodoManager empty;
@@ -633,7 +637,6 @@ private slots:
         }
         QVERIFY2(read.ok(), qPrintable(read.error()));
         QCOMPARE(read.value()->todoArray().size(), tasks);
-        QCOMPARE(imported.value().size(), tasks);
         if (!message.isEmpty())
             QVERIFY2(log.contains(message), qPrintable(log.lines().join(u'\n')));
         QVERIFY(read.value()->save().ok());

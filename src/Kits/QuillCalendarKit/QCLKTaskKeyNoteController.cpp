@@ -211,6 +211,7 @@ void QCLKTaskKeyNoteController::saveTask()
             titles->addTitleToCombo(values.title);
     }
     m_editing = false;
+    m_newTask = false;
     setDocumentEdited(false);
     if (m_delegate)
         m_delegate->saveDocument(this);
@@ -226,6 +227,13 @@ bool QCLKTaskKeyNoteController::saveItem()
         editTask(nullptr);
     saveTask();
     return true;
+}
+
+void QCLKTaskKeyNoteController::cancelItem()
+{
+    cancelEditing();
+    if (m_newTask)
+        taskWindow()->close();
 }
 
 void QCLKTaskKeyNoteController::cancelEditing()

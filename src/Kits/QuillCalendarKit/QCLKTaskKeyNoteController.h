@@ -48,6 +48,9 @@ public:
     void saveTask();
     // Leaves edit mode showing the task as it is.
     void cancelEditing();
+    // A task the store does not hold yet: Cancel closes its window, leaving nothing behind,
+    // until it is saved.
+    void setNewTask(bool isNew) { m_newTask = isNew; }
 
     // Shows the task's page again (it was rewritten).
     void reloadWebView();
@@ -83,6 +86,7 @@ protected:
     void editItem() override { editTask(nullptr); }
     bool saveItem() override;
     void revertItem() override { cancelEditing(); }
+    void cancelItem() override;
     bool canEditItem() const override { return !m_editing && m_task; }
 
 private:
@@ -104,4 +108,5 @@ private:
     QLineEdit *m_url = nullptr;
     QToolButton *m_urlButton = nullptr;
     bool m_editing = false;
+    bool m_newTask = false;
 };

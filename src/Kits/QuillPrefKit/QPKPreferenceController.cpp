@@ -1,5 +1,6 @@
 #include "Kits/QuillPrefKit/QPKPreferenceController.h"
 
+#include "Platform/Gui/WindowPlacement.h"
 #include "Platform/Log.h"
 
 #include <QCloseEvent>
@@ -38,10 +39,11 @@ QIcon barIcon(const QIcon &image)
     return QIcon(image.pixmap(available).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
-// The overview of the panes: it asks for the room of its whole list, so that the window shows all
-// of it where the screen allows (a scroll area's own hint stops at 24 lines, which left a list
-// scrolling by a few rows with a handle most of its track long).
-class OverviewArea : public QScrollArea
+// The overview of the panes and each pane: it asks for the room of its whole page, so that the
+// window shows all of it where the screen allows, and scrolls where the screen is lower (a
+// scroll area's own hint stops at 24 lines, which left a list scrolling by a few rows with a
+// handle most of its track long).
+class WholePageArea : public QScrollArea
 {
 public:
     QSize sizeHint() const override
@@ -94,7 +96,7 @@ QPKPreferenceController::QPKPreferenceController(QObject *parent)
     m_toolbar->setIconSize(QSize(IconSize, IconSize));
     m_toolbar->setMovable(false);
 
-    auto *overview = new OverviewArea;
+    auto *overview = new WholePageArea;
     overview->setWidgetResizable(true);
     overview->setFrameShape(QFrame::NoFrame);
     m_stack->addWidget(overview);
@@ -267,9 +269,12 @@ void QPKPreferenceController::fitWindow()
     QSize size = m_window->sizeHint().expandedTo(QSize(ComfortableWidth, 0));
     if (m_window->isVisible() || m_window->testAttribute(Qt::WA_Resized))
         size = size.expandedTo(m_window->size());
+    // The frame, decorations included, stays within the screen: a taller pane scrolls.
     if (const QScreen *screen = m_window->screen())
-        size = size.boundedTo(screen->availableGeometry().size());
+        size = size.boundedTo(WindowPlacement::availableArea(screen).size().shrunkBy(WindowPlacement::decorations(m_window)));
     m_window->resize(size);
+    if (m_window->isVisible())
+        m_window->setGeometry(WindowPlacement::fittedClient(m_window, m_window->geometry()));
 }
 
 void QPKPreferenceController::windowClosing()
@@ -282,9 +287,12 @@ QWidget *QPKPreferenceController::pageFor(QABPreferencesProtocol *client)
 {
     QWidget *&page = m_pages[client];
     if (!page) {
-        page = client->preferencesClientView();
-        if (!page)
-            page = new QWidget;
+        auto *area = new WholePageArea;
+        area->setWidgetResizable(true);
+        area->setFrameShape(QFrame::NoFrame);
+        QWidget *view = client->preferencesClientView();
+        area->setWidget(view ? view : new QWidget);
+        page = area;
         m_stack->addWidget(page);
     }
     return page;

@@ -77,7 +77,7 @@ void QTKItemWindowController::buildFrame(const Frame &frame)
         [this] {
             // Where Escape keeps edits, it never drops changes unasked.
             if (isEditingItem() && !(m_escapeKeepsEdits && m_documentEdited))
-                revertItem();
+                cancelItem();
         });
 }
 
@@ -100,7 +100,7 @@ QHBoxLayout *QTKItemWindowController::saveBar(const QString &cancelText, const Q
     m_cancelButton = new QPushButton(cancelText, m_window);
     m_saveButton = new QPushButton(QIcon::fromTheme(QStringLiteral("document-save")), saveText, m_window);
     m_saveButton->setDefault(true);
-    connect(m_cancelButton, &QPushButton::clicked, this, [this] { revertItem(); });
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancelItem(); });
     connect(m_saveButton, &QPushButton::clicked, this, [this] {
         if (isEditingItem())
             saveItem();

@@ -111,6 +111,8 @@ protected:
     // False when the item could not be kept: the user has been told, the window still edits.
     virtual bool saveItem() = 0;
     virtual void revertItem() = 0;
+    // The user's Cancel (the button, Escape): the edits dropped, by default the window kept.
+    virtual void cancelItem() { revertItem(); }
     virtual bool canEditItem() const { return true; }
     // A window without unsaved edits is closing.
     virtual void closingUnedited() { revertItem(); }

@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QSet>
 
 #include <algorithm>
@@ -23,8 +24,11 @@ QTKTableView::QTKTableView(QWidget *parent)
     connect(header, &QHeaderView::customContextMenuRequested, this, &QTKTableView::showColumnsMenu);
     connect(header, &QHeaderView::sectionClicked, this,
             [this](int column) { emit didClickTableColumn(identifierOfColumn(column)); });
-    connect(header, &QHeaderView::sectionResized, this,
-            [this](int column, int, int newSize) { keepWidthInLimits(column, newSize); });
+    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int newSize) {
+        keepWidthInLimits(column, newSize);
+        if (identifierOfColumn(column) != m_flexibleColumn)
+            fitFlexibleColumn();
+    });
     connect(header, &QHeaderView::sectionMoved, this, &QTKTableView::fitLastColumn);
 }
 
@@ -90,6 +94,38 @@ void QTKTableView::setSizesLastColumnToFit(bool on)
         fitLastColumn();
     else
         horizontalHeader()->setStretchLastSection(false);
+}
+
+void QTKTableView::setFlexibleColumn(const QString &identifier)
+{
+    m_flexibleColumn = identifier;
+    if (!identifier.isEmpty())
+        horizontalHeader()->setStretchLastSection(false);
+    fitFlexibleColumn();
+}
+
+void QTKTableView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    fitFlexibleColumn();
+}
+
+void QTKTableView::fitFlexibleColumn()
+{
+    const int flexible = columnWithIdentifier(m_flexibleColumn);
+    QHeaderView *header = horizontalHeader();
+    if (flexible < 0 || header->isSectionHidden(flexible))
+        return;
+    int others = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        if (column != flexible && !header->isSectionHidden(column))
+            others += header->sectionSize(column);
+    }
+    const auto limits = m_limits.constFind(m_flexibleColumn);
+    const int least = limits == m_limits.constEnd() ? header->minimumSectionSize() : limits->minWidth;
+    const int width = std::max(viewport()->width() - others, least);
+    if (width != header->sectionSize(flexible))
+        header->resizeSection(flexible, width);
 }
 
 void QTKTableView::activateColumnsManagement(bool on)
@@ -306,6 +342,10 @@ void QTKTableView::keepWidthInLimits(int column, int newSize)
 
 void QTKTableView::fitLastColumn()
 {
+    if (!m_flexibleColumn.isEmpty()) {
+        fitFlexibleColumn(); // it takes the room
+        return;
+    }
     if (!m_sizesLastColumnToFit)
         return; // the header's own setting stands
     // The header's stretch knows no maximum width: a column with one is left at its width.

@@ -43,6 +43,10 @@ public:
     // The last shown column takes the width the others leave in the view, unless it has a
     // maximum width: then it keeps its own and the rest stays empty.
     void setSizesLastColumnToFit(bool on);
+    // The column that takes the width the other shown columns leave in the view (never less
+    // than its minimum), as the view and the other columns change size; the last column is
+    // then not stretched. Empty: none.
+    void setFlexibleColumn(const QString &identifier);
 
     // The header menu that hides and shows columns. Each column is listed under the title its
     // header has at the moment this is switched on (its tool tip for a header showing an image).
@@ -80,11 +84,16 @@ public:
 signals:
     void didClickTableColumn(const QString &identifier);
 
+protected:
+    // The viewport's size (a scroll area's resize events are its viewport's).
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void showColumnsMenu(const QPoint &position);
     void setColumnShownFromMenu(const QString &identifier, bool shown);
     void keepWidthInLimits(int column, int newSize);
     void fitLastColumn();
+    void fitFlexibleColumn();
     void updateSortIndicator();
 
     struct Limits
@@ -99,4 +108,5 @@ private:
     QString m_highlighted;
     bool m_columnsManagement = false;
     bool m_sizesLastColumnToFit = false;
+    QString m_flexibleColumn;
 };

@@ -573,7 +573,10 @@ void QABTaskImportController::showUnreadableFiles(const QStringList &paths, cons
                                  : Strings::format(tasksText("%d tasks of %@ could not be read; the others were imported."),
                                                    unread, QDir::toNativeSeparators(path)));
     Alert alert;
-    alert.title = tasksText("Some files could not be read");
+    // One file is told of as one: unread, or read in part.
+    alert.title = paths.size() + partlyRead.size() > 1 ? tasksText("Some files could not be read")
+                  : paths.isEmpty()                    ? tasksText("Some tasks could not be read")
+                                                       : tasksText("The file could not be read");
     alert.message = parts.join(QStringLiteral("\n\n"));
     alert.defaultButton = tasksText("OK");
     m_unreadableFilesAlert = alert.begin(mainWindow());

@@ -265,7 +265,7 @@ void ComRecordTable::buildViews()
     m_table->setColumnWidth(ComResultTableModel::DirectionColumn, 80);
     m_table->setColumnWidth(ComResultTableModel::SummaryColumn, 300);
     m_table->setColumnWidth(ComResultTableModel::DateColumn, 100);
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setFlexibleColumn(summary);
     m_table->setHighlightedTableColumn(date);
     connect(m_table, &QAbstractItemView::doubleClicked, this, [this] { openRecord(); });
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -265,10 +265,8 @@ void takeTodos(icalcomponent *component, const QString &source, const std::funct
 }
 
 // Parses iCalendar text one top-level component at a time, handing each VTODO to `take`. An
-// error when the text holds no complete component. `begunTodos`, when given, counts the tasks
-// the text begins ("BEGIN:VTODO" lines), read or not.
-Status parseTodos(const QByteArray &text, const QString &source, const std::function<void(icalcomponent *)> &take,
-                  int *begunTodos = nullptr)
+// error when the text holds no complete component.
+Status parseTodos(const QByteArray &text, const QString &source, const std::function<void(icalcomponent *)> &take)
 {
     // Malformed lines become X-LIC-ERROR properties rather than stop the program.
     icalerror_set_error_state(ICAL_PARSE_ERROR, ICAL_ERROR_NONFATAL);
@@ -279,8 +277,6 @@ Status parseTodos(const QByteArray &text, const QString &source, const std::func
     bool inside = false;
     while (char *line = icalparser_get_line(parser, nextLine)) {
         const bool blank = *line == '\0';
-        if (begunTodos && qstrnicmp(line, "BEGIN:VTODO", 11) == 0 && QByteArrayView(line + 11).trimmed().isEmpty())
-            ++*begunTodos;
         // The line stays ours, whatever libical's header says: its own loop frees it too.
         icalcomponent *component = icalparser_add_line(parser, line);
         icalmemory_free_buffer(line);
@@ -301,6 +297,171 @@ Status parseTodos(const QByteArray &text, const QString &source, const std::func
         return Status::failure(inside ? QStringLiteral("%1 ends before its first component is complete").arg(source)
                                       : QStringLiteral("%1 holds no iCalendar component").arg(source));
     return Status::success();
+}
+
+// The complete tasks of a calendar whose structure may be damaged (a download cut short, END or
+// BEGIN lines lost or garbled, a stretch of junk), as a calendar libical reads whole, and how
+// many tasks were left out. A task is complete from its BEGIN:VTODO to its END:VTODO with only
+// content lines between, its own components closed. Left out and counted: a task another
+// BEGIN:VTODO or the end of the text cuts short, one holding junk, one whose BEGIN line is
+// garbled, a task ended early by a stray END:VTODO (its rest follows it), an unreadable stretch
+// between tasks. The calendar's own lines and other components are kept.
+struct SalvagedCalendar
+{
+    QByteArray text;
+    int leftOut = 0;
+    bool cutShort = false; // the text ends inside a task
+};
+
+// A name (printable, without spaces: writers put underscores and the like in theirs), then its
+// parameters or its value.
+bool isContentLine(QByteArrayView line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && line[i] > ' ' && line[i] < 0x7f && line[i] != ':' && line[i] != ';' && line[i] != '"')
+        ++i;
+    return i > 0 && i < line.size() && (line[i] == ':' || line[i] == ';');
+}
+
+SalvagedCalendar salvageTodos(const QByteArray &text)
+{
+    static const QList<QByteArray> Components{"VCALENDAR", "VTODO",    "VEVENT",   "VJOURNAL", "VFREEBUSY",
+                                              "VTIMEZONE", "STANDARD", "DAYLIGHT", "VALARM",   "VAVAILABILITY",
+                                              "AVAILABLE"};
+    SalvagedCalendar salvaged;
+    QList<QByteArray> open; // the components begun and not ended, outermost first
+    QByteArray task;        // the lines of the task under way
+    qsizetype taskDepth = -1; // its place in `open`; -1: none
+    bool taskDamaged = false;
+    bool taskHasContent = false;
+    qsizetype lastTaskAt = -1; // where the last task kept begins in the text, while nothing follows it
+    bool strayLines = false;   // lines between tasks that belong to none
+    bool strayJunk = false;
+    bool afterTask = false;
+
+    const auto dropTask = [&] {
+        ++salvaged.leftOut;
+        task.clear();
+        open.resize(taskDepth);
+        taskDepth = -1;
+    };
+    const auto settleStray = [&](bool countJunk) {
+        if (strayJunk && countJunk)
+            ++salvaged.leftOut;
+        strayLines = strayJunk = false;
+    };
+    const auto startTask = [&](const QByteArray &line, bool damaged) {
+        settleStray(true);
+        taskDepth = open.size();
+        open.append("VTODO");
+        task = line;
+        taskDamaged = damaged;
+        taskHasContent = false;
+    };
+
+    qsizetype position = 0;
+    while (position < text.size()) {
+        // One content line with its folded continuations, and the soft line breaks of a
+        // quoted-printable value (vCalendar 1.0).
+        qsizetype end = position;
+        const auto softBreak = [&] {
+            const QByteArrayView sofar = QByteArrayView(text).sliced(position, end - position).trimmed();
+            return sofar.endsWith('=') && QByteArray(sofar.data(), sofar.size()).toUpper().contains("QUOTED-PRINTABLE");
+        };
+        do {
+            const qsizetype newline = text.indexOf('\n', end);
+            end = newline < 0 ? text.size() : newline + 1;
+        } while (end < text.size() && (text[end] == ' ' || text[end] == '\t' || softBreak()));
+        const QByteArray line = text.mid(position, end - position);
+        position = end;
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        const QByteArray upper = trimmed.toUpper();
+        const bool begins = upper.startsWith("BEGIN:");
+        const bool ends = upper.startsWith("END:");
+        const QByteArray name = begins ? upper.mid(6).trimmed() : ends ? upper.mid(4).trimmed() : QByteArray();
+        const bool known = Components.contains(name) || name.startsWith("X-");
+
+        if (taskDepth >= 0) {
+            if (begins && name == "VTODO") {
+                dropTask(); // its END is lost
+                startTask(line, false);
+            } else if (ends && name == "VTODO") {
+                taskDamaged = taskDamaged || open.size() != taskDepth + 1; // a component of its own left open
+                const bool kept = taskHasContent && !taskDamaged;
+                open.resize(taskDepth);
+                taskDepth = -1;
+                if (kept) {
+                    lastTaskAt = salvaged.text.size();
+                    salvaged.text += task + line;
+                } else {
+                    ++salvaged.leftOut;
+                    lastTaskAt = -1;
+                }
+                task.clear();
+                afterTask = true;
+            } else if (ends && open.lastIndexOf(name) >= 0 && open.lastIndexOf(name) < taskDepth) {
+                dropTask(); // the calendar ends inside it
+                open.resize(open.lastIndexOf(name));
+                salvaged.text += line;
+            } else if (begins && known) {
+                open.append(name);
+                task += line;
+            } else if (ends && open.lastIndexOf(name) > taskDepth) {
+                taskDamaged = taskDamaged || open.last() != name;
+                open.resize(open.lastIndexOf(name));
+                task += line;
+            } else {
+                taskDamaged = taskDamaged || !isContentLine(trimmed) || begins || ends;
+                taskHasContent = true;
+                task += line;
+            }
+            continue;
+        }
+
+        if (begins && name == "VTODO") {
+            startTask(line, false);
+        } else if (ends && name == "VTODO") {
+            if (strayLines && lastTaskAt >= 0) {
+                // The task before ended early: these lines were its rest.
+                salvaged.text.truncate(lastTaskAt);
+                ++salvaged.leftOut;
+                strayJunk = false;
+            }
+            settleStray(true);
+            lastTaskAt = -1;
+        } else if ((begins && !known) || (!ends && upper.endsWith(":VTODO"))) {
+            startTask(line, true); // a task's garbled BEGIN line
+            taskHasContent = true;
+        } else if (begins) {
+            settleStray(true);
+            open.append(name);
+            salvaged.text += line;
+            lastTaskAt = -1;
+        } else if (ends && open.contains(name)) {
+            settleStray(true);
+            open.resize(open.lastIndexOf(name));
+            salvaged.text += line;
+            lastTaskAt = -1;
+        } else if (open.isEmpty() || ends) {
+            continue; // outside every component, or a stray END: nothing to read
+        } else if (afterTask && open.size() == 1) {
+            strayLines = true; // between tasks, belonging to none
+            strayJunk = strayJunk || !isContentLine(trimmed);
+        } else if (isContentLine(trimmed)) {
+            salvaged.text += line;
+        }
+    }
+    if (taskDepth >= 0) {
+        dropTask();
+        salvaged.cutShort = true;
+    }
+    settleStray(true);
+    // What the text leaves open is closed, so that what it holds is read.
+    for (qsizetype i = open.size() - 1; i >= 0; --i)
+        salvaged.text += "END:" + open.at(i) + "\r\n";
+    return salvaged;
 }
 
 // A task read from a file: one without UID (or with an empty one) gets a fresh one, and its
@@ -560,20 +721,25 @@ Expected<QList<QVKCalendarTodoPtr>> QVKCalendarTodoManager::todoFromICalFile(con
     QList<QVKCalendarTodoPtr> todos;
     const QDateTime now = Clock::now();
     const QTimeZone zone = QVK::localZone();
-    int begun = 0;
-    const Status parsed =
-        text ? parseTodos(
-                   text.value(), path,
-                   [&todos, &now, &zone](icalcomponent *vtodo) { todos.append(readTodo(vtodo, now, zone, true)); }, &begun)
+    const SalvagedCalendar salvaged = text ? salvageTodos(text.value()) : SalvagedCalendar();
+    if (salvaged.cutShort)
+        Log::line(QStringLiteral("QVKCalendarTodoManager: %@ ends inside a task, which is left out"), path);
+    Status parsed =
+        text ? parseTodos(salvaged.text, path,
+                          [&todos, &now, &zone](icalcomponent *vtodo) { todos.append(readTodo(vtodo, now, zone, true)); })
              : Status::failure(text.error());
+    // Nothing whole left to import: the file cannot be read, rather than read in part.
+    if (parsed && todos.isEmpty() && salvaged.leftOut > 0)
+        parsed = Status::failure(salvaged.cutShort ? QStringLiteral("%1 ends before its first task is complete").arg(path)
+                                                   : QStringLiteral("%1 holds no task that can be read").arg(path));
     if (!parsed) {
         Log::line(QStringLiteral("QVKCalendarTodoManager: tasks cannot be read: %@"), parsed.error());
         return Result::failure(parsed.error());
     }
-    const int unread = std::max(0, begun - int(todos.size()));
+    const int unread = salvaged.leftOut;
     if (unread)
-        Log::line(QStringLiteral("QVKCalendarTodoManager: %@ begins %d tasks, %d of them could not be read"), path, begun,
-                  unread);
+        Log::line(QStringLiteral("QVKCalendarTodoManager: %@: %d of its tasks could not be read, the %d others are kept"),
+                  path, unread, int(todos.size()));
     if (unreadTodos)
         *unreadTodos = unread;
     return todos;

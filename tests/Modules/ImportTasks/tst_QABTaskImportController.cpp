@@ -501,7 +501,8 @@ private slots:
         QVERIFY(alert->isVisible());
         QCOMPARE(alert->parentWidget(), &shell.window);
         QCOMPARE(alert->textFormat(), Qt::PlainText);
-        QCOMPARE(alert->text(), QStringLiteral("Some files could not be read"));
+        QCOMPARE(alert->text(), unreadable.size() == 1 ? QStringLiteral("The file could not be read")
+                                                       : QStringLiteral("Some files could not be read"));
         for (int i = 0; i < paths.size(); ++i)
             QCOMPARE(alert->informativeText().contains(paths.at(i)), unreadable.contains(i));
         QVERIFY(log.contains(QStringLiteral("QVKCalendarTodoManager: tasks cannot be read: ")));
@@ -551,11 +552,67 @@ private slots:
             return;
         }
         QVERIFY(alert && alert->isVisible());
-        QCOMPARE(alert->text(), QStringLiteral("Some files could not be read"));
+        QCOMPARE(alert->text(), QStringLiteral("Some tasks could not be read"));
         QVERIFY2(alert->informativeText().contains(QStringLiteral("%1 tasks of %2 could not be read").arg(unread).arg(path)),
                  qPrintable(alert->informativeText()));
         QVERIFY(!alert->informativeText().contains(good));
         saveScreenshot(alert, QStringLiteral("task-import-partly-read"));
+    }
+
+    // A calendar of 200 tasks with one kind of damage: every complete task is imported, and the
+    // user is told how many could not be read. A stretch of junk is one unreadable task, as
+    // nothing in it tells how many it covers.
+    void damagedCalendars_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("imported");
+        QTest::addColumn<int>("told");
+        const QByteArray whole = manyTodos(200);
+        const QList<QByteArray> lines = whole.split('\n'); // 3 header lines, then 3 a task
+        const auto taskLine = [](int task, int line) { return 3 + 3 * task + line; };
+        const auto joined = [](const QList<QByteArray> &kept) { return kept.join('\n'); };
+
+        QTest::newRow("whole") << whole << 200 << 0;
+        QTest::newRow("cut short inside task 121")
+            << whole.left(whole.indexOf("SUMMARY:Task 120\r\n") + 11) << 120 << 1;
+        QList<QByteArray> damaged = lines;
+        for (int task : {90, 50, 10})
+            damaged.removeAt(taskLine(task, 2));
+        QTest::newRow("three END:VTODO lines lost") << joined(damaged) << 197 << 3;
+        damaged = lines;
+        for (int line = taskLine(29, 1); line <= taskLine(31, 1); ++line)
+            damaged[line] = "\x01\x7f#@! junk \xff\r";
+        QTest::newRow("junk over tasks 30 to 32") << joined(damaged) << 197 << 1;
+        damaged = lines;
+        for (int line = taskLine(29, 0); line <= taskLine(31, 2); ++line)
+            damaged[line] = "~~~~~~~~\r";
+        QTest::newRow("junk in place of tasks 30 to 32") << joined(damaged) << 197 << 1;
+        damaged = lines;
+        damaged[taskLine(150, 0)] = "BEGXN:VTODO\r";
+        QTest::newRow("a garbled BEGIN keyword") << joined(damaged) << 199 << 1;
+        damaged[taskLine(150, 0)] = "BEGIN:VT0DO\r";
+        QTest::newRow("a garbled BEGIN name") << joined(damaged) << 199 << 1;
+    }
+    void damagedCalendars()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, imported);
+        QFETCH(int, told);
+        const QString path = writeFile(QStringLiteral("damaged.ics"), text);
+        LogCapture log;
+        QSignalSpy ended(controller, &QABTaskImportController::importationEnded);
+        controller->importTasksWithFilenames({path});
+        QVERIFY(ended.wait(WaitCeilingMs));
+        QCOMPARE(int(stored().size()), imported);
+        QMessageBox *alert = controller->unreadableFilesAlert();
+        QCOMPARE(bool(alert), told > 0);
+        if (told == 0)
+            return;
+        QCOMPARE(alert->text(), QStringLiteral("Some tasks could not be read"));
+        const QString count = told == 1 ? QStringLiteral("One task of %1 could not be read").arg(path)
+                                        : QStringLiteral("%1 tasks of %2 could not be read").arg(told).arg(path);
+        QVERIFY2(alert->informativeText().contains(count), qPrintable(alert->informativeText()));
+        QCOMPARE(log.contains(QStringLiteral("ends inside a task")), QTest::currentDataTag() == QByteArray("cut short inside task 121"));
     }
 
     // A large file is read away from the window and its tasks added in one step: the event loop

@@ -515,7 +515,7 @@ private slots:
     {
         table()->hideTableColumn("TASK_PEOPLE");
         table()->horizontalHeader()->moveSection(table()->horizontalHeader()->visualIndex(int(TaskSortOrder::Column::Label)), 0);
-        table()->horizontalHeader()->resizeSection(int(TaskSortOrder::Column::Title), 222);
+        table()->horizontalHeader()->resizeSection(int(TaskSortOrder::Column::DueDate), 122);
         list()->tableViewDidClickTableColumn("TASK_DUEDATE");
         list()->tableViewDidClickTableColumn("TASK_DUEDATE");
         const QStringList shown = table()->shownColumnIdentifiers();
@@ -526,7 +526,7 @@ private slots:
 
         list()->setupTaskTableView();
         QCOMPARE(table()->shownColumnIdentifiers(), shown);
-        QCOMPARE(table()->columnWidth(int(TaskSortOrder::Column::Title)), 222);
+        QCOMPARE(table()->columnWidth(int(TaskSortOrder::Column::DueDate)), 122);
         QCOMPARE(table()->highlightedTableColumn(), QString("TASK_DUEDATE"));
         QCOMPARE(table()->indicatorImageInTableColumn("TASK_DUEDATE"), QTKImage::arrowUpImage());
 
@@ -536,6 +536,26 @@ private slots:
         list()->setupTaskTableView();
         QCOMPARE(table()->shownColumnIdentifiers().size(), 11);
         QVERIFY(table()->highlightedTableColumn().isEmpty());
+    }
+
+    // In a list 960 pixels wide the title takes the width the other columns leave: it is the
+    // widest, and every column is shown whole.
+    void titleTakesTheRoomLeft()
+    {
+        m_panes.resize(m_panes.width() - table()->viewport()->width() + 960, 420);
+        QCoreApplication::processEvents();
+        QCOMPARE(table()->viewport()->width(), 960);
+        int shown = 0;
+        const int title = table()->columnWidth(int(TaskSortOrder::Column::Title));
+        for (const QString &identifier : table()->shownColumnIdentifiers()) {
+            const int width = table()->columnWidth(table()->columnWithIdentifier(identifier));
+            shown += width;
+            if (identifier != QLatin1String("TASK_TITLE"))
+                QVERIFY2(title > width, qPrintable(identifier));
+        }
+        QVERIFY2(shown <= table()->viewport()->width(), qPrintable(QStringLiteral("%1 in %2").arg(shown).arg(table()->viewport()->width())));
+        m_panes.resize(1100, 420);
+        QCoreApplication::processEvents();
     }
 
     // Three header clicks sort ascending, descending, ascending; the selected tasks stay selected.

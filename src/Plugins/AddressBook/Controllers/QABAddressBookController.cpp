@@ -332,16 +332,12 @@ void QABAddressBookController::tableViewDidClickTableColumn(const QString &ident
             ContactModeLayout::indicatorForSortingOrder(m_sortingOrder), m_sortingProperty);
     }
     UserDefaults::standardUserDefaults()->setObjectForKey(m_sortingProperty, HighlightedColumnKey);
-    const quint64 changesBefore = m_selectionChanges;
     reloadTable();
     // A new list is read from its top; a kept selection then scrolls into view.
     if (m_contactTableView)
         m_contactTableView->scrollToTop();
+    // Told as a change even where the same rows stay selected: the search emptied the status.
     restoreSelection(selected);
-    // Reloading drops the selection without a word: the persons left selected must still be
-    // shown in the card, the tabs and the status.
-    if (m_selectionChanges == changesBefore && selectedObjects() != selected)
-        tableViewSelectionDidChange();
 }
 
 QList<QCKPersonPtr> QABAddressBookController::sortedMembersForGroupUID(const QString &uid) const
@@ -493,16 +489,12 @@ void QABAddressBookController::showSearchResult(const QString &text, const QFKNo
     // Kept before the selection is restored, so that the status text it writes knows the search.
     if (node)
         node->nodeData()[SearchKey] = text;
-    const quint64 changesBefore = m_selectionChanges;
     reloadTable();
     // A new list is read from its top; a kept selection then scrolls into view.
     if (m_contactTableView)
         m_contactTableView->scrollToTop();
+    // Told as a change even where the same rows stay selected: the search emptied the status.
     restoreSelection(selected);
-    // Reloading drops the selection without a word: the persons left selected must still be
-    // shown in the card, the tabs and the status.
-    if (m_selectionChanges == changesBefore && selectedObjects() != selected)
-        tableViewSelectionDidChange();
     emit searchEnded();
 }
 
@@ -531,7 +523,12 @@ void QABAddressBookController::selectRows(const QList<int> &rows)
 {
     if (!m_contactTableView)
         return;
+    const quint64 changesBefore = m_selectionChanges;
     m_contactTableView->selectRows(rows, QItemSelectionModel::ClearAndSelect);
+    // The same row numbers may hold other persons after a reload (a new one sorted in above):
+    // the card, the tabs and the status follow the persons, told or not.
+    if (m_selectionChanges == changesBefore)
+        tableViewSelectionDidChange();
     if (!rows.isEmpty()) {
         m_contactTableView->selectionModel()->setCurrentIndex(m_tableModel->index(rows.last(), 0),
                                                               QItemSelectionModel::NoUpdate);
@@ -1028,16 +1025,12 @@ void QABAddressBookController::labelLinkRemoved(const Notification &notification
         return;
     const QList<QCKPersonPtr> selected = selectedObjects();
     m_displayedContacts = query->queryWithObject(m_allSortedContacts);
-    const quint64 changesBefore = m_selectionChanges;
     reloadTable();
     // A new list is read from its top; a kept selection then scrolls into view.
     if (m_contactTableView)
         m_contactTableView->scrollToTop();
+    // Told as a change even where the same rows stay selected: the search emptied the status.
     restoreSelection(selected);
-    // Reloading drops the selection without a word: the persons left selected must still be
-    // shown in the card, the tabs and the status.
-    if (m_selectionChanges == changesBefore && selectedObjects() != selected)
-        tableViewSelectionDidChange();
 }
 
 double QABAddressBookController::splitViewConstrainSplitPositionOfSubviewAt(QTKSplitView *splitView,

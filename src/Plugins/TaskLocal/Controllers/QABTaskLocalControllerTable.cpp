@@ -104,6 +104,7 @@ void QABTaskLocalController::setupTaskTableView()
         m_taskTableView->setColumnWidthLimits(TaskSortOrder::identifier(spec.column), spec.minWidth,
                                               spec.maxWidth == TaskTableLayout::NoLimit ? QWIDGETSIZE_MAX : spec.maxWidth);
     m_taskTableView->setHighlightedTableColumn(QString());
+    m_taskTableView->setFlexibleColumn(TaskSortOrder::identifier(TaskSortOrder::Column::Title));
 
     QString problem;
     const std::optional<TaskTableLayout::Layout> layout = TaskTableLayout::fromStored(

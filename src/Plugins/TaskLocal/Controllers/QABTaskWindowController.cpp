@@ -3,6 +3,7 @@
 #include "Contracts/Categories.h"
 #include "Contracts/ClassNames.h"
 #include "Contracts/Shell.h"
+#include "Contracts/Tasks.h"
 #include "Kits/QuillCalendarKit/QCLKTaskDocumentProtocol.h"
 #include "Kits/QuillCalendarKit/QCLKTaskKeyNoteController.h"
 #include "Kits/QuillToolKit/QTKCategoryMenu.h"
@@ -10,6 +11,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/Strings.h"
 #include "QuillVCalKit/Classes/QVKCalendarProperties.h"
+#include "QuillVCalKit/Classes/QVKCalendarTodoManager.h"
 
 #include <QMenu>
 #include <QToolButton>
@@ -113,6 +115,8 @@ void QABTaskWindowController::openTask(const QVKCalendarTodoPtr &task, bool edit
         controller->setActionForLabelButton([this, controller](QAction *chosen) { labelButtonActivated(controller, chosen); });
         controller->setTargetForLabelButton(this);
         controller->setDisplayedTask(task);
+        auto *model = ClassRegistry::find<TaskModel>(ClassName::QABTaskLocalModel);
+        controller->setNewTask(model && model->todoManager() && !model->todoManager()->findTodoWithId(uid));
         controller->setDocumentDelegate(ClassRegistry::find<QCLKTaskDocumentProtocol>(ClassName::QABTaskLocalController));
         setupLabelMenuForController(controller);
         controller->setOriginWithStringWithPicture(QStringLiteral("local"), origin, QImage());
