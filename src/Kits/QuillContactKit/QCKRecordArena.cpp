@@ -6,6 +6,7 @@
 #include <cstring>
 #include <future>
 #include <new>
+#include <system_error>
 
 #include <sys/mman.h>
 
@@ -124,8 +125,13 @@ std::shared_ptr<QCKRecordArena::Block> QCKRecordArena::blockWithRoom(std::size_t
         if (!made)
             made = new Block(blockSize);
         m_block = std::shared_ptr<Block>(made, [](Block *block) { block->release(); });
-        if (blockSize == LargestBlock)
-            m_ahead = std::async(std::launch::async, [] { return new Block(LargestBlock); });
+        if (blockSize == LargestBlock) {
+            try {
+                m_ahead = std::async(std::launch::async, [] { return new Block(LargestBlock); });
+            } catch (const std::system_error &) {
+                // no thread to spare: the next block is made when it is needed
+            }
+        }
     }
     return m_block;
 }
