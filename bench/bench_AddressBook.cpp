@@ -215,7 +215,7 @@ void saveOneChangedPerson(benchmark::State &state)
 
 static const bool zonesRegistered = [] {
     BenchData::registerWithZones("openAndLoad", openAndLoad, [](benchmark::internal::Benchmark *bench) {
-        bench->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(11)->UseManualTime();
+        bench->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(11)->UseManualTime();
     });
     BenchData::registerWithZones("sqliteScan", sqliteScan, [](benchmark::internal::Benchmark *bench) {
         bench->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);

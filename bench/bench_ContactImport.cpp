@@ -55,11 +55,17 @@ QABAddressBookController *contacts()
     return QABAddressBookController::sharedInstance();
 }
 
+// A user's names repeat: the first and last names of the bench-data cards, in turn.
+const QStringList FirstNames{"Anne", "Bruno", "Chloé", "David", "Élodie", "François", "Gaëlle", "Hugo",
+                             "Inès", "Jean", "Kévin", "Léa", "Marc", "Noémie", "Olivier", "Pauline"};
+const QStringList LastNames{"Martin", "Bernard", "Dubois", "Thomas", "Robert", "Richard", "Petit", "Durand",
+                            "Leroy", "Moreau", "Simon", "Laurent", "Lefèbvre", "Michel", "García", "Müller"};
+
 QCKPersonPtr newPerson(int i)
 {
     QCKPersonPtr person = QCKPerson::create();
-    person->setValueForProperty(QStringLiteral("Prénom%1").arg(i % 97), kABFirstNameProperty);
-    person->setValueForProperty(QStringLiteral("Nom%1").arg(i), kABLastNameProperty);
+    person->setValueForProperty(FirstNames.at(i % FirstNames.size()), kABFirstNameProperty);
+    person->setValueForProperty(LastNames.at((i / FirstNames.size() + i) % LastNames.size()), kABLastNameProperty);
     person->setValueForProperty(QStringLiteral("Société %1").arg(i % 1000), kABOrganizationProperty);
     QCKMultiValue emails;
     emails.addValue(QStringLiteral("p%1@example.org").arg(i), kABWorkLabel);

@@ -376,6 +376,32 @@ QUrl QCKPersonPage::mergeUrl(const QCKPerson &old, const QCKPerson &added)
     return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
 }
 
+void QCKPersonPage::removeLinkless(const QCKPerson &person)
+{
+    const QString path = linklessUrl(person).toLocalFile();
+    if (path.isEmpty())
+        return;
+    QFile::remove(path);
+    const QString picture = picturePath(person);
+    if (!picture.isEmpty() && !QFileInfo::exists(url(person, false).toLocalFile()) && !QFileInfo::exists(url(person, true).toLocalFile()))
+        QFile::remove(picture);
+}
+
+void QCKPersonPage::removeMerge(const QCKPerson &old, const QCKPerson &added)
+{
+    const QString path = mergeUrl(old, added).toLocalFile();
+    if (path.isEmpty())
+        return;
+    QFile::remove(path);
+    // The picture's type is the merged card's, which is not made again to know it.
+    const QFileInfo page(path);
+    const QString picture = page.completeBaseName() + QStringLiteral("-Picture.");
+    for (const QString &name : page.dir().entryList(QDir::Files | QDir::System)) {
+        if (name.startsWith(picture))
+            QFile::remove(page.dir().filePath(name));
+    }
+}
+
 QUrl QCKPersonPage::url(const QCKPerson &person, bool readOnly)
 {
     const QString path = pagePath(person, readOnly ? QStringLiteral("-Trashed.html") : QStringLiteral(".html"));

@@ -43,6 +43,10 @@ public:
     static QUrl linklessUrl(const QCKPerson &person);
     static void writeMerge(const QCKPerson &old, const QCKPerson &added, const QCKPerson &merged);
     static QUrl mergeUrl(const QCKPerson &old, const QCKPerson &added);
+    // Once a review no longer shows them: a card's own review page (its picture too, unless its
+    // card pages use it) and the merge page of a pair with its picture.
+    static void removeLinkless(const QCKPerson &person);
+    static void removeMerge(const QCKPerson &old, const QCKPerson &added);
 
     // The page itself, as write() stores it.
     static QString html(const QCKPerson &person, bool sharing, bool readOnly, const QStringList &properties);

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <new>
+#include <system_error>
 
 #include <sys/mman.h>
 
@@ -93,6 +95,17 @@ private:
     std::atomic<std::size_t> m_holders{1}; // its shared pointers, then one per allocator
 };
 
+QCKRecordArena::~QCKRecordArena()
+{
+    if (!m_ahead.valid())
+        return;
+    try {
+        m_ahead.get()->release();
+    } catch (const std::bad_alloc &) {
+        // none was made
+    }
+}
+
 std::shared_ptr<QCKRecordArena::Block> QCKRecordArena::blockWithRoom(std::size_t size)
 {
     size = withAnyAlignment(size);
@@ -101,7 +114,24 @@ std::shared_ptr<QCKRecordArena::Block> QCKRecordArena::blockWithRoom(std::size_t
         std::size_t blockSize = m_nextSize;
         while (blockSize < size)
             blockSize *= 2;
-        m_block = std::shared_ptr<Block>(new Block(blockSize), [](Block *block) { block->release(); });
+        Block *made = nullptr;
+        if (m_ahead.valid()) {
+            Block *ahead = m_ahead.get(); // a block that could not be made throws here, as below
+            if (blockSize == LargestBlock)
+                made = ahead;
+            else
+                ahead->release(); // a piece larger than a block
+        }
+        if (!made)
+            made = new Block(blockSize);
+        m_block = std::shared_ptr<Block>(made, [](Block *block) { block->release(); });
+        if (blockSize == LargestBlock) {
+            try {
+                m_ahead = std::async(std::launch::async, [] { return new Block(LargestBlock); });
+            } catch (const std::system_error &) {
+                // no thread to spare: the next block is made when it is needed
+            }
+        }
     }
     return m_block;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <future>
 #include <memory>
 
 // Records read together (a whole book at open) live in a few large blocks rather than in one
@@ -11,6 +12,11 @@ class QCKRecordArena
 {
 public:
     class Block;
+
+    QCKRecordArena() = default;
+    ~QCKRecordArena(); // lets go of a block made ahead and never used
+    QCKRecordArena(const QCKRecordArena &) = delete;
+    QCKRecordArena &operator=(const QCKRecordArena &) = delete;
 
     // A block with room for `size` more bytes, placed at the alignment of any type.
     std::shared_ptr<Block> blockWithRoom(std::size_t size);
@@ -69,4 +75,8 @@ private:
 
     std::shared_ptr<Block> m_block;
     std::size_t m_nextSize = 0;
+    // Once blocks of the largest size follow each other (a book read), the next one is made on a
+    // thread of its own while this one fills: the system's zeroing of its pages is then not
+    // the reader's time.
+    std::future<Block *> m_ahead;
 };

@@ -4,6 +4,7 @@
 #include "Contracts/Contacts.h"
 #include "Contracts/Shell.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
+#include "Kits/QuillContactKit/QCKPersonPage.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillToolKit/QTKNavigationBar.h"
 #include "Platform/ClassRegistry.h"
@@ -21,6 +22,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
@@ -256,13 +258,11 @@ void QABImportController::startReviewWithContacts(const QList<Candidate> &contac
             m_noReviewedArray.append(candidate.person);
             continue;
         }
-        candidate.person->createLinklessHtmlDisplayString();
+        // A pair's pages are written when it is shown (changeWebviewsWithItem): a review of
+        // thousands of duplicates writes none of the others'.
         for (const QCKPersonPtr &old : candidate.duplicates) {
-            if (!old)
-                continue;
-            old->createLinklessHtmlDisplayString();
-            old->createHtmlLinklessDisplayStringWithPerson(*candidate.person);
-            model->addImportData(std::make_shared<QABImportData>(old, candidate.person));
+            if (old)
+                model->addImportData(std::make_shared<QABImportData>(old, candidate.person));
         }
     }
     if (model->importDataArray().isEmpty()) {
@@ -308,8 +308,30 @@ void QABImportController::tableViewDidChange(bool fromNewCards)
         changeWebviewsWithItem(pair);
 }
 
+void QABImportController::writePairPages(const QABImportDataPtr &pair)
+{
+    const QCKPerson &old = *pair->oldPerson();
+    const QCKPerson &added = *pair->newPerson();
+    added.createLinklessHtmlDisplayString();
+    old.createLinklessHtmlDisplayString();
+    old.createHtmlLinklessDisplayStringWithPerson(added);
+    if (m_shownPair && m_shownPair != pair)
+        removePairPages(m_shownPair, pair);
+    m_shownPair = pair;
+}
+
+void QABImportController::removePairPages(const QABImportDataPtr &gone, const QABImportDataPtr &shown)
+{
+    if (!shown || gone->oldPerson() != shown->oldPerson())
+        QCKPersonPage::removeLinkless(*gone->oldPerson());
+    if (!shown || gone->newPerson() != shown->newPerson())
+        QCKPersonPage::removeLinkless(*gone->newPerson());
+    QCKPersonPage::removeMerge(*gone->oldPerson(), *gone->newPerson());
+}
+
 void QABImportController::changeWebviewsWithItem(const QABImportDataPtr &data)
 {
+    writePairPages(data);
     const QCKPerson &old = *data->oldPerson();
     const QCKPerson &added = *data->newPerson();
     for (HtmlView *view : {m_keepOldWebview, m_keepBothFirstWebview})
@@ -357,18 +379,23 @@ void QABImportController::setLabelForAllContacts(bool all)
 void QABImportController::importValidButtonActivated()
 {
     QList<QCKPersonPtr> toAdd = m_noReviewedArray;
+    QSet<const QCKPerson *> asked; // a card several pairs ask for is added once
     bool updated = false;
     QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
     for (const QABImportDataPtr &pair : QABImportModel::sharedInstance()->importDataArray()) {
         switch (pair->mergeStatus()) {
         case QABImportData::KeepNew:
             book->removeRecord(pair->oldPerson());
-            if (!toAdd.contains(pair->newPerson())) // asked for by several pairs, added once
+            if (!asked.contains(pair->newPerson().get())) {
+                asked.insert(pair->newPerson().get());
                 toAdd.append(pair->newPerson());
+            }
             break;
         case QABImportData::KeepBoth:
-            if (!toAdd.contains(pair->newPerson()))
+            if (!asked.contains(pair->newPerson().get())) {
+                asked.insert(pair->newPerson().get());
                 toAdd.append(pair->newPerson());
+            }
             break;
         case QABImportData::Update:
             pair->oldPerson()->replaceWithQCKPerson(*pair->mergedPerson());
@@ -397,6 +424,9 @@ void QABImportController::importCancelButtonActivated()
 
 void QABImportController::endReview()
 {
+    if (m_shownPair)
+        removePairPages(m_shownPair, nullptr);
+    m_shownPair.reset();
     QABImportModel::sharedInstance()->clearModel();
     m_noReviewedArray.clear();
     reloadTables();

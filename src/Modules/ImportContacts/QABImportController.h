@@ -59,12 +59,16 @@ private:
     void setLabelForAllContacts(bool all);
     void tableViewDidChange(bool fromNewCards);
     void changeWebviewsWithItem(const QABImportDataPtr &data);
+    // Only the shown pair's pages are on the disk: those of the pair shown before go.
+    void writePairPages(const QABImportDataPtr &pair);
+    void removePairPages(const QABImportDataPtr &gone, const QABImportDataPtr &shown);
     void reloadTables();
     void endReview();
     QCKPersonPtr selectedNewPerson() const;
     QABImportDataPtr selectedPair() const;
 
     QList<QCKPersonPtr> m_noReviewedArray;
+    QABImportDataPtr m_shownPair; // its pages are on the disk
     QDialog *m_panel = nullptr; // owned
     QTableView *m_newCardsTable = nullptr;
     QTableView *m_localCardsTable = nullptr;

@@ -102,6 +102,14 @@ QVKCalendarTodoManager::~QVKCalendarTodoManager()
 {
     if (m_checkDropped)
         *m_checkDropped = true; // its worker stops; nothing of it is delivered
+    // The tasks go in the list's order, the order they were made in, by the list last: freed
+    // in an index's order they are reached all over memory, and the freed pieces are scattered.
+    m_todoUIDDictionary.clear();
+    m_todoStartDateDictionary.clear();
+    m_todoDueDateDictionary.clear();
+    m_todoContactDictionary.clear();
+    m_treeArray.clear();
+    m_members.clear();
 }
 
 icaltimezone *QVKCalendarTodoManager::localtimezone()

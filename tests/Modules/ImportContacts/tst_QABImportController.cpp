@@ -3,6 +3,7 @@
 #include "Contracts/ClassNames.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKMultiValue.h"
+#include "Kits/QuillContactKit/QCKPersonPage.h"
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Kits/QuillToolKit/QTKNavigationBar.h"
 #include "Modules/ImportContacts/QABImportController.h"
@@ -11,9 +12,12 @@
 #include "QuietContactMode.h"
 #include "TestMain.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -92,6 +96,7 @@ private slots:
     void cancelChangesNothing();
     void noMatchShowsNoSheet();
     void modelRemovesPairs();
+    void onlyTheShownPairsPagesAreOnTheDisk();
 
 private:
     void start();
@@ -284,6 +289,76 @@ void tst_QABImportController::modelRemovesPairs()
     model.removeImportData(b);
     QVERIFY(model.listOfUniqueNewPerson().isEmpty());
     QVERIFY(model.importDataArray().isEmpty());
+}
+
+// The files of the page cache, its style sheet aside.
+QStringList reviewPages()
+{
+    QStringList pages = QDir(QCKPersonPage::cacheFolder()).entryList(QDir::Files | QDir::System);
+    pages.removeOne(QStringLiteral("person.css"));
+    pages.sort();
+    return pages;
+}
+
+QStringList pagesOfPair(const QCKPersonPtr &old, const QCKPersonPtr &added)
+{
+    QStringList pages;
+    for (const QUrl &url : {old->personURLinklessOld(), added->personURLinklessNew(), old->mergeURLWithPerson(*added)})
+        pages.append(url.fileName());
+    const QString merge = QFileInfo(old->mergeURLWithPerson(*added).fileName()).completeBaseName();
+    if (!added->imageData().isEmpty()) {
+        pages.append(QFileInfo(added->personURLinklessNew().fileName()).completeBaseName().replace("-Linkless", "-Picture.png"));
+        pages.append(merge + QStringLiteral("-Picture.png"));
+    }
+    pages.sort();
+    return pages;
+}
+
+// Many duplicates, several of each imported card: the review writes the pages of the pair it
+// shows, those of the pair shown before go, and none is left once it ends, by OK or Cancel.
+void tst_QABImportController::onlyTheShownPairsPagesAreOnTheDisk()
+{
+    QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(2, 2, QImage::Format_RGB32).save(&buffer, "PNG");
+    }
+    QList<QCKPersonPtr> imported;
+    QList<DuplicateReview::Candidate> candidates;
+    for (int c = 0; c < 12; ++c) {
+        const QString last = QStringLiteral("Name%1").arg(c);
+        QList<QCKPersonPtr> olds;
+        for (int o = 0; o < 6; ++o) {
+            olds.append(card(QStringLiteral("Old%1").arg(o), last));
+            book->addRecord(olds.last());
+        }
+        imported.append(card(QStringLiteral("New"), last));
+        if (c % 2 == 1)
+            imported.last()->setImageData(png);
+        candidates.append({imported.last(), olds});
+    }
+    for (const bool ok : {false, true}) {
+        controller()->startReviewWithContacts(candidates);
+        QVERIFY(controller()->importPanel()->isVisible());
+        const QList<QABImportDataPtr> firstPairs = QABImportModel::sharedInstance()->listOfDataWithNewPerson(imported.at(0));
+        QCOMPARE(reviewPages(), pagesOfPair(firstPairs.at(0)->oldPerson(), imported.at(0)));
+
+        controller()->importLocalCardsTableView()->selectRow(3);
+        QCOMPARE(reviewPages(), pagesOfPair(firstPairs.at(3)->oldPerson(), imported.at(0)));
+        controller()->importNewCardsTableView()->selectRow(5);
+        const QList<QABImportDataPtr> sixthPairs = QABImportModel::sharedInstance()->listOfDataWithNewPerson(imported.at(5));
+        QCOMPARE(reviewPages(), pagesOfPair(sixthPairs.at(0)->oldPerson(), imported.at(5)));
+        QVERIFY(controller()->importKeepNewWebview()->toPlainText().contains("New Name5"));
+
+        if (ok)
+            controller()->importValidButtonActivated();
+        else
+            controller()->importCancelButtonActivated();
+        QVERIFY(!controller()->importPanel()->isVisible());
+        QCOMPARE(reviewPages(), QStringList());
+    }
 }
 
 CW_TEST_MAIN(tst_QABImportController)

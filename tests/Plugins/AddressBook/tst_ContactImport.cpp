@@ -14,6 +14,7 @@
 #include "Platform/ClassRegistry.h"
 #include "Platform/UserDefaults.h"
 #include "Plugins/AddressBook/Controllers/ContactDuplicateIndex.h"
+#include "Plugins/AddressBook/Controllers/ContactSort.h"
 #include "Plugins/AddressBook/Controllers/QABAddressBookController.h"
 
 #include <QAbstractButton>
@@ -22,6 +23,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -275,6 +277,71 @@ private slots:
         QVERIFY(contacts()->groupController()->importNode());
         QCOMPARE(contacts()->groupController()->importNode()->nodeData().value(QStringLiteral("Number")).toString(),
                  QStringLiteral("3"));
+    }
+
+    // The imported cards take their places in the sorted list as a sort of the whole book gives
+    // them, between persons of the same names (ties go by id), whichever way the list is sorted,
+    // a few cards into many persons as many cards; a list out of its order (a name changed since
+    // its sort) is sorted whole.
+    void anImportKeepsTheListSorted_data()
+    {
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<int>("cards");
+        QTest::addColumn<bool>("outOfOrder");
+        QTest::newRow("a few, last names ascending") << QString(kABLastNameProperty) << -1 << 8 << false;
+        QTest::newRow("a few, last names descending") << QString(kABLastNameProperty) << 1 << 8 << false;
+        QTest::newRow("a few, first names ascending") << QString(kABFirstNameProperty) << -1 << 8 << false;
+        QTest::newRow("a few into a list out of its order") << QString(kABLastNameProperty) << -1 << 8 << true;
+        QTest::newRow("many, last names ascending") << QString(kABLastNameProperty) << -1 << 300 << false;
+    }
+
+    void anImportKeepsTheListSorted()
+    {
+        QFETCH(QString, property);
+        QFETCH(int, order);
+        QFETCH(int, cards);
+        QFETCH(bool, outOfOrder);
+        const QStringList firsts{"Anne", QStringLiteral("Élodie"), "marc", "Zoé"};
+        const QStringList lasts{"Martin", QStringLiteral("Müller"), "dubois", "Petit", "Martín"};
+        QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+        QSet<const QCKPerson *> kept; // the book as the other tests know it, given back at the end
+        for (const QCKPersonPtr &p : book->people())
+            kept.insert(p.get());
+        while (book->people().size() < 2500) {
+            const int i = int(book->people().size());
+            book->addRecord(makePerson(firsts.at(i % firsts.size()) + u' ' + lasts.at(i / 7 % lasts.size())));
+        }
+        contacts()->suicideReload(); // the mode lists them, sorted
+        if (contacts()->sortingProperty() != property)
+            contacts()->tableViewDidClickTableColumn(property);
+        if (contacts()->sortingOrder() != order)
+            contacts()->tableViewDidClickTableColumn(property);
+        QCOMPARE(contacts()->sortingProperty(), property);
+        QCOMPARE(contacts()->sortingOrder(), order);
+        if (outOfOrder)
+            contacts()->allSortedContacts().first()->setValueForProperty(QStringLiteral("Zz"), property);
+
+        QByteArray data;
+        for (int i = 0; i < cards; ++i)
+            data += card(firsts.at((i + 1) % firsts.size()), i % 6 == 5 ? QStringLiteral("Abel") : lasts.at(i % lasts.size()));
+        contacts()->importContactsWithFilenames({writeFile(QStringLiteral("sorted.vcf"), data)});
+        press(QStringLiteral("Add"));
+        const auto named = [](const QList<QCKPersonPtr> &persons) {
+            QStringList names;
+            for (const QCKPersonPtr &p : persons)
+                names.append(p->displayFullName() + u'/' + p->uniqueId());
+            return names;
+        };
+        QCOMPARE(contacts()->importArray().size(), cards);
+        QCOMPARE(named(contacts()->allSortedContacts()), named(ContactSort::sortedForColumn(book->people(), property, order)));
+        QTRY_VERIFY(!contacts()->addressBookSaving());
+        for (const QCKPersonPtr &p : book->people()) {
+            if (!kept.contains(p.get()))
+                QVERIFY(book->removeRecord(p));
+        }
+        QVERIFY(book->save());
+        contacts()->suicideReload();
     }
 
     // The imported cards are written on the saver's thread: with the book held by another

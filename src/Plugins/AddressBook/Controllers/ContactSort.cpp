@@ -14,6 +14,7 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -522,6 +523,32 @@ struct KeyCache
     std::optional<QLocale> locale; // not its name: the C locale's is that of English
     Collator collator;
     QHash<QString, ColumnKeys> columns;
+
+    // The last lists a sort by a column answered, known by where their persons lie and how many:
+    // a list changed since lies elsewhere or holds others.
+    struct Answer
+    {
+        const void *data = nullptr;
+        qsizetype size = 0;
+        QString property;
+        int order = 0;
+    };
+    std::array<Answer, 4> answers;
+    size_t nextAnswer = 0;
+
+    void answered(const QList<QCKPersonPtr> &list, const QString &property, int order)
+    {
+        answers[nextAnswer++ % answers.size()] = {list.constData(), list.size(), property, order};
+    }
+
+    // Whether `list` is one of them, in that order.
+    bool gave(const QList<QCKPersonPtr> &list, const QString &property, int order) const
+    {
+        return std::any_of(answers.begin(), answers.end(), [&](const Answer &answer) {
+            return answer.data == list.constData() && answer.size == list.size() && answer.property == property
+                   && answer.order == order;
+        });
+    }
 };
 
 KeyCache &keyCache()
@@ -599,13 +626,9 @@ void sortByPlace(std::vector<Entry> &entries)
     entries = std::move(sorted);
 }
 
-} // namespace
-
-QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const QString &property, int order)
+// The keys of `property` for a sort of `count` persons in the current locale.
+ColumnKeys &columnFor(KeyCache &cache, const QString &property, qsizetype count)
 {
-    if ((order != -1 && order != 1) || persons.isEmpty())
-        return persons;
-    KeyCache &cache = keyCache();
     const QLocale locale;
     if (cache.locale != locale) {
         cache.columns.clear();
@@ -616,9 +639,20 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
     // A large list holding fewer than half the persons or values kept: mostly persons gone since,
     // or values changed since. The folded texts and collation keys stay within what their places
     // can count.
-    if ((persons.size() >= 1024 && (qsizetype(column.persons.size()) > 2 * persons.size() || qsizetype(column.values.size()) > 2 * persons.size())) ||
+    if ((count >= 1024 && (qsizetype(column.persons.size()) > 2 * count || qsizetype(column.values.size()) > 2 * count)) ||
         column.folded.size() > size_t(1) << 31 || column.collations.size() > size_t(1) << 31)
         column.clear();
+    return column;
+}
+
+} // namespace
+
+QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const QString &property, int order)
+{
+    if ((order != -1 && order != 1) || persons.isEmpty())
+        return persons;
+    KeyCache &cache = keyCache();
+    ColumnKeys &column = columnFor(cache, property, persons.size());
     std::vector<Entry> entries(size_t(persons.size()));
     for (qsizetype i = 0; i < persons.size(); ++i)
         entries[size_t(i)] = {0, quint32(i), quint64(quintptr(persons.at(i).get()))};
@@ -728,7 +762,123 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
         if (it.key() != property)
             it->keepRanksOnly();
     }
+    cache.answered(result, property, order);
     return result;
+}
+
+constexpr qsizetype MergedAtMost = 256; // added persons' share of the list, at most one in this many
+
+static QList<QCKPersonPtr> mergedByProperty(const QList<QCKPersonPtr> &sortedPersons, const QList<QCKPersonPtr> &added,
+                                            const QString &property, int order)
+{
+    const auto whole = [&] { return sortedByProperty(sortedPersons + added, property, order); };
+    // Each added person's search reads persons all over memory, where a sort of everyone reads
+    // them in their order in memory: a few cards among many only.
+    KeyCache &cache = keyCache();
+    if ((order != -1 && order != 1) || added.size() > sortedPersons.size() / MergedAtMost || !cache.gave(sortedPersons, property, order))
+        return whole();
+    ColumnKeys &column = columnFor(cache, property, sortedPersons.size() + added.size());
+    if (column.ranksOnly)
+        return whole(); // every value is read again
+    const auto keyOf = [&column](const QCKPerson &person) {
+        const quintptr place = quintptr(&person);
+        const auto at = std::lower_bound(column.persons.begin(), column.persons.end(), place,
+                                         [](const PersonKey &key, quintptr p) { return key.person < p; });
+        return at != column.persons.end() && at->person == place ? &*at : nullptr;
+    };
+    // The added persons' values; those the column has no key for get theirs after, so that the
+    // kept keys stay in order while they are searched.
+    ColumnKeys::Met met;
+    std::vector<PersonKey> fresh;
+    std::vector<quint32> addedValues(size_t(added.size()));
+    for (qsizetype i = 0; i < added.size(); ++i) {
+        const QCKPerson &person = *added.at(i);
+        PersonKey *key = keyOf(person);
+        if (!key)
+            key = &fresh.emplace_back(PersonKey{quintptr(&person), 0, 0});
+        if (key->stamp != person.changeStamp()) {
+            key->stamp = person.changeStamp();
+            key->value = column.valueOf(person, property, met, cache.collator.get());
+        }
+        addedValues[size_t(i)] = key->value;
+    }
+    if (!fresh.empty()) {
+        const auto byPlace = [](const PersonKey &a, const PersonKey &b) { return a.person < b.person; };
+        std::stable_sort(fresh.begin(), fresh.end(), byPlace);
+        std::vector<PersonKey> once; // a person listed twice: its last key, which holds its value
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            if (i + 1 == fresh.size() || fresh[i + 1].person != fresh[i].person)
+                once.push_back(fresh[i]);
+        }
+        std::vector<PersonKey> merged(column.persons.size() + once.size());
+        std::merge(column.persons.begin(), column.persons.end(), once.begin(), once.end(), merged.begin(), byPlace);
+        column.persons = std::move(merged);
+    }
+    if (!column.ranked)
+        column.rank();
+    // The sort's order: by the values' ranks, persons of equal values by their ids.
+    const auto precedes = [&column, order](quint32 valueA, const QCKPerson &a, quint32 valueB, const QCKPerson &b) {
+        const quint32 rankA = column.rankOf[valueA];
+        const quint32 rankB = column.rankOf[valueB];
+        if (rankA != rankB)
+            return order == -1 ? rankA < rankB : rankB < rankA;
+        return order == -1 ? a.uniqueId() < b.uniqueId() : b.uniqueId() < a.uniqueId();
+    };
+    std::vector<quint32> addedOrder(added.size());
+    for (size_t i = 0; i < addedOrder.size(); ++i)
+        addedOrder[i] = quint32(i);
+    std::sort(addedOrder.begin(), addedOrder.end(), [&](quint32 a, quint32 b) {
+        return precedes(addedValues[a], *added.at(a), addedValues[b], *added.at(b));
+    });
+    // The list is in the sort's order: only the persons met by the search of each added person's
+    // place are read. One whose value changed since its sort sends everyone to a sort.
+    bool unkeyed = false;
+    const auto before = [&](qsizetype i, quint32 a) {
+        const QCKPerson &person = *sortedPersons.at(i);
+        const PersonKey *key = keyOf(person);
+        if (!key || key->stamp != person.changeStamp()) {
+            unkeyed = true;
+            return false;
+        }
+        return precedes(key->value, person, addedValues[a], *added.at(a));
+    };
+    const qsizetype count = sortedPersons.size();
+    QList<QCKPersonPtr> result;
+    result.reserve(count + added.size());
+    qsizetype next = 0;
+    for (const quint32 a : addedOrder) {
+        // The first person of the list not before it: galloping from the last place found.
+        qsizetype low = next;
+        qsizetype high = next;
+        for (qsizetype step = 1; high < count && before(high, a); step *= 2) {
+            low = high + 1;
+            high += step;
+        }
+        high = std::min(high, count);
+        while (low < high) {
+            const qsizetype middle = low + (high - low) / 2;
+            if (before(middle, a))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        if (unkeyed)
+            return whole();
+        result.append(sortedPersons.mid(next, low - next));
+        result.append(added.at(a));
+        next = low;
+    }
+    result.append(sortedPersons.mid(next));
+    cache.answered(result, property, order);
+    return result;
+}
+
+QList<QCKPersonPtr> mergedForColumn(const QList<QCKPersonPtr> &sorted, const QList<QCKPersonPtr> &added,
+                                    const QString &identifier, int order)
+{
+    if (identifier == QLatin1String("Rating") || identifier == QLatin1String("Category"))
+        return sortedForColumn(sorted + added, identifier, order);
+    return mergedByProperty(sorted, added, identifier, order);
 }
 
 QList<QCKPersonPtr> sortedForColumn(const QList<QCKPersonPtr> &persons, const QString &identifier, int order)

@@ -31,6 +31,14 @@ QList<QCKPersonPtr> sortedByProperty(const QList<QCKPersonPtr> &persons, const Q
 // the service is absent), every other column by its property.
 QList<QCKPersonPtr> sortedForColumn(const QList<QCKPersonPtr> &persons, const QString &identifier, int order);
 
+// The same list as sortedForColumn(sorted + added, identifier, order) when `sorted` is one of the
+// last lists this column's sort answered, unchanged since. A few persons added to many are
+// sorted alone and each is placed by a search among the others, which are read only where it
+// searches; more persons, any other list, or a person met whose value changed since its sort,
+// and everyone is sorted.
+QList<QCKPersonPtr> mergedForColumn(const QList<QCKPersonPtr> &sorted, const QList<QCKPersonPtr> &added,
+                                    const QString &identifier, int order);
+
 // The comparison of a column: "Rating" and "Category" ask the ratings and categories services
 // (none while the service is absent), every other column the person's value of its property.
 std::optional<Compare> comparisonForColumn(const QString &identifier);

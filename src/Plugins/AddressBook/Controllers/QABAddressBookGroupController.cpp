@@ -414,7 +414,7 @@ void QABAddressBookGroupController::addRecordToImportedGroup(const QList<QCKPers
     if (group && group->kind() == QCKRecord::Kind::SmartGroup)
         group.reset(); // its members follow its query
 
-    QList<QCKPersonPtr> all = book->people();
+    const qsizetype before = book->people().size();
     QList<QCKPersonPtr> added;
     for (const QCKPersonPtr &person : persons) {
         if (!person)
@@ -422,15 +422,19 @@ void QABAddressBookGroupController::addRecordToImportedGroup(const QList<QCKPers
         const QCKPersonPtr copy = QCKPerson::createWithQCKPerson(*person);
         if (!book->addRecord(copy))
             continue; // refused by the store: dropped
-        all.append(copy);
         added.append(copy);
         if (group)
             group->addMember(copy);
     }
     // Card pages are made when a card is shown, not one per imported person.
     contacts->setImportArray(added);
-    contacts->setAllSortedContacts(ContactSort::sortedForColumn(all, contacts->sortingProperty(),
-                                                                contacts->sortingOrder()));
+    // The new cards merged into the sorted list rather than the whole book sorted again. A list
+    // that is not the book's is made again from the book.
+    const QList<QCKPersonPtr> sorted = contacts->allSortedContacts();
+    contacts->setAllSortedContacts(sorted.size() == before ? ContactSort::mergedForColumn(sorted, added, contacts->sortingProperty(),
+                                                                                          contacts->sortingOrder())
+                                                           : ContactSort::sortedForColumn(book->people(), contacts->sortingProperty(),
+                                                                                          contacts->sortingOrder()));
     // On the saver's thread: a large import or a book another program holds never holds the
     // window; the saver tells a failure.
     contacts->saveAddressBook();
