@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sqlite3.h>
 #include <csignal>
 #include <cstring>
 #include <sys/mount.h>
@@ -243,6 +244,34 @@ QStringList faultsAfterStart(const Profile &profile, const QHash<QByteArray, QLi
     if (!start.ready)
         return {QStringLiteral("the fresh start did not get through:\n") + QString::fromUtf8(start.output)};
     return faultsIn(start.output, before);
+}
+
+QString bookPath(const Profile &profile)
+{
+    return profile.home() + QStringLiteral("/.local/share/Cardwell/AddressBook/AddressBook.sqlite");
+}
+
+// The last names the address book's file holds, as any reader of it finds them.
+QList<QByteArray> lastNamesInBook(const Profile &profile)
+{
+    QList<QByteArray> names;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(bookPath(profile)).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT last_name FROM person_names", -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                names.append(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return names;
+}
+
+// The records of unfinished work a start set aside in `folder`.
+QStringList keptAside(const QString &folder, const QString &record)
+{
+    return QDir(folder).entryList({record + QStringLiteral(".unreadable-*")}, QDir::AllEntries | QDir::System | QDir::Hidden);
 }
 
 } // namespace
@@ -785,6 +814,112 @@ private slots:
         const QList<QByteArray> faults = lines(restoring.output, "metadata") + lines(restoring.output, "page");
         QVERIFY2(faults.isEmpty(), faults.mid(0, 8).join('\n').constData());
         QCOMPARE(links(restoring.output).size(), 2000);
+    }
+
+    // Changes the book could not take wait in its journal; once it can, a later change is saved,
+    // and the run is killed after each change on the disk of that save in turn. The next start
+    // shows what the book on the disk holds when the later save reached it, never the journal's
+    // older change over it.
+    void bookJournalSettledByALaterSaveKilledAfterEachChange()
+    {
+        const auto [original, report] = madeProfile(2, 0, 0);
+        const QString steps = QStringLiteral("contacts;lock-book;select-contacts:1;rename-in-window:Edited;book-saved;unlock-book;"
+                                             "select-named:Edited;arm:%1;rename-in-window:Later;book-saved;steps");
+        const Run counted = copyOf(original).run(steps.arg(0));
+        QVERIFY2(counted.ready, counted.output.constData());
+        const int changes = lines(counted.output, "steps").value(0).toInt();
+        QVERIFY2(changes > 1, counted.output.constData());
+        for (int killAfter = 1; killAfter <= changes; ++killAfter) {
+            const Profile profile = copyOf(original);
+            const Run killed = profile.run(steps.arg(killAfter));
+            const QList<QByteArray> inBook = lastNamesInBook(profile);
+            const Run start = profile.run(QStringLiteral("alerts:OK;report"));
+            QVERIFY2(start.ready, start.output.constData());
+            const QByteArray expected = inBook.contains("Later") ? "Later" : "Edited";
+            // Nothing to tell either: the journal was applied, or the book holds all of it.
+            QVERIFY2(cardsWithLastName(start.output, expected).size() == 1 && !start.output.contains("alert "),
+                     qPrintable(QStringLiteral("killed after change %1 of %2 (%3), the book holding %4:\n%5")
+                                    .arg(killAfter)
+                                    .arg(changes)
+                                    .arg(killed.ready ? QStringLiteral("went through") : QStringLiteral("killed"))
+                                    .arg(QString::fromUtf8(inBook.join(',')))
+                                    .arg(QString::fromUtf8(start.output))));
+        }
+    }
+
+    // A journal the quit promised to apply that the next start cannot apply to the book it finds:
+    // damaged, something else in its place, or the book not the one it was written for. It is
+    // applied to nothing, kept aside, and the user is told where.
+    void bookJournalNotForThisBookIsKeptAside_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char *change : {"cut", "empty", "garbage", "folder", "link", "another book", "an older copy",
+                                   "book gone"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+
+    void bookJournalNotForThisBookIsKeptAside()
+    {
+        QFETCH(QString, change);
+        const auto [original, report] = madeProfile(2, 0, 0);
+        const Profile profile = copyOf(original);
+        const QString book = bookPath(profile);
+        const QString journal = book + QStringLiteral(".unsaved");
+        const QString older = m_folder.filePath(QStringLiteral("older-%1.sqlite").arg(m_profiles));
+        if (change == QLatin1String("an older copy")) {
+            QVERIFY(QFile::copy(book, older));
+            const Run saving = profile.run(QStringLiteral("contacts;select-contacts:1;rename-in-window:Saved;book-saved"));
+            QVERIFY2(saving.ready, saving.output.constData());
+        }
+        {
+            BookLock lock(profile);
+            QVERIFY(lock.isLocked());
+            const Run changing = profile.run(QStringLiteral("contacts;select-contacts:2;rename-in-window:Edited;book-saved;alerts:Quit"));
+            QVERIFY2(changing.ready, changing.output.constData());
+        }
+        QVERIFY(QFileInfo(journal).isFile());
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        file.close();
+        const auto replaceBook = [&book](const QString &with) {
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(book + QLatin1String(suffix));
+            return with.isEmpty() || QFile::copy(with, book);
+        };
+        const auto rewrite = [&journal](const QByteArray &bytes) {
+            QFile out(journal);
+            return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+        };
+        if (change == QLatin1String("cut"))
+            QVERIFY(rewrite(written.left(written.size() / 2)));
+        else if (change == QLatin1String("empty"))
+            QVERIFY(rewrite({}));
+        else if (change == QLatin1String("garbage"))
+            QVERIFY(rewrite(QByteArray(written.size(), 'x')));
+        else if (change == QLatin1String("folder"))
+            QVERIFY(QFile::remove(journal) && QDir().mkpath(journal + QStringLiteral("/inner")));
+        else if (change == QLatin1String("link")) {
+            const QString elsewhere = m_folder.filePath(QStringLiteral("elsewhere-%1.unsaved").arg(m_profiles));
+            QVERIFY(QFile::rename(journal, elsewhere) && QFile::link(elsewhere, journal));
+        } else if (change == QLatin1String("another book")) {
+            const auto [other, otherReport] = madeProfile(3, 0, 0);
+            QVERIFY(replaceBook(bookPath(other)));
+        } else if (change == QLatin1String("an older copy")) {
+            QVERIFY(replaceBook(older));
+        } else if (change == QLatin1String("book gone")) {
+            QVERIFY(replaceBook({}));
+        }
+        const QList<QByteArray> inBook = lastNamesInBook(profile);
+        const Run start = profile.run(QStringLiteral("alerts:OK;report"));
+        QVERIFY2(start.ready, start.output.constData());
+        QVERIFY2(start.output.contains("alert Some changes could not be applied. | "), start.output.constData());
+        const QStringList kept = keptAside(QFileInfo(journal).absolutePath(), QFileInfo(journal).fileName());
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(start.output.contains(kept.constFirst().toUtf8()), start.output.constData());
+        QVERIFY(!QFileInfo(journal).exists() && !QFileInfo(journal).isSymLink());
+        QVERIFY2(cardsWithLastName(start.output, "Edited").isEmpty(), start.output.constData());
+        QCOMPARE(lines(start.output, "person").size(), change == QLatin1String("book gone") ? 0 : inBook.size());
     }
 };
 

@@ -87,6 +87,15 @@ public:
     // pending until a save writes them.
     bool openedWithJournaledChanges() const { return m_openedWithJournal; }
     QString journalPath() const { return m_journalPath; }
+    // A journal found at open that was not applied because it could not be read, or was written
+    // for another book or for an earlier state of this one that later changes overtook: why, and
+    // where it is kept for the user. None when every change it held is in the book.
+    struct UnappliedJournal
+    {
+        QString reason;
+        QString keptAt;
+    };
+    std::optional<UnappliedJournal> unappliedJournal() const { return m_unappliedJournal; }
 
     // The persons matching the element, in store order.
     QList<QCKPersonPtr> recordsMatchingSearchElement(const QCKSearchElementPtr &element) const;
@@ -136,8 +145,11 @@ private:
     void personsWillBeRenamed(const QStringList &personIds) { emit personNamesChanging(personIds); }
     QStringList merge(const AddressBookChanges &changes, QList<QCKRecordPtr> *detached);
     static void attach(const QCKRecordPtr &record, QCKAddressBook *book);
-    Status writeJournal(const QList<AddressBookRow> &rows, const QStringList &removed, const std::optional<QString> &me) const;
-    void applyJournal();
+    Status writeJournal(const QString &token, const QList<AddressBookRow> &rows, const QStringList &removed,
+                        const std::optional<QString> &me) const;
+    void applyJournal(const AddressBookContents &contents);
+    bool holds(const AddressBookChanges &changes) const;
+    Status removeJournal();
 
     AddressBookDatabase *m_database; // a child, so that it moves with the store between threads
     QString m_openProblem;
@@ -157,7 +169,9 @@ private:
     quint64 m_editSerial = 0;                // one more at each change made here
     std::optional<quint64> m_journaledSerial; // the journal holds every change up to it
     QString m_journalPath;
+    QString m_journalToken; // of the journal on the disk, which the next save that succeeds settles
     bool m_openedWithJournal = false;
+    std::optional<UnappliedJournal> m_unappliedJournal;
 
     QMutex m_saveMutex; // one save, merge or revert at a time
     mutable QThreadPool m_searchPool; // only ever used by one search at a time
