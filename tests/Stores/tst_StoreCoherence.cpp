@@ -921,6 +921,25 @@ private slots:
         QVERIFY2(cardsWithLastName(start.output, "Edited").isEmpty(), start.output.constData());
         QCOMPARE(lines(start.output, "person").size(), change == QLatin1String("book gone") ? 0 : inBook.size());
     }
+
+    // A mass edit made with the book locked, then a rename of one of its contacts, both kept in
+    // the book's journal through the quit: the next start applies the journal, and of the edit
+    // only what the book lacks, so that the rename stays.
+    void massEditThenRenameKeptInTheJournal()
+    {
+        const auto [original, report] = madeProfile(4, 0, 0);
+        const Profile profile = copyOf(original);
+        const Run editing = profile.run(QStringLiteral("contacts;lock-book;select-contacts:2;mass-edit:Mass::1;book-saved;"
+                                                       "select-named:Mass;rename-in-window:Later;book-saved;alerts:Quit"));
+        QVERIFY2(editing.ready, editing.output.constData());
+        const Run start = profile.run(QStringLiteral("report"));
+        QVERIFY2(start.ready, start.output.constData());
+        const QList<QByteArray> cards = lines(start.output, "card");
+        const auto count = [&cards](const QByteArray &end) {
+            return std::count_if(cards.cbegin(), cards.cend(), [&end](const QByteArray &card) { return card.endsWith(end); });
+        };
+        QVERIFY2(count(" Mass||1") == 1 && count(" Later||1") == 1, cards.join('\n').constData());
+    }
 };
 
 CW_TEST_MAIN(TestStoreCoherence)

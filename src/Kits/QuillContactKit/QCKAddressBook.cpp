@@ -418,11 +418,10 @@ Status QCKAddressBook::save()
         return written;
     }
     // Everything pending before this save is in `rows`, `removed` and `me`: the journal takes
-    // them whole, so that a stop before the next save loses none.
-    const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // them whole, so that a stop before the next save loses none. It keeps its name until a save
+    // succeeds: each rewrite holds all the earlier ones held.
+    const QString token = m_journalToken.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : m_journalToken;
     const Status journaled = writeJournal(token, rows, removed, me);
-    if (journaled)
-        m_journalToken = token;
     // Keep everything pending for the next save, unless it was undone meanwhile.
     QMutexLocker lock(&m_mutex);
     for (const QCKRecordPtr &record : std::as_const(changed)) {
@@ -434,10 +433,12 @@ Status QCKAddressBook::save()
             m_removed.insert(id);
     }
     m_meChanged = m_meChanged || me.has_value();
-    if (journaled)
+    if (journaled) {
+        m_journalToken = token;
         m_journaledSerial = serial;
-    else
+    } else {
         m_journaledSerial.reset();
+    }
     lock.unlock();
     Log::line(QStringLiteral("QCKAddressBook: %@"), written.error());
     if (!journaled)
@@ -518,9 +519,24 @@ Status QCKAddressBook::writeJournal(const QString &token, const QList<AddressBoo
     return journalRecord(m_journalPath).write(stamp, journalPayload(token, rows, removed, me));
 }
 
+QString QCKAddressBook::journalName() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_journalToken;
+}
+
+bool QCKAddressBook::holdsJournal(const QString &name) const
+{
+    QMutexLocker lock(&m_mutex);
+    return !name.isEmpty() && (name == m_journalToken || name == m_settledAtOpen);
+}
+
 Status QCKAddressBook::removeJournal()
 {
-    m_journalToken.clear();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_journalToken.clear();
+    }
     return journalRecord(m_journalPath).remove();
 }
 
@@ -548,6 +564,7 @@ bool QCKAddressBook::holds(const AddressBookChanges &changes) const
 // everything in it.
 void QCKAddressBook::applyJournal(const AddressBookContents &contents)
 {
+    m_settledAtOpen = contents.settledRecord;
     const UnfinishedWork journal = journalRecord(m_journalPath);
     const UnfinishedWork::Read read = journal.read();
     const auto unapplied = [this](const UnfinishedWork::Unusable &unusable) {

@@ -96,6 +96,13 @@ public:
         QString keptAt;
     };
     std::optional<UnappliedJournal> unappliedJournal() const { return m_unappliedJournal; }
+    // The journal the unsaved changes are kept in on the disk: one name from the first save that
+    // fails to the next one that succeeds, each rewrite holding every change of the ones before.
+    // Empty while none is kept.
+    QString journalName() const;
+    // Whether the book holds every change of the journal of that name: applied at open, kept
+    // since, or saved by a save whose stop came before the journal was removed.
+    bool holdsJournal(const QString &name) const;
 
     // The persons matching the element, in store order.
     QList<QCKPersonPtr> recordsMatchingSearchElement(const QCKSearchElementPtr &element) const;
@@ -170,6 +177,7 @@ private:
     std::optional<quint64> m_journaledSerial; // the journal holds every change up to it
     QString m_journalPath;
     QString m_journalToken; // of the journal on the disk, which the next save that succeeds settles
+    QString m_settledAtOpen; // the journal the book on the disk says its last save held
     bool m_openedWithJournal = false;
     std::optional<UnappliedJournal> m_unappliedJournal;
 

@@ -198,6 +198,10 @@ QABAddressBookController::QABAddressBookController()
         if (mode)
             mode->m_groupController->addressBookSaved(notedUpTo);
     });
+    m_saver.setKeptHandler([mode = QPointer<QABAddressBookController>(this)](quint64 notedUpTo) {
+        if (mode)
+            mode->m_groupController->addressBookJournaled(notedUpTo, QCKAddressBook::sharedAddressBook()->journalName());
+    });
     m_saver.setIdleHandler([guard = QPointer(this)] {
         if (guard)
             emit guard->addressBookSaved();
