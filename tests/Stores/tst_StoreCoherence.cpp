@@ -940,6 +940,31 @@ private slots:
         };
         QVERIFY2(count(" Mass||1") == 1 && count(" Later||1") == 1, cards.join('\n').constData());
     }
+
+    // A contact put in a category on a full disk: the quit says the categories would be lost,
+    // and Try Again once room is made keeps them for the next start.
+    void categoryLinksOnAFullDiskThroughTheQuit()
+    {
+        const auto [original, report] = madeProfile(2, 0, 0);
+        const Profile profile = copyOf(original);
+        const QString data = profile.home() + QStringLiteral("/.local/share/Cardwell");
+        const QString kept = data + QStringLiteral(".kept");
+        QVERIFY(QDir().rename(data, kept));
+        SmallFileSystem disk(data, 8 * 1024 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        QVERIFY(copyTree(kept, data));
+        const Run marking = profile.run(
+            QStringLiteral("contacts;select-contacts:1;fill-disk:%1;mark-category:1;alerts:Try Again:%1/filler").arg(data));
+        QVERIFY2(marking.ready, marking.output.constData());
+        QVERIFY2(marking.output.contains("alert Some changes could not be saved. | The categories could not be saved: your "
+                                         "changes to them are lost if you quit now."),
+                 marking.output.constData());
+        const Run start = profile.run(QStringLiteral("report"));
+        QVERIFY2(start.ready, start.output.constData());
+        const QList<QByteArray> cards = lines(start.output, "card");
+        QVERIFY2(std::count_if(cards.cbegin(), cards.cend(), [](const QByteArray &card) { return card.endsWith("||1"); }) == 1,
+                 cards.join('\n').constData());
+    }
 };
 
 CW_TEST_MAIN(TestStoreCoherence)
