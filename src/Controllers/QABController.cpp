@@ -718,6 +718,13 @@ void QABController::tellUnsavedAtQuit()
     const QList<UnsavedAtQuit *> stores =
         ClassRegistry::all<UnsavedAtQuit>(UnsavedAtQuitOrder);
     const bool lost = std::any_of(stores.cbegin(), stores.cend(), [](UnsavedAtQuit *store) { return store->changesLostAtQuit(); });
+    // A signal while the alert waits ends the program: what would be lost is tried once more.
+    QABApplication::sharedInstance()->setLastWrites([] {
+        for (UnsavedAtQuit *store : ClassRegistry::all<UnsavedAtQuit>(UnsavedAtQuitOrder)) {
+            if (store->changesLostAtQuit())
+                store->saveAgainAtQuit();
+        }
+    });
     Alert alert;
     alert.title = cw7Text("Some changes could not be saved.");
     alert.message = sentences.join(u'\n');

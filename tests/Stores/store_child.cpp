@@ -48,6 +48,8 @@
 //                           tool does), so that its saves fail from then on
 //       "unlock-book"       that lock given back: the book can be written again
 //       "book-saved"        waits until the address book's saves in the background have ended
+//       "watch-alerts"      prints each alert shown from then on as "alert <title> | <message>",
+//                           answering none
 //       "alerts:<button>[:<file>]"
 //                           prints each alert on screen and each one shown from then on as
 //                           "alert <title> | <message>"; the first that has that button is
@@ -445,6 +447,24 @@ private:
     bool m_answered = false;
 };
 
+// Prints the alerts shown from now on and answers none ("watch-alerts").
+class AlertPrinter : public QObject
+{
+public:
+    AlertPrinter() : QObject(qApp) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(watched); box && event->type() == QEvent::Show) {
+            QTimer::singleShot(0, box, [box] {
+                print(QStringLiteral("alert %1 | %2").arg(box->text(), box->informativeText().replace(u'\n', QStringLiteral(" / "))));
+            });
+        }
+        return false;
+    }
+};
+
 // Answers whether the next step may run at once; false stops the steps.
 bool runOneStep(const QString &step)
 {
@@ -551,6 +571,10 @@ bool runOneStep(const QString &step)
         return true;
     if (step == QLatin1String("steps")) {
         print(QStringLiteral("steps %1").arg(WriteSteps::count()));
+        return true;
+    }
+    if (step == QLatin1String("watch-alerts")) {
+        new AlertPrinter; // the application's child
         return true;
     }
     if (step == QLatin1String("lock-book"))

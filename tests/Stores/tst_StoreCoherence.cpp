@@ -96,6 +96,16 @@ public:
         return child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
     }
 
+    // Starts the program on `child`, which runs `steps`.
+    void start(QProcess &child, const QString &steps) const
+    {
+        QProcessEnvironment environment = m_environment;
+        environment.insert(QStringLiteral("CW_STORE_CHILD_STEPS"), steps);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(STORE_CHILD), {});
+    }
+
     // Starts the program and runs `steps`; once it says "ready", quits it as the desktop does.
     Run run(const QString &steps) const
     {
@@ -963,6 +973,60 @@ private slots:
         QVERIFY2(start.ready, start.output.constData());
         const QList<QByteArray> cards = lines(start.output, "card");
         QVERIFY2(std::count_if(cards.cbegin(), cards.cend(), [](const QByteArray &card) { return card.endsWith("||1"); }) == 1,
+                 cards.join('\n').constData());
+    }
+
+    // A stop by signal while the quit's alert waits on the user ends the program: at once when
+    // the book's journal keeps every change, after one more try of the writes when something
+    // would be lost (room made meanwhile: the categories are written then).
+    void signalDuringTheQuitAlert_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("everything in the journal") << false;
+        QTest::newRow("the categories would be lost") << true;
+    }
+
+    void signalDuringTheQuitAlert()
+    {
+        QFETCH(bool, fullDisk);
+        const auto [original, report] = madeProfile(2, 0, 0);
+        const Profile profile = copyOf(original);
+        const QString data = profile.home() + QStringLiteral("/.local/share/Cardwell");
+        std::unique_ptr<SmallFileSystem> disk;
+        if (fullDisk) {
+            QVERIFY(QDir().rename(data, data + QStringLiteral(".kept")));
+            disk = std::make_unique<SmallFileSystem>(data, 8 * 1024 * 1024);
+            QVERIFY2(disk->isMounted(), qPrintable(disk->error()));
+            QVERIFY(copyTree(data + QStringLiteral(".kept"), data));
+        }
+        QProcess child;
+        profile.start(child, fullDisk ? QStringLiteral("contacts;select-contacts:1;fill-disk:%1;mark-category:1;watch-alerts").arg(data)
+                                      : QStringLiteral("contacts;lock-book;select-contacts:1;rename-in-window:Edited;book-saved;"
+                                                       "watch-alerts"));
+        QByteArray output;
+        const auto waitFor = [&](const QByteArray &text) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!output.contains(text) && child.state() != QProcess::NotRunning && waited.elapsed() < 120000) {
+                child.waitForReadyRead(1000);
+                output += child.readAllStandardOutput();
+            }
+            return output.contains(text);
+        };
+        QVERIFY2(waitFor("ready\n"), output.constData());
+        ::kill(pid_t(child.processId()), SIGTERM);
+        QVERIFY2(waitFor("alert Some changes could not be saved. | "), output.constData());
+        QCOMPARE(output.contains("are lost if you quit now"), fullDisk);
+        if (fullDisk)
+            QVERIFY(QFile::remove(data + QStringLiteral("/filler")));
+        ::kill(pid_t(child.processId()), SIGTERM);
+        QVERIFY2(child.waitForFinished(120000), output.constData());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        const Run start = profile.run(QStringLiteral("report"));
+        QVERIFY2(start.ready, start.output.constData());
+        const QList<QByteArray> cards = lines(start.output, "card");
+        const QByteArray kept = fullDisk ? QByteArray("||1") : QByteArray(" Edited||");
+        QVERIFY2(std::count_if(cards.cbegin(), cards.cend(), [&kept](const QByteArray &card) { return card.endsWith(kept); }) == 1,
                  cards.join('\n').constData());
     }
 };
