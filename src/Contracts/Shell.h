@@ -21,7 +21,7 @@ public:
 };
 
 // A store's changes that could not reach the disk by the quit ("QABAddressBookController",
-// "QABTaskLocalModel"), asked by the shell once the stop hooks have run, so that the user is told
+// "QABTaskLocalModel", "QABLabelController"), asked by the shell once the stop hooks have run, so that the user is told
 // before the program ends.
 class UnsavedAtQuit
 {

@@ -22,6 +22,7 @@
 #include <exception>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 
 CW_REGISTER_SHARED_CLASS(QABApplication, ApplicationTermination);
 
@@ -150,6 +151,18 @@ void QABApplication::finishTerminating()
 {
     if (m_terminating)
         exit(0);
+}
+
+void QABApplication::terminateOnSignal()
+{
+    // Nobody answers an alert for a logout or a service manager: the quit that waits on one ends.
+    if (m_terminating) {
+        if (const std::function<void()> writes = std::exchange(m_lastWrites, {}))
+            writes();
+        finishTerminating();
+        return;
+    }
+    terminate(nullptr);
 }
 
 QImage QABApplication::plainApplicationIconImage()

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QStringList>
 
+#include <functional>
+
 class QABApplicationDelegate;
 class QABExceptionHandlerDelegate;
 
@@ -55,6 +57,12 @@ public:
     bool isTerminating() const { return m_terminating; }
     // Ends a quit the delegate answered later to: leaves every event loop.
     void finishTerminating();
+    // A stop asked by a signal (a logout, a service manager). While a quit waits on the user it
+    // ends the program, after the writes given to setLastWrites are tried once more; else it is
+    // terminate().
+    void terminateOnSignal();
+    // What a quit waiting on the user tries once more before a signal ends it.
+    void setLastWrites(std::function<void()> writes) { m_lastWrites = std::move(writes); }
 
     // The application's icon: the program's windows show it. The plain one is "Cardwell.icns"
     // of the application's images; badges are drawn on copies of it.
@@ -77,4 +85,5 @@ private:
     bool m_terminating = false;
     bool m_askingDelegate = false;
     bool m_finishedLaunching = false;
+    std::function<void()> m_lastWrites;
 };

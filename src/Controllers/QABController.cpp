@@ -139,6 +139,10 @@ const std::initializer_list<const char *> StopOrder{
     ClassName::QABIChatScannerController, ClassName::QABDocumentMergeController,
 };
 
+// The stores asked, once the stop hooks have run, what they could not write.
+const std::initializer_list<const char *> UnsavedAtQuitOrder{
+    ClassName::QABAddressBookController, ClassName::QABTaskLocalModel, ClassName::QABLabelController};
+
 bool isOn(QObject *sender)
 {
     const auto *button = qobject_cast<const QAbstractButton *>(sender);
@@ -695,7 +699,7 @@ QStringList QABController::unsavedAtQuit() const
 {
     QStringList sentences;
     for (UnsavedAtQuit *store :
-         ClassRegistry::all<UnsavedAtQuit>({ClassName::QABAddressBookController, ClassName::QABTaskLocalModel})) {
+         ClassRegistry::all<UnsavedAtQuit>(UnsavedAtQuitOrder)) {
         if (const QString sentence = store->changesNotSavedAtQuit(); !sentence.isEmpty())
             sentences.append(sentence);
     }
@@ -712,8 +716,15 @@ void QABController::tellUnsavedAtQuit()
         return;
     }
     const QList<UnsavedAtQuit *> stores =
-        ClassRegistry::all<UnsavedAtQuit>({ClassName::QABAddressBookController, ClassName::QABTaskLocalModel});
+        ClassRegistry::all<UnsavedAtQuit>(UnsavedAtQuitOrder);
     const bool lost = std::any_of(stores.cbegin(), stores.cend(), [](UnsavedAtQuit *store) { return store->changesLostAtQuit(); });
+    // A signal while the alert waits ends the program: what would be lost is tried once more.
+    QABApplication::sharedInstance()->setLastWrites([] {
+        for (UnsavedAtQuit *store : ClassRegistry::all<UnsavedAtQuit>(UnsavedAtQuitOrder)) {
+            if (store->changesLostAtQuit())
+                store->saveAgainAtQuit();
+        }
+    });
     Alert alert;
     alert.title = cw7Text("Some changes could not be saved.");
     alert.message = sentences.join(u'\n');
@@ -729,7 +740,7 @@ void QABController::tellUnsavedAtQuit()
             return;
         }
         for (UnsavedAtQuit *store :
-             ClassRegistry::all<UnsavedAtQuit>({ClassName::QABAddressBookController, ClassName::QABTaskLocalModel}))
+             ClassRegistry::all<UnsavedAtQuit>(UnsavedAtQuitOrder))
             store->saveAgainAtQuit();
         tellUnsavedAtQuit();
     });

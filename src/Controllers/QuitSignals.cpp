@@ -47,7 +47,7 @@ bool QuitSignals::install(QABApplication *application)
     QObject::connect(notifier, &QSocketNotifier::activated, application, [guarded] {
         drain(pipeEnds[1]);
         if (guarded)
-            guarded->terminate(nullptr);
+            guarded->terminateOnSignal();
     });
 
     struct sigaction action;

@@ -44,6 +44,10 @@
 //       "settle"            waits until the stores and every file that follows them are written
 //                           (the task archive's writer, the metadata check, the task file batch)
 //       "steps"             prints "steps <n>": the changes counted since "arm"
+//       "lock-book"         another connection takes the address book's write lock (as a sync
+//                           tool does), so that its saves fail from then on
+//       "unlock-book"       that lock given back: the book can be written again
+//       "book-saved"        waits until the address book's saves in the background have ended
 //       "alerts:<button>[:<file>]"
 //                           the first alert on screen or shown from then on that has a button
 //                           of exactly that title is answered with it, <file> removed first
@@ -181,6 +185,26 @@ int holdLock(const QString &database)
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return 0;
+}
+
+// The address book's write lock held by a connection of its own, between "lock-book" and
+// "unlock-book".
+sqlite3 *bookLock = nullptr;
+
+bool lockBook()
+{
+    const QByteArray database = QFile::encodeName(QCKAddressBook::defaultDatabasePath());
+    if (bookLock || sqlite3_open(database.constData(), &bookLock) != SQLITE_OK)
+        return false;
+    return sqlite3_exec(bookLock, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool unlockBook()
+{
+    const bool ended = bookLock && sqlite3_exec(bookLock, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(bookLock);
+    bookLock = nullptr;
+    return ended;
 }
 
 QABAddressBookController *contacts()
@@ -437,6 +461,7 @@ private:
     bool m_answered = false;
 };
 
+
 // Answers whether the next step may run at once; false stops the steps.
 bool runOneStep(const QString &step)
 {
@@ -545,6 +570,10 @@ bool runOneStep(const QString &step)
         print(QStringLiteral("steps %1").arg(WriteSteps::count()));
         return true;
     }
+    if (step == QLatin1String("lock-book"))
+        return lockBook();
+    if (step == QLatin1String("unlock-book"))
+        return unlockBook();
     if (step == QLatin1String("reported")) {
         report();
         return true;
@@ -670,6 +699,14 @@ void runSteps(QStringList steps)
             settleThen([steps] { runSteps(steps); });
             return;
         }
+        if (step == QLatin1String("book-saved") && contacts()->addressBookSaving()) {
+            steps.prepend(step);
+            QObject::connect(contacts(), &QABAddressBookController::addressBookSaved, qApp, [steps] { runSteps(steps); },
+                             Qt::SingleShotConnection);
+            return;
+        }
+        if (step == QLatin1String("book-saved"))
+            continue;
         if (step.startsWith(QLatin1String("quit-when:"))) {
             // The quit ends the program: no step comes after it.
             if (!quitWhen(step.section(u':', 1))) {

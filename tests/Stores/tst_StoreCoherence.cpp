@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <sqlite3.h>
 #include <csignal>
 #include <cstring>
 #include <sys/mount.h>
@@ -109,6 +110,16 @@ public:
             return false;
         }
         return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    }
+
+    // Starts the program on `child`, which runs `steps`.
+    void start(QProcess &child, const QString &steps) const
+    {
+        QProcessEnvironment environment = m_environment;
+        environment.insert(QStringLiteral("CW_STORE_CHILD_STEPS"), steps);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(STORE_CHILD), {});
     }
 
     // Starts the program and runs `steps`; once it says "ready", quits it as the desktop does.
@@ -300,6 +311,34 @@ QStringList faultsInStart(const Run &start, const QHash<QByteArray, QList<QByteA
 QStringList faultsAfterStart(const Profile &profile, const QHash<QByteArray, QList<QByteArray>> &before)
 {
     return faultsInStart(profile.run(QStringLiteral("report")), before);
+}
+
+QString bookPath(const Profile &profile)
+{
+    return profile.home() + QStringLiteral("/.local/share/Cardwell/AddressBook/AddressBook.sqlite");
+}
+
+// The last names the address book's file holds, as any reader of it finds them.
+QList<QByteArray> lastNamesInBook(const Profile &profile)
+{
+    QList<QByteArray> names;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(bookPath(profile)).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT last_name FROM person_names", -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                names.append(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return names;
+}
+
+// The records of unfinished work a start set aside in `folder`.
+QStringList keptAside(const QString &folder, const QString &record)
+{
+    return QDir(folder).entryList({record + QStringLiteral(".unreadable-*")}, QDir::AllEntries | QDir::System | QDir::Hidden);
 }
 
 } // namespace
@@ -894,6 +933,209 @@ private slots:
         const QList<QByteArray> faults = lines(restoring.output, "metadata") + lines(restoring.output, "page");
         QVERIFY2(faults.isEmpty(), faults.mid(0, 8).join('\n').constData());
         QCOMPARE(links(restoring.output).size(), 2000);
+    }
+
+    // Changes the book could not take wait in its journal; once it can, a later change is saved,
+    // and the run is killed after each change on the disk of that save in turn. The next start
+    // shows what the book on the disk holds when the later save reached it, never the journal's
+    // older change over it.
+    void bookJournalSettledByALaterSaveKilledAfterEachChange()
+    {
+        const auto [original, report] = madeProfile(2, 0, 0);
+        const QString steps = QStringLiteral("contacts;lock-book;select-contacts:1;rename-in-window:Edited;book-saved;unlock-book;"
+                                             "select-named:Edited;arm:%1;rename-in-window:Later;book-saved;steps");
+        const Run counted = copyOf(original).run(steps.arg(0));
+        QVERIFY2(counted.ready, counted.output.constData());
+        const int changes = lines(counted.output, "steps").value(0).toInt();
+        QVERIFY2(changes > 1, counted.output.constData());
+        for (int killAfter = 1; killAfter <= changes; ++killAfter) {
+            const Profile profile = copyOf(original);
+            const Run killed = profile.run(steps.arg(killAfter));
+            const QList<QByteArray> inBook = lastNamesInBook(profile);
+            const Run start = profile.run(QStringLiteral("alerts:OK;report"));
+            QVERIFY2(start.ready, start.output.constData());
+            const QByteArray expected = inBook.contains("Later") ? "Later" : "Edited";
+            // Nothing to tell either: the journal was applied, or the book holds all of it.
+            QVERIFY2(cardsWithLastName(start.output, expected).size() == 1 && !start.output.contains("alert "),
+                     qPrintable(QStringLiteral("killed after change %1 of %2 (%3), the book holding %4:\n%5")
+                                    .arg(killAfter)
+                                    .arg(changes)
+                                    .arg(killed.ready ? QStringLiteral("went through") : QStringLiteral("killed"))
+                                    .arg(QString::fromUtf8(inBook.join(',')))
+                                    .arg(QString::fromUtf8(start.output))));
+        }
+    }
+
+    // A journal the quit promised to apply that the next start cannot apply to the book it finds:
+    // damaged, something else in its place, or the book not the one it was written for. It is
+    // applied to nothing, kept aside, and the user is told where.
+    void bookJournalNotForThisBookIsKeptAside_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char *change : {"cut", "empty", "garbage", "folder", "link", "another book", "an older copy",
+                                   "book gone"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+
+    void bookJournalNotForThisBookIsKeptAside()
+    {
+        QFETCH(QString, change);
+        const auto [original, report] = madeProfile(2, 0, 0);
+        const Profile profile = copyOf(original);
+        const QString book = bookPath(profile);
+        const QString journal = book + QStringLiteral(".unsaved");
+        const QString older = m_folder.filePath(QStringLiteral("older-%1.sqlite").arg(m_profiles));
+        if (change == QLatin1String("an older copy")) {
+            QVERIFY(QFile::copy(book, older));
+            const Run saving = profile.run(QStringLiteral("contacts;select-contacts:1;rename-in-window:Saved;book-saved"));
+            QVERIFY2(saving.ready, saving.output.constData());
+        }
+        {
+            BookLock lock(profile);
+            QVERIFY(lock.isLocked());
+            const Run changing = profile.run(QStringLiteral("contacts;select-contacts:2;rename-in-window:Edited;book-saved;alerts:Quit"));
+            QVERIFY2(changing.ready, changing.output.constData());
+        }
+        QVERIFY(QFileInfo(journal).isFile());
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        file.close();
+        const auto replaceBook = [&book](const QString &with) {
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(book + QLatin1String(suffix));
+            return with.isEmpty() || QFile::copy(with, book);
+        };
+        const auto rewrite = [&journal](const QByteArray &bytes) {
+            QFile out(journal);
+            return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+        };
+        if (change == QLatin1String("cut"))
+            QVERIFY(rewrite(written.left(written.size() / 2)));
+        else if (change == QLatin1String("empty"))
+            QVERIFY(rewrite({}));
+        else if (change == QLatin1String("garbage"))
+            QVERIFY(rewrite(QByteArray(written.size(), 'x')));
+        else if (change == QLatin1String("folder"))
+            QVERIFY(QFile::remove(journal) && QDir().mkpath(journal + QStringLiteral("/inner")));
+        else if (change == QLatin1String("link")) {
+            const QString elsewhere = m_folder.filePath(QStringLiteral("elsewhere-%1.unsaved").arg(m_profiles));
+            QVERIFY(QFile::rename(journal, elsewhere) && QFile::link(elsewhere, journal));
+        } else if (change == QLatin1String("another book")) {
+            const auto [other, otherReport] = madeProfile(3, 0, 0);
+            QVERIFY(replaceBook(bookPath(other)));
+        } else if (change == QLatin1String("an older copy")) {
+            QVERIFY(replaceBook(older));
+        } else if (change == QLatin1String("book gone")) {
+            QVERIFY(replaceBook({}));
+        }
+        const QList<QByteArray> inBook = lastNamesInBook(profile);
+        const Run start = profile.run(QStringLiteral("alerts:OK;report"));
+        QVERIFY2(start.ready, start.output.constData());
+        QVERIFY2(start.output.contains("alert Some changes could not be applied. | "), start.output.constData());
+        const QStringList kept = keptAside(QFileInfo(journal).absolutePath(), QFileInfo(journal).fileName());
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(start.output.contains(kept.constFirst().toUtf8()), start.output.constData());
+        QVERIFY(!QFileInfo(journal).exists() && !QFileInfo(journal).isSymLink());
+        QVERIFY2(cardsWithLastName(start.output, "Edited").isEmpty(), start.output.constData());
+        QCOMPARE(lines(start.output, "person").size(), change == QLatin1String("book gone") ? 0 : inBook.size());
+    }
+
+    // A mass edit made with the book locked, then a rename of one of its contacts, both kept in
+    // the book's journal through the quit: the next start applies the journal, and of the edit
+    // only what the book lacks, so that the rename stays.
+    void massEditThenRenameKeptInTheJournal()
+    {
+        const auto [original, report] = madeProfile(4, 0, 0);
+        const Profile profile = copyOf(original);
+        const Run editing = profile.run(QStringLiteral("contacts;lock-book;select-contacts:2;mass-edit:Mass::1;book-saved;"
+                                                       "select-named:Mass;rename-in-window:Later;book-saved;alerts:Quit"));
+        QVERIFY2(editing.ready, editing.output.constData());
+        const Run start = profile.run(QStringLiteral("report"));
+        QVERIFY2(start.ready, start.output.constData());
+        const QList<QByteArray> cards = lines(start.output, "card");
+        const auto count = [&cards](const QByteArray &end) {
+            return std::count_if(cards.cbegin(), cards.cend(), [&end](const QByteArray &card) { return card.endsWith(end); });
+        };
+        QVERIFY2(count(" Mass||1") == 1 && count(" Later||1") == 1, cards.join('\n').constData());
+    }
+
+    // A contact put in a category on a full disk: the quit says the categories would be lost,
+    // and Try Again once room is made keeps them for the next start.
+    void categoryLinksOnAFullDiskThroughTheQuit()
+    {
+        const auto [original, report] = madeProfile(2, 0, 0);
+        const Profile profile = copyOf(original);
+        const QString data = profile.home() + QStringLiteral("/.local/share/Cardwell");
+        const QString kept = data + QStringLiteral(".kept");
+        QVERIFY(QDir().rename(data, kept));
+        SmallFileSystem disk(data, 8 * 1024 * 1024);
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        QVERIFY(copyTree(kept, data));
+        const Run marking = profile.run(
+            QStringLiteral("contacts;select-contacts:1;fill-disk:%1;mark-category:1;alerts:Try Again:%1/filler").arg(data));
+        QVERIFY2(marking.ready, marking.output.constData());
+        QVERIFY2(marking.output.contains("alert Some changes could not be saved. | The categories could not be saved: your "
+                                         "changes to them are lost if you quit now."),
+                 marking.output.constData());
+        const Run start = profile.run(QStringLiteral("report"));
+        QVERIFY2(start.ready, start.output.constData());
+        const QList<QByteArray> cards = lines(start.output, "card");
+        QVERIFY2(std::count_if(cards.cbegin(), cards.cend(), [](const QByteArray &card) { return card.endsWith("||1"); }) == 1,
+                 cards.join('\n').constData());
+    }
+
+    // A stop by signal while the quit's alert waits on the user ends the program: at once when
+    // the book's journal keeps every change, after one more try of the writes when something
+    // would be lost (room made meanwhile: the categories are written then).
+    void signalDuringTheQuitAlert_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("everything in the journal") << false;
+        QTest::newRow("the categories would be lost") << true;
+    }
+
+    void signalDuringTheQuitAlert()
+    {
+        QFETCH(bool, fullDisk);
+        const auto [original, report] = madeProfile(2, 0, 0);
+        const Profile profile = copyOf(original);
+        const QString data = profile.home() + QStringLiteral("/.local/share/Cardwell");
+        std::unique_ptr<SmallFileSystem> disk;
+        if (fullDisk) {
+            QVERIFY(QDir().rename(data, data + QStringLiteral(".kept")));
+            disk = std::make_unique<SmallFileSystem>(data, 8 * 1024 * 1024);
+            QVERIFY2(disk->isMounted(), qPrintable(disk->error()));
+            QVERIFY(copyTree(data + QStringLiteral(".kept"), data));
+        }
+        QProcess child;
+        profile.start(child, fullDisk ? QStringLiteral("contacts;select-contacts:1;fill-disk:%1;mark-category:1").arg(data)
+                                      : QStringLiteral("contacts;lock-book;select-contacts:1;rename-in-window:Edited;book-saved"));
+        QByteArray output;
+        const auto waitFor = [&](const QByteArray &text) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!output.contains(text) && child.state() != QProcess::NotRunning && waited.elapsed() < 120000) {
+                child.waitForReadyRead(1000);
+                output += child.readAllStandardOutput();
+            }
+            return output.contains(text);
+        };
+        QVERIFY2(waitFor("ready\n"), output.constData());
+        ::kill(pid_t(child.processId()), SIGTERM);
+        QVERIFY2(waitFor("alert Some changes could not be saved. | "), output.constData());
+        QCOMPARE(output.contains("are lost if you quit now"), fullDisk);
+        if (fullDisk)
+            QVERIFY(QFile::remove(data + QStringLiteral("/filler")));
+        ::kill(pid_t(child.processId()), SIGTERM);
+        QVERIFY2(child.waitForFinished(120000), output.constData());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        const Run start = profile.run(QStringLiteral("report"));
+        QVERIFY2(start.ready, start.output.constData());
+        const QList<QByteArray> cards = lines(start.output, "card");
+        const QByteArray kept = fullDisk ? QByteArray("||1") : QByteArray(" Edited||");
+        QVERIFY2(std::count_if(cards.cbegin(), cards.cend(), [&kept](const QByteArray &card) { return card.endsWith(kept); }) == 1,
+                 cards.join('\n').constData());
     }
 };
 

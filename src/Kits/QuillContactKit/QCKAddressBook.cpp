@@ -6,10 +6,10 @@
 #include "Platform/AddressBook/AddressBookDatabase.h"
 #include "Platform/Archive.h"
 #include "Platform/AtomicFile.h"
-#include "Platform/DamagedFile.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Paths.h"
+#include "Platform/UnfinishedWork.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QThread>
+#include <QUuid>
 
 #include <algorithm>
 #include <latch>
@@ -76,7 +77,7 @@ QCKAddressBook::QCKAddressBook(const QString &databasePath, QObject *parent)
     m_openProblem = m_database->openProblem();
     load(std::move(records), contents.value());
     m_journalPath = databasePath + QStringLiteral(".unsaved");
-    applyJournal();
+    applyJournal(contents.value());
     connect(m_database, &AddressBookDatabase::changedOutside, this, &QCKAddressBook::checkForOutsideChanges);
 }
 
@@ -402,20 +403,25 @@ Status QCKAddressBook::save()
     rows.reserve(changed.size());
     for (const QCKRecordPtr &record : std::as_const(changed))
         rows.append(codec.row(*record));
-    const Status written = m_database->write(rows, removed, me);
+    // This save holds everything the journal on the disk holds: it settles it in the same
+    // transaction, so that a stop before the journal is removed never applies it again.
+    const Status written = m_database->write(rows, removed, me, m_journalToken);
     if (written) {
         {
             QMutexLocker lock(&m_mutex);
             m_journaledSerial.reset();
         }
-        // Everything the journal held was pending, so it is in the book now.
-        if (QFileInfo::exists(m_journalPath) && !QFile::remove(m_journalPath))
-            Log::line(QStringLiteral("QCKAddressBook: cannot remove %@, whose changes are saved"), m_journalPath);
+        if (!m_journalToken.isEmpty()) {
+            if (const Status removedJournal = removeJournal(); !removedJournal)
+                Log::line(QStringLiteral("QCKAddressBook: %@, whose changes are saved"), removedJournal.error());
+        }
         return written;
     }
     // Everything pending before this save is in `rows`, `removed` and `me`: the journal takes
-    // them whole, so that a stop before the next save loses none.
-    const Status journaled = writeJournal(rows, removed, me);
+    // them whole, so that a stop before the next save loses none. It keeps its name until a save
+    // succeeds: each rewrite holds all the earlier ones held.
+    const QString token = m_journalToken.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : m_journalToken;
+    const Status journaled = writeJournal(token, rows, removed, me);
     // Keep everything pending for the next save, unless it was undone meanwhile.
     QMutexLocker lock(&m_mutex);
     for (const QCKRecordPtr &record : std::as_const(changed)) {
@@ -427,10 +433,12 @@ Status QCKAddressBook::save()
             m_removed.insert(id);
     }
     m_meChanged = m_meChanged || me.has_value();
-    if (journaled)
+    if (journaled) {
+        m_journalToken = token;
         m_journaledSerial = serial;
-    else
+    } else {
         m_journaledSerial.reset();
+    }
     lock.unlock();
     Log::line(QStringLiteral("QCKAddressBook: %@"), written.error());
     if (!journaled)
@@ -446,57 +454,151 @@ bool QCKAddressBook::unsavedChangesAreJournaled() const
 
 namespace {
 
-constexpr quint32 JournalVersion = 1;
+// 2: stamped with the book's identity and generation, and named by a token a save settles.
+constexpr quint32 JournalVersion = 2;
 const QByteArray JournalKind = QByteArrayLiteral("AddressBookUnsaved");
+
+QByteArray journalPayload(const QString &token, const QList<AddressBookRow> &rows, const QStringList &removed,
+                          const std::optional<QString> &me)
+{
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    out.setVersion(Archive::StreamVersion);
+    out << token << quint32(rows.size());
+    for (const AddressBookRow &row : rows) {
+        out << row.uniqueId << qint32(row.kind) << row.modified << row.firstName << row.middleName << row.lastName
+            << row.organization << bool(row.personFlags) << qint64(row.personFlags.value_or(0)) << row.properties
+            << row.relations;
+    }
+    out << removed << bool(me) << me.value_or(QString());
+    return payload;
+}
+
+bool readJournalPayload(const QByteArray &payload, QString *token, AddressBookChanges *changes)
+{
+    QDataStream in(payload);
+    in.setVersion(Archive::StreamVersion);
+    quint32 count = 0;
+    in >> *token >> count;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        AddressBookRow row;
+        qint32 kind = 0;
+        bool hasFlags = false;
+        qint64 flags = 0;
+        in >> row.uniqueId >> kind >> row.modified >> row.firstName >> row.middleName >> row.lastName >> row.organization
+            >> hasFlags >> flags >> row.properties >> row.relations;
+        if (kind < AddressBookRow::Person || kind > AddressBookRow::SmartGroup)
+            return false;
+        row.kind = AddressBookRow::Kind(kind);
+        if (hasFlags)
+            row.personFlags = flags;
+        changes->changed.append(std::move(row));
+    }
+    in >> changes->removed >> changes->meChanged >> changes->me;
+    return in.status() == QDataStream::Ok && in.atEnd() && !token->isEmpty();
+}
+
+bool sameRow(const AddressBookRow &a, const AddressBookRow &b)
+{
+    return a.uniqueId == b.uniqueId && a.kind == b.kind && a.modified == b.modified && a.firstName == b.firstName
+        && a.middleName == b.middleName && a.lastName == b.lastName && a.organization == b.organization
+        && a.personFlags == b.personFlags && a.properties == b.properties && a.relations == b.relations;
+}
+
+UnfinishedWork journalRecord(const QString &path)
+{
+    return UnfinishedWork(path, JournalKind, JournalVersion);
+}
 
 } // namespace
 
-Status QCKAddressBook::writeJournal(const QList<AddressBookRow> &rows, const QStringList &removed,
+Status QCKAddressBook::writeJournal(const QString &token, const QList<AddressBookRow> &rows, const QStringList &removed,
                                     const std::optional<QString> &me) const
 {
-    return Archive::write(m_journalPath, JournalKind, JournalVersion, [&](QDataStream &out) {
-        out << quint32(rows.size());
-        for (const AddressBookRow &row : rows) {
-            out << row.uniqueId << qint32(row.kind) << row.modified << row.firstName << row.middleName << row.lastName
-                << row.organization << bool(row.personFlags) << qint64(row.personFlags.value_or(0)) << row.properties
-                << row.relations;
-        }
-        out << removed << bool(me) << me.value_or(QString());
-    });
+    const UnfinishedWork::Stamp stamp{m_database->identity(), m_database->generation()};
+    return journalRecord(m_journalPath).write(stamp, journalPayload(token, rows, removed, me));
 }
 
-// Changes a stop left unsaved go over the book as read: the next save writes them, and the
-// journal stays until one does.
-void QCKAddressBook::applyJournal()
+QString QCKAddressBook::journalName() const
 {
-    if (!QFileInfo::exists(m_journalPath))
+    QMutexLocker lock(&m_mutex);
+    return m_journalToken;
+}
+
+bool QCKAddressBook::holdsJournal(const QString &name) const
+{
+    QMutexLocker lock(&m_mutex);
+    return !name.isEmpty() && (name == m_journalToken || name == m_settledAtOpen);
+}
+
+Status QCKAddressBook::removeJournal()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_journalToken.clear();
+    }
+    return journalRecord(m_journalPath).remove();
+}
+
+// Whether the book as read holds every change of `changes` already.
+bool QCKAddressBook::holds(const AddressBookChanges &changes) const
+{
+    QCKRecordCodec codec;
+    for (const AddressBookRow &row : changes.changed) {
+        const QCKRecordPtr record = recordForUniqueId(row.uniqueId);
+        if (!record || !sameRow(codec.row(*record), row))
+            return false;
+    }
+    for (const QString &id : changes.removed) {
+        if (recordForUniqueId(id))
+            return false;
+    }
+    QMutexLocker lock(&m_mutex);
+    return !changes.meChanged || changes.me == m_meId;
+}
+
+// Changes a stop left unsaved go over the book as read, when the journal was written against
+// this book as it is: the next save writes them, and the journal stays until one does. A journal
+// a save settled already leaves; one written for another book, or for a state of this one that
+// later changes overtook, is never applied: it is kept aside for the user unless the book holds
+// everything in it.
+void QCKAddressBook::applyJournal(const AddressBookContents &contents)
+{
+    m_settledAtOpen = contents.settledRecord;
+    const UnfinishedWork journal = journalRecord(m_journalPath);
+    const UnfinishedWork::Read read = journal.read();
+    const auto unapplied = [this](const UnfinishedWork::Unusable &unusable) {
+        m_unappliedJournal = UnappliedJournal{unusable.reason, unusable.keptAt};
+    };
+    if (read.unusable) {
+        unapplied(*read.unusable);
         return;
+    }
+    if (!read.contents)
+        return;
+    QString token;
     AddressBookChanges changes;
-    const Status read = Archive::read(m_journalPath, JournalKind, JournalVersion, [&changes](QDataStream &in, quint32) {
-        quint32 count = 0;
-        in >> count;
-        for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-            AddressBookRow row;
-            qint32 kind = 0;
-            bool hasFlags = false;
-            qint64 flags = 0;
-            in >> row.uniqueId >> kind >> row.modified >> row.firstName >> row.middleName >> row.lastName >> row.organization
-                >> hasFlags >> flags >> row.properties >> row.relations;
-            if (kind < AddressBookRow::Person || kind > AddressBookRow::SmartGroup)
-                return false;
-            row.kind = AddressBookRow::Kind(kind);
-            if (hasFlags)
-                row.personFlags = flags;
-            changes.changed.append(std::move(row));
+    if (!readJournalPayload(read.contents->payload, &token, &changes)) {
+        unapplied(journal.setAside(QStringLiteral("it is damaged")));
+        return;
+    }
+    const auto retire = [&] {
+        if (const Status removed = journal.remove(); !removed)
+            Log::line(QStringLiteral("QCKAddressBook: %@"), removed.error());
+    };
+    if (token == contents.settledRecord) {
+        Log::line(QStringLiteral("QCKAddressBook: the unsaved changes of %@ were saved already"), m_journalPath);
+        retire();
+        return;
+    }
+    const UnfinishedWork::Stamp &stamp = read.contents->stamp;
+    if (stamp.store != contents.identity || stamp.generation != contents.generation) {
+        if (holds(changes)) {
+            retire();
+            return;
         }
-        in >> changes.removed >> changes.meChanged >> changes.me;
-        return in.status() == QDataStream::Ok;
-    });
-    if (!read) {
-        // Never written over: it may be read by a later version, or by hand.
-        const Expected<QString> aside = DamagedFile::moveAside(m_journalPath);
-        Log::line(QStringLiteral("QCKAddressBook: the unsaved changes of the last run cannot be read: %@ (%@)"), read.error(),
-                  aside ? aside.value() : aside.error());
+        unapplied(journal.setAside(stamp.store != contents.identity ? QStringLiteral("it was written for another address book")
+                                                                   : QStringLiteral("the address book has changed since it was written")));
         return;
     }
     QList<QCKRecordPtr> detached;
@@ -512,6 +614,7 @@ void QCKAddressBook::applyJournal()
         m_removed.insert(id);
     m_meChanged = changes.meChanged;
     m_journaledSerial = m_editSerial;
+    m_journalToken = token;
     m_openedWithJournal = true;
     Log::line(QStringLiteral("QCKAddressBook: %@ changes and %@ removals a stop left unsaved are applied"),
               QString::number(changes.changed.size()), QString::number(changes.removed.size()));
@@ -664,8 +767,10 @@ bool QCKAddressBook::revertToBackupFromPath(const QString &path)
         load(std::move(records), contents.value());
         // The changes owed to the book left are dropped with it.
         m_journaledSerial.reset();
-        if (QFileInfo::exists(m_journalPath) && !QFile::remove(m_journalPath))
-            Log::line(QStringLiteral("QCKAddressBook: cannot remove %@ after the revert"), m_journalPath);
+        if (!m_journalToken.isEmpty()) {
+            if (const Status removed = removeJournal(); !removed)
+                Log::line(QStringLiteral("QCKAddressBook: %@ after the revert"), removed.error());
+        }
     }
     detachAll(previous);
     // The caller starts listening once it has our answer.

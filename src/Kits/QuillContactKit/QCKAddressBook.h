@@ -87,6 +87,22 @@ public:
     // pending until a save writes them.
     bool openedWithJournaledChanges() const { return m_openedWithJournal; }
     QString journalPath() const { return m_journalPath; }
+    // A journal found at open that was not applied because it could not be read, or was written
+    // for another book or for an earlier state of this one that later changes overtook: why, and
+    // where it is kept for the user. None when every change it held is in the book.
+    struct UnappliedJournal
+    {
+        QString reason;
+        QString keptAt;
+    };
+    std::optional<UnappliedJournal> unappliedJournal() const { return m_unappliedJournal; }
+    // The journal the unsaved changes are kept in on the disk: one name from the first save that
+    // fails to the next one that succeeds, each rewrite holding every change of the ones before.
+    // Empty while none is kept.
+    QString journalName() const;
+    // Whether the book holds every change of the journal of that name: applied at open, kept
+    // since, or saved by a save whose stop came before the journal was removed.
+    bool holdsJournal(const QString &name) const;
 
     // The persons matching the element, in store order.
     QList<QCKPersonPtr> recordsMatchingSearchElement(const QCKSearchElementPtr &element) const;
@@ -136,8 +152,11 @@ private:
     void personsWillBeRenamed(const QStringList &personIds) { emit personNamesChanging(personIds); }
     QStringList merge(const AddressBookChanges &changes, QList<QCKRecordPtr> *detached);
     static void attach(const QCKRecordPtr &record, QCKAddressBook *book);
-    Status writeJournal(const QList<AddressBookRow> &rows, const QStringList &removed, const std::optional<QString> &me) const;
-    void applyJournal();
+    Status writeJournal(const QString &token, const QList<AddressBookRow> &rows, const QStringList &removed,
+                        const std::optional<QString> &me) const;
+    void applyJournal(const AddressBookContents &contents);
+    bool holds(const AddressBookChanges &changes) const;
+    Status removeJournal();
 
     AddressBookDatabase *m_database; // a child, so that it moves with the store between threads
     QString m_openProblem;
@@ -157,7 +176,10 @@ private:
     quint64 m_editSerial = 0;                // one more at each change made here
     std::optional<quint64> m_journaledSerial; // the journal holds every change up to it
     QString m_journalPath;
+    QString m_journalToken; // of the journal on the disk, which the next save that succeeds settles
+    QString m_settledAtOpen; // the journal the book on the disk says its last save held
     bool m_openedWithJournal = false;
+    std::optional<UnappliedJournal> m_unappliedJournal;
 
     QMutex m_saveMutex; // one save, merge or revert at a time
     mutable QThreadPool m_searchPool; // only ever used by one search at a time

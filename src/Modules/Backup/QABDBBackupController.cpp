@@ -14,7 +14,6 @@
 #include "Modules/Backup/RestoreJournal.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/ClassRegistry.h"
-#include "Platform/DamagedFile.h"
 #include "Platform/Gui/Alert.h"
 #include "Platform/Gui/BusyCursor.h"
 #include "Platform/Log.h"
@@ -1081,24 +1080,29 @@ void QABDBBackupController::undoInterruptedRestore()
         for (const QString &folder : BackupPackage::privateFoldersBeside(path, removing))
             removeSetAside(folder);
     }
-    const Expected<std::optional<RestoreJournal>> read = RestoreJournal::read();
-    if (!read) {
-        // Written whole by this program: what cannot be read is set aside, not guessed at.
-        Log::line(QStringLiteral("QABDBBackupController: %@"), read.error());
-        if (const Expected<QString> aside = DamagedFile::moveAside(RestoreJournal::path()); !aside)
-            Log::line(QStringLiteral("QABDBBackupController: %@"), aside.error());
+    const RestoreJournal::Found read = RestoreJournal::read();
+    if (read.unusable) {
+        // Written whole by this program: what cannot be used is kept, not guessed at, and the
+        // restore's folders with it, which may hold the user's own data set aside.
+        showAlert(cw7("A restore that was stopped could not be undone."),
+                  Strings::format(cw7("Its record could not be used: %@. It is kept in \"%@\", and what the restore had "
+                                      "set aside is kept in the folders beside your data folder."),
+                                  read.unusable->reason, read.unusable->keptAt));
         return;
     }
     // A restore's folder that no journal names holds nothing anybody needs: a copy of a package
-    // that a stop cut before any change, or what a restore that ended had replaced.
-    const QString named = read.value() ? read.value()->work : QString();
-    for (const QString &folder : BackupPackage::privateFoldersBeside(Paths::dataFolder(), QStringLiteral("restore"))) {
-        if (folder != named)
-            removeInBackground(folder, Paths::dataFolder());
+    // that a stop cut before any change, or what a restore that ended had replaced. Not while a
+    // record that could not be used is kept: it may name one.
+    const QString named = read.journal ? read.journal->work : QString();
+    if (!RestoreJournal::unusableRecordKept()) {
+        for (const QString &folder : BackupPackage::privateFoldersBeside(Paths::dataFolder(), QStringLiteral("restore"))) {
+            if (named.isEmpty() || QFileInfo(folder).canonicalFilePath() != QFileInfo(named).canonicalFilePath())
+                removeInBackground(folder, Paths::dataFolder());
+        }
     }
-    if (!read.value())
+    if (!read.journal)
         return;
-    const RestoreJournal &journal = *read.value();
+    const RestoreJournal &journal = *read.journal;
     Log::line(QStringLiteral("QABDBBackupController: a restore was stopped before its end; the data it replaced is put "
                              "back from %@"),
               journal.work);

@@ -1,77 +1,87 @@
 #include "Modules/Backup/RestoreJournal.h"
 
+#include "Platform/Archive.h"
 #include "Platform/Paths.h"
-#include "Platform/PropertyList.h"
 
-#include <QFile>
+#include <QDataStream>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
 
-const QString WorkKey = QStringLiteral("Work");
-const QString CategoriesKey = QStringLiteral("Categories");
-const QString ContactsKey = QStringLiteral("Contacts");
-const QString MembersKey = QStringLiteral("Members");
-const QString MassEditsKey = QStringLiteral("MassEdits");
+const QString RestoreRecordName = QStringLiteral("Restore.unfinished");
+const QByteArray RestoreRecordKind = QByteArrayLiteral("RestoreUnfinished");
+constexpr quint32 RestoreRecordVersion = 1;
+constexpr int RestoreFolderRandomLength = 6; // mkdtemp's, in the folder's name
 
-// Only a folder a restore makes (BackupPackage::makePrivateFolderBeside) is acted on.
-bool isRestoreFolder(const QString &work)
+UnfinishedWork restoreRecord()
+{
+    return UnfinishedWork(RestoreJournal::path(), RestoreRecordKind, RestoreRecordVersion);
+}
+
+// Only a folder a restore makes (BackupPackage::makePrivateFolderBeside) is acted on, as the
+// resolved path of a real folder beside the data folder. One that is gone is named as written,
+// for there is nothing left in it to act on.
+Expected<QString> restoreFolder(const QString &work)
 {
     const QFileInfo data(Paths::dataFolder());
+    const QString prefix = u'.' + data.fileName() + QStringLiteral(".restore-");
     const QFileInfo folder(work);
-    return folder.isAbsolute() && folder.absolutePath() == data.absolutePath()
-        && folder.fileName().startsWith(u'.' + data.fileName() + QStringLiteral(".restore-")) && !work.contains(QStringLiteral("/../"));
+    if (!folder.fileName().startsWith(prefix) || folder.fileName().size() != prefix.size() + RestoreFolderRandomLength)
+        return Expected<QString>::failure(QStringLiteral("%1 is not a restore's folder").arg(work));
+    if (!folder.exists() && !folder.isSymLink() && folder.isAbsolute() && !work.split(u'/').contains(QStringLiteral(".."))
+        && QFileInfo(folder.absolutePath()).canonicalFilePath() == QFileInfo(data.absolutePath()).canonicalFilePath())
+        return work;
+    return UnfinishedWork::realFolderIn(work, data.absolutePath());
 }
 
 } // namespace
 
 QString RestoreJournal::path()
 {
-    return Paths::dataFile(QStringLiteral("Restore.unfinished"));
+    return Paths::dataFile(RestoreRecordName);
 }
 
-Expected<std::optional<RestoreJournal>> RestoreJournal::read()
+RestoreJournal::Found RestoreJournal::read()
 {
-    using Answer = Expected<std::optional<RestoreJournal>>;
-    if (!QFileInfo::exists(path()) && !QFileInfo(path()).isSymLink())
-        return std::optional<RestoreJournal>();
-    const Expected<QVariantMap> file = PropertyList::readDictionary(path());
-    if (!file)
-        return Answer::failure(file.error());
-    const QVariantMap map = file.value();
-    const auto typed = [&map](const QString &key, QMetaType::Type type) { return map.value(key).metaType().id() == type; };
-    if (!typed(WorkKey, QMetaType::QString) || !typed(CategoriesKey, QMetaType::Bool) || !typed(ContactsKey, QMetaType::Bool)
-        || !typed(MembersKey, QMetaType::QVariantList) || !typed(MassEditsKey, QMetaType::Bool))
-        return Answer::failure(QStringLiteral("%1 is not a restore's journal").arg(path()));
+    const UnfinishedWork file = restoreRecord();
+    const UnfinishedWork::Read read = file.read();
+    if (!read.contents)
+        return {std::nullopt, read.unusable};
     RestoreJournal journal;
-    journal.work = map.value(WorkKey).toString();
-    journal.categories = map.value(CategoriesKey).toBool();
-    journal.contacts = map.value(ContactsKey).toBool();
-    journal.massEdits = map.value(MassEditsKey).toBool();
-    for (const QVariant &member : map.value(MembersKey).toList()) {
-        const QString name = member.toString();
-        if (member.metaType().id() != QMetaType::QString || name.isEmpty() || name.contains(u'/') || name.startsWith(u'.'))
-            return Answer::failure(QStringLiteral("%1 names a member that cannot be").arg(path()));
-        journal.members.append(name);
+    QDataStream in(read.contents->payload);
+    in.setVersion(Archive::StreamVersion);
+    in >> journal.work >> journal.categories >> journal.contacts >> journal.members >> journal.massEdits;
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        return {std::nullopt, file.setAside(QStringLiteral("it is damaged"))};
+    for (const QString &name : std::as_const(journal.members)) {
+        if (name.isEmpty() || name.contains(u'/') || name.startsWith(u'.'))
+            return {std::nullopt, file.setAside(QStringLiteral("it names a member that cannot be"))};
     }
-    if (!isRestoreFolder(journal.work))
-        return Answer::failure(QStringLiteral("%1 names %2, which is not a restore's folder").arg(path(), journal.work));
-    return std::optional<RestoreJournal>(journal);
+    const Expected<QString> work = restoreFolder(journal.work);
+    if (!work)
+        return {std::nullopt, file.setAside(work.error())};
+    journal.work = work.value();
+    return {journal, std::nullopt};
+}
+
+bool RestoreJournal::unusableRecordKept()
+{
+    return !QDir(Paths::dataFolder())
+                .entryList({RestoreRecordName + QStringLiteral(".unreadable-*")}, QDir::AllEntries | QDir::System | QDir::Hidden)
+                .isEmpty();
 }
 
 Status RestoreJournal::write() const
 {
-    return PropertyList::writeFile(path(), QVariantMap{{WorkKey, work},
-                                                       {CategoriesKey, categories},
-                                                       {ContactsKey, contacts},
-                                                       {MembersKey, QVariant(members)},
-                                                       {MassEditsKey, massEdits}});
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    out.setVersion(Archive::StreamVersion);
+    out << work << categories << contacts << members << massEdits;
+    return restoreRecord().write({}, payload);
 }
 
 Status RestoreJournal::remove()
 {
-    QFile file(path());
-    if (file.exists() && !file.remove())
-        return Status::failure(QStringLiteral("cannot remove %1: %2").arg(path(), file.errorString()));
-    return Status::success();
+    return restoreRecord().remove();
 }

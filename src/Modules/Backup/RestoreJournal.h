@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Expected.h"
+#include "Platform/UnfinishedWork.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,9 +24,21 @@ struct RestoreJournal
     QString staged() const { return work + QStringLiteral("/package"); }
 
     static QString path();
-    // The journal a stop left; none without a file. A file that cannot be read, or names a
-    // folder that is not a restore's beside the data folder, is an error.
-    static Expected<std::optional<RestoreJournal>> read();
+    // The journal a stop left, none without a file, or one that cannot be used: unreadable, or
+    // naming what is not a restore's own folder beside the data folder (a link, a folder
+    // elsewhere). Such a record is set aside under a new name and told here once; `work` is the
+    // folder's resolved path.
+    struct Found;
+    static Found read();
+    // Whether a record that could not be used is kept aside in the data folder: until the user
+    // has seen to it, no restore's folder is taken for a leftover.
+    static bool unusableRecordKept();
     Status write() const;
     static Status remove();
+};
+
+struct RestoreJournal::Found
+{
+    std::optional<RestoreJournal> journal;
+    std::optional<UnfinishedWork::Unusable> unusable;
 };

@@ -33,7 +33,7 @@
 #include <optional>
 #include <mutex>
 
-CW_REGISTER_SHARED_CLASS(QABLabelController, CategoryService, ApplicationLifecycle, QABPreferencesProtocol);
+CW_REGISTER_SHARED_CLASS(QABLabelController, CategoryService, ApplicationLifecycle, QABPreferencesProtocol, UnsavedAtQuit);
 
 const QString QABLabelController::ChangedNotification = QStringLiteral("QABLabelChangedNotification");
 const QString QABLabelController::LinkAddedNotification = QStringLiteral("QABLabelLinkAddedNotification");
@@ -573,6 +573,19 @@ void QABLabelController::tellWriteFailure(const QString &reason)
         reason);
     const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
     alert.begin(shell ? shell->mainWindow() : nullptr);
+}
+
+QString QABLabelController::changesNotSavedAtQuit()
+{
+    return changesLostAtQuit() ? Strings::localized("CW7Strings", QStringLiteral("The categories could not be saved: your changes to "
+                                                                                 "them are lost if you quit now."))
+                               : QString();
+}
+
+void QABLabelController::saveAgainAtQuit()
+{
+    if (changesLostAtQuit())
+        applicationIsTerminating();
 }
 
 void QABLabelController::applicationIsTerminating()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Contracts/Categories.h"
+#include "Contracts/Shell.h"
 #include "Kits/QuillPrefKit/QABPreferencesProtocol.h"
 #include "Platform/Expected.h"
 
@@ -25,7 +26,7 @@ struct LabelPane;
 // colours, kinds, key order) and the links of objects to categories in "labelsProperties.plist",
 // both in the data folder. Everything runs on the main thread except the first build of the
 // check-box images, which hands its tables over under a lock.
-class QABLabelController : public QObject, public CategoryService, public QABPreferencesProtocol
+class QABLabelController : public QObject, public CategoryService, public QABPreferencesProtocol, public UnsavedAtQuit
 {
     Q_OBJECT
 
@@ -70,6 +71,10 @@ public:
     bool backupDBToPath(const QString &folder) override;
     bool restoreDBFromPath(const QString &folder) override;
     void applicationIsTerminating() override;
+    // UnsavedAtQuit: the categories and links the quit's writes could not save are lost.
+    QString changesNotSavedAtQuit() override;
+    bool changesLostAtQuit() override { return hasUnsavedChanges(); }
+    void saveAgainAtQuit() override;
 
     // QABPreferencesProtocol: the Categories pane.
     void setupPreferences() override;

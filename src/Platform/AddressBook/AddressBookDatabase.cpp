@@ -116,6 +116,8 @@ CREATE VIEW person_names AS
 )sql"},
 };
 
+const char MakeIdentity[] = "INSERT OR IGNORE INTO meta (key, value) VALUES ('identity', lower(hex(randomblob(16))))";
+
 const char *const RequiredObjects[] = {"meta", "change_counter", "records", "removed_records", "person_names"};
 
 bool isDamage(int rc)
@@ -502,6 +504,9 @@ struct AddressBookDatabase::Statements
           setMe(db, "INSERT INTO meta (key, value) VALUES ('me', ?1) ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
           clearMe(db, "DELETE FROM meta WHERE key = 'me'"),
           me(db, "SELECT value FROM meta WHERE key = 'me'"),
+          identity(db, "SELECT value FROM meta WHERE key = 'identity'"),
+          settled(db, "SELECT value FROM meta WHERE key = 'settled'"),
+          setSettled(db, "INSERT INTO meta (key, value) VALUES ('settled', ?1) ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
           counter(db, "SELECT value FROM change_counter"),
           dataVersion(db, "PRAGMA data_version"),
           lastId(db, "SELECT max(id) FROM records"),
@@ -520,7 +525,7 @@ struct AddressBookDatabase::Statements
 
     bool valid() const
     {
-        for (const SqliteStatement *s : {&upsert, &remove, &setMe, &clearMe, &me, &counter, &dataVersion, &lastId, &all, &changed,
+        for (const SqliteStatement *s : {&upsert, &remove, &setMe, &clearMe, &me, &identity, &settled, &setSettled, &counter, &dataVersion, &lastId, &all, &changed,
                                          &removed, &begin, &beginWrite, &commit, &rollback}) {
             if (!s->isValid())
                 return false;
@@ -528,7 +533,7 @@ struct AddressBookDatabase::Statements
         return true;
     }
 
-    SqliteStatement upsert, remove, setMe, clearMe, me, counter, dataVersion, lastId, all, changed, removed;
+    SqliteStatement upsert, remove, setMe, clearMe, me, identity, settled, setSettled, counter, dataVersion, lastId, all, changed, removed;
     SqliteStatement begin, beginWrite, commit, rollback;
 };
 
@@ -660,6 +665,12 @@ AddressBookDatabase::OpenOutcome AddressBookDatabase::openLocked(const QString &
     if (mode != QLatin1String("wal"))
         Log::line(QStringLiteral("AddressBookDatabase: %@ keeps the journal mode \"%@\""), path, mode);
     execute(m_db, "PRAGMA synchronous = FULL");
+    // Made once, in a book that has none yet; one that cannot be written now gets it later.
+    if (read.value().identity.isEmpty()) {
+        if (execute(m_db, MakeIdentity) != SQLITE_OK)
+            Log::line(QStringLiteral("AddressBookDatabase: %@ has no identity yet: %@"), path, errorText(m_db, sqlite3_errcode(m_db)));
+        m_identity = queryText(m_db, "SELECT value FROM meta WHERE key = 'identity'", &rc);
+    }
     SqliteStatement prune(m_db, "DELETE FROM removed_records WHERE removed_at < ?1");
     prune.bindInteger(1, nowMs() - TombstoneLifetimeMs);
     prune.run();
@@ -748,10 +759,20 @@ Expected<AddressBookContents> AddressBookDatabase::readAllLocked(const AddressBo
     me.reset();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         return failure(rc);
+    for (auto [statement, value] : {std::pair{&m_statements->identity, &contents.identity}, {&m_statements->settled, &contents.settledRecord}}) {
+        rc = statement->step();
+        *value = rc == SQLITE_ROW ? statement->columnText(0) : QString();
+        statement->reset();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return failure(rc);
+    }
+    contents.generation = counter;
     rc = m_statements->commit.run();
     if (rc != SQLITE_DONE)
         return failure(rc);
     m_seenChange = counter;
+    m_generation = counter;
+    m_identity = contents.identity;
     m_ownChanges.clear();
     m_seenMe = contents.me;
     m_dataVersion = dataVersionLocked();
@@ -786,7 +807,20 @@ qint64 AddressBookDatabase::dataVersionLocked()
     return value;
 }
 
-Status AddressBookDatabase::write(const QList<AddressBookRow> &rows, const QStringList &removed, const std::optional<QString> &me)
+QString AddressBookDatabase::identity() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_identity;
+}
+
+qint64 AddressBookDatabase::generation() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_generation;
+}
+
+Status AddressBookDatabase::write(const QList<AddressBookRow> &rows, const QStringList &removed, const std::optional<QString> &me,
+                                  const QString &settles)
 {
     QMutexLocker lock(&m_mutex);
     if (!m_db)
@@ -833,11 +867,23 @@ Status AddressBookDatabase::write(const QList<AddressBookRow> &rows, const QStri
         if ((rc = statement.run()) != SQLITE_DONE)
             return failure(rc);
     }
+    // A book that could not be given its identity at open gets it with its first write.
+    if (m_identity.isEmpty()) {
+        if ((rc = execute(m_db, MakeIdentity)) != SQLITE_OK)
+            return failure(rc);
+        m_identity = queryText(m_db, "SELECT value FROM meta WHERE key = 'identity'", &rc);
+    }
+    if (!settles.isEmpty()) {
+        s.setSettled.bindText(1, settles);
+        if ((rc = s.setSettled.run()) != SQLITE_DONE)
+            return failure(rc);
+    }
     const qint64 after = changeCounterLocked(&ok);
     if (!ok)
         return failure(sqlite3_errcode(m_db));
     if ((rc = s.commit.run()) != SQLITE_DONE)
         return failure(rc);
+    m_generation = after;
 
     if (after > before) {
         if (before == m_seenChange && m_ownChanges.isEmpty())
@@ -913,6 +959,7 @@ Expected<AddressBookChanges> AddressBookDatabase::takeOutsideChanges()
     changes.me = me;
     m_seenMe = me;
     m_seenChange = counter;
+    m_generation = counter;
     m_ownChanges.clear();
     m_dataVersion = version;
     return changes;

@@ -43,6 +43,11 @@ struct AddressBookContents
     QString me;                 // unique id of the user's own card, empty when none
     // Rows of a kind this version does not know: left out, and left as they are in the file.
     qsizetype unknownKinds = 0;
+    // Which book this is (kept in the file, made once; empty in a book that had none yet), its
+    // change counter, and the record of unsaved changes the last save settled (see write()).
+    QString identity;
+    qint64 generation = 0;
+    QString settledRecord;
 };
 
 // Takes the records of a read one by one, so that a large book is never held twice: `restart`
@@ -95,8 +100,15 @@ public:
     QString openProblem() const;
 
     // Writes records, removals and the user's own card (when given; empty clears it) in one
-    // transaction.
-    Status write(const QList<AddressBookRow> &rows, const QStringList &removed, const std::optional<QString> &me);
+    // transaction; `settles`, when given, is kept in it as the record of unsaved changes whose
+    // content this write holds, so that a stop before that record is removed cannot apply it again.
+    Status write(const QList<AddressBookRow> &rows, const QStringList &removed, const std::optional<QString> &me,
+                 const QString &settles = {});
+
+    // Which book this is (made at the first open that could write it) and its change counter as
+    // last read or written here.
+    QString identity() const;
+    qint64 generation() const;
 
     // Every record as it is now in the file.
     Expected<AddressBookContents> readAll();
@@ -149,6 +161,8 @@ private:
     QList<std::pair<qint64, qint64>> m_ownChanges; // (first, last], ours
     qint64 m_dataVersion = -1;
     QString m_seenMe;
+    QString m_identity;
+    qint64 m_generation = 0;
 
     QString m_watchedPath; // the main thread's copy of m_path, for the watcher
     QFileSystemWatcher *m_watcher = nullptr;

@@ -13,6 +13,7 @@
 #include "Kits/QuillContactKit/QCKProperties.h"
 #include "Modules/Backup/BackupPackage.h"
 #include "Modules/Backup/BackupProgressDialog.h"
+#include "Modules/Backup/RestoreJournal.h"
 #include "Platform/Archive.h"
 #include "Platform/ClassRegistry.h"
 #include "Platform/NotificationCenter.h"
@@ -880,6 +881,83 @@ private slots:
         QCOMPARE(besides(Paths::dataFolder()), unreadableJournal ? QStringList{QFileInfo(cut).fileName()} : QStringList());
         QCOMPARE(besides(Paths::metadataFolder()), QStringList());
         QCOMPARE(readAll(Paths::dataFile(QStringLiteral("CardwellTodo.data"))), before.value(QStringLiteral("CardwellTodo.data")));
+    }
+
+    // A restore stopped once the task archive was swapped in, and the record the start finds:
+    // one naming its folder as written, or by another path to the same place (a home reached
+    // through a link), puts the user's archive back; one the start cannot use (emptied, naming a
+    // link to a folder elsewhere) moves nothing, is kept aside and told, and no later start
+    // takes the restore's folder for a leftover.
+    void interruptedRestoreRecord_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::newRow("as written") << "as written";
+        QTest::newRow("through a linked home") << "through a linked home";
+        QTest::newRow("emptied") << "emptied";
+        QTest::newRow("its folder a link elsewhere") << "link";
+    }
+    void interruptedRestoreRecord()
+    {
+        QFETCH(QString, record);
+        writeProfile();
+        const QString archive = Paths::dataFile(QStringLiteral("CardwellTodo.data"));
+        const QByteArray users = readAll(archive);
+        const QString parent = QFileInfo(Paths::dataFolder()).absolutePath();
+        const QString work = BackupPackage::makePrivateFolderBeside(Paths::dataFolder(), QStringLiteral("restore"));
+        const QString elsewhere = m_packages.filePath(QStringLiteral("elsewhere"));
+        const QString linkedHome = m_packages.filePath(QStringLiteral("linked-home"));
+        const auto cleanUp = qScopeGuard([&] {
+            BackupPackage::removeAll(work);
+            BackupPackage::removeAll(elsewhere);
+            QFile::remove(linkedHome);
+            for (const QString &aside : QDir(Paths::dataFolder()).entryList({QStringLiteral("Restore.unfinished*")}, QDir::Files))
+                QFile::remove(Paths::dataFile(aside));
+        });
+        // What the restore set aside, and the package's archive in its place.
+        QVERIFY(QDir().mkpath(work + QStringLiteral("/aside")) && QDir().mkpath(work + QStringLiteral("/package")));
+        QVERIFY(QFile::rename(archive, work + QStringLiteral("/aside/CardwellTodo.data")));
+        QVERIFY(writeBytes(archive, "the package's"));
+        RestoreJournal journal;
+        journal.work = work;
+        journal.members = QStringList{QStringLiteral("CardwellTodo.data")};
+        if (record == QLatin1String("through a linked home")) {
+            QVERIFY(QFile::link(parent, linkedHome));
+            journal.work = linkedHome + u'/' + QFileInfo(work).fileName();
+        } else if (record == QLatin1String("link")) {
+            // The same name, but a link to a folder that holds another archive.
+            QVERIFY(QDir().mkpath(elsewhere + QStringLiteral("/aside")) && QDir().mkpath(elsewhere + QStringLiteral("/package")));
+            QVERIFY(writeBytes(elsewhere + QStringLiteral("/aside/CardwellTodo.data"), "another's"));
+            QVERIFY(QFile::rename(work, elsewhere + QStringLiteral("/kept")));
+            QVERIFY(QFile::link(elsewhere, work));
+        }
+        QVERIFY(journal.write());
+        if (record == QLatin1String("emptied"))
+            QVERIFY(writeBytes(RestoreJournal::path(), {}));
+        const bool usable = record == QLatin1String("as written") || record.startsWith(QLatin1String("through"));
+
+        controller()->undoInterruptedRestore();
+        controller()->waitForRemovals();
+        QVERIFY(!QFileInfo::exists(RestoreJournal::path()));
+        if (usable) {
+            QCOMPARE(readAll(archive), users);
+            QVERIFY(openAlerts().isEmpty());
+            QCOMPARE(besides(Paths::dataFolder()), QStringList());
+            return;
+        }
+        QCOMPARE(readAll(archive), QByteArrayLiteral("the package's"));
+        QCOMPARE(onlyAlertTitle(), QStringLiteral("A restore that was stopped could not be undone."));
+        const QStringList kept = QDir(Paths::dataFolder()).entryList({QStringLiteral("Restore.unfinished.unreadable-*")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(openAlerts().first()->informativeText().contains(Paths::dataFile(kept.first())));
+        closeAlerts();
+        // A later start leaves the restore's folder, and what a link named, as they are.
+        controller()->undoInterruptedRestore();
+        controller()->waitForRemovals();
+        QCOMPARE(besides(Paths::dataFolder()), QStringList{QFileInfo(work).fileName()});
+        QCOMPARE(readAll(record == QLatin1String("link") ? elsewhere + QStringLiteral("/aside/CardwellTodo.data")
+                                                         : work + QStringLiteral("/aside/CardwellTodo.data")),
+                 record == QLatin1String("link") ? QByteArrayLiteral("another's") : users);
+        QVERIFY(openAlerts().isEmpty());
     }
 
     // A restore on a wiped profile puts every member back, keeps the current e-mails and has the

@@ -5,6 +5,7 @@
 #include "Plugins/AddressBook/Controllers/UnfinishedMassEdits.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
@@ -66,6 +67,40 @@ private slots:
         QVERIFY(record.bookSaved(2, true));
         QVERIFY(record.isEmpty());
         QVERIFY(!QFileInfo::exists(UnfinishedMassEdits::path()));
+    }
+
+    // A save that fails while the book's journal keeps every edit: the edits applied by then name
+    // that journal on the disk, so that a start whose book holds it does not apply them again.
+    void editsKeptInTheBookJournalNameIt()
+    {
+        UnfinishedMassEdits record;
+        QVERIFY(record.add(renaming(QStringLiteral("First"), QStringLiteral("p1:ABPerson"))));
+        record.applied(1);
+        QVERIFY(record.add(renaming(QStringLiteral("Second"), QStringLiteral("p2:ABPerson"))));
+        QVERIFY(record.bookJournaled(1, QStringLiteral("journal-a")));
+        const Expected<QList<UnfinishedMassEdits::Entry>> read = UnfinishedMassEdits::read();
+        QVERIFY2(read.ok(), qPrintable(read.error()));
+        QCOMPARE(read.value().size(), 2);
+        QCOMPARE(read.value().at(0).bookJournal, QStringLiteral("journal-a"));
+        QCOMPARE(read.value().at(1).bookJournal, QString());
+        QVERIFY(record.forget());
+        QVERIFY(!QFileInfo::exists(UnfinishedMassEdits::path()));
+    }
+
+    // A record that cannot be used is set aside, and the error says where it is kept.
+    void unusableRecordIsKeptAside()
+    {
+        QFile file(UnfinishedMassEdits::path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("<plist version=\"1.0\"><dict/></plist>") > 0);
+        file.close();
+        const Expected<QList<UnfinishedMassEdits::Entry>> read = UnfinishedMassEdits::read();
+        QVERIFY(!read.ok());
+        const QStringList kept = QDir(Paths::dataFolder()).entryList({QStringLiteral("MassEdits.unfinished.unreadable-*")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(read.error().contains(Paths::dataFile(kept.first())), qPrintable(read.error()));
+        QVERIFY(!QFileInfo::exists(UnfinishedMassEdits::path()));
+        QVERIFY(QFile::remove(Paths::dataFile(kept.first())));
     }
 };
 

@@ -77,11 +77,12 @@ Status AddressBookSaver::save(bool *keptAlready)
     // What was edited before the save takes the book's changes is in it.
     const quint64 noted = m_noted.load();
     Status saved = m_save();
-    if (saved && m_savedHandler) {
+    const SavedHandler &handler = saved ? m_savedHandler : m_keptHandler;
+    if (handler && (saved || (m_kept && m_kept()))) {
         if (Threads::isMainThread())
-            m_savedHandler(noted);
+            handler(noted);
         else
-            Threads::performOnMainThread([handler = m_savedHandler, noted] { handler(noted); });
+            Threads::performOnMainThread([handler, noted] { handler(noted); });
     }
     return saved;
 }

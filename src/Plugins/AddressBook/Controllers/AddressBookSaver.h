@@ -25,6 +25,9 @@ public:
     // Called on the main thread after each save that succeeded, with the last edit number noted
     // before it began: the book on the disk holds every edit noted up to it.
     using SavedHandler = std::function<void(quint64 notedUpTo)>;
+    // Called on the main thread after a save that failed while every edit is kept on the disk
+    // elsewhere: that keeps every edit noted up to `notedUpTo`.
+    using KeptHandler = std::function<void(quint64 notedUpTo)>;
 
     explicit AddressBookSaver(SaveFunction save, KeptFunction kept = {});
     // Waits for the running save.
@@ -34,6 +37,7 @@ public:
 
     void setFailureHandler(FailureHandler handler) { m_failureHandler = std::move(handler); }
     void setSavedHandler(SavedHandler handler) { m_savedHandler = std::move(handler); }
+    void setKeptHandler(KeptHandler handler) { m_keptHandler = std::move(handler); }
     // From the main thread, once an edit is made in memory: its number, for the saved handler.
     quint64 noteEdit() { return ++m_noted; }
     // Called on the main thread each time the background saves have ended.
@@ -61,6 +65,7 @@ private:
     KeptFunction m_kept;
     FailureHandler m_failureHandler;
     SavedHandler m_savedHandler;
+    KeptHandler m_keptHandler;
     std::function<void()> m_idleHandler;
     std::atomic<quint64> m_noted = 0;
     mutable std::mutex m_mutex;

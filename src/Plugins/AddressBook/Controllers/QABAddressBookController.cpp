@@ -134,6 +134,19 @@ void tellUnreadableRecords(qsizetype persons, qsizetype groups, qsizetype others
     alert.begin(shell ? shell->mainWindow() : nullptr);
 }
 
+// Changes an earlier run kept because the book could not be written, and that this start could
+// not apply: the user hears why, and where the file is kept.
+void tellUnappliedJournal(const QString &reason, const QString &keptAt)
+{
+    Alert alert;
+    alert.title = abText("Some changes could not be applied.");
+    alert.message = Strings::format(abText("The address book changes kept when they could not be saved were not applied: %@. "
+                                           "They are kept in \"%@\"."),
+                                    reason, keptAt);
+    const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
+    alert.begin(shell ? shell->mainWindow() : nullptr);
+}
+
 // The first of the selected rows as the selection model lists them (its ranges in order), -1
 // for none. Only the rows up to it are asked about: asking the model for all its selected rows
 // asks each range about every row, the square of thousands of rows selected apart.
@@ -184,6 +197,10 @@ QABAddressBookController::QABAddressBookController()
     m_saver.setSavedHandler([mode = QPointer<QABAddressBookController>(this)](quint64 notedUpTo) {
         if (mode)
             mode->m_groupController->addressBookSaved(notedUpTo);
+    });
+    m_saver.setKeptHandler([mode = QPointer<QABAddressBookController>(this)](quint64 notedUpTo) {
+        if (mode)
+            mode->m_groupController->addressBookJournaled(notedUpTo, QCKAddressBook::sharedAddressBook()->journalName());
     });
     m_saver.setIdleHandler([guard = QPointer(this)] {
         if (guard)
@@ -763,6 +780,8 @@ void QABAddressBookController::applicationIsStarting()
     // Changes a run could not write are in the book as read: they go to the disk now.
     if (QCKAddressBook::sharedAddressBook()->openedWithJournaledChanges())
         m_saver.requestSave();
+    if (const auto unapplied = QCKAddressBook::sharedAddressBook()->unappliedJournal())
+        tellUnappliedJournal(unapplied->reason, unapplied->keptAt);
 
     displayView();
     m_allSortedContacts = QCKAddressBook::sharedAddressBook()->people();

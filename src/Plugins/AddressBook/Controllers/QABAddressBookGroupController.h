@@ -176,6 +176,8 @@ public:
     void finishUnfinishedMassEdits();
     // Told by the address book's saver, on the main thread, after each save that succeeded.
     void addressBookSaved(quint64 notedUpTo);
+    // A save failed, and the book's journal `journal` keeps every edit noted up to `notedUpTo`.
+    void addressBookJournaled(quint64 notedUpTo, const QString &journal);
     // Told by the categories service each time its links file is written.
     void categoryLinksWritten();
     // A restore replaced the stores: the unfinished edits of the ones before are dropped.

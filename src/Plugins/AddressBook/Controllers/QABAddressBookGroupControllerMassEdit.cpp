@@ -3,6 +3,7 @@
 
 #include "Contracts/Categories.h"
 #include "Contracts/ClassNames.h"
+#include "Contracts/Shell.h"
 #include "Kits/QuillAddressBookKit/QABKLabels.h"
 #include "Kits/QuillContactKit/QCKAddressBook.h"
 #include "Kits/QuillContactKit/QCKPerson.h"
@@ -10,7 +11,7 @@
 #include "Kits/QuillToolKit/QTKOutlineView.h"
 #include "Platform/Gui/BusyCursor.h"
 #include "Platform/ClassRegistry.h"
-#include "Platform/DamagedFile.h"
+#include "Platform/Gui/Alert.h"
 #include "Platform/Log.h"
 #include "Platform/Gui/Sheet.h"
 #include "Platform/Strings.h"
@@ -240,15 +241,24 @@ void QABAddressBookGroupController::finishUnfinishedMassEdits()
 {
     Expected<QList<UnfinishedMassEdits::Entry>> read = UnfinishedMassEdits::read();
     if (!read) {
-        // Written whole by this program: what cannot be read is set aside, not guessed at.
+        // Written whole by this program: what cannot be used was set aside, not guessed at.
         Log::line(QStringLiteral("QABAddressBookGroupController: %@"), read.error());
-        if (const Expected<QString> aside = DamagedFile::moveAside(UnfinishedMassEdits::path()); !aside)
-            Log::line(QStringLiteral("QABAddressBookGroupController: %@"), aside.error());
+        Alert alert;
+        alert.title = abText("Some changes could not be applied.");
+        alert.message = Strings::format(abText("The mass edits a stop left unfinished were not applied: %@."), read.error());
+        const auto *shell = ClassRegistry::find<MainWindowController>(ClassName::QABController);
+        alert.begin(shell ? shell->mainWindow() : nullptr);
         return;
     }
     if (read.value().isEmpty())
         return;
     QCKAddressBook *book = QCKAddressBook::sharedAddressBook();
+    // An edit whose book changes the book's journal kept, applied at open or saved since, owes
+    // its links alone: applied again, it would land over what the user changed after it.
+    for (UnfinishedMassEdits::Entry &entry : read.value()) {
+        if (!entry.bookWritten && book->holdsJournal(entry.bookJournal))
+            entry.bookWritten = true;
+    }
     for (const UnfinishedMassEdits::Entry &entry : read.value()) {
         QList<QCKPersonPtr> persons;
         for (const QString &id : entry.personIds) {
@@ -272,6 +282,14 @@ void QABAddressBookGroupController::addressBookSaved(quint64 notedUpTo)
     auto *service = ClassRegistry::find<CategoryService>(ClassName::QABLabelController);
     const bool linksSaved = !service || !service->hasUnsavedChanges();
     if (const Status written = m_unfinishedMassEdits.bookSaved(notedUpTo, linksSaved); !written)
+        Log::line(QStringLiteral("QABAddressBookGroupController: %@"), written.error());
+}
+
+void QABAddressBookGroupController::addressBookJournaled(quint64 notedUpTo, const QString &journal)
+{
+    if (m_unfinishedMassEdits.isEmpty() || journal.isEmpty())
+        return;
+    if (const Status written = m_unfinishedMassEdits.bookJournaled(notedUpTo, journal); !written)
         Log::line(QStringLiteral("QABAddressBookGroupController: %@"), written.error());
 }
 

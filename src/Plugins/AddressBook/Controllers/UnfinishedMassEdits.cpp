@@ -3,6 +3,7 @@
 #include "Contracts/Contacts.h"
 #include "Platform/Paths.h"
 #include "Platform/PropertyList.h"
+#include "Platform/UnfinishedWork.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,14 @@ const QString EntryCategoryOnKey = QStringLiteral("CategoryOn");
 const QString EntryCategoryKey = QStringLiteral("Category");
 const QString EntryBookWrittenKey = QStringLiteral("BookWritten");
 const QString EntryLinksWrittenKey = QStringLiteral("LinksWritten"); // absent from older records
+const QString EntryBookJournalKey = QStringLiteral("BookJournal");
+const QByteArray MassEditsKind = QByteArrayLiteral("MassEditsUnfinished");
+constexpr quint32 MassEditsVersion = 1;
+
+UnfinishedWork massEditsRecord()
+{
+    return UnfinishedWork(UnfinishedMassEdits::path(), MassEditsKind, MassEditsVersion);
+}
 
 std::optional<UnfinishedMassEdits::Entry> entryFrom(const QVariant &value)
 {
@@ -28,9 +37,11 @@ std::optional<UnfinishedMassEdits::Entry> entryFrom(const QVariant &value)
     const QVariant category = map.value(EntryCategoryKey);
     const QVariant bookWritten = map.value(EntryBookWrittenKey);
     const QVariant linksWritten = map.value(EntryLinksWrittenKey, false);
+    const QVariant bookJournal = map.value(EntryBookJournalKey, QString());
     if (edit.metaType().id() != QMetaType::QVariantMap || persons.metaType().id() != QMetaType::QVariantList
         || categoryOn.metaType().id() != QMetaType::Bool || category.metaType().id() != QMetaType::QString
-        || bookWritten.metaType().id() != QMetaType::Bool || linksWritten.metaType().id() != QMetaType::Bool)
+        || bookWritten.metaType().id() != QMetaType::Bool || linksWritten.metaType().id() != QMetaType::Bool
+        || bookJournal.metaType().id() != QMetaType::QString)
         return std::nullopt;
     std::optional<ContactMassEdit> read = ContactMassEdit::fromPropertyList(edit.toMap());
     if (!read)
@@ -46,6 +57,7 @@ std::optional<UnfinishedMassEdits::Entry> entryFrom(const QVariant &value)
     entry.categoryKey = category.toString();
     entry.bookWritten = bookWritten.toBool();
     entry.linksWritten = linksWritten.toBool();
+    entry.bookJournal = bookJournal.toString();
     return entry;
 }
 
@@ -58,19 +70,24 @@ QString UnfinishedMassEdits::path()
 
 Expected<QList<UnfinishedMassEdits::Entry>> UnfinishedMassEdits::read()
 {
-    if (!QFileInfo::exists(path()))
+    const UnfinishedWork record = massEditsRecord();
+    const UnfinishedWork::Read read = record.read();
+    const auto unusable = [](const UnfinishedWork::Unusable &kept) {
+        return Expected<QList<Entry>>::failure(QStringLiteral("%1. It is kept in \"%2\"").arg(kept.reason, kept.keptAt));
+    };
+    if (read.unusable)
+        return unusable(*read.unusable);
+    if (!read.contents)
         return QList<Entry>();
-    const Expected<QVariantMap> file = PropertyList::readDictionary(path());
-    if (!file)
-        return Expected<QList<Entry>>::failure(file.error());
-    const QVariant edits = file.value().value(EditsKey);
+    const Expected<QVariant> file = PropertyList::fromData(read.contents->payload);
+    const QVariant edits = file ? file.value().toMap().value(EditsKey) : QVariant();
     if (edits.metaType().id() != QMetaType::QVariantList)
-        return Expected<QList<Entry>>::failure(QStringLiteral("%1 holds no list of edits").arg(path()));
+        return unusable(record.setAside(QStringLiteral("it holds no list of edits")));
     QList<Entry> entries;
     for (const QVariant &value : edits.toList()) {
         std::optional<Entry> entry = entryFrom(value);
         if (!entry)
-            return Expected<QList<Entry>>::failure(QStringLiteral("%1 holds an edit that cannot be read").arg(path()));
+            return unusable(record.setAside(QStringLiteral("it holds an edit that cannot be read")));
         entries.append(std::move(*entry));
     }
     return entries;
@@ -78,12 +95,8 @@ Expected<QList<UnfinishedMassEdits::Entry>> UnfinishedMassEdits::read()
 
 Status UnfinishedMassEdits::write() const
 {
-    if (m_entries.isEmpty()) {
-        QFile file(path());
-        if (file.exists() && !file.remove())
-            return Status::failure(QStringLiteral("cannot remove %1: %2").arg(path(), file.errorString()));
-        return Status::success();
-    }
+    if (m_entries.isEmpty())
+        return massEditsRecord().remove();
     QVariantList edits;
     for (const Entry &entry : m_entries) {
         edits.append(QVariantMap{{EntryEditKey, entry.edit.toPropertyList()},
@@ -91,9 +104,13 @@ Status UnfinishedMassEdits::write() const
                                  {EntryCategoryOnKey, entry.categoryOn},
                                  {EntryCategoryKey, entry.categoryKey},
                                  {EntryBookWrittenKey, entry.bookWritten},
-                                 {EntryLinksWrittenKey, entry.linksWritten}});
+                                 {EntryLinksWrittenKey, entry.linksWritten},
+                                 {EntryBookJournalKey, entry.bookJournal}});
     }
-    return PropertyList::writeFile(path(), QVariantMap{{EditsKey, edits}});
+    const Expected<QByteArray> payload = PropertyList::toData(QVariantMap{{EditsKey, edits}});
+    if (!payload)
+        return Status::failure(QStringLiteral("cannot write %1: %2").arg(path(), payload.error()));
+    return massEditsRecord().write({}, payload.value());
 }
 
 Status UnfinishedMassEdits::add(const Entry &entry)
@@ -125,6 +142,18 @@ Status UnfinishedMassEdits::bookSaved(quint64 upTo, bool linksSaved)
             changed = true;
         }
         ++it;
+    }
+    return changed ? write() : Status::success();
+}
+
+Status UnfinishedMassEdits::bookJournaled(quint64 upTo, const QString &journal)
+{
+    bool changed = false;
+    for (Entry &entry : m_entries) {
+        if (!entry.bookWritten && entry.appliedAs != 0 && entry.appliedAs <= upTo && entry.bookJournal != journal) {
+            entry.bookJournal = journal;
+            changed = true;
+        }
     }
     return changed ? write() : Status::success();
 }

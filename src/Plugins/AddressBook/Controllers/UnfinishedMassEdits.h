@@ -27,12 +27,15 @@ public:
         QString categoryKey;      // empty: "No Category"
         bool bookWritten = false; // only the links are owed
         bool linksWritten = false; // only the book is owed
+        // The book's journal that holds the edit's book changes (QCKAddressBook::journalName):
+        // a start whose book holds that journal owes the links alone.
+        QString bookJournal;
         quint64 appliedAs = 0;    // the book's edit number once applied in memory; not kept
     };
 
     static QString path();
-    // The entries a stop left, in order; none without a file. A file that cannot be read, or
-    // holds something else, is an error.
+    // The entries a stop left, in order; none without a file. A file that cannot be used is set
+    // aside under a new name, and the error says why and where it is kept.
     static Expected<QList<Entry>> read();
 
     // The entries read at start, applied again.
@@ -45,6 +48,8 @@ public:
     // links are on the disk too, otherwise they keep only their links to apply. The file follows
     // (removed once empty).
     Status bookSaved(quint64 upTo, bool linksSaved);
+    // A save failed and the book's journal `journal` holds every edit numbered up to `upTo`.
+    Status bookJournaled(quint64 upTo, const QString &journal);
     // The links file was written whole: the entries applied in memory have their links on the
     // disk; those whose book is written too leave.
     Status linksSaved();
