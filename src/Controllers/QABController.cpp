@@ -54,6 +54,13 @@ const QString QABController::MainWindowMaximizedKey = QStringLiteral("MainWindow
 
 namespace {
 
+// Ends a quit that waited for the user; nothing to end where the application is not ours (tests).
+void finishTerminating()
+{
+    if (QABApplication *application = QABApplication::sharedInstance())
+        application->finishTerminating();
+}
+
 // Within "MainWindowFrame": the decorations the desktop gave the window.
 const QString MainWindowDecorationsKey = QStringLiteral("Decorations");
 
@@ -712,19 +719,21 @@ void QABController::tellUnsavedAtQuit()
 {
     const QStringList sentences = unsavedAtQuit();
     if (sentences.isEmpty()) {
-        QABApplication::sharedInstance()->finishTerminating();
+        finishTerminating();
         return;
     }
     const QList<UnsavedAtQuit *> stores =
         ClassRegistry::all<UnsavedAtQuit>(UnsavedAtQuitOrder);
     const bool lost = std::any_of(stores.cbegin(), stores.cend(), [](UnsavedAtQuit *store) { return store->changesLostAtQuit(); });
     // A signal while the alert waits ends the program: what would be lost is tried once more.
-    QABApplication::sharedInstance()->setLastWrites([] {
-        for (UnsavedAtQuit *store : ClassRegistry::all<UnsavedAtQuit>(UnsavedAtQuitOrder)) {
-            if (store->changesLostAtQuit())
-                store->saveAgainAtQuit();
-        }
-    });
+    if (QABApplication *application = QABApplication::sharedInstance()) {
+        application->setLastWrites([] {
+            for (UnsavedAtQuit *store : ClassRegistry::all<UnsavedAtQuit>(UnsavedAtQuitOrder)) {
+                if (store->changesLostAtQuit())
+                    store->saveAgainAtQuit();
+            }
+        });
+    }
     Alert alert;
     alert.title = cw7Text("Some changes could not be saved.");
     alert.message = sentences.join(u'\n');
@@ -736,7 +745,7 @@ void QABController::tellUnsavedAtQuit()
     }
     alert.begin(nullptr, [this, lost](int returnCode) {
         if (!lost || returnCode != Alert::DefaultReturn) {
-            QABApplication::sharedInstance()->finishTerminating();
+            finishTerminating();
             return;
         }
         for (UnsavedAtQuit *store :
