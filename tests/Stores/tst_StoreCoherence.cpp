@@ -15,11 +15,13 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <cerrno>
 #include <sqlite3.h>
@@ -221,6 +223,19 @@ private:
     bool m_locked = false;
 };
 
+// `folder` moved onto a small file system of its own, to be filled by a run's "fill-disk"; the
+// file system is empty when it could not be mounted, its error saying why.
+std::unique_ptr<SmallFileSystem> onASmallDisk(const QString &folder, qint64 bytes)
+{
+    const QString kept = folder + QStringLiteral(".kept");
+    if (!QDir().rename(folder, kept))
+        qFatal("cannot move %s aside", qPrintable(folder));
+    auto disk = std::make_unique<SmallFileSystem>(folder, bytes);
+    if (disk->isMounted() && !copyTree(kept, folder))
+        qFatal("cannot copy %s", qPrintable(kept));
+    return disk;
+}
+
 // Task UID to its linked contacts, as a report prints them.
 QHash<QByteArray, QList<QByteArray>> links(const QByteArray &report)
 {
@@ -341,6 +356,28 @@ QStringList keptAside(const QString &folder, const QString &record)
     return QDir(folder).entryList({record + QStringLiteral(".unreadable-*")}, QDir::AllEntries | QDir::System | QDir::Hidden);
 }
 
+// Which kill points of a long sweep a run takes: every one with CARDWELL_KILL_POINTS=all
+// (`ctest -L slow`), else every third from the first, second or third point, chosen at
+// random so that runs take them all in turn, or as CARDWELL_KILL_POINTS=0, 1 or 2 says.
+struct Share
+{
+    int every = 1;
+    int offset = 0;
+};
+
+Share sweepShare()
+{
+    const QByteArray chosen = qgetenv("CARDWELL_KILL_POINTS");
+    if (chosen == "all")
+        return {};
+    bool given = false;
+    const int third = chosen.toInt(&given);
+    const Share share{3, given && third >= 0 && third < 3 ? third : int(QRandomGenerator::global()->bounded(3))};
+    qInfo("kill points: every third from point %d (CARDWELL_KILL_POINTS=%d takes these again, =all every point)",
+          share.offset + 1, share.offset);
+    return share;
+}
+
 } // namespace
 
 class TestStoreCoherence : public QObject
@@ -366,6 +403,7 @@ private:
     {
         int killAfter = 0;
         Run killed;
+        QByteArray seen; // what was looked at on the disk between the two
         Run start;
 
         QString stuck() const { return killed.stuck.isEmpty() ? start.stuck : killed.stuck; }
@@ -373,11 +411,13 @@ private:
 
     // The kill points `kills` of `steps` (%1 the point), each on a copy of `original` with the
     // next start checking what it left (`startSteps`). With `kills` empty, points are taken from
-    // the first until a run gets through, the points after it dropped. The points run side by
-    // side, on half the cores this process may use (CTest gives the sweeps two, and runs other
-    // tests beside them). A point stopped past its limit ends the list.
+    // the first until a run gets through, the points after it dropped (of them, the share
+    // given). The points run side by side, on half the cores this process may use (CTest gives
+    // the sweeps two, and runs other tests beside them). A point stopped past its limit ends the
+    // list.
     QList<Point> killPoints(const Profile &original, const QString &steps, const QList<int> &kills = {},
-                            const QString &startSteps = QStringLiteral("report"))
+                            const QString &startSteps = QStringLiteral("report"), Share share = {},
+                            const std::function<QByteArray(const Profile &)> &look = {})
     {
         const int width = std::max(2, QThread::idealThreadCount() / 2);
         QList<Point> points;
@@ -385,7 +425,7 @@ private:
             const int size = kills.isEmpty() ? width : std::min<int>(width, kills.size() - batch);
             QList<Point> found(size);
             for (int i = 0; i < size; ++i)
-                found[i].killAfter = kills.isEmpty() ? batch + i + 1 : kills.at(batch + i);
+                found[i].killAfter = kills.isEmpty() ? share.offset + 1 + (batch + i) * share.every : kills.at(batch + i);
             Point *const batchPoints = found.data();
             std::atomic<int> next = 0;
             const auto work = [&] {
@@ -393,6 +433,8 @@ private:
                     Point &point = batchPoints[i];
                     const Profile profile = copyOf(original);
                     point.killed = profile.runUnchecked(steps.arg(point.killAfter), true);
+                    if (look)
+                        point.seen = look(profile);
                     if (point.killed.stuck.isEmpty())
                         point.start = profile.runUnchecked(startSteps, true);
                     QDir(profile.home()).removeRecursively();
@@ -566,11 +608,8 @@ private slots:
             QVERIFY2(lock->isLocked(), "the other program could not lock the address book");
         } else {
             // The book alone on a small file system, filled once the program runs.
-            const QString kept = bookFolder + QStringLiteral(".kept");
-            QVERIFY(QDir().rename(bookFolder, kept));
-            disk = std::make_unique<SmallFileSystem>(bookFolder, 4 * 1024 * 1024);
+            disk = onASmallDisk(bookFolder, 4 * 1024 * 1024);
             QVERIFY2(disk->isMounted(), qPrintable(disk->error()));
-            QVERIFY(copyTree(kept, bookFolder));
             fill = QStringLiteral(";fill-disk:") + bookFolder;
         }
         const Run deleting =
@@ -661,11 +700,8 @@ private slots:
         const auto [original, report] = madeProfile(2, 10, 0);
         const Profile profile = copyOf(original);
         const QString data = profile.home() + QStringLiteral("/.local/share/Cardwell");
-        const QString kept = data + QStringLiteral(".kept");
-        QVERIFY(QDir().rename(data, kept));
-        SmallFileSystem disk(data, 8 * 1024 * 1024);
-        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
-        QVERIFY(copyTree(kept, data));
+        const std::unique_ptr<SmallFileSystem> disk = onASmallDisk(data, 8 * 1024 * 1024);
+        QVERIFY2(disk->isMounted(), qPrintable(disk->error()));
         const QString calendar = m_folder.filePath(QStringLiteral("full-disk.ics"));
         QVERIFY(writeCalendar(calendar, QStringLiteral("imported"), 300));
         const Run importing = profile.run(QStringLiteral("tasks;fill-disk:%1;import:%2;settle;alerts:Try Again:%1/filler").arg(data, calendar));
@@ -756,13 +792,13 @@ private slots:
 
     // A mass edit whose category links cannot be written, then a later change of one of its
     // contacts: renamed in its window (both in the book on the disk, the links still unwritable
-    // through the quit), or put in another category once the links file can be written again,
+    // through the quit, which the user quits anyway), or put in another category once the links file can be written again,
     // then a crash. The next start finishes what the edit still owes and keeps the later change.
     void massEditWithUnwritableLinksKeepsLaterChanges_data()
     {
         QTest::addColumn<QString>("later");
         QTest::addColumn<QByteArrayList>("expected"); // the ends of the edited contacts' cards
-        QTest::newRow("renamed, then a quit") << "rename-in-window:Later" << QByteArrayList{" Renamed||1", " Later||1"};
+        QTest::newRow("renamed, then a quit") << "rename-in-window:Later;alerts:Quit Anyway" << QByteArrayList{" Renamed||1", " Later||1"};
         QTest::newRow("another category, then a crash")
             << "unblock-file:labelsProperties.plist;mark-category:2;crash" << QByteArrayList{" Renamed||1", " Renamed||2"};
     }
@@ -836,7 +872,8 @@ private slots:
     // contacts are renamed and put in a category and the tasks completed; a mass edit whose
     // record is still there when the restore begins (its links written again only by the
     // restore) never lands on the package's contacts, and would hide categories half restored.
-    // Runs go on until one is not killed, however many changes a run makes.
+    // Runs go on until one is not killed, however many changes a run makes; a run of the tests
+    // takes a third of the points, `ctest -L slow` every one.
     void restoreKilledAfterEachChange_data()
     {
         QTest::addColumn<QStringList>("leftOut"); // members taken out of the package
@@ -893,7 +930,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         int kills = 0;
-        const QList<Point> points = killPoints(changed, restoring);
+        const QList<Point> points = killPoints(changed, restoring, {}, QStringLiteral("report"), sweepShare());
         for (const Point &point : points) {
             QVERIFY2(point.stuck().isEmpty(), qPrintable(point.stuck()));
             QVERIFY2(point.start.ready, point.start.output.constData());
@@ -916,7 +953,7 @@ private slots:
             ++kills;
         }
         QVERIFY(points.last().killed.ready);
-        QVERIFY(kills > 10);
+        QVERIFY(points.last().killAfter > 10);
         qInfo("%d kills in %lld s", kills, timer.elapsed() / 1000);
     }
 
@@ -948,21 +985,21 @@ private slots:
         QVERIFY2(counted.ready, counted.output.constData());
         const int changes = lines(counted.output, "steps").value(0).toInt();
         QVERIFY2(changes > 1, counted.output.constData());
-        for (int killAfter = 1; killAfter <= changes; ++killAfter) {
-            const Profile profile = copyOf(original);
-            const Run killed = profile.run(steps.arg(killAfter));
-            const QList<QByteArray> inBook = lastNamesInBook(profile);
-            const Run start = profile.run(QStringLiteral("alerts:OK;report"));
-            QVERIFY2(start.ready, start.output.constData());
-            const QByteArray expected = inBook.contains("Later") ? "Later" : "Edited";
+        QList<int> kills(changes);
+        std::iota(kills.begin(), kills.end(), 1);
+        const auto inBook = [](const Profile &profile) { return lastNamesInBook(profile).join(','); };
+        for (const Point &point : killPoints(original, steps, kills, QStringLiteral("alerts:OK;report"), {}, inBook)) {
+            QVERIFY2(point.stuck().isEmpty(), qPrintable(point.stuck()));
+            QVERIFY2(point.start.ready, point.start.output.constData());
+            const QByteArray expected = point.seen.split(',').contains("Later") ? "Later" : "Edited";
             // Nothing to tell either: the journal was applied, or the book holds all of it.
-            QVERIFY2(cardsWithLastName(start.output, expected).size() == 1 && !start.output.contains("alert "),
+            QVERIFY2(cardsWithLastName(point.start.output, expected).size() == 1 && !point.start.output.contains("alert "),
                      qPrintable(QStringLiteral("killed after change %1 of %2 (%3), the book holding %4:\n%5")
-                                    .arg(killAfter)
+                                    .arg(point.killAfter)
                                     .arg(changes)
-                                    .arg(killed.ready ? QStringLiteral("went through") : QStringLiteral("killed"))
-                                    .arg(QString::fromUtf8(inBook.join(',')))
-                                    .arg(QString::fromUtf8(start.output))));
+                                    .arg(point.killed.ready ? QStringLiteral("went through") : QStringLiteral("killed"))
+                                    .arg(QString::fromUtf8(point.seen))
+                                    .arg(QString::fromUtf8(point.start.output))));
         }
     }
 
@@ -1067,11 +1104,8 @@ private slots:
         const auto [original, report] = madeProfile(2, 0, 0);
         const Profile profile = copyOf(original);
         const QString data = profile.home() + QStringLiteral("/.local/share/Cardwell");
-        const QString kept = data + QStringLiteral(".kept");
-        QVERIFY(QDir().rename(data, kept));
-        SmallFileSystem disk(data, 8 * 1024 * 1024);
-        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
-        QVERIFY(copyTree(kept, data));
+        const std::unique_ptr<SmallFileSystem> disk = onASmallDisk(data, 8 * 1024 * 1024);
+        QVERIFY2(disk->isMounted(), qPrintable(disk->error()));
         const Run marking = profile.run(
             QStringLiteral("contacts;select-contacts:1;fill-disk:%1;mark-category:1;alerts:Try Again:%1/filler").arg(data));
         QVERIFY2(marking.ready, marking.output.constData());
@@ -1103,10 +1137,8 @@ private slots:
         const QString data = profile.home() + QStringLiteral("/.local/share/Cardwell");
         std::unique_ptr<SmallFileSystem> disk;
         if (fullDisk) {
-            QVERIFY(QDir().rename(data, data + QStringLiteral(".kept")));
-            disk = std::make_unique<SmallFileSystem>(data, 8 * 1024 * 1024);
+            disk = onASmallDisk(data, 8 * 1024 * 1024);
             QVERIFY2(disk->isMounted(), qPrintable(disk->error()));
-            QVERIFY(copyTree(data + QStringLiteral(".kept"), data));
         }
         QProcess child;
         profile.start(child, fullDisk ? QStringLiteral("contacts;select-contacts:1;fill-disk:%1;mark-category:1").arg(data)
