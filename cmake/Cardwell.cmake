@@ -129,7 +129,9 @@ function(cardwell_add_test name)
   if(ARG_DESKTOP)
     # On a desktop of its own (tests/Desktop/with-desktop.sh), ARG_DESKTOP its screen's size.
     add_test(NAME ${name} COMMAND ${CARDWELL_WITH_DESKTOP} ${ARG_DESKTOP} $<TARGET_FILE:${name}> ${ARG_FUNCTIONS})
-    set_tests_properties(${name} PROPERTIES LABELS desktop)
+    # Alone: the window manager's decorations come late on a loaded machine, and the desktop tests
+    # read the frames it draws.
+    set_tests_properties(${name} PROPERTIES LABELS desktop RUN_SERIAL TRUE)
   else()
     add_test(NAME ${name} COMMAND ${name} ${ARG_FUNCTIONS})
   endif()
@@ -163,7 +165,7 @@ function(cardwell_add_desktop_test name target screen)
   get_test_property(${target} ENVIRONMENT environment)
   cardwell_desktop_environment(environment)
   get_test_property(${target} TIMEOUT timeout)
-  set_tests_properties(${name} PROPERTIES LABELS desktop TIMEOUT ${timeout} ENVIRONMENT "${environment}")
+  set_tests_properties(${name} PROPERTIES LABELS desktop RUN_SERIAL TRUE TIMEOUT ${timeout} ENVIRONMENT "${environment}")
 endfunction()
 
 # cardwell_add_test_run(<name> <test target> COST <s> FUNCTIONS ...): more test functions of a
